@@ -1,0 +1,1418 @@
+// GIF reading and writing, all our own code: a bounded LZW decoder that composites animation
+// frames by their disposal methods, and LZW, uncompressed and run-length encoders.
+#include "PxImageGIF.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr char ERR_NO_IMAGE[] = "GIF file holds no image";
+constexpr char ERR_WRITE[] = "Write Error in GIF file";
+constexpr char ERR_BAD_FILE_POINTER[] = "invalid file pointer";
+constexpr char ERR_NO_IMAGES[] = "multipage GIF, no images!";
+constexpr char ERR_BAD_IMAGE_POINTER[] = "Bad image pointer";
+constexpr char ERR_EMPTY_IMAGE[] = "Empty image";
+constexpr char ERR_TRUE_COLOR_FRAME[] =
+    "PxImageGIF::Encode cannot create animated GIFs with a true color frame. Use DecreaseBpp before";
+
+constexpr int kMaxCodeBits = 12;
+constexpr int kMaxCodes = 1 << kMaxCodeBits;     // 4096
+constexpr int kHashSize = 5003;                   // 80% occupancy for 12-bit codes
+constexpr int kStackLimit = 4094;
+// The same ceiling on unpadded pixel data as PxImage::Create.
+constexpr uint64_t kMaxPixelBits = uint64_t(1) << 31;
+
+const DWORD kCodeMask[] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
+                           0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+
+int BppForColors(int nColors)
+{
+    return nColors <= 2 ? 1 : nColors <= 16 ? 4 : 8;
+}
+
+bool SameColor(const RGBQUAD& a, const RGBQUAD& b)
+{
+    return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+}
+
+// The pixels of an indexed image in file order: top row first, left to right.
+class PixelScanner {
+public:
+    explicit PixelScanner(const PxImage& img)
+        : m_img(img), m_width(long(img.GetWidth())), m_y(long(img.GetHeight()) - 1), m_bpp(img.GetBpp())
+    {
+        m_row = m_y >= 0 && m_width > 0 ? img.GetBits(DWORD(m_y)) : nullptr;
+    }
+
+    int Next()
+    {
+        if (!m_row)
+            return -1;
+        int v;
+        switch (m_bpp) {
+        case 8:
+            v = m_row[m_x];
+            break;
+        case 4:
+            v = (m_x & 1) ? (m_row[m_x >> 1] & 0x0F) : (m_row[m_x >> 1] >> 4);
+            break;
+        case 1:
+            v = (m_row[m_x >> 3] >> (7 - (m_x & 7))) & 1;
+            break;
+        default:
+            v = 0;
+            break;
+        }
+        if (++m_x >= m_width) {
+            m_x = 0;
+            --m_y;
+            m_row = m_y >= 0 ? m_img.GetBits(DWORD(m_y)) : nullptr;
+        }
+        return v;
+    }
+
+private:
+    const PxImage& m_img;
+    long m_width;
+    long m_x = 0;
+    long m_y;
+    int m_bpp;
+    const BYTE* m_row;
+};
+
+// A true-colour picture reduced to 256 colours on a private copy: writing never changes the
+// picture being written.
+std::unique_ptr<PxImage> ReducedCopy(const PxImage& src)
+{
+    auto copy = std::make_unique<PxImage>(src.GetType());
+    copy->CopyInfo(src);
+    if (!copy->Create(src.GetWidth(), src.GetHeight(), src.GetBpp(), src.GetType()))
+        return copy;
+    memcpy(copy->GetBits(0), src.GetBits(0), size_t(src.GetRowSize()) * src.GetHeight());
+    copy->QuantizeTo256();
+    return copy;
+}
+
+}  // namespace
+
+// Buffered reading of the GIF stream.
+class PxImageGIF::GifReader {
+public:
+    explicit GifReader(PxFile* file) : m_file(file), m_start(file->Tell()) {}
+
+    int ReadByte()
+    {
+        if (m_pos >= m_len && !Fill())
+            return -1;
+        return m_buf[m_pos++];
+    }
+
+    bool Read(BYTE* dst, size_t n)
+    {
+        while (n > 0) {
+            if (m_pos >= m_len && !Fill())
+                return false;
+            const size_t take = std::min(n, m_len - m_pos);
+            memcpy(dst, m_buf + m_pos, take);
+            m_pos += take;
+            dst += take;
+            n -= take;
+        }
+        return true;
+    }
+
+    bool Skip(size_t n)
+    {
+        while (n > 0) {
+            if (m_pos >= m_len && !Fill())
+                return false;
+            const size_t take = std::min(n, m_len - m_pos);
+            m_pos += take;
+            n -= take;
+        }
+        return true;
+    }
+
+    long Tell() const { return m_start + long(m_pos); }
+
+    void Seek(long pos)
+    {
+        m_file->Seek(pos, SEEK_SET);
+        m_start = pos;
+        m_pos = m_len = 0;
+    }
+
+private:
+    bool Fill()
+    {
+        m_start += long(m_len);
+        m_len = m_file->Read(m_buf, 1, sizeof m_buf);
+        m_pos = 0;
+        return m_len > 0;
+    }
+
+    PxFile* m_file;
+    long m_start;
+    size_t m_pos = 0;
+    size_t m_len = 0;
+    BYTE m_buf[16384];
+};
+
+// Buffered writing of the GIF stream; a short write is remembered and reported at the end.
+class PxImageGIF::GifWriter {
+public:
+    explicit GifWriter(PxFile* file) : m_file(file) {}
+
+    void PutByte(BYTE b)
+    {
+        if (m_n == sizeof m_buf)
+            Flush();
+        m_buf[m_n++] = b;
+    }
+    void PutWord(DWORD w)
+    {
+        PutByte(BYTE(w & 0xFF));
+        PutByte(BYTE((w >> 8) & 0xFF));
+    }
+    void Put(const void* data, size_t n)
+    {
+        const BYTE* p = static_cast<const BYTE*>(data);
+        for (size_t i = 0; i < n; i++)
+            PutByte(p[i]);
+    }
+    void Flush()
+    {
+        if (m_n && m_file->Write(m_buf, 1, m_n) != m_n)
+            m_bError = true;
+        m_n = 0;
+    }
+    bool Finish()
+    {
+        Flush();
+        if (!m_file->Flush() || m_file->Error())
+            m_bError = true;
+        return !m_bError;
+    }
+
+private:
+    PxFile* m_file;
+    BYTE m_buf[16384];
+    size_t m_n = 0;
+    bool m_bError = false;
+};
+
+// The picture being put together from the frames read so far. While every frame's palette
+// agrees with the ones before, it is a canvas of palette indices; a frame with a palette of
+// its own turns it into colours (alpha 0 where transparent).
+struct PxImageGIF::Composite {
+    long width = 0, height = 0;
+    std::vector<BYTE> index;
+    std::vector<BYTE> restoreIndex;
+    std::vector<RGBQUAD> color;
+    std::vector<RGBQUAD> restoreColor;
+    bool colorMode = false;
+    bool trueColor = false;
+    bool hasRestore = false;
+    RGBQUAD pal[256] = {};
+    int palSize = 0;
+    int bpp = 1;
+    long firstTrans = -1;
+    BYTE fillIndex = 0;
+    RGBQUAD fillColor = {};
+    RGBQUAD lastTransColor = {};
+    bool lastHasTrans = false;
+    DWORD delay = 0;
+    BYTE disposal = 0;
+    long prevLeft = 0, prevTop = 0, prevWidth = 0, prevHeight = 0;
+    BYTE prevDisposal = 0;
+
+    bool ToColorMode()
+    {
+        if (uint64_t(width) * uint64_t(height) * 24 > kMaxPixelBits)
+            return false;
+        auto convert = [this](const std::vector<BYTE>& src, std::vector<RGBQUAD>& dst) {
+            dst.resize(src.size());
+            for (size_t i = 0; i < src.size(); i++) {
+                RGBQUAD c = pal[src[i]];
+                c.rgbReserved = long(src[i]) == firstTrans ? 0 : 255;
+                dst[i] = c;
+            }
+        };
+        convert(index, color);
+        if (hasRestore)
+            convert(restoreIndex, restoreColor);
+        fillColor = firstTrans >= 0 ? RGBQUAD{0, 0, 0, 0} : pal[fillIndex];
+        if (firstTrans < 0)
+            fillColor.rgbReserved = 255;
+        index.clear();
+        restoreIndex.clear();
+        colorMode = true;
+        return true;
+    }
+
+    void Dispose()
+    {
+        if (prevDisposal == 2) {
+            for (long y = prevTop; y < prevTop + prevHeight; y++) {
+                const size_t at = size_t(y) * width + prevLeft;
+                if (colorMode)
+                    std::fill_n(color.begin() + at, prevWidth, fillColor);
+                else
+                    std::fill_n(index.begin() + at, prevWidth, firstTrans >= 0 ? BYTE(firstTrans) : fillIndex);
+            }
+        } else if (prevDisposal == 3 && hasRestore) {
+            if (colorMode)
+                color = restoreColor;
+            else
+                index = restoreIndex;
+        }
+    }
+
+    bool MergePalette(const RGBQUAD* framePal, int frameSize)
+    {
+        for (int i = 0; i < std::min(frameSize, palSize); i++) {
+            if (!SameColor(framePal[i], pal[i]))
+                return false;
+        }
+        std::copy(framePal, framePal + frameSize, pal);
+        palSize = std::max(palSize, frameSize);
+        return true;
+    }
+};
+
+PxImageGIF::PxImageGIF() : PxImage(PXIMAGE_FORMAT_GIF)
+{
+    SetDisposalMethod(0);
+}
+
+void PxImageGIF::SetComment(const char* sz_comment_in)
+{
+    if (!sz_comment_in)
+        return;
+    strncpy(m_comment, sz_comment_in, sizeof m_comment - 1);
+    m_comment[sizeof m_comment - 1] = 0;
+}
+
+bool PxImageGIF::Decode(FILE* fp)
+{
+    PxIOFile file(fp);
+    return Decode(&file);
+}
+
+bool PxImageGIF::Encode(FILE* fp)
+{
+    PxIOFile file(fp);
+    return Encode(&file);
+}
+
+bool PxImageGIF::Encode(FILE* fp, PxImage** pImages, int pagecount, bool bLocalColorMap)
+{
+    PxIOFile file(fp);
+    return Encode(&file, pImages, pagecount, bLocalColorMap, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+void ReadPalette(const BYTE* raw, RGBQUAD* pal, int n)
+{
+    for (int i = 0; i < n; i++)
+        pal[i] = RGBQUAD{raw[3 * i + 2], raw[3 * i + 1], raw[3 * i], 0};
+}
+
+}  // namespace
+
+bool PxImageGIF::ReadFrameHeader(GifReader& in, FrameDesc& desc, RGBQUAD* pal, int& palSize)
+{
+    BYTE d[9];
+    if (!in.Read(d, sizeof d))
+        return false;
+    desc.left = d[0] | (d[1] << 8);
+    desc.top = d[2] | (d[3] << 8);
+    desc.width = d[4] | (d[5] << 8);
+    desc.height = d[6] | (d[7] << 8);
+    desc.flags = d[8];
+    palSize = 0;
+    if (desc.flags & 0x80) {
+        palSize = 2 << (desc.flags & 7);
+        BYTE raw[768];
+        if (!in.Read(raw, size_t(3 * palSize)))
+            return false;
+        ReadPalette(raw, pal, palSize);
+    }
+    return true;
+}
+
+bool PxImageGIF::ReadExtension(GifReader& in, bool& bGceSeen)
+{
+    const int label = in.ReadByte();
+    if (label < 0)
+        return false;
+    if (label == 0xF9) {
+        const int size = in.ReadByte();
+        BYTE rec[4];
+        if (size != int(sizeof rec) || !in.Read(rec, sizeof rec))
+            return false;
+        m_gce.flags = rec[0];
+        m_gce.delaytime = WORD(rec[1] | (rec[2] << 8));
+        m_gce.transpcolindex = rec[3];
+        bGceSeen = true;
+    } else if (label == 0xFE) {
+        const int size = in.ReadByte();
+        if (size <= 0)
+            return size == 0;
+        BYTE text[256];
+        if (!in.Read(text, size_t(size)))
+            return false;
+        memcpy(m_comment, text, size_t(size));
+        m_comment[size] = 0;
+    } else if (label == 0xFF) {
+        BYTE ident[11];
+        if (in.ReadByte() != 11 || !in.Read(ident, sizeof ident))
+            return false;
+        const int len = in.ReadByte();
+        if (len <= 0)
+            return len == 0;
+        BYTE block[256];
+        if (!in.Read(block, size_t(len)))
+            return false;
+        if (len > 2)
+            m_loops = block[1] | (block[2] << 8);
+    }
+    for (;;) {
+        const int len = in.ReadByte();
+        if (len <= 0)
+            break;
+        if (!in.Skip(size_t(len)))
+            break;
+    }
+    return true;
+}
+
+void PxImageGIF::SkipDataBlocks(GifReader& in)
+{
+    if (m_bBlocksEnded)
+        return;
+    for (;;) {
+        const int len = in.ReadByte();
+        if (len <= 0 || !in.Skip(size_t(len)))
+            break;
+    }
+    m_bBlocksEnded = true;
+}
+
+long PxImageGIF::CountFrames(GifReader& in, long& screenW, long& screenH)
+{
+    const long start = in.Tell();
+    long count = 0;
+    bool atToken = true;
+    bool bGce = false;
+    for (;;) {
+        const int ch = in.ReadByte();
+        if (ch < 0)
+            break;
+        if (!atToken) {
+            atToken = ch == 0;
+            continue;
+        }
+        if (ch == 0)
+            continue;
+        if (ch == '!') {
+            if (!ReadExtension(in, bGce))
+                break;
+            continue;
+        }
+        if (ch == ';')
+            break;
+        if (ch != ',') {
+            atToken = false;
+            continue;
+        }
+        FrameDesc desc;
+        RGBQUAD pal[256];
+        int palSize = 0;
+        if (!ReadFrameHeader(in, desc, pal, palSize))
+            break;
+        if (screenW == 0 && screenH == 0) {
+            screenW = desc.width;
+            screenH = desc.height;
+        }
+        count++;
+        if (in.ReadByte() < 0)
+            break;
+        m_bBlocksEnded = false;
+        SkipDataBlocks(in);
+    }
+    // The control record keeps the last values seen: without a control block before the first
+    // frame, those give the index that fills the first canvas.
+    in.Seek(start);
+    return count;
+}
+
+int PxImageGIF::ReadCode(GifReader& in)
+{
+    while (m_nbits_left < m_curr_size) {
+        if (m_navail_bytes <= 0) {
+            if (m_bBlocksEnded)
+                return m_ending;
+            const int len = in.ReadByte();
+            if (len < 0)
+                return len;
+            if (len == 0) {
+                m_bBlocksEnded = true;
+                return m_ending;
+            }
+            if (!in.Read(m_byte_buff, size_t(len)))
+                return -1;
+            m_pbytes = m_byte_buff;
+            m_navail_bytes = len;
+        }
+        m_accum |= DWORD(*m_pbytes++) << m_nbits_left;
+        m_nbits_left += 8;
+        m_navail_bytes--;
+    }
+    const int code = int(m_accum & kCodeMask[m_curr_size]);
+    m_accum >>= m_curr_size;
+    m_nbits_left -= m_curr_size;
+    return code;
+}
+
+// Decodes one frame's pixel data into pFrame (visW x visH indices, the part of the frame that
+// lies on the screen). Every buffer is bounded: lines longer than the frame, rows beyond its
+// height, extra interlace passes and code chains deeper than the stack are dropped.
+int PxImageGIF::DecodeLzw(GifReader& in, BYTE* pFrame, long frameW, long frameH, long visW, long visH,
+                          bool interlaced)
+{
+    m_bBlocksEnded = false;
+    const int size = in.ReadByte();
+    if (size < 0)
+        return size;
+    if (size < 2 || size > 9)
+        return -20;
+    m_curr_size = size + 1;
+    m_top_slot = 1 << m_curr_size;
+    m_clear = 1 << size;
+    m_ending = m_clear + 1;
+    m_slot = m_newcodes = m_ending + 1;
+    m_navail_bytes = m_nbits_left = 0;
+    m_accum = 0;
+    memset(m_stack, 0, sizeof m_stack);
+    memset(m_suffix, 0, sizeof m_suffix);
+    memset(m_prefix, 0, sizeof m_prefix);
+
+    std::vector<BYTE> line(size_t(frameW) + 1);
+    long row = 0, step = 8;
+    int pass = 0;
+    const long copyW = std::min(frameW, visW);
+    auto storeLine = [&](long n) -> int {
+        long r;
+        if (interlaced) {
+            if (pass > 3)
+                return -1;
+            r = row;
+            row += step;
+            while (row >= frameH && pass <= 3) {
+                pass++;
+                step = pass == 1 ? 8 : step / 2;
+                row = step / 2;
+            }
+        } else {
+            if (row >= frameH)
+                return -1;
+            r = row++;
+        }
+        if (r < visH)
+            memcpy(pFrame + size_t(r) * visW, line.data(), size_t(std::min(n, copyW)));
+        return 0;
+    };
+
+    BYTE* sp = m_stack;
+    BYTE* bufptr = line.data();
+    long bufcnt = frameW;
+    int oc = 0, fc = 0;
+    auto emit = [&](BYTE v) -> int {
+        *bufptr++ = v;
+        if (--bufcnt == 0) {
+            const int ret = storeLine(frameW);
+            bufptr = line.data();
+            bufcnt = frameW;
+            return ret;
+        }
+        return 0;
+    };
+
+    int c;
+    while ((c = ReadCode(in)) != m_ending) {
+        if (c < 0)
+            return 0;
+        if (c == m_clear) {
+            m_curr_size = size + 1;
+            m_slot = m_newcodes;
+            m_top_slot = 1 << m_curr_size;
+            while ((c = ReadCode(in)) == m_clear) {
+            }
+            if (c == m_ending)
+                break;
+            if (c < 0)
+                return 0;
+            if (c >= m_slot)
+                c = 0;
+            oc = fc = c;
+            if (emit(BYTE(c)) < 0)
+                return -1;
+            continue;
+        }
+        int code = c;
+        if (code >= m_slot) {
+            code = oc;
+            *sp++ = BYTE(fc);
+        }
+        while (code >= m_newcodes && sp < m_stack + kStackLimit) {
+            *sp++ = m_suffix[code];
+            code = m_prefix[code];
+        }
+        *sp++ = BYTE(code);
+        if (m_slot < m_top_slot) {
+            fc = code;
+            m_suffix[m_slot] = BYTE(fc);
+            m_prefix[m_slot++] = WORD(oc);
+            oc = c;
+        }
+        if (m_slot >= m_top_slot && m_curr_size < kMaxCodeBits) {
+            m_top_slot <<= 1;
+            m_curr_size++;
+        }
+        while (sp > m_stack) {
+            if (emit(*--sp) < 0)
+                return -1;
+        }
+    }
+    if (bufcnt != frameW)
+        storeLine(frameW - bufcnt);
+    return 0;
+}
+
+bool PxImageGIF::Decode(PxFile* fp)
+{
+    if (!fp)
+        return false;
+    try {
+        return DecodeStream(fp);
+    } catch (const std::bad_alloc&) {
+        return Fail(PXERR_CREATE_ALLOC);
+    }
+}
+
+bool PxImageGIF::DecodeStream(PxFile* fp)
+{
+    GifReader in(fp);
+    BYTE hdr[13];
+    if (!in.Read(hdr, sizeof hdr) || memcmp(hdr, "GIF8", 4) != 0)
+        return false;
+    long screenW = hdr[6] | (hdr[7] << 8);
+    long screenH = hdr[8] | (hdr[9] << 8);
+    if (GetEscape() == -1) {
+        m_head.biWidth = screenW;
+        m_head.biHeight = screenH;
+        m_info.dwType = PXIMAGE_FORMAT_GIF;
+        return true;
+    }
+
+    RGBQUAD globalPal[256] = {};
+    int globalSize = 0;
+    if (hdr[10] & 0x80) {
+        globalSize = 2 << (hdr[10] & 7);
+        BYTE raw[768];
+        if (!in.Read(raw, size_t(3 * globalSize)))
+            return Fail(ERR_NO_IMAGE);
+        ReadPalette(raw, globalPal, globalSize);
+    }
+
+    const long count = CountFrames(in, screenW, screenH);
+    m_nNumFrames = count;
+    if (count <= 0)
+        return Fail(ERR_NO_IMAGE);
+    long target = GetFrame();
+    if (target < 0 || target >= count)
+        return false;
+    if (screenW <= 0 || screenH <= 0)
+        return Fail(PXERR_CREATE_SIZE);
+    if (uint64_t(screenW) * uint64_t(screenH) * 8 > kMaxPixelBits)
+        return Fail(PXERR_MAX_MEMORY);
+
+    Composite c;
+    c.width = screenW;
+    c.height = screenH;
+    int score = globalSize ? 0 : 1;
+    const bool bAllFrames = m_info.bGetAllFrames;
+    bool gceSeen = false, atToken = true, first = true;
+    long frameNo = 0;
+    std::vector<BYTE> frame;
+
+    for (;;) {
+        const int ch = in.ReadByte();
+        if (ch < 0)
+            break;
+        if (GetEscape() > 0)
+            return false;
+        if (!atToken) {
+            atToken = ch == 0;
+            continue;
+        }
+        if (ch == 0)
+            continue;
+        if (ch == '!') {
+            if (!ReadExtension(in, gceSeen))
+                break;
+            continue;
+        }
+        if (ch == ';')
+            break;
+        if (ch != ',') {
+            atToken = false;
+            continue;
+        }
+
+        FrameDesc desc;
+        RGBQUAD localPal[256] = {};
+        int localSize = 0;
+        if (!ReadFrameHeader(in, desc, localPal, localSize))
+            break;
+        const RGBQUAD* pal = localSize ? localPal : globalPal;
+        const int palSize = localSize ? localSize : globalSize;
+        // A control block speaks for the one image that follows it.
+        const long trans = (gceSeen && (m_gce.flags & 1)) ? long(m_gce.transpcolindex) : -1;
+        const BYTE disposal = gceSeen ? BYTE((m_gce.flags >> 2) & 7) : 0;
+        const DWORD delay = gceSeen ? m_gce.delaytime : 0;
+
+        if (first && count > 1 && desc.width != screenW && desc.height != screenH)
+            score++;
+        if (first && score >= 2) {
+            c.trueColor = true;
+            target = count - 1;
+        }
+
+        const long visW = std::max(0L, std::min(desc.width, screenW - desc.left));
+        const long visH = std::max(0L, std::min(desc.height, screenH - desc.top));
+        frame.assign(size_t(visW) * size_t(visH), trans >= 0 ? BYTE(trans) : 0);
+        if (desc.width > 0 && desc.height > 0) {
+            DecodeLzw(in, frame.data(), desc.width, desc.height, visW, visH, (desc.flags & 0x40) != 0);
+        } else {
+            m_bBlocksEnded = false;
+            in.ReadByte();
+        }
+        SkipDataBlocks(in);
+        if (GetEscape())
+            return false;
+
+        if (!Compose(c, desc, pal, palSize, frame.data(), visW, visH, trans, disposal, first))
+            return Fail(PXERR_MAX_MEMORY);
+        c.delay = delay;
+        c.disposal = disposal;
+        c.lastHasTrans = trans >= 0;
+        c.lastTransColor = trans >= 0 ? pal[trans] : RGBQUAD{};
+
+        if (bAllFrames && !c.trueColor) {
+            if (first) {
+                DestroyFrames();
+                m_frames.assign(size_t(count), nullptr);
+            }
+            auto* copy = new PxImage(PXIMAGE_FORMAT_GIF);
+            copy->CopyInfo(*this);
+            copy->SetReadAllFrames(false);
+            BuildResult(c, *copy);
+            m_frames[size_t(frameNo)] = copy;
+        }
+        gceSeen = false;
+        first = false;
+        atToken = true;
+        if (frameNo == target)
+            break;
+        frameNo++;
+    }
+    if (first)
+        return Fail(ERR_NO_IMAGE);
+    if (!BuildResult(c, *this))
+        return false;
+    m_nNumFrames = count;
+    return true;
+}
+
+bool PxImageGIF::Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal, int palSize,
+                         const BYTE* frame, long visW, long visH, long trans, BYTE disposal, bool first)
+{
+    const size_t area = size_t(c.width) * size_t(c.height);
+    if (c.trueColor) {
+        if (first) {
+            if (uint64_t(area) * 24 > kMaxPixelBits)
+                return false;
+            c.color.assign(area, RGBQUAD{0, 0, 0, 255});
+            c.colorMode = true;
+        }
+        // Tiles of a many-coloured picture: every pixel is painted, transparent ones too.
+        for (long y = 0; y < visH; y++) {
+            for (long x = 0; x < visW; x++) {
+                RGBQUAD v = pal[frame[size_t(y) * visW + x]];
+                v.rgbReserved = 255;
+                c.color[size_t(desc.top + y) * c.width + desc.left + x] = v;
+            }
+        }
+        return true;
+    }
+
+    if (first) {
+        c.firstTrans = trans;
+        c.fillIndex = m_gce.transpcolindex;
+        c.index.assign(area, c.fillIndex);
+        std::copy(pal, pal + palSize, c.pal);
+        c.palSize = palSize;
+        c.bpp = BppForColors(palSize);
+    } else {
+        c.Dispose();
+        if (!c.colorMode) {
+            if (c.MergePalette(pal, palSize))
+                c.bpp = std::max(c.bpp, BppForColors(palSize));
+            else if (!c.ToColorMode())
+                return false;
+        }
+    }
+    if (disposal == 3) {
+        if (c.colorMode)
+            c.restoreColor = c.color;
+        else
+            c.restoreIndex = c.index;
+        c.hasRestore = true;
+    }
+
+    for (long y = 0; y < visH; y++) {
+        const BYTE* src = frame + size_t(y) * visW;
+        const size_t at = size_t(desc.top + y) * c.width + desc.left;
+        for (long x = 0; x < visW; x++) {
+            const BYTE v = src[x];
+            if (long(v) == trans)
+                continue;
+            if (c.colorMode) {
+                RGBQUAD col = pal[v];
+                col.rgbReserved = 255;
+                c.color[at + x] = col;
+            } else {
+                c.index[at + x] = v;
+            }
+        }
+    }
+    c.prevLeft = desc.left;
+    c.prevTop = desc.top;
+    c.prevWidth = visW;
+    c.prevHeight = visH;
+    c.prevDisposal = disposal;
+    return true;
+}
+
+bool PxImageGIF::BuildResult(const Composite& c, PxImage& dst) const
+{
+    const DWORD w = DWORD(c.width), h = DWORD(c.height);
+    if (c.colorMode) {
+        if (!dst.Create(w, h, 24, PXIMAGE_FORMAT_GIF))
+            return false;
+        bool anyClear = false;
+        for (DWORD y = 0; y < h; y++) {
+            BYTE* row = dst.GetBits(h - 1 - y);
+            const RGBQUAD* src = c.color.data() + size_t(y) * w;
+            for (DWORD x = 0; x < w; x++, row += 3) {
+                row[0] = src[x].rgbBlue;
+                row[1] = src[x].rgbGreen;
+                row[2] = src[x].rgbRed;
+                anyClear = anyClear || src[x].rgbReserved == 0;
+            }
+        }
+        dst.SetTransIndex(-1);
+        if (c.trueColor && c.lastHasTrans) {
+            dst.SetTransColor(c.lastTransColor);
+            dst.SetTransIndex(0);
+        } else if (anyClear && dst.AlphaCreate(255)) {
+            BYTE* alpha = dst.AlphaGetPointer(0, 0);
+            for (DWORD y = 0; y < h; y++) {
+                const RGBQUAD* src = c.color.data() + size_t(y) * w;
+                BYTE* arow = alpha + size_t(h - 1 - y) * w;
+                for (DWORD x = 0; x < w; x++)
+                    arow[x] = src[x].rgbReserved;
+            }
+        }
+    } else {
+        int bpp = c.bpp;
+        if (c.firstTrans >= (1L << bpp))
+            bpp = 8;
+        if (!dst.Create(w, h, DWORD(bpp), PXIMAGE_FORMAT_GIF))
+            return false;
+        RGBQUAD pal[256];
+        const RGBQUAD white{255, 255, 255, 0};
+        for (int i = 0; i < 256; i++)
+            pal[i] = i < c.palSize ? c.pal[i] : (c.firstTrans >= 0 ? white : RGBQUAD{});
+        dst.SetPalette(pal, 256);
+        for (DWORD y = 0; y < h; y++) {
+            const BYTE* src = c.index.data() + size_t(y) * w;
+            const long dy = long(h - 1 - y);
+            if (bpp == 8) {
+                memcpy(dst.GetBits(DWORD(dy)), src, w);
+            } else {
+                for (DWORD x = 0; x < w; x++)
+                    dst.SetPixelIndexUnchecked(long(x), dy, src[x]);
+            }
+        }
+        dst.SetTransIndex(c.firstTrans);
+    }
+    dst.SetFrameDelay(c.delay);
+    dst.SetDisposalMethod(c.disposal);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+// The bit packer and code-width bookkeeping shared by the LZW and uncompressed encoders.
+struct LzwOutput {
+    int init_bits = 0, n_bits = 0, maxcode = 0, free_ent = 0;
+    bool clear_flg = false;
+    int ClearCode = 0, EOFCode = 0;
+    DWORD cur_accum = 0;
+    int cur_bits = 0;
+    BYTE accum[256] = {};
+    int a_count = 0;
+};
+
+}  // namespace
+
+namespace {
+
+template <class Out>
+void FlushPacket(LzwOutput& s, Out& out)
+{
+    if (s.a_count > 0) {
+        out.PutByte(BYTE(s.a_count));
+        out.Put(s.accum, size_t(s.a_count));
+        s.a_count = 0;
+    }
+}
+
+template <class Out>
+void CharOut(LzwOutput& s, Out& out, BYTE c)
+{
+    s.accum[s.a_count++] = c;
+    if (s.a_count >= 254)
+        FlushPacket(s, out);
+}
+
+template <class Out>
+void OutputCode(LzwOutput& s, Out& out, int code)
+{
+    s.cur_accum &= kCodeMask[s.cur_bits];
+    s.cur_accum |= DWORD(code) << s.cur_bits;
+    s.cur_bits += s.n_bits;
+    while (s.cur_bits >= 8) {
+        CharOut(s, out, BYTE(s.cur_accum & 0xFF));
+        s.cur_accum >>= 8;
+        s.cur_bits -= 8;
+    }
+    if (s.free_ent > s.maxcode || s.clear_flg) {
+        if (s.clear_flg) {
+            s.n_bits = s.init_bits;
+            s.maxcode = (1 << s.n_bits) - 1;
+            s.clear_flg = false;
+        } else {
+            s.n_bits++;
+            s.maxcode = s.n_bits == kMaxCodeBits ? kMaxCodes : (1 << s.n_bits) - 1;
+        }
+    }
+    if (code == s.EOFCode) {
+        while (s.cur_bits > 0) {
+            CharOut(s, out, BYTE(s.cur_accum & 0xFF));
+            s.cur_accum >>= 8;
+            s.cur_bits -= 8;
+        }
+        FlushPacket(s, out);
+    }
+}
+
+void StartLzw(LzwOutput& s, int init_bits)
+{
+    s.init_bits = init_bits;
+    s.n_bits = init_bits;
+    s.maxcode = (1 << init_bits) - 1;
+    s.ClearCode = 1 << (init_bits - 1);
+    s.EOFCode = s.ClearCode + 1;
+    s.free_ent = s.ClearCode + 2;
+}
+
+}  // namespace
+
+void PxImageGIF::CompressLzw(GifWriter& out, const PxImage& img, int init_bits)
+{
+    LzwOutput s;
+    StartLzw(s, init_bits);
+    int hshift = 0;
+    for (long fcode = kHashSize; fcode < 65536L; fcode *= 2)
+        hshift++;
+    hshift = 8 - hshift;
+
+    std::vector<int32_t> htab(kHashSize, -1);
+    std::vector<WORD> codetab(kHashSize, 0);
+    PixelScanner pixels(img);
+    OutputCode(s, out, s.ClearCode);
+    int ent = pixels.Next();
+    int c;
+    while ((c = pixels.Next()) >= 0) {
+        const int32_t fcode = (int32_t(c) << kMaxCodeBits) + ent;
+        int i = (c << hshift) ^ ent;
+        if (htab[size_t(i)] == fcode) {
+            ent = codetab[size_t(i)];
+            continue;
+        }
+        if (htab[size_t(i)] >= 0) {
+            const int disp = i == 0 ? 1 : kHashSize - i;
+            bool found = false;
+            do {
+                if ((i -= disp) < 0)
+                    i += kHashSize;
+                if (htab[size_t(i)] == fcode) {
+                    ent = codetab[size_t(i)];
+                    found = true;
+                    break;
+                }
+            } while (htab[size_t(i)] > 0);
+            if (found)
+                continue;
+        }
+        OutputCode(s, out, ent);
+        ent = c;
+        if (s.free_ent < kMaxCodes) {
+            codetab[size_t(i)] = WORD(s.free_ent++);
+            htab[size_t(i)] = fcode;
+        } else {
+            std::fill(htab.begin(), htab.end(), -1);
+            s.free_ent = s.ClearCode + 2;
+            s.clear_flg = true;
+            OutputCode(s, out, s.ClearCode);
+        }
+    }
+    OutputCode(s, out, ent);
+    OutputCode(s, out, s.EOFCode);
+}
+
+void PxImageGIF::CompressNone(GifWriter& out, const PxImage& img, int init_bits)
+{
+    LzwOutput s;
+    StartLzw(s, init_bits);
+    PixelScanner pixels(img);
+    OutputCode(s, out, s.ClearCode);
+    int c;
+    while ((c = pixels.Next()) >= 0) {
+        OutputCode(s, out, c);
+        if (s.free_ent < kMaxCodes) {
+            s.free_ent++;
+        } else {
+            s.free_ent = s.ClearCode + 2;
+            s.clear_flg = true;
+            OutputCode(s, out, s.ClearCode);
+        }
+    }
+    OutputCode(s, out, s.EOFCode);
+}
+
+namespace {
+
+// Run-length coding that a standard LZW decoder reads: runs are sent as codes of the run
+// table that the decoder builds as it goes.
+template <class Out>
+class RleCoder {
+public:
+    RleCoder(Out& out, int init_bits) : m_out(out)
+    {
+        m_clear = 1 << (init_bits - 1);
+        m_eof = m_clear + 1;
+        m_base = m_clear + 2;
+        m_bitsInit = init_bits;
+        m_bumpInit = m_clear - 1;
+        m_clearInit = init_bits <= 3 ? 9 : m_bumpInit - 1;
+        m_maxOcodes = (1 << kMaxCodeBits) - (m_clear + 3);
+    }
+
+    void Run(PixelScanner& pixels)
+    {
+        DidClear();
+        Output(m_clear);
+        m_count = 0;
+        for (;;) {
+            const int c = pixels.Next();
+            if (m_count > 0 && c != m_pixel)
+                Flush();
+            if (c < 0)
+                break;
+            if (m_pixel == c && m_count > 0) {
+                m_count++;
+            } else {
+                m_pixel = c;
+                m_count = 1;
+            }
+        }
+        Output(m_eof);
+        if (m_obits > 0)
+            BlockOut(BYTE(m_obuf & 0xFF));
+        if (m_oblen > 0)
+            WriteBlock();
+    }
+
+private:
+    void WriteBlock()
+    {
+        m_out.PutByte(BYTE(m_oblen));
+        m_out.Put(m_oblock, size_t(m_oblen));
+        m_oblen = 0;
+    }
+    void BlockOut(BYTE c)
+    {
+        m_oblock[m_oblen++] = c;
+        if (m_oblen >= 255)
+            WriteBlock();
+    }
+    void Output(int code)
+    {
+        m_obuf |= DWORD(code) << m_obits;
+        m_obits += m_outBits;
+        while (m_obits >= 8) {
+            BlockOut(BYTE(m_obuf & 0xFF));
+            m_obuf >>= 8;
+            m_obits -= 8;
+        }
+    }
+    void DidClear()
+    {
+        m_outBits = m_bitsInit;
+        m_outBump = m_bumpInit;
+        m_outClear = m_clearInit;
+        m_outCount = 0;
+        m_tableMax = 0;
+        m_justCleared = true;
+    }
+    void OutputPlain(int c)
+    {
+        m_justCleared = false;
+        Output(c);
+        m_outCount++;
+        if (m_outCount >= m_outBump) {
+            m_outBits++;
+            m_outBump += 1 << (m_outBits - 1);
+        }
+        if (m_outCount >= m_outClear) {
+            Output(m_clear);
+            DidClear();
+        }
+    }
+    static unsigned ISqrt(unsigned x)
+    {
+        if (x < 2)
+            return x;
+        unsigned r = 1;
+        for (unsigned v = x; v; v >>= 2)
+            r <<= 1;
+        for (;;) {
+            const unsigned v = ((x / r) + r) / 2;
+            if (v == r || v == r + 1)
+                return r;
+            r = v;
+        }
+    }
+    static unsigned TriangleCost(unsigned count, unsigned nrepcodes)
+    {
+        unsigned cost = 0;
+        const unsigned perrep = (nrepcodes * (nrepcodes + 1)) / 2;
+        while (count >= perrep) {
+            cost += nrepcodes;
+            count -= perrep;
+        }
+        if (count > 0) {
+            unsigned n = ISqrt(count);
+            while (n * (n + 1) >= 2 * count)
+                n--;
+            while (n * (n + 1) < 2 * count)
+                n++;
+            cost += n;
+        }
+        return cost;
+    }
+    void MaxOutClear() { m_outClear = m_maxOcodes; }
+    void ResetOutClear()
+    {
+        m_outClear = m_clearInit;
+        if (m_outCount >= m_outClear) {
+            Output(m_clear);
+            DidClear();
+        }
+    }
+    void FlushFromClear(int count)
+    {
+        MaxOutClear();
+        m_tablePixel = m_pixel;
+        int n = 1;
+        while (count > 0) {
+            if (n == 1) {
+                m_tableMax = 1;
+                OutputPlain(m_pixel);
+                count--;
+            } else if (count >= n) {
+                m_tableMax = n;
+                OutputPlain(m_base + n - 2);
+                count -= n;
+            } else if (count == 1) {
+                m_tableMax++;
+                OutputPlain(m_pixel);
+                count = 0;
+            } else {
+                m_tableMax++;
+                OutputPlain(m_base + count - 2);
+                count = 0;
+            }
+            n = m_outCount == 0 ? 1 : n + 1;
+        }
+        ResetOutClear();
+    }
+    void FlushClearOrRepeat(int count)
+    {
+        const unsigned withclr = 1 + TriangleCost(unsigned(count), unsigned(m_maxOcodes));
+        if (withclr < unsigned(count)) {
+            Output(m_clear);
+            DidClear();
+            FlushFromClear(count);
+        } else {
+            for (; count > 0; count--)
+                OutputPlain(m_pixel);
+        }
+    }
+    void FlushWithTable(int count)
+    {
+        int repmax = count / m_tableMax;
+        int leftover = count % m_tableMax;
+        unsigned repleft = leftover ? 1 : 0;
+        if (m_outCount + repmax + int(repleft) > m_maxOcodes) {
+            repmax = m_maxOcodes - m_outCount;
+            leftover = count - repmax * m_tableMax;
+            repleft = 1 + TriangleCost(unsigned(leftover), unsigned(m_maxOcodes));
+        }
+        if (1 + TriangleCost(unsigned(count), unsigned(m_maxOcodes)) < unsigned(repmax) + repleft) {
+            Output(m_clear);
+            DidClear();
+            FlushFromClear(count);
+            return;
+        }
+        MaxOutClear();
+        for (; repmax > 0; repmax--)
+            OutputPlain(m_base + m_tableMax - 2);
+        if (leftover) {
+            if (m_justCleared)
+                FlushFromClear(leftover);
+            else if (leftover == 1)
+                OutputPlain(m_pixel);
+            else
+                OutputPlain(m_base + leftover - 2);
+        }
+        ResetOutClear();
+    }
+    void Flush()
+    {
+        if (m_count == 1) {
+            OutputPlain(m_pixel);
+        } else if (m_justCleared) {
+            FlushFromClear(m_count);
+        } else if (m_tableMax < 2 || m_tablePixel != m_pixel) {
+            FlushClearOrRepeat(m_count);
+        } else {
+            FlushWithTable(m_count);
+        }
+        m_count = 0;
+    }
+
+    Out& m_out;
+    int m_clear, m_eof, m_base, m_bitsInit, m_bumpInit, m_clearInit, m_maxOcodes;
+    int m_pixel = -1, m_count = 0;
+    int m_tablePixel = -1, m_tableMax = 0;
+    bool m_justCleared = false;
+    int m_outBits = 0, m_outCount = 0, m_outBump = 0, m_outClear = 0;
+    DWORD m_obuf = 0;
+    int m_obits = 0;
+    BYTE m_oblock[256] = {};
+    int m_oblen = 0;
+};
+
+}  // namespace
+
+void PxImageGIF::CompressRle(GifWriter& out, const PxImage& img, int init_bits)
+{
+    PixelScanner pixels(img);
+    RleCoder<GifWriter> coder(out, init_bits);
+    coder.Run(pixels);
+}
+
+void PxImageGIF::WriteHeader(GifWriter& out, const PxImage& img)
+{
+    out.Put("GIF89a", 6);
+    out.PutWord(img.GetWidth());
+    out.PutWord(img.GetHeight());
+    const int bpp = img.GetBpp();
+    if (img.IsIndexed())
+        out.PutByte(BYTE(0x80 | ((bpp - 1) << 5) | (bpp - 1)));
+    else
+        out.PutByte(0x11);
+    out.PutByte(0);
+    out.PutByte(0);
+    const RGBQUAD* pal = img.GetPalette();
+    for (DWORD i = 0; pal && i < img.GetNumColors(); i++) {
+        out.PutByte(pal[i].rgbRed);
+        out.PutByte(pal[i].rgbGreen);
+        out.PutByte(pal[i].rgbBlue);
+    }
+}
+
+void PxImageGIF::WriteLoopExtension(GifWriter& out, int loops)
+{
+    out.PutByte(0x21);
+    out.PutByte(0xFF);
+    out.PutByte(0x0B);
+    out.Put("NETSCAPE2.0", 11);
+    out.PutByte(0x03);
+    out.PutByte(0x01);
+    out.PutWord(DWORD(loops));
+    out.PutByte(0x00);
+}
+
+void PxImageGIF::WriteControlExtension(GifWriter& out, const PxImage& img, BYTE dispmeth)
+{
+    out.PutByte(0x21);
+    out.PutByte(0xF9);
+    out.PutByte(0x04);
+    out.PutByte(BYTE((img.IsTransparent() ? 1 : 0) | ((dispmeth & 7) << 2)));
+    out.PutWord(img.GetFrameDelay() & 0xFFFF);
+    out.PutByte(BYTE(img.GetTransIndex()));
+    out.PutByte(0x00);
+}
+
+void PxImageGIF::WriteCommentExtension(GifWriter& out)
+{
+    const size_t len = strlen(m_comment);
+    if (len == 0)
+        return;
+    out.PutByte(0x21);
+    out.PutByte(0xFE);
+    out.PutByte(BYTE(len));
+    out.Put(m_comment, len);
+    out.PutByte(0x00);
+}
+
+void PxImageGIF::WriteImage(GifWriter& out, const PxImage& img, bool bLocalColorMap)
+{
+    const int bpp = img.GetBpp();
+    out.PutByte(',');
+    out.PutWord(DWORD(img.GetInfo().xOffset));
+    out.PutWord(DWORD(img.GetInfo().yOffset));
+    out.PutWord(img.GetWidth());
+    out.PutWord(img.GetHeight());
+    out.PutByte(bLocalColorMap ? BYTE(0x80 | (bpp - 1)) : 0);
+    if (bLocalColorMap) {
+        const RGBQUAD* pal = img.GetPalette();
+        for (DWORD i = 0; pal && i < img.GetNumColors(); i++) {
+            out.PutByte(pal[i].rgbRed);
+            out.PutByte(pal[i].rgbGreen);
+            out.PutByte(pal[i].rgbBlue);
+        }
+    }
+    const int codeSize = bpp == 1 ? 2 : bpp;
+    out.PutByte(BYTE(codeSize));
+    switch (GetCodecOption(PXIMAGE_FORMAT_GIF)) {
+    case GIF_OPT_NONE:
+        CompressNone(out, img, codeSize + 1);
+        break;
+    case GIF_OPT_RLE:
+        CompressRle(out, img, codeSize + 1);
+        break;
+    default:
+        CompressLzw(out, img, codeSize + 1);
+        break;
+    }
+    out.PutByte(0x00);
+}
+
+bool PxImageGIF::FinishWrite(GifWriter& out)
+{
+    return out.Finish() ? true : Fail(ERR_WRITE);
+}
+
+bool PxImageGIF::Encode(PxFile* fp)
+{
+    if (EncodeSafeCheck(fp))
+        return false;
+    if (GetNumFrames() > 1 && !m_frames.empty())
+        return Encode(fp, m_frames.data(), int(m_frames.size()), false, false);
+
+    std::unique_ptr<PxImage> reduced;
+    const PxImage* img = this;
+    if (GetBpp() > 8) {
+        reduced = ReducedCopy(*this);
+        if (!reduced->IsIndexed())
+            return Fail(reduced->GetLastError());
+        img = reduced.get();
+    }
+    GifWriter out(fp);
+    WriteHeader(out, *img);
+    WriteControlExtension(out, *img, img->GetDisposalMethod());
+    WriteCommentExtension(out);
+    WriteImage(out, *img, false);
+    out.PutByte(';');
+    return FinishWrite(out);
+}
+
+bool PxImageGIF::Encode(PxFile* fp, PxImage** pImages, int pagecount, bool bLocalColorMap, bool bLocalDispMethod)
+{
+    if (!fp)
+        return Fail(ERR_BAD_FILE_POINTER);
+    if (!pImages || pagecount <= 0 || !pImages[0])
+        return Fail(ERR_NO_IMAGES);
+
+    std::vector<std::unique_ptr<PxImage>> reduced(static_cast<size_t>(pagecount));
+    std::vector<const PxImage*> frames(static_cast<size_t>(pagecount));
+    for (int i = 0; i < pagecount; i++) {
+        const PxImage* f = pImages[i];
+        if (!f)
+            return Fail(ERR_BAD_IMAGE_POINTER);
+        if (!f->IsValid())
+            return Fail(ERR_EMPTY_IMAGE);
+        if (f->GetBpp() > 8) {
+            reduced[size_t(i)] = ReducedCopy(*f);
+            f = reduced[size_t(i)].get();
+        }
+        if (!f->IsIndexed())
+            return Fail(ERR_TRUE_COLOR_FRAME);
+        frames[size_t(i)] = f;
+    }
+
+    GifWriter out(fp);
+    WriteHeader(out, *frames[0]);
+    if (m_loops != 1)
+        WriteLoopExtension(out, std::max(0, m_loops - 1));
+    for (int i = 0; i < pagecount; i++) {
+        const PxImage& f = *frames[size_t(i)];
+        WriteControlExtension(out, f, bLocalDispMethod ? f.GetDisposalMethod() : GetDisposalMethod());
+        if (i == 0) {
+            WriteCommentExtension(out);
+            WriteImage(out, f, false);
+        } else {
+            WriteImage(out, f, bLocalColorMap);
+        }
+    }
+    out.PutByte(';');
+    return FinishWrite(out);
+}
