@@ -206,7 +206,9 @@ private:
 
 // The picture being put together from the frames read so far. While every frame's palette
 // agrees with the ones before, it is a canvas of palette indices; a frame with a palette of
-// its own turns it into colours (alpha 0 where transparent).
+// its own turns it into colours (alpha 0 where transparent). Where no frame has painted, and
+// where a frame was disposed to the background, the canvas is transparent, as browsers and
+// ImageMagick show it.
 struct PxImageGIF::Composite {
     long width = 0, height = 0;
     std::vector<BYTE> index;
@@ -220,8 +222,7 @@ struct PxImageGIF::Composite {
     int palSize = 0;
     int bpp = 1;
     long firstTrans = -1;
-    BYTE fillIndex = 0;
-    RGBQUAD fillColor = {};
+    bool syntheticTrans = false;   // firstTrans is a spare palette slot standing for the background
     RGBQUAD lastTransColor = {};
     bool lastHasTrans = false;
     DWORD delay = 0;
@@ -244,31 +245,51 @@ struct PxImageGIF::Composite {
         convert(index, color);
         if (hasRestore)
             convert(restoreIndex, restoreColor);
-        fillColor = firstTrans >= 0 ? RGBQUAD{0, 0, 0, 0} : pal[fillIndex];
-        if (firstTrans < 0)
-            fillColor.rgbReserved = 255;
         index.clear();
         restoreIndex.clear();
         colorMode = true;
         return true;
     }
 
-    void Dispose()
+    // An index canvas shows the background through a transparent index: the first frame's, or
+    // a spare palette slot; with the palette full the canvas turns to colours.
+    bool ProvideBackground()
+    {
+        if (colorMode || firstTrans >= 0)
+            return true;
+        if (palSize < 256) {
+            firstTrans = palSize;
+            syntheticTrans = true;
+            return true;
+        }
+        return ToColorMode();
+    }
+
+    void FillBackground(long left, long top, long w, long h)
+    {
+        for (long y = top; y < top + h; y++) {
+            const size_t at = size_t(y) * width + left;
+            if (colorMode)
+                std::fill_n(color.begin() + long(at), w, RGBQUAD{0, 0, 0, 0});
+            else
+                std::fill_n(index.begin() + long(at), w, BYTE(firstTrans));
+        }
+    }
+
+    // Disposal of the frame before: only its own rectangle goes back to the background.
+    bool Dispose()
     {
         if (prevDisposal == 2) {
-            for (long y = prevTop; y < prevTop + prevHeight; y++) {
-                const size_t at = size_t(y) * width + prevLeft;
-                if (colorMode)
-                    std::fill_n(color.begin() + at, prevWidth, fillColor);
-                else
-                    std::fill_n(index.begin() + at, prevWidth, firstTrans >= 0 ? BYTE(firstTrans) : fillIndex);
-            }
+            if (!ProvideBackground())
+                return false;
+            FillBackground(prevLeft, prevTop, prevWidth, prevHeight);
         } else if (prevDisposal == 3 && hasRestore) {
             if (colorMode)
                 color = restoreColor;
             else
                 index = restoreIndex;
         }
+        return true;
     }
 
     bool MergePalette(const RGBQUAD* framePal, int frameSize)
@@ -277,6 +298,8 @@ struct PxImageGIF::Composite {
             if (!SameColor(framePal[i], pal[i]))
                 return false;
         }
+        if (syntheticTrans && frameSize > firstTrans)
+            return false;
         std::copy(framePal, framePal + frameSize, pal);
         palSize = std::max(palSize, frameSize);
         return true;
@@ -767,15 +790,27 @@ bool PxImageGIF::Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal
 
     if (first) {
         c.firstTrans = trans;
-        c.fillIndex = m_gce.transpcolindex;
-        c.index.assign(area, c.fillIndex);
         std::copy(pal, pal + palSize, c.pal);
         c.palSize = palSize;
         c.bpp = BppForColors(palSize);
+        c.index.assign(area, trans >= 0 ? BYTE(trans) : m_gce.transpcolindex);
+        const bool covers = desc.left == 0 && desc.top == 0 && visW == c.width && visH == c.height;
+        if (!covers) {
+            if (!c.ProvideBackground())
+                return false;
+            c.FillBackground(0, 0, c.width, c.height);
+        }
     } else {
-        c.Dispose();
+        if (!c.Dispose())
+            return false;
+        // Indices can stay only while they mean the same colours, and a visible pixel of
+        // this frame does not use the index that stands for transparency.
         if (!c.colorMode) {
-            if (c.MergePalette(pal, palSize))
+            bool keep = c.MergePalette(pal, palSize);
+            if (keep && c.firstTrans >= 0 && trans != c.firstTrans)
+                keep = std::find(frame, frame + size_t(visW) * size_t(visH), BYTE(c.firstTrans)) ==
+                       frame + size_t(visW) * size_t(visH);
+            if (keep)
                 c.bpp = std::max(c.bpp, BppForColors(palSize));
             else if (!c.ToColorMode())
                 return false;
@@ -845,8 +880,8 @@ bool PxImageGIF::BuildResult(const Composite& c, PxImage& dst) const
         }
     } else {
         int bpp = c.bpp;
-        if (c.firstTrans >= (1L << bpp))
-            bpp = 8;
+        if (c.firstTrans >= 0)
+            bpp = std::max(bpp, BppForColors(int(c.firstTrans) + 1));
         if (!dst.Create(w, h, DWORD(bpp), PXIMAGE_FORMAT_GIF))
             return false;
         RGBQUAD pal[256];
