@@ -549,7 +549,7 @@ int PxImageGIF::DecodeLzw(GifReader& in, BYTE* pFrame, long frameW, long frameH,
                 return -1;
             r = row++;
         }
-        if (r < visH)
+        if (r < visH && copyW > 0)
             memcpy(pFrame + size_t(r) * visW, line.data(), size_t(std::min(n, copyW)));
         return 0;
     };
