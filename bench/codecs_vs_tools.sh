@@ -27,7 +27,7 @@ median() {
         start=$(date +%s.%N)
         sh -c "$1" >/dev/null 2>&1
         end=$(date +%s.%N)
-        times+=("$(echo "$end - $start" | bc -l)")
+        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
     done
     printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
 }
@@ -37,7 +37,8 @@ compare() {
     local a b
     a=$(median "$ours")
     b=$(median "$theirs")
-    printf '%-34s ours %6.3f s  %-11s %6.3f s  ratio %5.2f\n' "$name" "$a" "$label" "$b" "$(echo "$a / $b" | bc -l)"
+    printf '%-34s ours %6.3f s  %-11s %6.3f s  ratio %5.2f\n' "$name" "$a" "$label" "$b" \
+        "$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')"
 }
 
 w=$work

@@ -211,10 +211,11 @@ private:
 // ImageMagick show it.
 struct PxImageGIF::Composite {
     long width = 0, height = 0;
-    std::vector<BYTE> index;
+    std::vector<BYTE> index;          // index canvas, rows top-down
     std::vector<BYTE> restoreIndex;
-    std::vector<RGBQUAD> color;
-    std::vector<RGBQUAD> restoreColor;
+    PxImage canvas{PXIMAGE_FORMAT_GIF};   // colour canvas: the 24-bit result itself, with alpha
+    std::vector<BYTE> restoreBits;
+    std::vector<BYTE> restoreAlpha;
     bool colorMode = false;
     bool trueColor = false;
     bool hasRestore = false;
@@ -230,25 +231,72 @@ struct PxImageGIF::Composite {
     long prevLeft = 0, prevTop = 0, prevWidth = 0, prevHeight = 0;
     BYTE prevDisposal = 0;
 
+    BYTE* Pixel(long x, long y) { return canvas.GetBits(DWORD(height - 1 - y)) + 3 * x; }
+    BYTE* Alpha(long x, long y) { return canvas.AlphaGetPointer(x, height - 1 - y); }
+
+    void Put(long x, long y, RGBQUAD c, BYTE a)
+    {
+        BYTE* p = Pixel(x, y);
+        p[0] = c.rgbBlue;
+        p[1] = c.rgbGreen;
+        p[2] = c.rgbRed;
+        if (BYTE* pa = Alpha(x, y))
+            *pa = a;
+    }
+
+    // The colour canvas; a picture of tiles (trueColor) has no alpha.
+    bool StartColorCanvas()
+    {
+        if (!canvas.Create(DWORD(width), DWORD(height), 24, PXIMAGE_FORMAT_GIF))
+            return false;
+        memset(canvas.GetBits(0), 0, size_t(canvas.GetRowSize()) * size_t(height));
+        colorMode = true;
+        return trueColor || canvas.AlphaCreate(255);
+    }
+
     bool ToColorMode()
     {
-        if (uint64_t(width) * uint64_t(height) * 24 > kMaxPixelBits)
+        if (!StartColorCanvas())
             return false;
-        auto convert = [this](const std::vector<BYTE>& src, std::vector<RGBQUAD>& dst) {
-            dst.resize(src.size());
-            for (size_t i = 0; i < src.size(); i++) {
-                RGBQUAD c = pal[src[i]];
-                c.rgbReserved = long(src[i]) == firstTrans ? 0 : 255;
-                dst[i] = c;
+        auto paint = [this](const std::vector<BYTE>& src) {
+            for (long y = 0; y < height; y++) {
+                const BYTE* row = src.data() + size_t(y) * width;
+                for (long x = 0; x < width; x++)
+                    Put(x, y, pal[row[x]], long(row[x]) == firstTrans ? 0 : 255);
             }
         };
-        convert(index, color);
-        if (hasRestore)
-            convert(restoreIndex, restoreColor);
-        index.clear();
-        restoreIndex.clear();
-        colorMode = true;
+        if (hasRestore) {
+            paint(restoreIndex);
+            SaveRestore();
+        }
+        paint(index);
+        index = std::vector<BYTE>();
+        restoreIndex = std::vector<BYTE>();
         return true;
+    }
+
+    void SaveRestore()
+    {
+        if (!colorMode) {
+            restoreIndex = index;
+        } else {
+            const BYTE* bits = canvas.GetBits(0);
+            restoreBits.assign(bits, bits + size_t(canvas.GetRowSize()) * size_t(height));
+            const BYTE* alpha = canvas.AlphaGetPointer(0, 0);
+            restoreAlpha.assign(alpha, alpha + (alpha ? size_t(width) * size_t(height) : 0));
+        }
+        hasRestore = true;
+    }
+
+    void Restore()
+    {
+        if (!colorMode) {
+            index = restoreIndex;
+            return;
+        }
+        std::copy(restoreBits.begin(), restoreBits.end(), canvas.GetBits(0));
+        if (BYTE* alpha = canvas.AlphaGetPointer(0, 0))
+            std::copy(restoreAlpha.begin(), restoreAlpha.end(), alpha);
     }
 
     // An index canvas shows the background through a transparent index: the first frame's, or
@@ -268,11 +316,13 @@ struct PxImageGIF::Composite {
     void FillBackground(long left, long top, long w, long h)
     {
         for (long y = top; y < top + h; y++) {
-            const size_t at = size_t(y) * width + left;
-            if (colorMode)
-                std::fill_n(color.begin() + long(at), w, RGBQUAD{0, 0, 0, 0});
-            else
-                std::fill_n(index.begin() + long(at), w, BYTE(firstTrans));
+            if (colorMode) {
+                memset(Pixel(left, y), 0, size_t(3 * w));
+                if (BYTE* pa = Alpha(left, y))
+                    memset(pa, 0, size_t(w));
+            } else {
+                std::fill_n(index.begin() + long(size_t(y) * width + left), w, BYTE(firstTrans));
+            }
         }
     }
 
@@ -284,10 +334,7 @@ struct PxImageGIF::Composite {
                 return false;
             FillBackground(prevLeft, prevTop, prevWidth, prevHeight);
         } else if (prevDisposal == 3 && hasRestore) {
-            if (colorMode)
-                color = restoreColor;
-            else
-                index = restoreIndex;
+            Restore();
         }
         return true;
     }
@@ -631,139 +678,155 @@ bool PxImageGIF::Decode(PxFile* fp)
     }
 }
 
+// What the reader knows while it walks the frames of one file.
+struct PxImageGIF::ReadState {
+    long screenW = 0, screenH = 0;
+    RGBQUAD globalPal[256] = {};
+    int globalSize = 0;
+    long count = 0;
+    long target = 0;
+    long frameNo = 0;
+    int score = 0;             // 2 or more: tiles of a true-colour picture
+    bool gceSeen = false;
+    bool first = true;
+    std::vector<BYTE> frame;   // the visible part of the current frame, indices top-down
+};
+
 bool PxImageGIF::DecodeStream(PxFile* fp)
 {
     GifReader in(fp);
     BYTE hdr[13];
     if (!in.Read(hdr, sizeof hdr) || memcmp(hdr, "GIF8", 4) != 0)
         return false;
-    long screenW = hdr[6] | (hdr[7] << 8);
-    long screenH = hdr[8] | (hdr[9] << 8);
+    ReadState st;
+    st.screenW = hdr[6] | (hdr[7] << 8);
+    st.screenH = hdr[8] | (hdr[9] << 8);
     if (GetEscape() == -1) {
-        m_head.biWidth = screenW;
-        m_head.biHeight = screenH;
+        m_head.biWidth = st.screenW;
+        m_head.biHeight = st.screenH;
         m_info.dwType = PXIMAGE_FORMAT_GIF;
         return true;
     }
-
-    RGBQUAD globalPal[256] = {};
-    int globalSize = 0;
     if (hdr[10] & 0x80) {
-        globalSize = 2 << (hdr[10] & 7);
+        st.globalSize = 2 << (hdr[10] & 7);
         BYTE raw[768];
-        if (!in.Read(raw, size_t(3 * globalSize)))
+        if (!in.Read(raw, size_t(3 * st.globalSize)))
             return Fail(ERR_NO_IMAGE);
-        ReadPalette(raw, globalPal, globalSize);
+        ReadPalette(raw, st.globalPal, st.globalSize);
     }
 
-    const long count = CountFrames(in, screenW, screenH);
-    m_nNumFrames = count;
-    if (count <= 0)
+    st.count = CountFrames(in, st.screenW, st.screenH);
+    m_nNumFrames = st.count;
+    if (st.count <= 0)
         return Fail(ERR_NO_IMAGE);
-    long target = GetFrame();
-    if (target < 0 || target >= count)
+    st.target = GetFrame();
+    if (st.target < 0 || st.target >= st.count)
         return false;
-    if (screenW <= 0 || screenH <= 0)
+    if (st.screenW <= 0 || st.screenH <= 0)
         return Fail(PXERR_CREATE_SIZE);
-    if (uint64_t(screenW) * uint64_t(screenH) * 8 > kMaxPixelBits)
+    if (uint64_t(st.screenW) * uint64_t(st.screenH) * 8 > kMaxPixelBits)
         return Fail(PXERR_MAX_MEMORY);
+    st.score = st.globalSize ? 0 : 1;
 
     Composite c;
-    c.width = screenW;
-    c.height = screenH;
-    int score = globalSize ? 0 : 1;
-    const bool bAllFrames = m_info.bGetAllFrames;
-    bool gceSeen = false, atToken = true, first = true;
-    long frameNo = 0;
-    std::vector<BYTE> frame;
-
-    for (;;) {
+    c.width = st.screenW;
+    c.height = st.screenH;
+    for (bool atToken = true;;) {
         const int ch = in.ReadByte();
         if (ch < 0)
             break;
         if (GetEscape() > 0)
             return false;
-        if (!atToken) {
+        // Bytes outside any block are passed over up to the next zero byte.
+        if (!atToken || (ch != '!' && ch != ',' && ch != ';')) {
             atToken = ch == 0;
             continue;
         }
-        if (ch == 0)
-            continue;
-        if (ch == '!') {
-            if (!ReadExtension(in, gceSeen))
+        if (ch == ';' || (ch == '!' && !ReadExtension(in, st.gceSeen)))
+            break;
+        if (ch == ',') {
+            const int r = ReadFrame(in, st, c);
+            if (r < 0)
+                return false;
+            if (r == 0)
                 break;
-            continue;
         }
-        if (ch == ';')
-            break;
-        if (ch != ',') {
-            atToken = false;
-            continue;
-        }
-
-        FrameDesc desc;
-        RGBQUAD localPal[256] = {};
-        int localSize = 0;
-        if (!ReadFrameHeader(in, desc, localPal, localSize))
-            break;
-        const RGBQUAD* pal = localSize ? localPal : globalPal;
-        const int palSize = localSize ? localSize : globalSize;
-        // A control block speaks for the one image that follows it.
-        const long trans = (gceSeen && (m_gce.flags & 1)) ? long(m_gce.transpcolindex) : -1;
-        const BYTE disposal = gceSeen ? BYTE((m_gce.flags >> 2) & 7) : 0;
-        const DWORD delay = gceSeen ? m_gce.delaytime : 0;
-
-        if (first && count > 1 && desc.width != screenW && desc.height != screenH)
-            score++;
-        if (first && score >= 2) {
-            c.trueColor = true;
-            target = count - 1;
-        }
-
-        const long visW = std::max(0L, std::min(desc.width, screenW - desc.left));
-        const long visH = std::max(0L, std::min(desc.height, screenH - desc.top));
-        frame.assign(size_t(visW) * size_t(visH), trans >= 0 ? BYTE(trans) : 0);
-        if (desc.width > 0 && desc.height > 0) {
-            DecodeLzw(in, frame.data(), desc.width, desc.height, visW, visH, (desc.flags & 0x40) != 0);
-        } else {
-            m_bBlocksEnded = false;
-            in.ReadByte();
-        }
-        SkipDataBlocks(in);
-        if (GetEscape())
-            return false;
-
-        if (!Compose(c, desc, pal, palSize, frame.data(), visW, visH, trans, disposal, first))
-            return Fail(PXERR_MAX_MEMORY);
-        c.delay = delay;
-        c.disposal = disposal;
-        c.lastHasTrans = trans >= 0;
-        c.lastTransColor = trans >= 0 ? pal[trans] : RGBQUAD{};
-
-        if (bAllFrames && !c.trueColor) {
-            if (first) {
-                DestroyFrames();
-                m_frames.assign(size_t(count), nullptr);
-            }
-            auto* copy = new PxImage(PXIMAGE_FORMAT_GIF);
-            copy->CopyInfo(*this);
-            copy->SetReadAllFrames(false);
-            BuildResult(c, *copy);
-            m_frames[size_t(frameNo)] = copy;
-        }
-        gceSeen = false;
-        first = false;
-        atToken = true;
-        if (frameNo == target)
-            break;
-        frameNo++;
     }
-    if (first)
+    if (st.first)
         return Fail(ERR_NO_IMAGE);
-    if (!BuildResult(c, *this))
+    if (!BuildResult(c, *this, true))
         return false;
-    m_nNumFrames = count;
+    m_nNumFrames = st.count;
     return true;
+}
+
+// One image: descriptor, colour table, pixels, and its place on the canvas.
+// 1: read on, 0: the wanted frame is done or the stream broke, -1: failed.
+int PxImageGIF::ReadFrame(GifReader& in, ReadState& st, Composite& c)
+{
+    FrameDesc desc;
+    RGBQUAD localPal[256] = {};
+    int localSize = 0;
+    if (!ReadFrameHeader(in, desc, localPal, localSize))
+        return 0;
+    const RGBQUAD* pal = localSize ? localPal : st.globalPal;
+    const int palSize = localSize ? localSize : st.globalSize;
+    // A control block speaks for the one image that follows it.
+    const long trans = (st.gceSeen && (m_gce.flags & 1)) ? long(m_gce.transpcolindex) : -1;
+    const BYTE disposal = st.gceSeen ? BYTE((m_gce.flags >> 2) & 7) : 0;
+    const DWORD delay = st.gceSeen ? m_gce.delaytime : 0;
+
+    if (st.first && st.count > 1 && desc.width != st.screenW && desc.height != st.screenH)
+        st.score++;
+    if (st.first && st.score >= 2) {
+        c.trueColor = true;
+        st.target = st.count - 1;
+    }
+
+    const long visW = std::max(0L, std::min(desc.width, st.screenW - desc.left));
+    const long visH = std::max(0L, std::min(desc.height, st.screenH - desc.top));
+    st.frame.assign(size_t(visW) * size_t(visH), trans >= 0 ? BYTE(trans) : 0);
+    if (desc.width > 0 && desc.height > 0) {
+        DecodeLzw(in, st.frame.data(), desc.width, desc.height, visW, visH, (desc.flags & 0x40) != 0);
+    } else {
+        m_bBlocksEnded = false;
+        in.ReadByte();
+    }
+    SkipDataBlocks(in);
+    if (GetEscape())
+        return -1;
+
+    if (!Compose(c, desc, pal, palSize, st.frame.data(), visW, visH, trans, disposal, st.first)) {
+        Fail(*c.canvas.GetLastError() ? c.canvas.GetLastError() : PXERR_CREATE_ALLOC);
+        return -1;
+    }
+    c.delay = delay;
+    c.disposal = disposal;
+    c.lastHasTrans = trans >= 0;
+    c.lastTransColor = trans >= 0 ? pal[trans] : RGBQUAD{};
+    if (m_info.bGetAllFrames && !c.trueColor)
+        KeepFrame(c, st);
+
+    st.gceSeen = false;
+    st.first = false;
+    if (st.frameNo == st.target)
+        return 0;
+    st.frameNo++;
+    return 1;
+}
+
+// With read-all-frames set, each composite is kept in the frames array as well.
+void PxImageGIF::KeepFrame(Composite& c, const ReadState& st)
+{
+    if (st.first) {
+        DestroyFrames();
+        m_frames.assign(size_t(st.count), nullptr);
+    }
+    auto* copy = new PxImage(PXIMAGE_FORMAT_GIF);
+    copy->CopyInfo(*this);
+    copy->SetReadAllFrames(false);
+    BuildResult(c, *copy, false);
+    m_frames[size_t(st.frameNo)] = copy;
 }
 
 bool PxImageGIF::Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal, int palSize,
@@ -771,19 +834,12 @@ bool PxImageGIF::Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal
 {
     const size_t area = size_t(c.width) * size_t(c.height);
     if (c.trueColor) {
-        if (first) {
-            if (uint64_t(area) * 24 > kMaxPixelBits)
-                return false;
-            c.color.assign(area, RGBQUAD{0, 0, 0, 255});
-            c.colorMode = true;
-        }
+        if (first && !c.StartColorCanvas())
+            return false;
         // Tiles of a many-coloured picture: every pixel is painted, transparent ones too.
         for (long y = 0; y < visH; y++) {
-            for (long x = 0; x < visW; x++) {
-                RGBQUAD v = pal[frame[size_t(y) * visW + x]];
-                v.rgbReserved = 255;
-                c.color[size_t(desc.top + y) * c.width + desc.left + x] = v;
-            }
+            for (long x = 0; x < visW; x++)
+                c.Put(desc.left + x, desc.top + y, pal[frame[size_t(y) * visW + x]], 255);
         }
         return true;
     }
@@ -816,13 +872,8 @@ bool PxImageGIF::Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal
                 return false;
         }
     }
-    if (disposal == 3) {
-        if (c.colorMode)
-            c.restoreColor = c.color;
-        else
-            c.restoreIndex = c.index;
-        c.hasRestore = true;
-    }
+    if (disposal == 3)
+        c.SaveRestore();
 
     for (long y = 0; y < visH; y++) {
         const BYTE* src = frame + size_t(y) * visW;
@@ -831,13 +882,10 @@ bool PxImageGIF::Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal
             const BYTE v = src[x];
             if (long(v) == trans)
                 continue;
-            if (c.colorMode) {
-                RGBQUAD col = pal[v];
-                col.rgbReserved = 255;
-                c.color[at + x] = col;
-            } else {
+            if (c.colorMode)
+                c.Put(desc.left + x, desc.top + y, pal[v], 255);
+            else
                 c.index[at + x] = v;
-            }
         }
     }
     c.prevLeft = desc.left;
@@ -848,35 +896,31 @@ bool PxImageGIF::Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal
     return true;
 }
 
-bool PxImageGIF::BuildResult(const Composite& c, PxImage& dst) const
+bool PxImageGIF::BuildResult(Composite& c, PxImage& dst, bool bFinal) const
 {
     const DWORD w = DWORD(c.width), h = DWORD(c.height);
     if (c.colorMode) {
-        if (!dst.Create(w, h, 24, PXIMAGE_FORMAT_GIF))
-            return false;
-        bool anyClear = false;
-        for (DWORD y = 0; y < h; y++) {
-            BYTE* row = dst.GetBits(h - 1 - y);
-            const RGBQUAD* src = c.color.data() + size_t(y) * w;
-            for (DWORD x = 0; x < w; x++, row += 3) {
-                row[0] = src[x].rgbBlue;
-                row[1] = src[x].rgbGreen;
-                row[2] = src[x].rgbRed;
-                anyClear = anyClear || src[x].rgbReserved == 0;
-            }
+        const BYTE* alpha = c.canvas.AlphaGetPointer(0, 0);
+        const bool anyClear = alpha && std::find(alpha, alpha + size_t(w) * h, BYTE(0)) != alpha + size_t(w) * h;
+        if (bFinal) {
+            // The canvas becomes the result; this image keeps its own settings.
+            c.canvas.CopyInfo(dst);
+            if (!dst.Transfer(c.canvas, false))
+                return false;
+            dst.SetType(PXIMAGE_FORMAT_GIF);
+            if (!anyClear)
+                dst.AlphaDelete();
+        } else {
+            if (!dst.Create(w, h, 24, PXIMAGE_FORMAT_GIF))
+                return false;
+            memcpy(dst.GetBits(0), c.canvas.GetBits(0), size_t(dst.GetRowSize()) * h);
+            if (anyClear)
+                dst.AlphaCopy(c.canvas);
         }
         dst.SetTransIndex(-1);
         if (c.trueColor && c.lastHasTrans) {
             dst.SetTransColor(c.lastTransColor);
             dst.SetTransIndex(0);
-        } else if (anyClear && dst.AlphaCreate(255)) {
-            BYTE* alpha = dst.AlphaGetPointer(0, 0);
-            for (DWORD y = 0; y < h; y++) {
-                const RGBQUAD* src = c.color.data() + size_t(y) * w;
-                BYTE* arow = alpha + size_t(h - 1 - y) * w;
-                for (DWORD x = 0; x < w; x++)
-                    arow[x] = src[x].rgbReserved;
-            }
         }
     } else {
         int bpp = c.bpp;

@@ -47,9 +47,12 @@ private:
     };
     class GifReader;
     struct Composite;
+    struct ReadState;
 
     // Reading.
     bool DecodeStream(PxFile* fp);
+    int ReadFrame(GifReader& in, ReadState& st, Composite& c);
+    void KeepFrame(Composite& c, const ReadState& st);
     long CountFrames(GifReader& in, long& screenW, long& screenH);
     bool ReadExtension(GifReader& in, bool& bGceSeen);
     bool ReadFrameHeader(GifReader& in, FrameDesc& desc, RGBQUAD* pal, int& palSize);
@@ -59,7 +62,7 @@ private:
     void SkipDataBlocks(GifReader& in);
     bool Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal, int palSize, const BYTE* frame,
                  long visW, long visH, long trans, BYTE disposal, bool first);
-    bool BuildResult(const Composite& c, PxImage& dst) const;
+    bool BuildResult(Composite& c, PxImage& dst, bool bFinal) const;
 
     // Writing.
     class GifWriter;

@@ -83,6 +83,21 @@ INSTANTIATE_TEST_SUITE_P(Animations, GifFromTools,
                              return n;
                          });
 
+TEST(GifRead, ReadAllFramesKeepsEveryCompositeUpToTheWantedFrame)
+{
+    const std::string file = Fixture("magick.gif");
+    const std::vector<Rgba> frames = MagickCoalesced(file);
+    ASSERT_EQ(frames.size(), 5u);
+    PxImage img;
+    img.SetReadAllFrames(true);
+    img.SetFrame(4);
+    ASSERT_TRUE(img.Load(file.c_str(), PXIMAGE_FORMAT_GIF)) << img.GetLastError();
+    for (long i = 0; i < 5; i++) {
+        ASSERT_NE(img.GetFrame(i), nullptr) << i;
+        EXPECT_EQ(Compare(frames[size_t(i)], OurPixels(*img.GetFrame(i)), 0, true), "") << "frame " << i;
+    }
+}
+
 TEST(GifRead, FrameDetailsAndTheFileComment)
 {
     PxImageGIF gif;

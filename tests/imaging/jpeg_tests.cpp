@@ -104,6 +104,27 @@ TEST(JpegRead, ScaleDenominatorsMatchDjpeg)
     }
 }
 
+TEST(JpegRead, DecodeOptionsMatchDjpeg)
+{
+    const std::string file = MakeJpeg("options", "cjpeg SRC");
+    const struct {
+        DWORD options;
+        const char* djpeg;
+        int bpp;
+    } cases[] = {{JPG_OPT_GRAY_DECODE, "-grayscale", 8},
+                 {JPG_OPT_QUANTIZE, "-colors 85", 8},   // the JPEG quality (85) is the colour count
+                 {JPG_OPT_QUANTIZE | JPG_OPT_ONEPASS, "-colors 85 -onepass", 8},
+                 {JPG_OPT_NOSMOOTH, "-nosmooth", 24}};
+    for (const auto& c : cases) {
+        PxImage img;
+        img.SetCodecOption(c.options, PXIMAGE_FORMAT_JPG);
+        ASSERT_TRUE(img.Load(file.c_str(), PXIMAGE_FORMAT_JPG)) << img.GetLastError();
+        EXPECT_EQ(img.GetBpp(), c.bpp) << c.djpeg;
+        EXPECT_EQ(Compare(PnmFromCommand(std::string("djpeg -pnm ") + c.djpeg + " " + file), OurPixels(img)), "")
+            << c.djpeg;
+    }
+}
+
 TEST(JpegRead, TruncatedFilesAreCompletedLikeDjpegDoes)
 {
     const std::string big = TempPath("big.ppm");
