@@ -22,8 +22,6 @@ constexpr int kMaxCodeBits = 12;
 constexpr int kMaxCodes = 1 << kMaxCodeBits;     // 4096
 constexpr int kHashSize = 5003;                   // 80% occupancy for 12-bit codes
 constexpr int kStackLimit = 4094;
-// The same ceiling on unpadded pixel data as PxImage::Create.
-constexpr uint64_t kMaxPixelBits = uint64_t(1) << 31;
 
 const DWORD kCodeMask[] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
                            0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
@@ -82,6 +80,62 @@ private:
     int m_bpp;
     const BYTE* m_row;
 };
+
+// Where the decoded lines of one frame go: row by row, or in the four passes of an interlaced
+// frame; only the part of the frame that lies on the screen is handed on, row by row, to the
+// sink's PasteRow.
+template <class Sink>
+class FrameRows {
+public:
+    FrameRows(Sink& sink, long frameW, long frameH, long visW, long visH, bool interlaced)
+        : m_sink(sink), m_frameH(frameH), m_visH(visH), m_copyW(std::min(frameW, visW)), m_interlaced(interlaced)
+    {
+    }
+
+    // 0, or -1 once the frame is full.
+    int Store(const BYTE* line, long n)
+    {
+        long r;
+        if (m_interlaced) {
+            if (m_pass > 3)
+                return -1;
+            r = m_row;
+            m_row += m_step;
+            while (m_row >= m_frameH && m_pass <= 3) {
+                m_pass++;
+                m_step = m_pass == 1 ? 8 : m_step / 2;
+                m_row = m_step / 2;
+            }
+        } else {
+            if (m_row >= m_frameH)
+                return -1;
+            r = m_row++;
+        }
+        if (r < m_visH && m_copyW > 0)
+            m_sink.PasteRow(r, line, std::min(n, m_copyW));
+        return 0;
+    }
+
+private:
+    Sink& m_sink;
+    long m_frameH, m_visH, m_copyW;
+    bool m_interlaced;
+    long m_row = 0, m_step = 8;
+    int m_pass = 0;
+};
+
+// One row of 8-bit indices packed into 1 or 4 bits per pixel, the first pixel in the high bits.
+void PackRow(const BYTE* src, BYTE* dst, DWORD width, int bpp)
+{
+    const int perByte = 8 / bpp;
+    const BYTE mask = BYTE((1 << bpp) - 1);
+    for (DWORD x = 0; x < width; x += DWORD(perByte)) {
+        BYTE b = 0;
+        for (int k = 0; k < perByte; k++)
+            b = BYTE((b << bpp) | (x + DWORD(k) < width ? (src[x + DWORD(k)] & mask) : 0));
+        *dst++ = b;
+    }
+}
 
 // A true-colour picture reduced to 256 colours on a private copy: writing never changes the
 // picture being written.
@@ -204,96 +258,100 @@ private:
     bool m_bError = false;
 };
 
-// The picture being put together from the frames read so far. While every frame's palette
-// agrees with the ones before, it is a canvas of palette indices; a frame with a palette of
-// its own turns it into colours (alpha 0 where transparent). Where no frame has painted, and
-// where a frame was disposed to the background, the canvas is transparent, as browsers and
-// ImageMagick show it.
+// The picture being put together from the frames read so far, kept in the result picture
+// itself. While every frame's palette agrees with the ones before, it is an 8-bit picture of
+// palette indices; a frame with colours of its own turns it into 24 bits with alpha. Where no
+// frame has painted, and where a frame was disposed to the background, the canvas is
+// transparent, as browsers and ImageMagick show it. Frames are pasted row by row as they are
+// decoded.
 struct PxImageGIF::Composite {
     long width = 0, height = 0;
-    std::vector<BYTE> index;          // index canvas, rows top-down
-    std::vector<BYTE> restoreIndex;
-    PxImage canvas{PXIMAGE_FORMAT_GIF};   // colour canvas: the 24-bit result itself, with alpha
-    std::vector<BYTE> restoreBits;
+    PxImage canvas{PXIMAGE_FORMAT_GIF};
+    std::vector<BYTE> restoreBits;   // the canvas to go back to after a disposal-3 frame
     std::vector<BYTE> restoreAlpha;
     bool colorMode = false;
-    bool trueColor = false;
+    bool trueColor = false;          // tiles of a many-coloured picture: every pixel painted
     bool hasRestore = false;
+    bool failed = false;
     RGBQUAD pal[256] = {};
     int palSize = 0;
     int bpp = 1;
     long firstTrans = -1;
-    bool syntheticTrans = false;   // firstTrans is a spare palette slot standing for the background
+    bool syntheticTrans = false;     // firstTrans is a spare palette slot standing for the background
     RGBQUAD lastTransColor = {};
     bool lastHasTrans = false;
     DWORD delay = 0;
     BYTE disposal = 0;
     long prevLeft = 0, prevTop = 0, prevWidth = 0, prevHeight = 0;
     BYTE prevDisposal = 0;
+    // The frame being pasted.
+    const RGBQUAD* framePal = nullptr;
+    long frameTrans = -1, frameLeft = 0, frameTop = 0;
 
-    BYTE* Pixel(long x, long y) { return canvas.GetBits(DWORD(height - 1 - y)) + 3 * x; }
-    BYTE* Alpha(long x, long y) { return canvas.AlphaGetPointer(x, height - 1 - y); }
+    BYTE* Row(long y) { return canvas.GetBits(DWORD(height - 1 - y)); }
 
     void Put(long x, long y, RGBQUAD c, BYTE a)
     {
-        BYTE* p = Pixel(x, y);
+        BYTE* p = Row(y) + 3 * x;
         p[0] = c.rgbBlue;
         p[1] = c.rgbGreen;
         p[2] = c.rgbRed;
-        if (BYTE* pa = Alpha(x, y))
+        if (BYTE* pa = canvas.AlphaGetPointer(x, height - 1 - y))
             *pa = a;
     }
 
-    // The colour canvas; a picture of tiles (trueColor) has no alpha.
+    size_t BitsSize() const { return size_t(canvas.GetRowSize()) * size_t(height); }
+
+    bool StartIndexCanvas(BYTE fill)
+    {
+        if (!canvas.Create(DWORD(width), DWORD(height), 8, PXIMAGE_FORMAT_GIF))
+            return false;
+        memset(canvas.GetBits(0), fill, BitsSize());
+        return true;
+    }
+
     bool StartColorCanvas()
     {
         if (!canvas.Create(DWORD(width), DWORD(height), 24, PXIMAGE_FORMAT_GIF))
             return false;
-        memset(canvas.GetBits(0), 0, size_t(canvas.GetRowSize()) * size_t(height));
+        memset(canvas.GetBits(0), 0, BitsSize());
         colorMode = true;
         return trueColor || canvas.AlphaCreate(255);
     }
 
     bool ToColorMode()
     {
+        PxImage indices(PXIMAGE_FORMAT_GIF);
+        indices.Transfer(canvas, false);
+        const std::vector<BYTE> restore = std::move(restoreBits);
         if (!StartColorCanvas())
             return false;
-        auto paint = [this](const std::vector<BYTE>& src) {
+        auto paint = [this, &indices](const BYTE* bits) {
             for (long y = 0; y < height; y++) {
-                const BYTE* row = src.data() + size_t(y) * width;
+                const BYTE* row = bits + size_t(height - 1 - y) * indices.GetRowSize();
                 for (long x = 0; x < width; x++)
                     Put(x, y, pal[row[x]], long(row[x]) == firstTrans ? 0 : 255);
             }
         };
         if (hasRestore) {
-            paint(restoreIndex);
+            paint(restore.data());
             SaveRestore();
         }
-        paint(index);
-        index = std::vector<BYTE>();
-        restoreIndex = std::vector<BYTE>();
+        paint(indices.GetBits(0));
         return true;
     }
 
     void SaveRestore()
     {
-        if (!colorMode) {
-            restoreIndex = index;
-        } else {
-            const BYTE* bits = canvas.GetBits(0);
-            restoreBits.assign(bits, bits + size_t(canvas.GetRowSize()) * size_t(height));
-            const BYTE* alpha = canvas.AlphaGetPointer(0, 0);
-            restoreAlpha.assign(alpha, alpha + (alpha ? size_t(width) * size_t(height) : 0));
-        }
+        const BYTE* bits = canvas.GetBits(0);
+        restoreBits.assign(bits, bits + BitsSize());
+        const BYTE* alpha = canvas.AlphaGetPointer(0, 0);
+        restoreAlpha.assign(alpha, alpha + (alpha ? size_t(width) * size_t(height) : 0));
         hasRestore = true;
     }
 
     void Restore()
     {
-        if (!colorMode) {
-            index = restoreIndex;
-            return;
-        }
         std::copy(restoreBits.begin(), restoreBits.end(), canvas.GetBits(0));
         if (BYTE* alpha = canvas.AlphaGetPointer(0, 0))
             std::copy(restoreAlpha.begin(), restoreAlpha.end(), alpha);
@@ -316,13 +374,13 @@ struct PxImageGIF::Composite {
     void FillBackground(long left, long top, long w, long h)
     {
         for (long y = top; y < top + h; y++) {
-            if (colorMode) {
-                memset(Pixel(left, y), 0, size_t(3 * w));
-                if (BYTE* pa = Alpha(left, y))
-                    memset(pa, 0, size_t(w));
-            } else {
-                std::fill_n(index.begin() + long(size_t(y) * width + left), w, BYTE(firstTrans));
+            if (!colorMode) {
+                memset(Row(y) + left, BYTE(firstTrans), size_t(w));
+                continue;
             }
+            memset(Row(y) + 3 * left, 0, size_t(3 * w));
+            if (BYTE* pa = canvas.AlphaGetPointer(left, height - 1 - y))
+                memset(pa, 0, size_t(w));
         }
     }
 
@@ -339,17 +397,41 @@ struct PxImageGIF::Composite {
         return true;
     }
 
-    bool MergePalette(const RGBQUAD* framePal, int frameSize)
+    bool MergePalette(const RGBQUAD* framePalette, int frameSize)
     {
         for (int i = 0; i < std::min(frameSize, palSize); i++) {
-            if (!SameColor(framePal[i], pal[i]))
+            if (!SameColor(framePalette[i], pal[i]))
                 return false;
         }
         if (syntheticTrans && frameSize > firstTrans)
             return false;
-        std::copy(framePal, framePal + frameSize, pal);
+        std::copy(framePalette, framePalette + frameSize, pal);
         palSize = std::max(palSize, frameSize);
         return true;
+    }
+
+    // One decoded row of the current frame (n pixels, all on the screen).
+    void PasteRow(long fy, const BYTE* line, long n)
+    {
+        const long y = frameTop + fy;
+        for (long x = 0; x < n && !failed; x++) {
+            const BYTE v = line[x];
+            if (trueColor) {
+                Put(frameLeft + x, y, framePal[v], 255);
+                continue;
+            }
+            if (long(v) == frameTrans)
+                continue;
+            // A visible pixel of the index that stands for transparency: indices no longer do.
+            if (!colorMode && long(v) == firstTrans && !ToColorMode()) {
+                failed = true;
+                break;
+            }
+            if (colorMode)
+                Put(frameLeft + x, y, framePal[v], 255);
+            else
+                Row(y)[frameLeft + x] = v;
+        }
     }
 };
 
@@ -555,7 +637,7 @@ int PxImageGIF::ReadCode(GifReader& in)
 // Decodes one frame's pixel data into pFrame (visW x visH indices, the part of the frame that
 // lies on the screen). Every buffer is bounded: lines longer than the frame, rows beyond its
 // height, extra interlace passes and code chains deeper than the stack are dropped.
-int PxImageGIF::DecodeLzw(GifReader& in, BYTE* pFrame, long frameW, long frameH, long visW, long visH,
+int PxImageGIF::DecodeLzw(GifReader& in, Composite& c, long frameW, long frameH, long visW, long visH,
                           bool interlaced)
 {
     m_bBlocksEnded = false;
@@ -576,31 +658,7 @@ int PxImageGIF::DecodeLzw(GifReader& in, BYTE* pFrame, long frameW, long frameH,
     memset(m_prefix, 0, sizeof m_prefix);
 
     std::vector<BYTE> line(size_t(frameW) + 1);
-    long row = 0, step = 8;
-    int pass = 0;
-    const long copyW = std::min(frameW, visW);
-    auto storeLine = [&](long n) -> int {
-        long r;
-        if (interlaced) {
-            if (pass > 3)
-                return -1;
-            r = row;
-            row += step;
-            while (row >= frameH && pass <= 3) {
-                pass++;
-                step = pass == 1 ? 8 : step / 2;
-                row = step / 2;
-            }
-        } else {
-            if (row >= frameH)
-                return -1;
-            r = row++;
-        }
-        if (r < visH && copyW > 0)
-            memcpy(pFrame + size_t(r) * visW, line.data(), size_t(std::min(n, copyW)));
-        return 0;
-    };
-
+    FrameRows<Composite> rows(c, frameW, frameH, visW, visH, interlaced);
     BYTE* sp = m_stack;
     BYTE* bufptr = line.data();
     long bufcnt = frameW;
@@ -608,50 +666,49 @@ int PxImageGIF::DecodeLzw(GifReader& in, BYTE* pFrame, long frameW, long frameH,
     auto emit = [&](BYTE v) -> int {
         *bufptr++ = v;
         if (--bufcnt == 0) {
-            const int ret = storeLine(frameW);
             bufptr = line.data();
             bufcnt = frameW;
-            return ret;
+            return rows.Store(line.data(), frameW);
         }
         return 0;
     };
 
-    int c;
-    while ((c = ReadCode(in)) != m_ending) {
-        if (c < 0)
+    int code;
+    while ((code = ReadCode(in)) != m_ending) {
+        if (code < 0)
             return 0;
-        if (c == m_clear) {
+        if (code == m_clear) {
             m_curr_size = size + 1;
             m_slot = m_newcodes;
             m_top_slot = 1 << m_curr_size;
-            while ((c = ReadCode(in)) == m_clear) {
+            while ((code = ReadCode(in)) == m_clear) {
             }
-            if (c == m_ending)
+            if (code == m_ending)
                 break;
-            if (c < 0)
+            if (code < 0)
                 return 0;
-            if (c >= m_slot)
-                c = 0;
-            oc = fc = c;
-            if (emit(BYTE(c)) < 0)
+            if (code >= m_slot)
+                code = 0;
+            oc = fc = code;
+            if (emit(BYTE(code)) < 0)
                 return -1;
             continue;
         }
-        int code = c;
-        if (code >= m_slot) {
-            code = oc;
+        int walk = code;
+        if (walk >= m_slot) {
+            walk = oc;
             *sp++ = BYTE(fc);
         }
-        while (code >= m_newcodes && sp < m_stack + kStackLimit) {
-            *sp++ = m_suffix[code];
-            code = m_prefix[code];
+        while (walk >= m_newcodes && sp < m_stack + kStackLimit) {
+            *sp++ = m_suffix[walk];
+            walk = m_prefix[walk];
         }
-        *sp++ = BYTE(code);
+        *sp++ = BYTE(walk);
         if (m_slot < m_top_slot) {
-            fc = code;
+            fc = walk;
             m_suffix[m_slot] = BYTE(fc);
             m_prefix[m_slot++] = WORD(oc);
-            oc = c;
+            oc = code;
         }
         if (m_slot >= m_top_slot && m_curr_size < kMaxCodeBits) {
             m_top_slot <<= 1;
@@ -663,7 +720,7 @@ int PxImageGIF::DecodeLzw(GifReader& in, BYTE* pFrame, long frameW, long frameH,
         }
     }
     if (bufcnt != frameW)
-        storeLine(frameW - bufcnt);
+        rows.Store(line.data(), frameW - bufcnt);
     return 0;
 }
 
@@ -689,7 +746,6 @@ struct PxImageGIF::ReadState {
     int score = 0;             // 2 or more: tiles of a true-colour picture
     bool gceSeen = false;
     bool first = true;
-    std::vector<BYTE> frame;   // the visible part of the current frame, indices top-down
 };
 
 bool PxImageGIF::DecodeStream(PxFile* fp)
@@ -724,8 +780,6 @@ bool PxImageGIF::DecodeStream(PxFile* fp)
         return false;
     if (st.screenW <= 0 || st.screenH <= 0)
         return Fail(PXERR_CREATE_SIZE);
-    if (uint64_t(st.screenW) * uint64_t(st.screenH) * 8 > kMaxPixelBits)
-        return Fail(PXERR_MAX_MEMORY);
     st.score = st.globalSize ? 0 : 1;
 
     Composite c;
@@ -760,7 +814,7 @@ bool PxImageGIF::DecodeStream(PxFile* fp)
     return true;
 }
 
-// One image: descriptor, colour table, pixels, and its place on the canvas.
+// One image: descriptor, colour table, pixels pasted onto the canvas as they are decoded.
 // 1: read on, 0: the wanted frame is done or the stream broke, -1: failed.
 int PxImageGIF::ReadFrame(GifReader& in, ReadState& st, Composite& c)
 {
@@ -774,7 +828,6 @@ int PxImageGIF::ReadFrame(GifReader& in, ReadState& st, Composite& c)
     // A control block speaks for the one image that follows it.
     const long trans = (st.gceSeen && (m_gce.flags & 1)) ? long(m_gce.transpcolindex) : -1;
     const BYTE disposal = st.gceSeen ? BYTE((m_gce.flags >> 2) & 7) : 0;
-    const DWORD delay = st.gceSeen ? m_gce.delaytime : 0;
 
     if (st.first && st.count > 1 && desc.width != st.screenW && desc.height != st.screenH)
         st.score++;
@@ -782,25 +835,28 @@ int PxImageGIF::ReadFrame(GifReader& in, ReadState& st, Composite& c)
         c.trueColor = true;
         st.target = st.count - 1;
     }
-
     const long visW = std::max(0L, std::min(desc.width, st.screenW - desc.left));
     const long visH = std::max(0L, std::min(desc.height, st.screenH - desc.top));
-    st.frame.assign(size_t(visW) * size_t(visH), trans >= 0 ? BYTE(trans) : 0);
+    if (!BeginFrame(c, desc, pal, palSize, visW, visH, trans, disposal, st.first)) {
+        Fail(*c.canvas.GetLastError() ? c.canvas.GetLastError() : PXERR_CREATE_ALLOC);
+        return -1;
+    }
+
     if (desc.width > 0 && desc.height > 0) {
-        DecodeLzw(in, st.frame.data(), desc.width, desc.height, visW, visH, (desc.flags & 0x40) != 0);
+        DecodeLzw(in, c, desc.width, desc.height, visW, visH, (desc.flags & 0x40) != 0);
     } else {
         m_bBlocksEnded = false;
         in.ReadByte();
     }
     SkipDataBlocks(in);
-    if (GetEscape())
-        return -1;
-
-    if (!Compose(c, desc, pal, palSize, st.frame.data(), visW, visH, trans, disposal, st.first)) {
+    if (c.failed) {
         Fail(*c.canvas.GetLastError() ? c.canvas.GetLastError() : PXERR_CREATE_ALLOC);
         return -1;
     }
-    c.delay = delay;
+    if (GetEscape())
+        return -1;
+
+    c.delay = st.gceSeen ? m_gce.delaytime : 0;
     c.disposal = disposal;
     c.lastHasTrans = trans >= 0;
     c.lastTransColor = trans >= 0 ? pal[trans] : RGBQUAD{};
@@ -829,27 +885,25 @@ void PxImageGIF::KeepFrame(Composite& c, const ReadState& st)
     m_frames[size_t(st.frameNo)] = copy;
 }
 
-bool PxImageGIF::Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal, int palSize,
-                         const BYTE* frame, long visW, long visH, long trans, BYTE disposal, bool first)
+// Gets the canvas ready for a frame: the first frame makes it, a later one disposes of the
+// frame before and brings its palette in.
+bool PxImageGIF::BeginFrame(Composite& c, const FrameDesc& desc, const RGBQUAD* pal, int palSize, long visW,
+                            long visH, long trans, BYTE disposal, bool first)
 {
-    const size_t area = size_t(c.width) * size_t(c.height);
-    if (c.trueColor) {
-        if (first && !c.StartColorCanvas())
-            return false;
-        // Tiles of a many-coloured picture: every pixel is painted, transparent ones too.
-        for (long y = 0; y < visH; y++) {
-            for (long x = 0; x < visW; x++)
-                c.Put(desc.left + x, desc.top + y, pal[frame[size_t(y) * visW + x]], 255);
-        }
-        return true;
-    }
+    c.framePal = pal;
+    c.frameTrans = trans;
+    c.frameLeft = desc.left;
+    c.frameTop = desc.top;
+    if (c.trueColor)
+        return !first || c.StartColorCanvas();
 
     if (first) {
         c.firstTrans = trans;
         std::copy(pal, pal + palSize, c.pal);
         c.palSize = palSize;
         c.bpp = BppForColors(palSize);
-        c.index.assign(area, trans >= 0 ? BYTE(trans) : m_gce.transpcolindex);
+        if (!c.StartIndexCanvas(trans >= 0 ? BYTE(trans) : m_gce.transpcolindex))
+            return false;
         const bool covers = desc.left == 0 && desc.top == 0 && visW == c.width && visH == c.height;
         if (!covers) {
             if (!c.ProvideBackground())
@@ -859,14 +913,8 @@ bool PxImageGIF::Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal
     } else {
         if (!c.Dispose())
             return false;
-        // Indices can stay only while they mean the same colours, and a visible pixel of
-        // this frame does not use the index that stands for transparency.
         if (!c.colorMode) {
-            bool keep = c.MergePalette(pal, palSize);
-            if (keep && c.firstTrans >= 0 && trans != c.firstTrans)
-                keep = std::find(frame, frame + size_t(visW) * size_t(visH), BYTE(c.firstTrans)) ==
-                       frame + size_t(visW) * size_t(visH);
-            if (keep)
+            if (c.MergePalette(pal, palSize))
                 c.bpp = std::max(c.bpp, BppForColors(palSize));
             else if (!c.ToColorMode())
                 return false;
@@ -874,20 +922,6 @@ bool PxImageGIF::Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal
     }
     if (disposal == 3)
         c.SaveRestore();
-
-    for (long y = 0; y < visH; y++) {
-        const BYTE* src = frame + size_t(y) * visW;
-        const size_t at = size_t(desc.top + y) * c.width + desc.left;
-        for (long x = 0; x < visW; x++) {
-            const BYTE v = src[x];
-            if (long(v) == trans)
-                continue;
-            if (c.colorMode)
-                c.Put(desc.left + x, desc.top + y, pal[v], 255);
-            else
-                c.index[at + x] = v;
-        }
-    }
     c.prevLeft = desc.left;
     c.prevTop = desc.top;
     c.prevWidth = visW;
@@ -899,50 +933,46 @@ bool PxImageGIF::Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal
 bool PxImageGIF::BuildResult(Composite& c, PxImage& dst, bool bFinal) const
 {
     const DWORD w = DWORD(c.width), h = DWORD(c.height);
-    if (c.colorMode) {
-        const BYTE* alpha = c.canvas.AlphaGetPointer(0, 0);
-        const bool anyClear = alpha && std::find(alpha, alpha + size_t(w) * h, BYTE(0)) != alpha + size_t(w) * h;
-        if (bFinal) {
-            // The canvas becomes the result; this image keeps its own settings.
-            c.canvas.CopyInfo(dst);
-            if (!dst.Transfer(c.canvas, false))
-                return false;
-            dst.SetType(PXIMAGE_FORMAT_GIF);
-            if (!anyClear)
-                dst.AlphaDelete();
-        } else {
-            if (!dst.Create(w, h, 24, PXIMAGE_FORMAT_GIF))
-                return false;
+    int bpp = 24;
+    if (!c.colorMode) {
+        bpp = c.bpp;
+        if (c.firstTrans >= 0)
+            bpp = std::max(bpp, BppForColors(int(c.firstTrans) + 1));
+    }
+    const BYTE* alpha = c.canvas.AlphaGetPointer(0, 0);
+    const bool anyClear = alpha && std::find(alpha, alpha + size_t(w) * h, BYTE(0)) != alpha + size_t(w) * h;
+    if (bFinal && bpp == c.canvas.GetBpp()) {
+        // The canvas becomes the result; this image keeps its own settings.
+        c.canvas.CopyInfo(dst);
+        if (!dst.Transfer(c.canvas, false))
+            return false;
+        dst.SetType(PXIMAGE_FORMAT_GIF);
+        if (!anyClear)
+            dst.AlphaDelete();
+    } else {
+        if (!dst.Create(w, h, DWORD(bpp), PXIMAGE_FORMAT_GIF))
+            return false;
+        if (bpp == c.canvas.GetBpp()) {
             memcpy(dst.GetBits(0), c.canvas.GetBits(0), size_t(dst.GetRowSize()) * h);
-            if (anyClear)
-                dst.AlphaCopy(c.canvas);
+        } else {
+            for (DWORD y = 0; y < h; y++)
+                PackRow(c.canvas.GetBits(y), dst.GetBits(y), w, bpp);
         }
+        if (anyClear)
+            dst.AlphaCopy(c.canvas);
+    }
+    if (c.colorMode) {
         dst.SetTransIndex(-1);
         if (c.trueColor && c.lastHasTrans) {
             dst.SetTransColor(c.lastTransColor);
             dst.SetTransIndex(0);
         }
     } else {
-        int bpp = c.bpp;
-        if (c.firstTrans >= 0)
-            bpp = std::max(bpp, BppForColors(int(c.firstTrans) + 1));
-        if (!dst.Create(w, h, DWORD(bpp), PXIMAGE_FORMAT_GIF))
-            return false;
         RGBQUAD pal[256];
         const RGBQUAD white{255, 255, 255, 0};
         for (int i = 0; i < 256; i++)
             pal[i] = i < c.palSize ? c.pal[i] : (c.firstTrans >= 0 ? white : RGBQUAD{});
         dst.SetPalette(pal, 256);
-        for (DWORD y = 0; y < h; y++) {
-            const BYTE* src = c.index.data() + size_t(y) * w;
-            const long dy = long(h - 1 - y);
-            if (bpp == 8) {
-                memcpy(dst.GetBits(DWORD(dy)), src, w);
-            } else {
-                for (DWORD x = 0; x < w; x++)
-                    dst.SetPixelIndexUnchecked(long(x), dy, src[x]);
-            }
-        }
         dst.SetTransIndex(c.firstTrans);
     }
     dst.SetFrameDelay(c.delay);

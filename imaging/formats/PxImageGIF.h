@@ -56,12 +56,11 @@ private:
     long CountFrames(GifReader& in, long& screenW, long& screenH);
     bool ReadExtension(GifReader& in, bool& bGceSeen);
     bool ReadFrameHeader(GifReader& in, FrameDesc& desc, RGBQUAD* pal, int& palSize);
-    int DecodeLzw(GifReader& in, BYTE* pFrame, long frameW, long frameH, long visW, long visH,
-                  bool interlaced);
+    int DecodeLzw(GifReader& in, Composite& c, long frameW, long frameH, long visW, long visH, bool interlaced);
     int ReadCode(GifReader& in);
     void SkipDataBlocks(GifReader& in);
-    bool Compose(Composite& c, const FrameDesc& desc, const RGBQUAD* pal, int palSize, const BYTE* frame,
-                 long visW, long visH, long trans, BYTE disposal, bool first);
+    bool BeginFrame(Composite& c, const FrameDesc& desc, const RGBQUAD* pal, int palSize, long visW, long visH,
+                    long trans, BYTE disposal, bool first);
     bool BuildResult(Composite& c, PxImage& dst, bool bFinal) const;
 
     // Writing.
