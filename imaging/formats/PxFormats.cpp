@@ -3,14 +3,14 @@
 #include "PxFormats.h"
 
 #include "PxImageBMP.h"
-// #include "PxImageICO.h"
+#include "PxImageICO.h"
 
 namespace {
 
 constexpr PxFormatCodec kCodecs[] = {
     PxCodecOf<PxImageBMP>(PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP),
     // JPEG
-    // PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
+    PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
     // GIF (frames), PNG, TIFF (frames), MNG (frames), TGA, PCX, WBMP, WMF,
     // JasPer (ids 11..15, detected with id 0), SKA, RAW
 };

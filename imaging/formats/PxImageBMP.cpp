@@ -152,8 +152,10 @@ bool PxImageBMP::ReadBitmapInfo(PxFile* file, BITMAPINFOHEADER* header)
             if (h.biCompression == BI_RGB)
                 file->Seek(long(size) - 40, SEEK_CUR);
         }
-        if (h.biSizeImage == 0)
-            h.biSizeImage = DWORD(minImage > 0xFFFFFFFFu ? 0xFFFFFFFFu : minImage);
+    }
+    if (h.biSizeImage == 0) {
+        const uint64_t size = RowBytes(h.biBitCount, DWORD(h.biWidth)) * uint64_t(std::abs(int64_t(h.biHeight)));
+        h.biSizeImage = DWORD(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size);
     }
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
         return false;
@@ -268,9 +270,11 @@ bool PxImageBMP::Read16(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStar
 
 bool PxImageBMP::Read32(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStart)
 {
-    DWORD masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    DWORD masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
     if (bi.biCompression == BI_BITFIELDS) {
-        if (file->Read(masks, 4, 3) != 3)
+        // Headers of 56 bytes and more hold an alpha mask after the three colour masks.
+        const size_t count = bi.biSize >= 56 ? 4 : 3;
+        if (file->Read(masks, 4, count) != count)
             return Fail("Error reading BMP info");
         for (DWORD& m : masks)
             m = LittleEndian32(m);
@@ -284,12 +288,13 @@ bool PxImageBMP::Read32(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStar
     if (!work)
         return Fail("can't allocate memory");
     file->Read(work, 1, n);
-    if (bi.biCompression == BI_RGB && AlphaCreate(255)) {
-        // The fourth byte is alpha, unless it is 0 everywhere (then the file is opaque).
+    const int alphaByte = bi.biCompression == BI_RGB ? 3 : masks[3] ? BytePosition(masks[3]) : -1;
+    if (alphaByte >= 0 && AlphaCreate(255)) {
+        // The alpha byte counts unless it is 0 everywhere (then the file is opaque).
         bool anyAlpha = false;
         const size_t pixels = n / 4;
         for (size_t i = 0; i < pixels; ++i) {
-            m_pAlpha[i] = work[4 * i + 3];
+            m_pAlpha[i] = work[4 * i + size_t(alphaByte)];
             anyAlpha |= m_pAlpha[i] != 0;
         }
         if (!anyAlpha)
