@@ -161,6 +161,8 @@ BYTE* PxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imagetype, boo
     m_head.biClrUsed = colours;
     m_head.biClrImportant = 0;
     m_info.dwType = imagetype;
+    // The selection went with Destroy; a box left from another size would point outside.
+    m_info.rSelectionBox = RECT{LONG(width), 0, 0, LONG(height)};
 
     if (!allocate)
         return nullptr;
@@ -286,8 +288,11 @@ void PxImage::Copy(const PxImage& src, bool copypixels, bool copyselection, bool
     }
 
     const size_t pixels = size_t(GetWidth()) * GetHeight();
-    if (copyselection && src.m_pSelection && m_pDib)
+    if (copyselection && src.m_pSelection && m_pDib) {
         m_pSelection = CopyBlock(src.m_pSelection, pixels);
+        if (m_pSelection)
+            m_info.rSelectionBox = src.m_info.rSelectionBox;
+    }
     if (copyalpha && src.m_pAlpha && m_pDib) {
         m_pAlpha = CopyBlock(src.m_pAlpha, pixels);
         if (src.m_pYYMask) {

@@ -121,6 +121,19 @@ TEST(Decode, AReadKeepsTheLayerAttributes)
     EXPECT_EQ(layer.GetWidth(), 9u);
 }
 
+TEST(Decode, ASelectionBoxOfTheOldPictureDoesNotOutliveIt)
+{
+    PxImage img(40, 40, 24);
+    img.SelectionAddRect(RECT{0, 0, 39, 39});
+    ASSERT_TRUE(img.Load(SampleBmp().c_str(), PXIMAGE_FORMAT_BMP));
+    EXPECT_FALSE(img.SelectionIsValid());
+    img.SelectionAddRect(RECT{1, 1, 2, 2});
+    RECT box;
+    img.SelectionGetBox(box);
+    EXPECT_LE(box.top, 7);
+    EXPECT_LE(box.right, 9);
+}
+
 TEST(Decode, AFailedReadLeavesTheImageAsItWas)
 {
     PxImage img(3, 3, 24);
