@@ -1,5 +1,6 @@
 // The one list of format classes. Content detection tries them in this order; a new format is
-// one include and one line here.
+// one include and one line here (GIF, TIFF and MNG pass true last, like ICO: a failed read
+// still reports how many frames the file holds).
 #include "PxFormats.h"
 
 #include "PxImageBMP.h"
