@@ -4,6 +4,7 @@
 #include "RowThreads.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -49,25 +50,92 @@ inline BYTE ClampByte(int v)
     return BYTE(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// The palette entries that can be nearest to some colour of each 16 x 16 x 16 cell of colour
+// space: every entry whose distance to the cell is at most the smallest worst-case distance of
+// any entry, since the nearest entry of any colour in the cell, and every entry tied with it,
+// lies that close. They are kept in order of their distance to the cell, so a search stops at
+// the first one that cannot come as near as the best found. Read-only once built.
+class PaletteGrid {
+public:
+    PaletteGrid(const RGBQUAD* pal, int n) : m_pal(pal, pal + n)
+    {
+        std::vector<Candidate> near(static_cast<size_t>(n));
+        for (int cell = 0; cell < kCells; ++cell) {
+            const int lo[3] = {(cell & 15) * 16, ((cell >> 4) & 15) * 16, (cell >> 8) * 16};
+            int bound = INT32_MAX;
+            for (int i = 0; i < n; ++i) {
+                const int v[3] = {pal[i].rgbBlue, pal[i].rgbGreen, pal[i].rgbRed};
+                int dn2 = 0, df2 = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const int hi = lo[c] + 15;
+                    const int dn = v[c] < lo[c] ? lo[c] - v[c] : v[c] > hi ? v[c] - hi : 0;
+                    const int df = std::max(std::abs(v[c] - lo[c]), std::abs(v[c] - hi));
+                    dn2 += dn * dn;
+                    df2 += df * df;
+                }
+                near[size_t(i)] = Candidate{dn2, BYTE(i)};
+                bound = std::min(bound, df2);
+            }
+            m_first[cell] = uint32_t(m_entries.size());
+            for (const Candidate& c : near)
+                if (c.nearDist <= bound)
+                    m_entries.push_back(c);
+            std::stable_sort(m_entries.begin() + m_first[cell], m_entries.end(),
+                             [](const Candidate& a, const Candidate& b) { return a.nearDist < b.nearDist; });
+        }
+        m_first[kCells] = uint32_t(m_entries.size());
+    }
+
+    BYTE Find(BYTE b, BYTE g, BYTE r) const
+    {
+        const int cell = (b >> 4) | ((g >> 4) << 4) | ((r >> 4) << 8);
+        int best = INT32_MAX;
+        BYTE index = 0;
+        for (uint32_t k = m_first[cell]; k < m_first[cell + 1]; ++k) {
+            const Candidate& c = m_entries[k];
+            if (c.nearDist > best)
+                break;
+            const RGBQUAD& e = m_pal[c.index];
+            const int dg = e.rgbGreen - g, db = e.rgbBlue - b, dr = e.rgbRed - r;
+            const int d = dg * dg + db * db + dr * dr;
+            if (d < best || (d == best && c.index < index)) {
+                best = d;
+                index = c.index;
+            }
+        }
+        return index;
+    }
+
+private:
+    struct Candidate {
+        int nearDist;
+        BYTE index;
+    };
+    static constexpr int kCells = 16 * 16 * 16;
+    std::vector<RGBQUAD> m_pal;
+    uint32_t m_first[kCells + 1];
+    std::vector<Candidate> m_entries;
+};
+
 // The nearest-palette search of the image object (lowest index wins ties, green, blue and red
-// differences squared), over a copy of the palette so that rows can run on several threads.
-// Distance and index share one word, so the smallest word is the nearest, lowest entry and the
-// search is one vectorisable minimum. A small table remembers colours already answered.
+// differences squared), on a copy of the palette so that rows can run on several threads; a
+// table remembers the colours already answered.
 class NearestSearch {
 public:
-    explicit NearestSearch(const PxImage& img)
+    NearestSearch(const PxImage& img, const PaletteGrid* grid) : m_grid(grid)
     {
         const RGBQUAD* pal = img.GetPalette();
+        m_n = pal ? int(PaletteCount(img)) : 0;
+        m_pal.assign(pal, pal + m_n);
+        std::fill(std::begin(m_key), std::end(m_key), -1);
+    }
+
+    static DWORD PaletteCount(const PxImage& img)
+    {
         DWORD n = img.GetNumColors();
         if (img.GetImportantColors() != 0 && img.GetImportantColors() <= n)
             n = img.GetImportantColors();
-        m_n = pal ? int(n) : 0;
-        for (int i = 0; i < m_n; ++i) {
-            m_b[i] = pal[i].rgbBlue;
-            m_g[i] = pal[i].rgbGreen;
-            m_r[i] = pal[i].rgbRed;
-        }
-        std::fill(std::begin(m_key), std::end(m_key), -1);
+        return n;
     }
 
     BYTE Find(BYTE b, BYTE g, BYTE r)
@@ -76,13 +144,21 @@ public:
         const uint32_t slot = (uint32_t(key) * 2654435761u) >> (32 - kCacheBits);
         if (m_key[slot] == key)
             return m_value[slot];
-        int32_t best = INT32_MAX;
-        for (int i = 0; i < m_n; ++i) {
-            const int32_t dg = m_g[i] - g, db = m_b[i] - b, dr = m_r[i] - r;
-            const int32_t word = ((dg * dg + db * db + dr * dr) << 8) | i;
-            best = word < best ? word : best;
+        BYTE index = 0;
+        if (m_grid) {
+            index = m_grid->Find(b, g, r);
+        } else {
+            int best = INT32_MAX;
+            for (int i = 0; i < m_n; ++i) {
+                const int dg = m_pal[size_t(i)].rgbGreen - g, db = m_pal[size_t(i)].rgbBlue - b,
+                          dr = m_pal[size_t(i)].rgbRed - r;
+                const int d = dg * dg + db * db + dr * dr;
+                if (d < best) {
+                    best = d;
+                    index = BYTE(i);
+                }
+            }
         }
-        const BYTE index = m_n ? BYTE(best & 0xFF) : 0;
         m_key[slot] = key;
         m_value[slot] = index;
         return index;
@@ -90,11 +166,21 @@ public:
 
 private:
     static constexpr int kCacheBits = 14;
+    const PaletteGrid* m_grid;
     int m_n = 0;
-    int32_t m_b[256] = {}, m_g[256] = {}, m_r[256] = {};
+    std::vector<RGBQUAD> m_pal;
     int32_t m_key[1 << kCacheBits];
     BYTE m_value[1 << kCacheBits] = {};
 };
+
+// The grid pays for itself on large pictures with large palettes.
+std::unique_ptr<PaletteGrid> GridFor(const PxImage& out, size_t pixels)
+{
+    const DWORD n = NearestSearch::PaletteCount(out);
+    if (pixels < (size_t(1) << 16) || n <= 16 || !out.GetPalette())
+        return nullptr;
+    return std::make_unique<PaletteGrid>(out.GetPalette(), int(n));
+}
 
 // Error-diffusion kernels for black and white: neighbour offsets (x, rows ahead) and weights.
 struct Tap {
@@ -257,13 +343,14 @@ bool PxImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, 
             }
             return Transfer(out);
         }
+        const std::unique_ptr<PaletteGrid> grid = GridFor(out, size_t(w) * size_t(h));
         pxrows::ForEachRowBlock(h, size_t(w), report, [&](long first, long last) {
-            NearestSearch search(out);
+            auto search = std::make_unique<NearestSearch>(out, grid.get());
             for (long y = first; y < last; ++y) {
                 const BYTE* s = m_pBits + size_t(y) * m_dwRowSize;
                 BYTE* d = out.m_pBits + size_t(y) * out.m_dwRowSize;
                 for (long x = 0; x < w; ++x)
-                    WriteIndex(d, x, obpp, search.Find(s[3 * x], s[3 * x + 1], s[3 * x + 2]));
+                    WriteIndex(d, x, obpp, search->Find(s[3 * x], s[3 * x + 1], s[3 * x + 2]));
             }
         });
         return Transfer(out);
@@ -272,7 +359,8 @@ bool PxImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, 
     // Error diffusion: the error of each pixel is pushed into the source itself, row y + 1
     // being the next row in buffer order, each channel clamped.
     if (!IsIndexed()) {
-        auto search = std::make_unique<NearestSearch>(out);
+        const std::unique_ptr<PaletteGrid> grid = GridFor(out, size_t(w) * size_t(h));
+        auto search = std::make_unique<NearestSearch>(out, grid.get());
         for (long y = 0; y < h && m_info.nEscape == 0; ++y) {
             m_info.nProgress = y * 100 / h;
             BYTE* s = m_pBits + size_t(y) * m_dwRowSize;

@@ -1,11 +1,13 @@
 // PxImage resampling: the two resizes, sampling at fractional positions with eighteen
 // interpolation kernels, the rules for points outside the image, and area averaging.
 #include "PxImage.h"
+#include "HugePages.h"
 #include "RowThreads.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -249,6 +251,36 @@ struct DirectRows {
     {
         return Pixel(bits + size_t(y) * rowSize + size_t(x) * 3, alpha ? float(alpha[size_t(y) * width + x]) : 0.0f);
     }
+};
+
+// Source rows of a true-colour image as float quadruples, each converted once and kept while
+// the following destination rows still read it; the values are exactly those DirectRows gives.
+class FloatRows {
+public:
+    FloatRows(const DirectRows& src, int slots)
+        : m_src(src), m_slots(slots), m_held(size_t(slots), -1), m_rows(size_t(slots) * size_t(src.width))
+    {
+    }
+
+    const v4f* Row(long y)
+    {
+        const size_t slot = size_t(y % m_slots);
+        v4f* row = &m_rows[slot * size_t(m_src.width)];
+        if (m_held[slot] != y) {
+            const BYTE* p = m_src.bits + size_t(y) * m_src.rowSize;
+            const BYTE* a = m_src.alpha ? m_src.alpha + size_t(y) * m_src.width : nullptr;
+            for (long x = 0; x < m_src.width; ++x)
+                row[x] = Pixel(p + 3 * x, a ? float(a[x]) : 0.0f);
+            m_held[slot] = y;
+        }
+        return row;
+    }
+
+private:
+    DirectRows m_src;
+    int m_slots;
+    std::vector<long> m_held;
+    std::vector<v4f> m_rows;
 };
 
 // Bilinear sample in 8-bit fixed point of a true-colour image, (ix, iy) and (ix+1, iy+1) inside.
@@ -507,6 +539,7 @@ bool BuildResized(PxImage& out, const PxImage& src, long w, long h)
     out.CopyInfo(src);
     if (!out.Create(DWORD(w), DWORD(h), src.GetBpp(), src.GetType()))
         return false;
+    pxmem::AdviseHugePages(out.GetDIB(), out.GetSize());
     if (src.IsIndexed())
         out.SetPalette(src.GetPalette(), src.GetNumColors() < 256 ? src.GetNumColors() : 256);
     return true;
@@ -677,46 +710,56 @@ bool PxImage::Resample(long newx, long newy, int mode, PxImage* iDst)
         });
     } else if (mode == 2) {
         // Cubic B-spline over the 4 x 4 neighbourhood, edges repeated.
-        std::vector<long> ix(static_cast<size_t>(newx));
-        std::vector<float> bx(size_t(newx) * 4);
+        std::vector<long> cols(static_cast<size_t>(newx) * 4);
+        std::vector<float> bx(static_cast<size_t>(newx) * 4);
         for (long x = 0; x < newx; ++x) {
             const float fx = float(x) * xs - 0.5f;
-            ix[size_t(x)] = long(std::floor(fx));
-            const float b = fx - float(ix[size_t(x)]);
-            for (int n = -1; n <= 2; ++n)
+            const long ix = long(std::floor(fx));
+            const float b = fx - float(ix);
+            for (int n = -1; n <= 2; ++n) {
                 bx[size_t(x) * 4 + size_t(n + 1)] = KernelBSpline(b - float(n));
-        }
-        eachRow([&](long y) {
-            const float fy = float(y) * ys - 0.5f;
-            const long iy = long(std::floor(fy));
-            const float a = fy - float(iy);
-            float r1[4];
-            const BYTE* srow[4];
-            for (int m = -1; m <= 2; ++m) {
-                r1[m + 1] = KernelBSpline(float(m) - a);
-                srow[m + 1] = m_pBits + size_t(std::clamp(iy + m, 0L, h - 1)) * m_dwRowSize;
+                cols[size_t(x) * 4 + size_t(n + 1)] = std::clamp(ix + n, 0L, w - 1);
             }
-            BYTE* d = dBits + size_t(y) * dRow;
-            for (long x = 0; x < newx; ++x) {
-                v4f s = {0.0f, 0.0f, 0.0f, 0.0f};
-                for (int m = 0; m < 4; ++m)
-                    for (int n = 0; n < 4; ++n) {
-                        const float wgt = r1[m] * bx[size_t(x) * 4 + size_t(n)];
-                        const long cx = std::clamp(ix[size_t(x)] + n - 1, 0L, w - 1);
-                        const long cy = std::clamp(iy + m - 1, 0L, h - 1);
-                        const v4f c = indexed ? Quad(GetPixelColorUnchecked(cx, cy, false)) : Pixel(srow[m] + 3 * cx, 0.0f);
-                        s += c * wgt;
+        }
+        const DirectRows direct{m_pBits, m_dwRowSize, nullptr, w};
+        pxrows::ForEachRowBlock(newy, size_t(newx) * 16, report, [&](long first, long last) {
+            std::unique_ptr<FloatRows> cache;
+            if (!indexed)
+                cache = std::make_unique<FloatRows>(direct, 4);
+            for (long y = first; y < last; ++y) {
+                const float fy = float(y) * ys - 0.5f;
+                const long iy = long(std::floor(fy));
+                const float a = fy - float(iy);
+                float r1[4];
+                long srow[4];
+                const v4f* frow[4] = {};
+                for (int m = -1; m <= 2; ++m) {
+                    r1[m + 1] = KernelBSpline(float(m) - a);
+                    srow[m + 1] = std::clamp(iy + m, 0L, h - 1);
+                    if (cache)
+                        frow[m + 1] = cache->Row(srow[m + 1]);
+                }
+                BYTE* d = dBits + size_t(y) * dRow;
+                for (long x = 0; x < newx; ++x) {
+                    const long* cx = &cols[size_t(x) * 4];
+                    const float* wx = &bx[size_t(x) * 4];
+                    v4f s = {0.0f, 0.0f, 0.0f, 0.0f};
+                    for (int m = 0; m < 4; ++m)
+                        for (int n = 0; n < 4; ++n) {
+                            const v4f c = indexed ? Quad(GetPixelColorUnchecked(cx[n], srow[m], false)) : frow[m][cx[n]];
+                            s += c * (r1[m] * wx[n]);
+                        }
+                    const RGBQUAD out = ClampedQuad(s, false);
+                    if (indexed) {
+                        result.SetPixelColorUnchecked(x, y, out, false);
+                    } else {
+                        d[3 * x] = out.rgbBlue;
+                        d[3 * x + 1] = out.rgbGreen;
+                        d[3 * x + 2] = out.rgbRed;
                     }
-                const RGBQUAD out = ClampedQuad(s, false);
-                if (indexed)
-                    result.SetPixelColorUnchecked(x, y, out, false);
-                else {
-                    d[3 * x] = out.rgbBlue;
-                    d[3 * x + 1] = out.rgbGreen;
-                    d[3 * x + 2] = out.rgbRed;
                 }
             }
-        });
+        }, !indexed);
     } else if (newx < w && newy < h && GetBpp() == 24) {
         AreaAverage24(m_pBits, m_dwRowSize, w, h, dBits, dRow, newx, newy, xs, ys, &m_info.nProgress);
     } else {
@@ -824,7 +867,7 @@ bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverf
     }
 
     const DirectRows rows{m_pBits, m_dwRowSize, m_pAlpha, w};
-    auto sampleRow = [&](long y) {
+    auto sampleRow = [&](long y, FloatRows* cache) {
         const float sy = (float(y) + 0.5f) * ys - 0.5f;
         BYTE* d = result.m_pBits + size_t(y) * result.m_dwRowSize;
         BYTE* da = result.m_pAlpha ? result.m_pAlpha + size_t(y) * newx : nullptr;
@@ -853,6 +896,10 @@ bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverf
         for (int j = 0; kernel && j < taps; ++j)
             ky[j] = kernel(float(iy + lo + j) - sy);
         const unsigned wt2 = FixedWeight(sy - float(iy));
+        const v4f* frows[12] = {};
+        if (kernel && rowInside)
+            for (int j = 0; j < taps; ++j)
+                frows[j] = cache->Row(iy + lo + j);
         for (long x = 0; x < newx; ++x) {
             const long ix = ixs[size_t(x)];
             RGBQUAD c;
@@ -861,9 +908,9 @@ bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverf
                     c = BilinearFixed(rows, ix, iy, wt1s[size_t(x)], wt2);
                 } else {
                     const float* kx = &kxs[size_t(x) * size_t(taps)];
-                    const long x0 = ix + lo, y0 = iy + lo;
-                    const v4f s = taps == 4 ? KernelSum<4>(kx, ky, [&](int i, int j) { return rows.At(x0 + i, y0 + j); })
-                                            : KernelSum<12>(kx, ky, [&](int i, int j) { return rows.At(x0 + i, y0 + j); });
+                    const long x0 = ix + lo;
+                    const v4f s = taps == 4 ? KernelSum<4>(kx, ky, [&](int i, int j) { return frows[j][x0 + i]; })
+                                            : KernelSum<12>(kx, ky, [&](int i, int j) { return frows[j][x0 + i]; });
                     c = ClampedQuad(s, m_pAlpha != nullptr);
                 }
             } else {
@@ -879,8 +926,11 @@ bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverf
     pxrows::ForEachRowBlock(newy, size_t(newx) * size_t(pointwise ? taps * taps : 4),
                             pxrows::Report{&m_info.nProgress, &m_info.nEscape},
                             [&](long first, long last) {
+                                std::unique_ptr<FloatRows> cache;
+                                if (pointwise && kernel && !indexed)
+                                    cache = std::make_unique<FloatRows>(rows, taps);
                                 for (long y = first; y < last; ++y)
-                                    sampleRow(y);
+                                    sampleRow(y, cache.get());
                             },
                             !indexed);
 

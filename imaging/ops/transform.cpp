@@ -1,6 +1,7 @@
 // PxImage geometric transforms that move pixels without changing their colours (flip, mirror,
 // right-angle and nearest-pixel rotations, crops) and the colour negative.
 #include "PxImage.h"
+#include "HugePages.h"
 #include "RowThreads.h"
 
 #include <algorithm>
@@ -166,6 +167,7 @@ bool BuildLike(PxImage& out, const PxImage& src, long w, long h)
     out.CopyInfo(src);
     if (!out.Create(DWORD(w), DWORD(h), src.GetBpp(), src.GetType()))
         return false;
+    pxmem::AdviseHugePages(out.GetDIB(), out.GetSize());
     if (src.IsIndexed())
         out.SetPalette(src.GetPalette(), src.GetNumColors() < 256 ? src.GetNumColors() : 256);
     out.CopySubImage(src);
