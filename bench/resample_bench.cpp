@@ -101,18 +101,20 @@ bool ReadPpm(const char* path, PxImage& img)
     return true;
 }
 
-bool WritePpm(const char* path, const PxImage& img)
+bool WritePpm(const char* path, PxImage& img)
 {
+    if (img.IsIndexed() && !img.IncreaseBpp(24))
+        return false;
     std::ofstream f(path, std::ios::binary);
     const long w = long(img.GetWidth()), h = long(img.GetHeight());
     f << "P6\n" << w << " " << h << "\n255\n";
     std::vector<char> row(size_t(w) * 3);
     for (long y = h - 1; y >= 0; --y) {
+        const BYTE* p = img.GetBits(DWORD(y));
         for (long x = 0; x < w; ++x) {
-            const RGBQUAD c = img.GetPixelColor(x, y, false);
-            row[size_t(3 * x)] = char(c.rgbRed);
-            row[size_t(3 * x + 1)] = char(c.rgbGreen);
-            row[size_t(3 * x + 2)] = char(c.rgbBlue);
+            row[size_t(3 * x)] = char(p[3 * x + 2]);
+            row[size_t(3 * x + 1)] = char(p[3 * x + 1]);
+            row[size_t(3 * x + 2)] = char(p[3 * x]);
         }
         f.write(row.data(), std::streamsize(row.size()));
     }

@@ -6,10 +6,13 @@
 #   bench/resample_vs_magick.sh [BUILD_DIR] [RUNS]
 #
 # BUILD_DIR defaults to build (it must hold bench/resample_bench); RUNS defaults to 5.
+# Debian's ImageMagick policy caps its pixel cache at 256 MiB of memory, so its enlargements to
+# 8000 x 6000 spill to disk and take minutes: they run once (MAGICK_UP_RUNS, 0 skips them).
 set -eu
 
 build=${1:-build}
 runs=${2:-5}
+magick_up_runs=${MAGICK_UP_RUNS:-1}
 ours="$build/bench/resample_bench"
 [ -x "$ours" ] || { echo "no $ours: build the benchmarks first" >&2; exit 2; }
 command -v vips >/dev/null || { echo "vips is missing (libvips-tools)" >&2; exit 2; }
@@ -23,9 +26,12 @@ now() { date +%s%N; }
 
 # Median wall seconds of a command run $runs times.
 median() {
+    n=$1
+    shift
+    [ "$n" -gt 0 ] || { echo 0; return 0; }
     times=""
     i=0
-    while [ "$i" -lt "$runs" ]; do
+    while [ "$i" -lt "$n" ]; do
         start=$(now)
         "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
         end=$(now)
@@ -36,7 +42,7 @@ median() {
 }
 
 ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'
 }
 
 printf "%-26s %9s %9s %9s %10s %10s\n" operation ours magick vips ours/magick ours/vips
@@ -44,17 +50,19 @@ compare() {
     op=$1
     magick=$2
     vipsop=$3
-    t_ours=$(median "$ours" --run "$op" "$in" "$work/ours.ppm")
+    magick_runs=$runs
+    case $op in *-up) magick_runs=$magick_up_runs ;; esac
+    t_ours=$(median "$runs" "$ours" --run "$op" "$in" "$work/ours.ppm")
     # shellcheck disable=SC2086
-    t_magick=$(median /usr/bin/convert "$in" $magick "$work/magick.ppm")
+    t_magick=$(median "$magick_runs" /usr/bin/convert "$in" $magick "$work/magick.ppm")
+    t_vips=0
     if [ -n "$vipsop" ]; then
         # shellcheck disable=SC2086
-        t_vips=$(median vips $vipsop)
-    else
-        t_vips=0
+        t_vips=$(median "$runs" vips $vipsop)
     fi
-    printf "%-26s %9s %9s %9s %10s %10s\n" "$op" "$t_ours" "$t_magick" \
-        "$( [ "$t_vips" = 0 ] && echo - || echo "$t_vips")" "$(ratio "$t_ours" "$t_magick")" "$(ratio "$t_ours" "$t_vips")"
+    show() { [ "$1" = 0 ] && echo - || echo "$1"; }
+    printf "%-26s %9s %9s %9s %10s %10s\n" "$op" "$t_ours" "$(show "$t_magick")" "$(show "$t_vips")" \
+        "$(ratio "$t_ours" "$t_magick")" "$(ratio "$t_ours" "$t_vips")"
 }
 
 out="$work/vips.ppm"

@@ -482,7 +482,9 @@ bool PxImage::Dither(long method)
         return false;
     if (GetBpp() == 1)
         return true;
-    GrayScale();
+    // The steps below read the pixels as grey bytes: without them there is nothing to dither.
+    if (!GrayScale())
+        return false;
 
     const long w = long(GetWidth()), h = long(GetHeight());
     PxImage out;

@@ -315,3 +315,36 @@ TEST(Transforms, NoPixelsNoChange)
 }
 
 } // namespace
+
+namespace {
+
+// An operation stopped by the escape field still replaces the picture with what it has.
+struct EscapeCase {
+    const char* name;
+    std::function<bool(PxImage&)> op;
+    DWORD width;
+};
+
+class Escape : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(Escape, StoppedResultStillReplacesThePicture)
+{
+    PxImage img = Noise(24, 700, 400);
+    img.SetEscape(1);
+    EXPECT_TRUE(GetParam().op(img));
+    EXPECT_EQ(img.GetWidth(), GetParam().width);
+    // Nothing was computed: the new pixels are as they were created (black).
+    const RGBQUAD c = img.GetPixelColor(long(img.GetWidth()) / 2, long(img.GetHeight()) / 2, false);
+    EXPECT_EQ(c.rgbRed + c.rgbGreen + c.rgbBlue, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, Escape,
+    ::testing::Values(EscapeCase{"Rotate", [](PxImage& i) { return i.Rotate(90.0f); }, 400},
+                      EscapeCase{"ResampleEx", [](PxImage& i) { return i.ResampleEx(350, 200, PXI_CATROM, PXOF_EDGE); }, 350},
+                      EscapeCase{"ResampleNearest", [](PxImage& i) { return i.Resample(1400, 800, 1); }, 1400},
+                      EscapeCase{"DecreaseBpp", [](PxImage& i) { return i.DecreaseBpp(8, true); }, 700},
+                      EscapeCase{"Dither", [](PxImage& i) { return i.Dither(0); }, 700}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
