@@ -3,6 +3,10 @@
 #include "PxFormats.h"
 
 #include "PxImageBMP.h"
+#include "PxImagePCX.h"
+#include "PxImageSKA.h"
+#include "PxImageTGA.h"
+#include "PxImageWBMP.h"
 // #include "PxImageICO.h"
 
 namespace {
@@ -11,8 +15,13 @@ constexpr PxFormatCodec kCodecs[] = {
     PxCodecOf<PxImageBMP>(PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP),
     // JPEG
     // PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
-    // GIF (frames), PNG, TIFF (frames), MNG (frames), TGA, PCX, WBMP, WMF,
-    // JasPer (ids 11..15, detected with id 0), SKA, RAW
+    // GIF (frames), PNG, TIFF (frames), MNG (frames)
+    PxCodecOf<PxImageTGA>(PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA),
+    PxCodecOf<PxImagePCX>(PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX),
+    PxCodecOf<PxImageWBMP>(PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP),
+    // WMF, JasPer (ids 11..15, detected with id 0)
+    PxCodecOf<PxImageSKA>(PXIMAGE_FORMAT_SKA, PXIMAGE_FORMAT_SKA, PXIMAGE_FORMAT_SKA),
+    // RAW
 };
 
 } // namespace
