@@ -6,6 +6,7 @@
 #include "PxImagePCX.h"
 #include "PxImageSKA.h"
 #include "PxImageTGA.h"
+#include "PxImageTIF.h"
 #include "PxImageWBMP.h"
 // #include "PxImageICO.h"
 
@@ -15,7 +16,9 @@ constexpr PxFormatCodec kCodecs[] = {
     PxCodecOf<PxImageBMP>(PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP),
     // JPEG
     // PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
-    // GIF (frames), PNG, TIFF (frames), MNG (frames)
+    // GIF (frames), PNG
+    PxCodecOf<PxImageTIF>(PXIMAGE_FORMAT_TIF, PXIMAGE_FORMAT_TIF, PXIMAGE_FORMAT_TIF, true),
+    // MNG (frames)
     PxCodecOf<PxImageTGA>(PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA),
     PxCodecOf<PxImagePCX>(PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX),
     PxCodecOf<PxImageWBMP>(PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP),

@@ -39,6 +39,20 @@ inline int Sh(const std::string& cmd)
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
+// Runs a shell command line and returns what it wrote on stdout and stderr.
+inline std::string ShOut(const std::string& cmd)
+{
+    std::string out;
+    if (FILE* p = popen((cmd + " 2>&1").c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
 inline std::vector<unsigned char> ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -166,6 +180,17 @@ inline double MeanDiff(const Raster& a, const Raster& b)
     for (size_t i = 0; i < a.px.size(); ++i)
         sum += std::abs(a.px[i] - b.px[i]);
     return sum / double(a.px.size());
+}
+
+// Exact enough: tolerance >= 0 bounds every sample's difference; a negative tolerance bounds
+// the mean difference (lossy codecs) by its magnitude.
+inline ::testing::AssertionResult Near(const Raster& a, const Raster& b, int tolerance)
+{
+    const int worst = MaxDiff(a, b);
+    const double mean = MeanDiff(a, b);
+    if (worst != 1000 && (tolerance >= 0 ? worst <= tolerance : mean <= -tolerance))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "largest difference " << worst << ", mean " << mean;
 }
 
 inline bool EndsWith(const std::string& s, const std::string& tail)
