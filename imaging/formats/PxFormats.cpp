@@ -3,6 +3,7 @@
 #include "PxFormats.h"
 
 #include "PxImageBMP.h"
+#include "PxImageMNG.h"
 #include "PxImagePCX.h"
 #include "PxImageSKA.h"
 #include "PxImageTGA.h"
@@ -18,7 +19,7 @@ constexpr PxFormatCodec kCodecs[] = {
     // PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
     // GIF (frames), PNG
     PxCodecOf<PxImageTIF>(PXIMAGE_FORMAT_TIF, PXIMAGE_FORMAT_TIF, PXIMAGE_FORMAT_TIF, true),
-    // MNG (frames)
+    PxCodecOf<PxImageMNG>(PXIMAGE_FORMAT_MNG, PXIMAGE_FORMAT_MNG, PXIMAGE_FORMAT_MNG, true),
     PxCodecOf<PxImageTGA>(PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA),
     PxCodecOf<PxImagePCX>(PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX),
     PxCodecOf<PxImageWBMP>(PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP),

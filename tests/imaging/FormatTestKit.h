@@ -227,6 +227,17 @@ inline Raster ReferenceAlpha(const std::string& file)
     return ReadPnm(out);
 }
 
+// Colours multiplied by an alpha raster of the same size.
+inline Raster Weighted(const Raster& r, const Raster& alpha)
+{
+    Raster w = r;
+    if (alpha.w != r.w || alpha.h != r.h)
+        return Raster{};
+    for (size_t i = 0; i < r.px.size(); ++i)
+        w.px[i] = r.px[i] * alpha.px[i / r.channels] / 255;
+    return w;
+}
+
 inline Raster Flipped(const Raster& r)
 {
     Raster f = r;
