@@ -3,6 +3,7 @@
 #include "PxFormats.h"
 
 #include "PxImageBMP.h"
+#include "PxImageJAS.h"
 #include "PxImageMNG.h"
 #include "PxImagePCX.h"
 #include "PxImageSKA.h"
@@ -23,7 +24,8 @@ constexpr PxFormatCodec kCodecs[] = {
     PxCodecOf<PxImageTGA>(PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA),
     PxCodecOf<PxImagePCX>(PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX),
     PxCodecOf<PxImageWBMP>(PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP),
-    // WMF, JasPer (ids 11..15, detected with id 0)
+    // WMF
+    PxCodecOf<PxImageJAS>(PXIMAGE_FORMAT_JP2, PXIMAGE_FORMAT_RAS, PXIMAGE_FORMAT_UNKNOWN),
     PxCodecOf<PxImageSKA>(PXIMAGE_FORMAT_SKA, PXIMAGE_FORMAT_SKA, PXIMAGE_FORMAT_SKA),
     // RAW
 };

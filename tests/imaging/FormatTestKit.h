@@ -200,7 +200,8 @@ inline bool EndsWith(const std::string& s, const std::string& tail)
 
 // The reference reading of a file, as 8-bit RGB (or grey with channels 1): ImageMagick, except
 // for TGA, where ImageMagick 6 keeps the rows in file order and only notes the orientation, and
-// for PCX, where it shows 1-bit pictures inverted: netpbm reads those.
+// for PCX, where it shows 1-bit pictures inverted, and for Sun rasters, where it misreads some
+// run-length colour-mapped files: netpbm reads those.
 inline Raster ReferencePixels(const std::string& file, int channels = 3)
 {
     const std::string out = file + (channels == 3 ? ".ref.ppm" : ".ref.pgm");
@@ -208,6 +209,8 @@ inline Raster ReferencePixels(const std::string& file, int channels = 3)
     std::string cmd = "convert '" + file + "' -depth 8 -alpha off " + kind + "'" + out + "'";
     if (EndsWith(file, ".tga"))
         cmd = "tgatoppm '" + file + "' | convert - -depth 8 " + kind + "'" + out + "'";
+    else if (EndsWith(file, ".ras"))
+        cmd = "rasttopnm '" + file + "' | convert - -depth 8 " + kind + "'" + out + "'";
     else if (EndsWith(file, ".pcx") && ReadBytes(file).size() > 3 && ReadBytes(file)[3] == 1)
         cmd = "pcxtoppm '" + file + "' | convert - -depth 8 " + kind + "'" + out + "'";
     if (Sh(cmd) != 0)
