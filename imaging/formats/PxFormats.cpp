@@ -6,6 +6,7 @@
 #include "PxImageJAS.h"
 #include "PxImageMNG.h"
 #include "PxImagePCX.h"
+#include "PxImageRAW.h"
 #include "PxImageSKA.h"
 #include "PxImageTGA.h"
 #include "PxImageTIF.h"
@@ -27,7 +28,7 @@ constexpr PxFormatCodec kCodecs[] = {
     // WMF
     PxCodecOf<PxImageJAS>(PXIMAGE_FORMAT_JP2, PXIMAGE_FORMAT_RAS, PXIMAGE_FORMAT_UNKNOWN),
     PxCodecOf<PxImageSKA>(PXIMAGE_FORMAT_SKA, PXIMAGE_FORMAT_SKA, PXIMAGE_FORMAT_SKA),
-    // RAW
+    PxCodecOf<PxImageRAW>(PXIMAGE_FORMAT_RAW, PXIMAGE_FORMAT_RAW, PXIMAGE_FORMAT_RAW),
 };
 
 } // namespace

@@ -23,6 +23,9 @@ constexpr char kCorruptedTiles[] = "Corrupted tiled TIFF file!";
 constexpr char kBigPalette[] = "Too big palette to handle";
 constexpr char kNoMemory[] = "PxImageTIF can't allocate memory";
 constexpr char kUnsupported[] = "Unsupported TIFF sample layout";
+constexpr char kCameraRaw[] = "TIFF holds a camera raw mosaic";
+constexpr uint16_t kPhotometricCfa = 32803;
+constexpr uint16_t kPhotometricLinearRaw = 34892;
 constexpr char kInitFailed[] = "initialization fail";
 constexpr char kSaveFailed[] = "Error saving TIFF file";
 constexpr char kSaveDirFailed[] = "Error saving TIFF directory";
@@ -242,6 +245,9 @@ bool PxImageTIF::DecodePage(TIFF* tif)
     if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0)
         p.extraKind = extra[0];
 
+    // A sensor mosaic (DNG and the like) is left to the camera raw reader.
+    if (p.photometric == kPhotometricCfa || p.photometric == kPhotometricLinearRaw)
+        return Fail(kCameraRaw);
     if (GetEscape() == -1) {
         m_head.biWidth = LONG(p.width);
         m_head.biHeight = LONG(p.height);
