@@ -1,8 +1,10 @@
 // The one list of format classes. Content detection tries them in this order; a new format is
-// one include and one line here.
+// one include and one line here (GIF, TIFF and MNG pass true last, like ICO: a failed read
+// still reports how many frames the file holds).
 #include "PxFormats.h"
 
 #include "PxImageBMP.h"
+#include "PxImageICO.h"
 #include "PxImageJAS.h"
 #include "PxImageMNG.h"
 #include "PxImagePCX.h"
@@ -12,14 +14,13 @@
 #include "PxImageTIF.h"
 #include "PxImageWBMP.h"
 #include "PxImageWMF.h"
-// #include "PxImageICO.h"
 
 namespace {
 
 constexpr PxFormatCodec kCodecs[] = {
     PxCodecOf<PxImageBMP>(PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP),
     // JPEG
-    // PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
+    PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
     // GIF (frames), PNG
     PxCodecOf<PxImageTIF>(PXIMAGE_FORMAT_TIF, PXIMAGE_FORMAT_TIF, PXIMAGE_FORMAT_TIF, true),
     PxCodecOf<PxImageMNG>(PXIMAGE_FORMAT_MNG, PXIMAGE_FORMAT_MNG, PXIMAGE_FORMAT_MNG, true),
