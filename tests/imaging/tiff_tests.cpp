@@ -312,6 +312,7 @@ TEST(TiffWrite, PagesAppendAndTheMultiPageWriterNamesThem)
 TEST(TiffWrite, ReadCompressionIsKeptOnSave)
 {
     const std::string src = Scratch("keep-lzw.tif");
+    Source("rgb");   // makes the PPM
     ASSERT_EQ(Sh("convert '" + Scratch("tsrc.ppm") + "' -type Palette -compress LZW '" + src + "'"), 0);
     PxImage img;
     ASSERT_TRUE(Loads(img, src, PXIMAGE_FORMAT_TIF));
