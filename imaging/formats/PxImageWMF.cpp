@@ -6,6 +6,7 @@
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -148,8 +149,30 @@ bool PxImageWMF::Decode(PxFile* file, int maxWidth, int maxHeight)
     return true;
 }
 
-// libwmf draws into its own true-colour raster; pixels it leaves transparent show the window
-// colour (white).
+namespace {
+
+// libwmf's raster device hands its picture over as PNG bytes in a block of its own (its
+// in-memory raster could not be released by us) without saying how long they are; the chunks
+// of that PNG, which libwmf itself wrote, tell.
+size_t PngLength(const BYTE* png)
+{
+    static const BYTE signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (memcmp(png, signature, 8) != 0)
+        return 0;
+    size_t pos = 8;
+    for (int chunks = 0; chunks < 1000000; ++chunks) {
+        const uint32_t length = uint32_t(png[pos]) << 24 | uint32_t(png[pos + 1]) << 16 |
+                                uint32_t(png[pos + 2]) << 8 | png[pos + 3];
+        const bool end = memcmp(png + pos + 4, "IEND", 4) == 0;
+        pos += 12 + size_t(length);
+        if (end)
+            return pos;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool PxImageWMF::RenderWmf(const std::vector<BYTE>& data, long width, long height)
 {
     wmfAPI* api = nullptr;
@@ -163,36 +186,42 @@ bool PxImageWMF::RenderWmf(const std::vector<BYTE>& data, long width, long heigh
         return Fail(kCorrupted);
     }
     std::vector<BYTE> copy(data);   // libwmf reads the bytes in place
+    std::vector<BYTE> png;
     wmfD_Rect bbox;
     wmf_gd_t* ddata = WMF_GD_GetData(api);
-    bool ok = wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None &&
+    bool ok = (ddata->flags & WMF_GD_SUPPORTS_PNG) && wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None &&
               wmf_scan(api, 0, &bbox) == wmf_E_None;
     if (ok) {
-        ddata->type = wmf_gd_image;
+        ddata->type = wmf_gd_png;
+        ddata->flags = (ddata->flags & ~WMF_GD_OUTPUT_FILE) | WMF_GD_OUTPUT_MEMORY;
         ddata->bbox = bbox;
         ddata->width = unsigned(width);
         ddata->height = unsigned(height);
-        ok = wmf_play(api, 0, &bbox) == wmf_E_None && ddata->gd_image;
+        ok = wmf_play(api, 0, &bbox) == wmf_E_None;
+        wmf_mem_close(api);
+        if (ok && ddata->memory)
+            png.assign(ddata->memory, ddata->memory + PngLength(reinterpret_cast<const BYTE*>(ddata->memory)));
     }
-    const int* pixels = ok ? wmf_gd_image_pixels(ddata->gd_image) : nullptr;
-    const bool created = pixels && Create(DWORD(width), DWORD(height), 24, PXIMAGE_FORMAT_WMF);
-    if (created) {
-        for (long y = 0; y < height; ++y) {
-            BYTE* dst = GetBits(DWORD(height - 1 - y));
-            for (long x = 0; x < width; ++x) {
-                const uint32_t p = uint32_t(pixels[size_t(y) * width + x]);
-                const int clear = int((p >> 24) & 0x7F);   // 0 opaque .. 127 clear
-                const int rgb[3] = {int(p & 255), int((p >> 8) & 255), int((p >> 16) & 255)};   // blue first
-                for (int c = 0; c < 3; ++c)
-                    dst[x * 3 + c] = BYTE((rgb[c] * (127 - clear) + 255 * clear) / 127);
-            }
-        }
-    }
-    wmf_mem_close(api);
     wmf_api_destroy(api);
-    if (!pixels)
+    if (!ok || png.empty())
         return Fail(kCorrupted);
-    return created ? true : Fail("");
+
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return Fail(kCorrupted);
+    image.format = PNG_FORMAT_BGR;
+    if (long(image.width) != width || long(image.height) != height ||
+        !Create(DWORD(width), DWORD(height), 24, PXIMAGE_FORMAT_WMF)) {
+        png_image_free(&image);
+        return Fail(IsValid() ? kCorrupted : "");
+    }
+    // A negative stride writes the rows bottom-up, as ours are.
+    const png_int_32 stride = -png_int_32(GetRowSize());
+    if (!png_image_finish_read(&image, nullptr, GetBits(0), stride, nullptr))
+        return Fail(kCorrupted);
+    return true;
 }
 
 bool PxImageWMF::RenderEmf(const std::vector<BYTE>& data, long width, long height)
