@@ -216,6 +216,11 @@ bool PxImagePCX::Decode(PxFile* file)
     if (h.bytesPerLine() < (width * bits + 7) / 8)
         return Fail(kCorrupted);
 
+    // Every two bytes of run-length data give at most 63 bytes of picture.
+    const long size = file->Size(), here = file->Tell();
+    const uint64_t dataBytes = uint64_t(h.bytesPerLine()) * planes * uint64_t(height);
+    if (size >= 0 && here >= 0 && (dataBytes + 62) / 63 * 2 > uint64_t(size - here) + 2)
+        return Fail(kCorrupted);
     DWORD bpp;
     if (bits == 8 && planes >= 3)
         bpp = 24;

@@ -202,6 +202,13 @@ bool PxImageTGA::Decode(PxFile* file)
         return true;
     }
 
+    // The pixels must be able to come from what is left of the file (a run packet holds at
+    // most 128 pixels) before anything is allocated for them.
+    const long size = file->Size(), here = file->Tell();
+    const uint64_t pixels = uint64_t(h.width) * h.height;
+    const uint64_t least = h.compressed() ? (pixels + 127) / 128 * (1 + h.bytesPerPixel()) : pixels * h.bytesPerPixel();
+    if (size >= 0 && here >= 0 && least > uint64_t(size - here))
+        return Fail(kCorrupted);
     PxByteSource in(file);
     if (!in.Skip(h.idLength))
         return Fail(kCorrupted);

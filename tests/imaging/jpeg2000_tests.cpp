@@ -60,8 +60,9 @@ TEST_P(JasFromTools, LoadsToTheToolsPixels)
         EXPECT_EQ(img.GetBpp(), c.bpp);
         EXPECT_TRUE(Near(FromImage(img), ReferencePixels(out), c.tolerance));
         EXPECT_EQ(img.AlphaIsValid(), c.alpha);
-        if (c.alpha)
+        if (c.alpha) {
             EXPECT_TRUE(Near(AlphaOf(img), ReferenceAlpha(out), c.tolerance));
+        }
     }
 }
 

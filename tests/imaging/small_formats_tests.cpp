@@ -142,14 +142,16 @@ TEST_P(OurFile, ReadsBackInTheToolsAndInOurReader)
     EXPECT_EQ(MaxDiff(FromImage(img), before), 0) << "the writer changed the picture";
 
     EXPECT_EQ(MaxDiff(ReferencePixels(out), before), 0);
-    if (c.alpha)
+    if (c.alpha) {
         EXPECT_EQ(MaxDiff(ReferenceAlpha(out), AlphaOf(img)), 0);
+    }
 
     PxImage back;
     ASSERT_TRUE(Loads(back, out, c.type));
     EXPECT_EQ(MaxDiff(FromImage(back), before), 0);
-    if (c.alpha)
+    if (c.alpha) {
         EXPECT_EQ(MaxDiff(AlphaOf(back), AlphaOf(img)), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, OurFile,

@@ -29,8 +29,9 @@ std::string Source(const std::string& kind)
         cmd = "ppmtopgm '" + ppm + "' | pamthreshold | pamtopnm | pamtotiff > '" + out + "'";
     else if (kind == "grey")
         cmd = "convert '" + ppm + "' -colorspace Gray -type Grayscale -compress None '" + out + "'";
-    if (!std::filesystem::exists(out))
+    if (!std::filesystem::exists(out)) {
         EXPECT_EQ(Sh(cmd), 0) << cmd;
+    }
     return out;
 }
 
@@ -76,8 +77,9 @@ TEST_P(TiffFromTools, LoadsUprightToImageMagicksPixels)
     EXPECT_EQ(img.GetBpp(), c.bpp);
     EXPECT_TRUE(Near(FromImage(img), ReferencePixels(out), c.tolerance));
     EXPECT_EQ(img.AlphaIsValid(), c.alpha);
-    if (c.alpha)
+    if (c.alpha) {
         EXPECT_EQ(MaxDiff(AlphaOf(img), ReferenceAlpha(out)), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,12 +235,14 @@ TEST_P(TiffWrite, PassesTiffinfoAndReadsBackInImageMagick)
     const std::string info = ShOut("tiffinfo -D '" + out + "'");
     EXPECT_EQ(info.find("Error"), std::string::npos) << info;
     EXPECT_NE(info.find(std::string("Compression Scheme: ") + c.expectCompression), std::string::npos) << info;
-    if (c.alpha)
+    if (c.alpha) {
         EXPECT_NE(info.find("Extra Samples: 1<unassoc-alpha>"), std::string::npos) << info;
+    }
 
     EXPECT_TRUE(Near(ReferencePixels(out), before, c.tolerance));
-    if (c.alpha)
+    if (c.alpha) {
         EXPECT_TRUE(Near(ReferenceAlpha(out), AlphaOf(img), c.tolerance));
+    }
 
     PxImage back;
     ASSERT_TRUE(Loads(back, out, PXIMAGE_FORMAT_TIF));
