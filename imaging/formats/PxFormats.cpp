@@ -4,10 +4,13 @@
 #include "PxFormats.h"
 
 #include "PxImageBMP.h"
+#include "PxImageGIF.h"
 #include "PxImageICO.h"
 #include "PxImageJAS.h"
+#include "PxImageJPG.h"
 #include "PxImageMNG.h"
 #include "PxImagePCX.h"
+#include "PxImagePNG.h"
 #include "PxImageRAW.h"
 #include "PxImageSKA.h"
 #include "PxImageTGA.h"
@@ -19,9 +22,10 @@ namespace {
 
 constexpr PxFormatCodec kCodecs[] = {
     PxCodecOf<PxImageBMP>(PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP),
-    // JPEG
+    PxCodecOf<PxImageJPG>(PXIMAGE_FORMAT_JPG, PXIMAGE_FORMAT_JPG, PXIMAGE_FORMAT_JPG),
     PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
-    // GIF (frames), PNG
+    PxCodecOf<PxImageGIF>(PXIMAGE_FORMAT_GIF, PXIMAGE_FORMAT_GIF, PXIMAGE_FORMAT_GIF, true),
+    PxCodecOf<PxImagePNG>(PXIMAGE_FORMAT_PNG, PXIMAGE_FORMAT_PNG, PXIMAGE_FORMAT_PNG),
     PxCodecOf<PxImageTIF>(PXIMAGE_FORMAT_TIF, PXIMAGE_FORMAT_TIF, PXIMAGE_FORMAT_TIF, true),
     PxCodecOf<PxImageMNG>(PXIMAGE_FORMAT_MNG, PXIMAGE_FORMAT_MNG, PXIMAGE_FORMAT_MNG, true),
     PxCodecOf<PxImageTGA>(PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA),
