@@ -92,7 +92,7 @@ TEST(Raw, OtherFilesAreRefusedAndRawIsNeverWritten)
     const std::string jpg = Scratch("plain.jpg");
     ASSERT_EQ(Sh("convert -size 40x30 gradient:red-blue '" + jpg + "'"), 0);
     PxImage img;
-    EXPECT_FALSE(img.Load(jpg.c_str(), PXIMAGE_FORMAT_RAW));
+    EXPECT_FALSE(DecodeBytes(img, ReadBytes(jpg), PXIMAGE_FORMAT_RAW));
     EXPECT_STREQ(img.GetLastError(), "PxImageRAW: not a raw image");
 
     PxImage pic(4, 4, 24);
