@@ -186,6 +186,12 @@ TEST(ColourSpace, ExamplesHoldExactly)
     EXPECT_EQ(back.rgbRed + back.rgbGreen + back.rgbBlue, 3 * 255);
     EXPECT_EQ(yuv.rgbReserved, 0);
 
+    // Every grey keeps its level as Y (no level lost to binary rounding before truncation).
+    for (int v = 0; v < 256; ++v) {
+        ASSERT_EQ(PxImage::RGBtoYUV(Rgb(v, v, v)).rgbRed, v);
+        ASSERT_EQ(PxImage::RGBtoYIQ(Rgb(v, v, v)).rgbRed, v);
+    }
+
     EXPECT_FLOAT_EQ(PxImage::HueToRGB(0.2f, 0.8f, 400.0f), 0.2f + 0.6f * 40.0f / 60.0f);
     EXPECT_FLOAT_EQ(PxImage::HueToRGB(0.2f, 0.8f, -30.0f), 0.2f);
 }
