@@ -2,8 +2,10 @@
 #pragma once
 
 #include "PxImage.h"
+#include "RowSplit.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pixelarea {
 
@@ -35,6 +37,22 @@ inline const BYTE* SelectionRow(const PxImage& img, long y)
 {
     const BYTE* mask = img.SelectionGetPointer();
     return mask ? mask + size_t(y) * img.GetWidth() : nullptr;
+}
+
+// A full copy of src (pixels, selection, alpha, path, sub-image, layers) whose pixel rows are
+// copied on several cores; false, with the copy's reason in src, when it cannot be made.
+inline bool WorkingCopy(PxImage& src, PxImage& copy)
+{
+    copy.Copy(src, false, true, true, true, true);
+    if (!copy.IsValid()) {
+        src.SetLastError(copy.GetLastError());
+        return false;
+    }
+    const size_t rowSize = src.GetRowSize();
+    rowsplit::ForLines(0, long(src.GetHeight()), long(rowSize), [&](long y) {
+        std::memcpy(copy.GetBits(DWORD(y)), src.GetBits(DWORD(y)), rowSize);
+    }, [](long) {}, [] { return false; });
+    return true;
 }
 
 }  // namespace pixelarea

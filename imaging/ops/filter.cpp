@@ -1,5 +1,10 @@
 // PxImage neighbourhood filters: convolution, erode, dilate, edge, median, contour, jitter,
 // noise, and the separable Gaussian and edge-preserving selective blurs.
+
+// The tap loops below only vectorise with the full vectoriser (the default -O2 cost model
+// declines loops that need a remainder), so this file asks for it.
+#pragma GCC optimize("O3")
+
 #include "PxImage.h"
 
 #include "ColourMath.h"
@@ -388,8 +393,8 @@ bool MinMaxFilter(PxImage& img, long size, MinMax kind)
 {
     if (!img.IsValid() || size <= 0)
         return false;
-    PxImage copy(img);
-    if (CopyFailed(img, copy))
+    PxImage copy;
+    if (!pixelarea::WorkingCopy(img, copy))
         return false;
     const pixelarea::Area area = pixelarea::Of(img);
     auto pick = [kind](BYTE mn, BYTE mx) -> BYTE {
@@ -409,8 +414,8 @@ bool PxImage::Filter(const int32_t* kernel, long Ksize, long Kfactor, long Koffs
 {
     if (!IsValid() || !kernel || Ksize <= 0)
         return false;
-    PxImage copy(*this);
-    if (CopyFailed(*this, copy))
+    PxImage copy;
+    if (!pixelarea::WorkingCopy(*this, copy))
         return false;
     long tot = 0;
     for (long i = 0; i < Ksize * Ksize; ++i)
@@ -443,22 +448,22 @@ bool PxImage::Median(long Ksize)
 {
     if (!IsValid() || Ksize <= 0)
         return false;
-    PxImage copy(*this);
-    if (CopyFailed(*this, copy))
+    PxImage copy;
+    if (!pixelarea::WorkingCopy(*this, copy))
         return false;
     const pixelarea::Area area = pixelarea::Of(*this);
     const Window win(Ksize);
     const long w = GetWidth(), h = GetHeight();
     const long b = ByteStep(*this);
     // Keys of every row once: the window then only compares numbers.
-    std::vector<uint32_t> keys(size_t(w) * h);
-    rowsplit::ForLines(0, h, w * 4, [&](long y) { RowKeys(*this, y, b, keys.data() + size_t(y) * w); },
+    std::unique_ptr<uint32_t[]> keys(new uint32_t[size_t(w) * h]);
+    rowsplit::ForLines(0, h, w * 4, [&](long y) { RowKeys(*this, y, b, keys.get() + size_t(y) * w); },
                        [](long) {}, [] { return false; });
     auto medianAt = [&](long x, long y, uint32_t* buf) -> uint32_t {
         long n = 0;
         if (Ksize == 3 && x > 0 && y > 0 && x + 1 < w && y + 1 < h) {
             for (long dy = -1; dy <= 1; ++dy) {
-                const uint32_t* k = keys.data() + size_t(y + dy) * w + x;
+                const uint32_t* k = keys.get() + size_t(y + dy) * w + x;
                 buf[n++] = k[-1];
                 buf[n++] = k[0];
                 buf[n++] = k[1];
@@ -502,8 +507,8 @@ bool PxImage::Contour()
 {
     if (!IsValid())
         return false;
-    PxImage copy(*this);
-    if (CopyFailed(*this, copy))
+    PxImage copy;
+    if (!pixelarea::WorkingCopy(*this, copy))
         return false;
     const pixelarea::Area area = pixelarea::Of(*this);
     const long w = GetWidth(), h = GetHeight();
@@ -545,8 +550,8 @@ bool PxImage::Jitter(long radius)
 {
     if (!IsValid())
         return false;
-    PxImage copy(*this);
-    if (CopyFailed(*this, copy))
+    PxImage copy;
+    if (!pixelarea::WorkingCopy(*this, copy))
         return false;
     const pixelarea::Area area = pixelarea::Of(*this);
     const bool indexed = IsIndexed(), alpha = AlphaIsValid();
@@ -673,8 +678,8 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
     }
     // The working copies start from the pixels they replace, so an escape leaves the
     // part not yet blurred as it was rather than undefined.
-    PxImage rows(*this);
-    if (CopyFailed(*this, rows))
+    PxImage rows;
+    if (!pixelarea::WorkingCopy(*this, rows))
         return false;
     float* rawKernel = nullptr;
     const long n = GaussianKernel(radius, &rawKernel);
@@ -686,9 +691,11 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
         BlurRow(kernel.get(), n, GetBits(DWORD(y)), rows.GetBits(DWORD(y)), w, b);
     }, [this](long p) { SetProgress(p); }, escaped);
 
-    PxImage cols(rows);
-    if (CopyFailed(*this, cols))
+    PxImage cols;
+    if (!pixelarea::WorkingCopy(rows, cols)) {
+        SetLastError(rows.GetLastError());
         return false;
+    }
     const long bytesWide = w * b;
     const long strips = (bytesWide + kColumnStrip - 1) / kColumnStrip;
     rowsplit::ForLines(0, strips, kColumnStrip * h * n / 64, [&](long s) {

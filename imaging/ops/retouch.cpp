@@ -191,9 +191,9 @@ bool PxImage::SmoothSelectionEdge(short radius)
 {
     if (!IsValid() || !SelectionIsValid())
         return false;
-    PxImage copy(*this);
-    if (!copy.IsValid())
-        return Fail(copy.GetLastError());
+    PxImage copy;
+    if (!pixelarea::WorkingCopy(*this, copy))
+        return false;
     const long w = GetWidth(), h = GetHeight();
     RECT box;
     SelectionGetBox(box);

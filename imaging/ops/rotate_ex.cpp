@@ -239,9 +239,9 @@ bool PxImage::Skew(float xgain, float ygain, long xpivot, long ypivot, bool inte
 {
     if (!IsValid())
         return false;
-    PxImage copy(*this);
-    if (!copy.IsValid())
-        return Fail(copy.GetLastError());
+    PxImage copy;
+    if (!pixelarea::WorkingCopy(*this, copy))
+        return false;
     RGBQUAD probe;
     if (interpolate && !SampleBilinear(*this, 0.0f, 0.0f, probe))
         return Fail(kNoSampling);
@@ -292,9 +292,9 @@ bool PxImage::Distort(long type, long radius, float amount)
 {
     if (!IsValid())
         return false;
-    PxImage copy(*this);
-    if (!copy.IsValid())
-        return Fail(copy.GetLastError());
+    PxImage copy;
+    if (!pixelarea::WorkingCopy(*this, copy))
+        return false;
     const pixelarea::Area area = pixelarea::Of(*this);
     DistortParams p;
     p.type = type;
