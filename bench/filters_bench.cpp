@@ -38,7 +38,10 @@ void Run(benchmark::State& state, Op op)
         state.PauseTiming();
         PxImage img(Source());
         state.ResumeTiming();
-        benchmark::DoNotOptimize(op(img));
+        if (!op(img)) {
+            state.SkipWithError(img.GetLastError());
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * 4000 * 3000);
 }

@@ -33,16 +33,16 @@ best() {   # best wall time in seconds of three runs of a command
 
 ours() {   # seconds per run of one benchmark, from Google Benchmark's real time in ms
     TESVAN_BENCH_INPUT="$work/in.bmp" "$bench" --benchmark_filter="^$1/" --benchmark_min_time=1 \
-        --benchmark_format=csv 2>/dev/null | awk -F, -v n="$1/real_time" '$1 ~ n { printf "%.4f", $4 / 1000 }'
+        --benchmark_format=csv 2>/dev/null | awk -F, -v n="$1/real_time" '$1 ~ n && $3 > 0 { printf "%.4f", $3 / 1000 }'
 }
 
 magick() { best /usr/bin/convert "$work/in.mpc" "$@" null:; }
 vipsrun() { op=$1; shift; best vips "$op" "$work/in.v" "$work/out.v" "$@"; }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == "-" || b <= 0) print "-"; else printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "-" || b <= 0) print "-"; else printf "%.2f", a / b }'; }
 
 row() {   # name, ours, magick, vips
-    printf '%-16s %9s %9s %9s %9s %9s\n' "$1" "$2" "$3" "$4" "$(ratio "$2" "$3")" "$(ratio "$2" "$4")"
+    printf '%-16s %9s %9s %9s %9s %9s\n' "$1" "${2:--}" "$3" "$4" "$(ratio "$2" "$3")" "$(ratio "$2" "$4")"
 }
 
 printf '%-16s %9s %9s %9s %9s %9s\n' operation ours_s magick_s vips_s ours/im ours/vips

@@ -210,12 +210,19 @@ bool PxImage::SmoothSelectionEdge(short radius)
             std::fill(marked.begin() + yy * w + std::max(0L, ex - n),
                       marked.begin() + yy * w + std::max(std::max(0L, ex - n), std::min(w, ex + n)), BYTE(1));
     });
-    rowsplit::ForLines(0, h, w, [&](long y) {
+    auto smoothRow = [&](long y) {
         const BYTE* m = marked.data() + size_t(y) * w;
         for (long x = 0; x < w; ++x)
             if (m[x])
                 copy.SetPixelColorUnchecked(x, y, Mean3x3(*this, x, y), false);
-    }, [](long) {}, [] { return false; });
+    };
+    if (IsIndexed()) {
+        // Indexed writes go through the nearest-colour cache: one thread.
+        for (long y = 0; y < h; ++y)
+            smoothRow(y);
+    } else {
+        rowsplit::ForLines(0, h, w, smoothRow, [](long) {}, [] { return false; });
+    }
     Transfer(copy, false);
     return true;
 }
