@@ -3,7 +3,9 @@
 
 // The tap loops below only vectorise with the full vectoriser (the default -O2 cost model
 // declines loops that need a remainder), so this file asks for it.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O3")
+#endif
 
 #include "PxImage.h"
 
@@ -78,6 +80,32 @@ long FinishConvolution(long sum, long cur, long tot, long factor, long offset)
     return ClampByte(v);
 }
 
+// acc[j] += e * src[j]: the interior taps of the convolution, one kernel entry at a time.
+void MultiplyAdd(int32_t* __restrict acc, const BYTE* __restrict src, int32_t e, long n)
+{
+    for (long j = 0; j < n; ++j)
+        acc[j] += e * int32_t(src[j]);
+}
+
+// Interior results, whose windows hold the whole kernel: sum / factor + offset, clamped. The
+// quotient of two integers in double precision truncates exactly as integer division does.
+void FinishRow(const int32_t* __restrict acc, BYTE* __restrict out, long n, long factor, long offset, long tot)
+{
+    const int32_t off = int32_t(offset);
+    if (factor == 0 || tot == 0 || factor == 1) {
+        for (long j = 0; j < n; ++j) {
+            const int32_t v = acc[j] + off;
+            out[j] = BYTE(v < 0 ? 0 : (v > 255 ? 255 : v));
+        }
+        return;
+    }
+    const double f = double(factor);
+    for (long j = 0; j < n; ++j) {
+        const int32_t v = int32_t(double(acc[j]) / f) + off;
+        out[j] = BYTE(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
 // One convolved value at (x, y) of byte channel c, for pixels whose window leaves the image.
 long ConvolveEdge(const PxImage& img, long b, long x, long y, long c, const int32_t* kernel,
                   long size, long factor, long offset, long tot)
@@ -115,26 +143,26 @@ void ConvolveBytes(PxImage& img, PxImage& out, const pixelarea::Area& area, long
         const bool rowInside = y + win.lo >= 0 && y + win.hi < h;
         long x0 = area.left, x1 = area.right;
         if (rowInside && xIn0 < xIn1) {
-            thread_local std::vector<long> acc;
-            const long j0 = xIn0 * b, j1 = xIn1 * b;
-            acc.assign(size_t(j1 - j0), 0);
-            long* a = acc.data() - j0;
+            const long j0 = xIn0 * b, j1 = xIn1 * b, n = j1 - j0;
+            thread_local std::vector<int32_t> acc;
+            thread_local std::vector<BYTE> res;
+            acc.assign(size_t(n), 0);
+            res.resize(size_t(n));
             for (long dy = win.lo; dy <= win.hi; ++dy) {
-                const BYTE* src = img.GetBits(DWORD(y + dy));
+                const BYTE* src = img.GetBits(DWORD(y + dy)) + j0;
                 for (long dx = win.lo; dx <= win.hi; ++dx) {
-                    const long e = kernel[(dx - win.lo) + size * (dy - win.lo)];
-                    if (e == 0)
-                        continue;
-                    const BYTE* s = src + dx * b;
-                    for (long j = j0; j < j1; ++j)
-                        a[j] += e * s[j];
+                    const int32_t e = kernel[(dx - win.lo) + size * (dy - win.lo)];
+                    if (e != 0)
+                        MultiplyAdd(acc.data(), src + dx * b, e, n);
                 }
             }
-            for (long x = xIn0; x < xIn1; ++x) {
-                if (sel && !sel[x])
-                    continue;
-                for (long c = 0; c < b; ++c)
-                    dst[x * b + c] = BYTE(FinishConvolution(a[x * b + c], tot, tot, factor, offset));
+            FinishRow(acc.data(), res.data(), n, factor, offset, tot);
+            if (!sel) {
+                std::memcpy(dst + j0, res.data(), size_t(n));
+            } else {
+                for (long x = xIn0; x < xIn1; ++x)
+                    if (sel[x])
+                        std::memcpy(dst + x * b, res.data() + (x - xIn0) * b, size_t(b));
             }
             x1 = xIn0;  // the left border; the right border follows below
             for (long x = xIn1; x < area.right; ++x)
@@ -181,6 +209,15 @@ void ConvolveColours(PxImage& img, PxImage& out, const pixelarea::Area& area, co
     });
 }
 
+// mn[j] = min(mn[j], src[j]) and mx[j] = max(mx[j], src[j]) along one run of bytes.
+void MinMaxRun(BYTE* __restrict mn, BYTE* __restrict mx, const BYTE* __restrict src, long n)
+{
+    for (long j = 0; j < n; ++j) {
+        mn[j] = std::min(mn[j], src[j]);
+        mx[j] = std::max(mx[j], src[j]);
+    }
+}
+
 // Per-channel minimum and maximum over the window of each pixel; fn(min, max) gives the result.
 template <class Fn>
 void MinMaxBytes(PxImage& img, PxImage& out, const pixelarea::Area& area, long b, long size, Fn&& fn)
@@ -200,13 +237,8 @@ void MinMaxBytes(PxImage& img, PxImage& out, const pixelarea::Area& area, long b
                 continue;
             const BYTE* src = img.GetBits(DWORD(y + dy));
             for (long dx = win.lo; dx <= win.hi; ++dx) {
-                if (xIn0 < xIn1) {
-                    const BYTE* s = src + dx * b;
-                    for (long j = xIn0 * b; j < xIn1 * b; ++j) {
-                        mn[j] = std::min(mn[j], s[j]);
-                        mx[j] = std::max(mx[j], s[j]);
-                    }
-                }
+                if (xIn0 < xIn1)
+                    MinMaxRun(mn + xIn0 * b, mx + xIn0 * b, src + dx * b + xIn0 * b, (xIn1 - xIn0) * b);
                 for (long x = area.left; x < area.right; ++x) {
                     if (x >= xIn0 && x < xIn1)
                         continue;
@@ -420,8 +452,13 @@ bool PxImage::Filter(const int32_t* kernel, long Ksize, long Kfactor, long Koffs
     long tot = 0;
     for (long i = 0; i < Ksize * Ksize; ++i)
         tot += kernel[i];
+    long reach = 0;
+    for (long i = 0; i < Ksize * Ksize; ++i)
+        reach += std::labs(long(kernel[i]));
     const pixelarea::Area area = pixelarea::Of(*this);
-    if (const long b = ByteStep(*this))
+    const long b = ByteStep(*this);
+    // The fast interior sums run in 32 bits; kernels that could overflow them take the slow path.
+    if (b && reach <= 0x7FFFFFFFL / 255 - std::labs(Koffset))
         ConvolveBytes(*this, copy, area, b, kernel, Ksize, Kfactor, Koffset, tot);
     else
         ConvolveColours(*this, copy, area, kernel, Ksize, Kfactor, Koffset, tot);
