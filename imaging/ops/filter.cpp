@@ -21,6 +21,14 @@
 #include <memory>
 #include <vector>
 
+// The tap loops also get an AVX2 build chosen at load time where the processor has it. AVX2
+// brings no fused multiply-add, so both builds round every sum the same way.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define PX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PX_VECTOR_CLONES
+#endif
+
 namespace {
 
 using colourmath::ClampByte;
@@ -81,7 +89,7 @@ long FinishConvolution(long sum, long cur, long tot, long factor, long offset)
 }
 
 // acc[j] += e * src[j]: the interior taps of the convolution, one kernel entry at a time.
-void MultiplyAdd(int32_t* __restrict acc, const BYTE* __restrict src, int32_t e, long n)
+PX_VECTOR_CLONES void MultiplyAdd(int32_t* __restrict acc, const BYTE* __restrict src, int32_t e, long n)
 {
     for (long j = 0; j < n; ++j)
         acc[j] += e * int32_t(src[j]);
@@ -89,7 +97,7 @@ void MultiplyAdd(int32_t* __restrict acc, const BYTE* __restrict src, int32_t e,
 
 // Interior results, whose windows hold the whole kernel: sum / factor + offset, clamped. The
 // quotient of two integers in double precision truncates exactly as integer division does.
-void FinishRow(const int32_t* __restrict acc, BYTE* __restrict out, long n, long factor, long offset, long tot)
+PX_VECTOR_CLONES void FinishRow(const int32_t* __restrict acc, BYTE* __restrict out, long n, long factor, long offset, long tot)
 {
     const int32_t off = int32_t(offset);
     if (factor == 0 || tot == 0 || factor == 1) {
@@ -210,7 +218,7 @@ void ConvolveColours(PxImage& img, PxImage& out, const pixelarea::Area& area, co
 }
 
 // mn[j] = min(mn[j], src[j]) and mx[j] = max(mx[j], src[j]) along one run of bytes.
-void MinMaxRun(BYTE* __restrict mn, BYTE* __restrict mx, const BYTE* __restrict src, long n)
+PX_VECTOR_CLONES void MinMaxRun(BYTE* __restrict mn, BYTE* __restrict mx, const BYTE* __restrict src, long n)
 {
     for (long j = 0; j < n; ++j) {
         mn[j] = std::min(mn[j], src[j]);
@@ -362,7 +370,7 @@ inline BYTE BlurEdge(const float* kernel, long n, const BYTE* src, long stride, 
 }
 
 // One line of len pixels of b bytes, laid out contiguously.
-void BlurRow(const float* kernel, long n, const BYTE* src, BYTE* dst, long len, long b)
+PX_VECTOR_CLONES void BlurRow(const float* kernel, long n, const BYTE* src, BYTE* dst, long len, long b)
 {
     const long m = n / 2;
     const long inner0 = n > len ? len : m, inner1 = n > len ? len : len - m;
@@ -389,7 +397,7 @@ void BlurRow(const float* kernel, long n, const BYTE* src, BYTE* dst, long len, 
 }
 
 // Byte columns j0..j1 of every row, blurred down the columns from one image into another.
-void BlurColumns(const float* kernel, long n, const PxImage& from, PxImage& to, long j0, long j1)
+PX_VECTOR_CLONES void BlurColumns(const float* kernel, long n, const PxImage& from, PxImage& to, long j0, long j1)
 {
     const long h = from.GetHeight(), m = n / 2;
     const long stride = long(from.GetRowSize());
@@ -417,6 +425,17 @@ void BlurColumns(const float* kernel, long n, const PxImage& from, PxImage& to, 
 }
 
 constexpr long kColumnStrip = 256;
+
+// A copy with the image's fields, masks, layers and palette whose pixel rows are left for the
+// caller to fill.
+bool BlankCopy(PxImage& src, PxImage& copy)
+{
+    copy.Copy(src, false, true, true, true, true);
+    if (copy.IsValid())
+        return true;
+    src.SetLastError(copy.GetLastError());
+    return false;
+}
 
 enum class MinMax { Min, Max, Spread };
 
@@ -713,32 +732,54 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
         if (!depthbridge::IncreaseBpp(*this, 24))
             return false;
     }
-    // The working copies start from the pixels they replace, so an escape leaves the
-    // part not yet blurred as it was rather than undefined.
+    // The working copies are filled by the passes themselves; whatever an escape leaves
+    // undone is copied from the stage before, so it keeps its old pixels rather than undefined.
     PxImage rows;
-    if (!pixelarea::WorkingCopy(*this, rows))
+    if (!BlankCopy(*this, rows))
         return false;
     float* rawKernel = nullptr;
     const long n = GaussianKernel(radius, &rawKernel);
     std::unique_ptr<float[]> kernel(rawKernel);
     const long b = long(GetBpp()) / 8;
     const long w = GetWidth(), h = GetHeight();
+    const long bytesWide = w * b;
+    const size_t rowSize = GetRowSize();
     auto escaped = [this] { return GetEscape() != 0; };
-    rowsplit::ForLines(0, h, w * b * n, [&](long y) {
-        BlurRow(kernel.get(), n, GetBits(DWORD(y)), rows.GetBits(DWORD(y)), w, b);
+    std::vector<char> rowDone(size_t(h), 0);
+    const bool rowsComplete = rowsplit::ForLines(0, h, w * b * n, [&](long y) {
+        BYTE* dst = rows.GetBits(DWORD(y));
+        BlurRow(kernel.get(), n, GetBits(DWORD(y)), dst, w, b);
+        std::memset(dst + bytesWide, 0, rowSize - size_t(bytesWide));
+        rowDone[size_t(y)] = 1;
     }, [this](long p) { SetProgress(p); }, escaped);
+    if (!rowsComplete)
+        for (long y = 0; y < h; ++y)
+            if (!rowDone[size_t(y)])
+                std::memcpy(rows.GetBits(DWORD(y)), GetBits(DWORD(y)), rowSize);
 
     PxImage cols;
-    if (!pixelarea::WorkingCopy(rows, cols)) {
+    if (!BlankCopy(rows, cols)) {
         SetLastError(rows.GetLastError());
         return false;
     }
-    const long bytesWide = w * b;
     const long strips = (bytesWide + kColumnStrip - 1) / kColumnStrip;
-    rowsplit::ForLines(0, strips, kColumnStrip * h * n / 64, [&](long s) {
+    std::vector<char> stripDone(size_t(strips), 0);
+    const bool colsComplete = rowsplit::ForLines(0, strips, kColumnStrip * h * n / 64, [&](long s) {
         const long j0 = s * kColumnStrip;
         BlurColumns(kernel.get(), n, rows, cols, j0, std::min(bytesWide, j0 + kColumnStrip));
+        stripDone[size_t(s)] = 1;
     }, [this](long p) { SetProgress(p); }, escaped);
+    for (long y = 0; y < h; ++y) {
+        BYTE* dst = cols.GetBits(DWORD(y));
+        const BYTE* src = rows.GetBits(DWORD(y));
+        std::memset(dst + bytesWide, 0, rowSize - size_t(bytesWide));
+        if (!colsComplete)
+            for (long st = 0; st < strips; ++st)
+                if (!stripDone[size_t(st)]) {
+                    const long j0 = st * kColumnStrip, j1 = std::min(bytesWide, j0 + kColumnStrip);
+                    std::memcpy(dst + j0, src + j0, size_t(j1 - j0));
+                }
+    }
 
     if (SelectionIsValid()) {
         for (long y = 0; y < h; ++y) {
