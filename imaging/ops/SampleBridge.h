@@ -14,8 +14,7 @@ constexpr bool HasSampling()
     };
 }
 
-// Everything RotateEx needs: sampling, the exact right-angle turns, the alpha trim and the
-// layer rectangle.
+// What RotateEx cannot do without: sampling, the exact right-angle turns and the layer rectangle.
 template <class Image>
 constexpr bool HasRotation()
 {
@@ -23,9 +22,17 @@ constexpr bool HasRotation()
         { img.RotateRight(dst) };
         { img.RotateLeft(dst) };
         { img.Rotate180(dst) };
-        { img.AlphaCrop() };
         { img.GetLayerRect(r, false, true) };
     };
+}
+
+// Trims a turned layer to its visible pixels; without the cut-out family's AlphaCrop the
+// layer keeps the full turned size (its transparent corners included).
+template <class Image>
+void AlphaCrop(Image& img)
+{
+    if constexpr (requires { img.AlphaCrop(); })
+        img.AlphaCrop();
 }
 
 }  // namespace samplebridge

@@ -199,7 +199,7 @@ bool PxImage::RotateExOn(Image& self, float angle, Image* destination, PxInterpo
         Image& target = destination ? *destination : self;
         target.Transfer(result, false);
         if (target.AlphaIsValid())
-            target.AlphaCrop();
+            samplebridge::AlphaCrop(target);
         target.m_info.fShowZoom = zoom;
         target.SetLeftTop(0, 0, 0, 0);
         if (keepRatio)
