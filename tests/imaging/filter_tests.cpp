@@ -9,7 +9,8 @@ using pxtest::Rgb;
 
 namespace {
 
-constexpr long W = 61, H = 47;
+// Large enough that the loops split their rows across cores.
+constexpr long W = 301, H = 247;
 
 void Busy(PxImage& img)
 {
@@ -249,21 +250,22 @@ TEST(GaussianBlur, KernelAndLine)
     EXPECT_FLOAT_EQ(k[0], k[10]);
 
     // The blur of a picture equals BlurLine run over its rows and then its columns.
-    PxImage pic;
-    pxtest::MakeRgb(pic, 40, 30, [](long x, long y) {
+    PxImage pic;   // large enough for both passes to run on several cores
+    const long pw = 400, ph = 300;
+    pxtest::MakeRgb(pic, pw, ph, [](long x, long y) {
         return Rgb(pxtest::Texture(x, y, 0), pxtest::Texture(x, y, 1), pxtest::Texture(x, y, 2));
     });
     float* table = pic.GaussianLookupTable(k, n);
-    std::vector<BYTE> rows(size_t(pic.GetRowSize()) * 30);
-    for (long y = 0; y < 30; ++y)
-        pic.BlurLine(table, k, n, pic.GetBits(DWORD(y)), rows.data() + y * pic.GetRowSize(), 40, 3);
+    std::vector<BYTE> rows(size_t(pic.GetRowSize()) * ph);
+    for (long y = 0; y < ph; ++y)
+        pic.BlurLine(table, k, n, pic.GetBits(DWORD(y)), rows.data() + y * pic.GetRowSize(), pw, 3);
     ASSERT_TRUE(pic.GaussianBlur(5.0f));
-    std::vector<BYTE> col(30 * 3), out(30 * 3);
-    for (long x = 0; x < 40; ++x) {
-        for (long y = 0; y < 30; ++y)
+    std::vector<BYTE> col(ph * 3), out(ph * 3);
+    for (long x = 0; x < pw; ++x) {
+        for (long y = 0; y < ph; ++y)
             std::memcpy(&col[size_t(y) * 3], rows.data() + y * pic.GetRowSize() + x * 3, 3);
-        pic.BlurLine(table, k, n, col.data(), out.data(), 30, 3);
-        for (long y = 0; y < 30; ++y)
+        pic.BlurLine(table, k, n, col.data(), out.data(), ph, 3);
+        for (long y = 0; y < ph; ++y)
             for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(pic.GetBits(DWORD(y))[x * 3 + c], out[size_t(y) * 3 + c]) << x << "," << y;
     }
