@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -166,6 +167,7 @@ bool PxImage::RotateExOn(Image& self, float angle, Image* destination, PxInterpo
         };
         auto progress = [&](long p) { self.SetProgress(p); };
         auto escaped = [&] { return self.GetEscape() != 0; };
+        std::vector<char> done(size_t(newH), 0);
         if (self.IsIndexed()) {
             for (long row = 0; row < newH; ++row) {
                 progress(100 * row / newH);
@@ -177,6 +179,7 @@ bool PxImage::RotateExOn(Image& self, float angle, Image* destination, PxInterpo
                     result.SetPixelColor(col, row,
                                          self.GetPixelColorInterpolated(sx, sy, interpolation, overflow, &repl), alpha);
                 }
+                done[size_t(row)] = 1;
             }
         } else {
             rowsplit::ForLines(0, newH, newW * 16, [&](long row) {
@@ -193,8 +196,16 @@ bool PxImage::RotateExOn(Image& self, float angle, Image* destination, PxInterpo
                     if (alphaRow)
                         alphaRow[col] = c.rgbReserved;
                 }
+                done[size_t(row)] = 1;
             }, progress, escaped);
         }
+        // Rows an escape left unfilled become index 0 or black, and transparent.
+        for (long row = 0; row < newH; ++row)
+            if (!done[size_t(row)]) {
+                std::memset(result.GetBits(DWORD(row)), 0, result.GetRowSize());
+                if (alpha)
+                    std::memset(result.AlphaGetPointer(0, row), 0, size_t(newW));
+            }
 
         Image& target = destination ? *destination : self;
         target.Transfer(result, false);

@@ -119,6 +119,31 @@ TEST(RotateEx, KeepSizeFillsTheCornersWithTheOverflow)
     KeepSize<PxImage>();
 }
 
+template <class Image>
+void EscapeBeforeStart()
+{
+    if constexpr (!samplebridge::HasRotation<Image>()) {
+        GTEST_SKIP() << "the library has no interpolated sampling yet";
+    } else {
+        Image img;
+        pxtest::MakeRgb(img, 40, 30, [](long, long) { return Rgb(200, 100, 50); });
+        img.AlphaCreate(255);
+        img.SetEscape(1);
+        ASSERT_TRUE(img.RotateEx(30.0f, nullptr, PXI_BILINEAR, PXOF_TRANSPARENT));
+        // Nothing was turned: the rows are defined, black and transparent.
+        for (long y = 0; y < long(img.GetHeight()); ++y)
+            for (long x = 0; x < long(img.GetWidth()); ++x) {
+                ASSERT_EQ(img.GetPixelColor(x, y, false).rgbRed, 0);
+                ASSERT_EQ(img.AlphaGet(x, y), 0);
+            }
+    }
+}
+
+TEST(RotateEx, EscapeLeavesDefinedRows)
+{
+    EscapeBeforeStart<PxImage>();
+}
+
 TEST(Skew, ZeroGainsChangeNothing)
 {
     PxImage img;
