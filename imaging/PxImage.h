@@ -589,10 +589,9 @@ public:
                   bool rightAngleShortcuts = true, bool keepSize = false);
     bool Skew(float xgain, float ygain, long xpivot = 0, long ypivot = 0, bool interpolate = false);
     bool Distort(long type, long radius = 0, float amount = 0.0f);
-    // RotateEx over whichever sampling and right-angle members the library has (rotate_ex.cpp).
-    template <class Image>
-    static bool RotateExOn(Image& self, float angle, Image* destination, PxInterpolation interpolation,
-                           PxOverflow overflow, RGBQUAD* replacement, bool rightAngleShortcuts, bool keepSize);
+    // After RotateEx: display size scaled with the pixels, the on-screen centre of `before`
+    // kept, and the path, text block, zoom and colours of `kept` put back.
+    void PlaceTurned(const PxImage& kept, const RECT& before, double ratio);
 
     // ---- Layer shadows (ops/shadow.cpp) ----
 

@@ -3,7 +3,6 @@
 #include "PxImage.h"
 
 #include "ColourMath.h"
-#include "DepthBridge.h"
 #include "PixelArea.h"
 #include "RowSplit.h"
 
@@ -78,7 +77,7 @@ bool PxImage::Threshold(BYTE level)
         return false;
     if (GetBpp() == 1)
         return true;
-    if (!depthbridge::GrayScale(*this))
+    if (!GrayScale())
         return false;
     const long width = GetWidth(), height = GetHeight();
     PxImage bw;
@@ -207,7 +206,7 @@ bool PxImage::ApplyLookupTable(const BYTE* table)
             SetPaletteColor(BYTE(i), c);
         }
         if (wasGrey)
-            depthbridge::GrayScale(*this);
+            GrayScale();
         return true;
     }
     if (selection) {

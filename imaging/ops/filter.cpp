@@ -10,7 +10,6 @@
 #include "PxImage.h"
 
 #include "ColourMath.h"
-#include "DepthBridge.h"
 #include "PixelArea.h"
 #include "PxRandom.h"
 #include "RowSplit.h"
@@ -729,7 +728,7 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
     std::vector<RGBQUAD> palette;
     if (oldBpp != 24 && !(oldBpp == 8 && IsGrayScale())) {
         palette.assign(GetPalette(), GetPalette() + GetNumColors());
-        if (!depthbridge::IncreaseBpp(*this, 24))
+        if (!IncreaseBpp(24))
             return false;
     }
     // The working copies are filled by the passes themselves; whatever an escape leaves
@@ -793,9 +792,9 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
         }
     }
     if (!palette.empty()) {
-        depthbridge::DecreaseBpp(cols, oldBpp, palette.data());
+        cols.DecreaseBpp(oldBpp, false, palette.data());
         if (destination)
-            depthbridge::DecreaseBpp(*this, oldBpp, palette.data());
+            DecreaseBpp(oldBpp, false, palette.data());
     }
     if (destination)
         destination->Transfer(cols, false);
@@ -815,7 +814,7 @@ bool PxImage::SelectiveBlur(float radius, BYTE threshold, PxImage* destination)
     std::vector<RGBQUAD> palette;
     if (oldBpp != 24 && !(oldBpp == 8 && t.IsGrayScale())) {
         palette.assign(t.GetPalette(), t.GetPalette() + t.GetNumColors());
-        if (!depthbridge::IncreaseBpp(t, 24))
+        if (!t.IncreaseBpp(24))
             return false;
     }
     PxImage d(t);
@@ -857,7 +856,7 @@ bool PxImage::SelectiveBlur(float radius, BYTE threshold, PxImage* destination)
     else
         d.SelectionDelete();
     if (!palette.empty())
-        depthbridge::DecreaseBpp(d, oldBpp, palette.data());
+        d.DecreaseBpp(oldBpp, false, palette.data());
     if (destination)
         destination->Transfer(d, false);
     else

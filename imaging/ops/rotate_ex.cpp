@@ -4,7 +4,7 @@
 
 #include "PixelArea.h"
 #include "RowSplit.h"
-#include "SampleBridge.h"
+#include "AlphaCropBridge.h"
 
 #include <cmath>
 #include <cstring>
@@ -57,193 +57,206 @@ void DistortSource(const DistortParams& p, long x, long y, long& tx, long& ty)
     ty = p.cy - long(d * std::sin(angle));
 }
 
-constexpr const char* kNoSampling = "RotateEx: interpolated sampling is not available";
-
 // The layer rectangle on screen: zoomed origin and zoomed size.
-template <class Image>
-RECT ScreenRect(Image& img)
+RECT ScreenRect(const PxImage& img)
 {
     RECT r{};
     img.GetLayerRect(r, false, true);
     return r;
 }
 
-// Skew's source pixel through the bilinear sampling, or false when the library has none.
-template <class Image>
-bool SampleBilinear(const Image& img, float x, float y, RGBQUAD& out)
-{
-    if constexpr (samplebridge::HasSampling<Image>()) {
-        out = img.GetPixelColorInterpolated(x, y, PXI_BILINEAR, PXOF_BACKGROUND, nullptr);
-        return true;
-    } else {
-        return false;
+enum class RightAngle { None, Right, Left, Half, Same };
+
+// Where the turned picture lies: its size, the first destination point in source-centred
+// coordinates, and the turn itself (a = -angle * pi / 180 with the factor -1/90 in single precision).
+struct TurnPlan {
+    float cosa = 1.0f, sina = 0.0f;
+    long width = 0, height = 0;
+    float startX = 0.0f, startY = 0.0f;
+    float offX = 0.0f, offY = 0.0f;   // added back to the source point when the size is kept
+    bool keepSize = false;
+    RightAngle shortcut = RightAngle::None;
+
+    void SourceOf(long col, long row, float& sx, float& sy) const
+    {
+        const float x = startX + float(col), y = startY + float(row);
+        sx = cosa * x + sina * y;
+        sy = cosa * y - sina * x;
+        if (keepSize) {
+            sx += offX;
+            sy += offY;
+        }
     }
+};
+
+TurnPlan PlanTurn(float angle, long w, long h, bool keepSize, bool shortcuts)
+{
+    TurnPlan t;
+    t.keepSize = keepSize;
+    const float a = float(angle * std::acos(0.0) * double(-0.011111111f));
+    t.cosa = std::cos(a);
+    t.sina = std::sin(a);
+    PxPointF corner[4] = {{-0.5f, -0.5f}, {w - 0.5f, -0.5f}, {-0.5f, h - 0.5f}, {w - 0.5f, h - 0.5f}};
+    if (!keepSize) {
+        for (PxPointF& p : corner)
+            p = PxPointF(p.x * t.cosa - p.y * t.sina, p.x * t.sina + p.y * t.cosa);
+        // A corner within a quarter pixel of a right-angle turn takes the exact turn instead.
+        const PxPointF& p4 = corner[3];
+        if (shortcuts) {
+            if (p4.Distance(PxPointF(h - 0.5f, 0.5f - w)) < 0.25f)
+                t.shortcut = RightAngle::Right;
+            else if (p4.Distance(PxPointF(0.5f - h, w - 0.5f)) < 0.25f)
+                t.shortcut = RightAngle::Left;
+            else if (p4.Distance(PxPointF(0.5f - w, 0.5f - h)) < 0.25f)
+                t.shortcut = RightAngle::Half;
+            else if (p4.Distance(PxPointF(w - 0.5f, h - 0.5f)) < 0.25f)
+                t.shortcut = RightAngle::Same;
+        }
+    }
+    float minX = corner[0].x, maxX = minX, minY = corner[0].y, maxY = minY;
+    for (const PxPointF& p : corner) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    t.width = long(std::floor(maxX - minX + 0.5f));
+    t.height = long(std::floor(maxY - minY + 0.5f));
+    t.startX = ((maxX + minX) - float(t.width - 1)) / 2.0f;
+    t.startY = ((maxY + minY) - float(t.height - 1)) / 2.0f;
+    t.offX = float(t.width) / 2.0f;
+    t.offY = float(t.height) / 2.0f;
+    if (keepSize) {
+        t.startX -= float(w) / 2.0f;
+        t.startY -= float(h) / 2.0f;
+    }
+    return t;
+}
+
+// Fills the turned picture from the source's interpolated colours. 24-bit rows are written
+// directly (on several cores), indexed ones through the nearest palette entry. Rows an escape
+// left unfilled become index 0 or black, and transparent.
+void SampleTurn(PxImage& src, PxImage& result, const TurnPlan& t, PxInterpolation interpolation,
+                PxOverflow overflow, const RGBQUAD& replacement)
+{
+    const bool alpha = result.AlphaIsValid();
+    auto progress = [&](long p) { src.SetProgress(p); };
+    auto escaped = [&] { return src.GetEscape() != 0; };
+    std::vector<char> done(size_t(t.height), 0);
+    auto row24 = [&](long row) {
+        BYTE* dst = result.GetBits(DWORD(row));
+        BYTE* alphaRow = alpha ? result.AlphaGetPointer(0, row) : nullptr;
+        for (long col = 0; col < t.width; ++col, dst += 3) {
+            float sx, sy;
+            t.SourceOf(col, row, sx, sy);
+            const RGBQUAD c = src.GetPixelColorInterpolated(sx, sy, interpolation, overflow, &replacement);
+            dst[0] = c.rgbBlue;
+            dst[1] = c.rgbGreen;
+            dst[2] = c.rgbRed;
+            if (alphaRow)
+                alphaRow[col] = c.rgbReserved;
+        }
+        done[size_t(row)] = 1;
+    };
+    if (!src.IsIndexed()) {
+        rowsplit::ForLines(0, t.height, t.width * 16, row24, progress, escaped);
+    } else {
+        for (long row = 0; row < t.height; ++row) {
+            progress(100 * row / t.height);
+            if (escaped())
+                break;
+            for (long col = 0; col < t.width; ++col) {
+                float sx, sy;
+                t.SourceOf(col, row, sx, sy);
+                result.SetPixelColor(col, row,
+                                     src.GetPixelColorInterpolated(sx, sy, interpolation, overflow, &replacement),
+                                     alpha);
+            }
+            done[size_t(row)] = 1;
+        }
+    }
+    for (long row = 0; row < t.height; ++row)
+        if (!done[size_t(row)]) {
+            std::memset(result.GetBits(DWORD(row)), 0, result.GetRowSize());
+            if (alpha)
+                std::memset(result.AlphaGetPointer(0, row), 0, size_t(t.width));
+        }
 }
 
 }  // namespace
-
-template <class Image>
-bool PxImage::RotateExOn(Image& self, float angle, Image* destination, PxInterpolation interpolation,
-                         PxOverflow overflow, RGBQUAD* replacement, bool rightAngleShortcuts, bool keepSize)
-{
-    if constexpr (!samplebridge::HasRotation<Image>()) {
-        return self.Fail(kNoSampling);
-    } else {
-        if (overflow == PXOF_TRANSPARENT && !self.AlphaIsValid())
-            self.AlphaCreate(255);
-
-        // What the turn must not change.
-        const int savedPoints = self.m_nPathPoints > 2 ? self.m_nPathPoints : 0;
-        POINT points[PXPATH_MAX_POINTS];
-        std::memcpy(points, self.m_ptPath, sizeof(points));
-        const int pathType = self.m_nPathType;
-        const BYTE frameOutside = self.m_bFrameOutside;
-        const int cornerRadius = self.m_nCornerRadius;
-        const PxTextInfo text = self.m_textInfo;
-        const double zoom = self.m_info.fShowZoom;
-        const COLORREF line = self.m_info.crLine, fill = self.m_info.crFill;
-        const RECT before = ScreenRect(self);
-        const long w = long(self.GetWidth()), h = long(self.GetHeight());
-        const bool keepRatio = self.m_info.nShowWidth > 0 && self.m_info.nShowHeight > 0;
-        const double ratio = keepRatio ? double(self.m_info.nShowWidth) / double(w) : 0.0;
-
-        const float a = float(angle * std::acos(0.0) * double(-0.011111111f));
-        const float cosa = std::cos(a), sina = std::sin(a);
-        PxPointF corner[4] = {{-0.5f, -0.5f}, {w - 0.5f, -0.5f}, {-0.5f, h - 0.5f}, {w - 0.5f, h - 0.5f}};
-        if (!keepSize) {
-            for (PxPointF& p : corner)
-                p = PxPointF(p.x * cosa - p.y * sina, p.x * sina + p.y * cosa);
-            if (rightAngleShortcuts) {
-                const PxPointF& p4 = corner[3];
-                if (p4.Distance(PxPointF(h - 0.5f, 0.5f - w)) < 0.25f)
-                    return self.RotateRight(destination);
-                if (p4.Distance(PxPointF(0.5f - h, w - 0.5f)) < 0.25f)
-                    return self.RotateLeft(destination);
-                if (p4.Distance(PxPointF(0.5f - w, 0.5f - h)) < 0.25f)
-                    return self.Rotate180(destination);
-                if (p4.Distance(PxPointF(w - 0.5f, h - 0.5f)) < 0.25f) {
-                    if (destination)
-                        destination->Copy(self);
-                    return true;
-                }
-            }
-        }
-        float minX = corner[0].x, maxX = minX, minY = corner[0].y, maxY = minY;
-        for (const PxPointF& p : corner) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
-        }
-        const long newW = long(std::floor(maxX - minX + 0.5f)), newH = long(std::floor(maxY - minY + 0.5f));
-        float startX = ((maxX + minX) - float(newW - 1)) / 2.0f;
-        float startY = ((maxY + minY) - float(newH - 1)) / 2.0f;
-        const float offX = float(newW) / 2.0f, offY = float(newH) / 2.0f;
-        if (keepSize) {
-            startX -= float(w) / 2.0f;
-            startY -= float(h) / 2.0f;
-        }
-
-        Image result;
-        result.CopyInfo(self);
-        if (!result.Create(DWORD(newW), DWORD(newH), self.GetBpp(), self.GetType()))
-            return self.Fail(result.GetLastError());
-        if (self.IsIndexed())
-            result.SetPalette(self.GetPalette(), self.GetNumColors());
-        result.CopySubImage(self);
-        const bool alpha = self.AlphaIsValid();
-        if (alpha)
-            result.AlphaCreate(255);
-        RGBQUAD repl = replacement ? *replacement : RGBQUAD{255, 255, 255, 0};
-
-        auto sourceOf = [&](long col, long row, float& sx, float& sy) {
-            const float x = startX + float(col), y = startY + float(row);
-            sx = cosa * x + sina * y;
-            sy = cosa * y - sina * x;
-            if (keepSize) {
-                sx += offX;
-                sy += offY;
-            }
-        };
-        auto progress = [&](long p) { self.SetProgress(p); };
-        auto escaped = [&] { return self.GetEscape() != 0; };
-        std::vector<char> done(size_t(newH), 0);
-        if (self.IsIndexed()) {
-            for (long row = 0; row < newH; ++row) {
-                progress(100 * row / newH);
-                if (escaped())
-                    break;
-                for (long col = 0; col < newW; ++col) {
-                    float sx, sy;
-                    sourceOf(col, row, sx, sy);
-                    result.SetPixelColor(col, row,
-                                         self.GetPixelColorInterpolated(sx, sy, interpolation, overflow, &repl), alpha);
-                }
-                done[size_t(row)] = 1;
-            }
-        } else {
-            rowsplit::ForLines(0, newH, newW * 16, [&](long row) {
-                BYTE* dst = result.GetBits(DWORD(row));
-                BYTE* alphaRow = alpha ? result.AlphaGetPointer(0, row) : nullptr;
-                for (long col = 0; col < newW; ++col, dst += 3) {
-                    float sx, sy;
-                    sourceOf(col, row, sx, sy);
-                    RGBQUAD local = repl;
-                    const RGBQUAD c = self.GetPixelColorInterpolated(sx, sy, interpolation, overflow, &local);
-                    dst[0] = c.rgbBlue;
-                    dst[1] = c.rgbGreen;
-                    dst[2] = c.rgbRed;
-                    if (alphaRow)
-                        alphaRow[col] = c.rgbReserved;
-                }
-                done[size_t(row)] = 1;
-            }, progress, escaped);
-        }
-        // Rows an escape left unfilled become index 0 or black, and transparent.
-        for (long row = 0; row < newH; ++row)
-            if (!done[size_t(row)]) {
-                std::memset(result.GetBits(DWORD(row)), 0, result.GetRowSize());
-                if (alpha)
-                    std::memset(result.AlphaGetPointer(0, row), 0, size_t(newW));
-            }
-
-        Image& target = destination ? *destination : self;
-        target.Transfer(result, false);
-        if (target.AlphaIsValid())
-            samplebridge::AlphaCrop(target);
-        target.m_info.fShowZoom = zoom;
-        target.SetLeftTop(0, 0, 0, 0);
-        if (keepRatio)
-            target.SetLeftTop(0, 0, int(ratio * double(target.GetWidth())), int(double(target.GetHeight()) * ratio));
-        const RECT after = ScreenRect(target);
-        double left = double(before.left + (before.right - before.left) / 2 - (after.right - after.left) / 2);
-        double top = double(before.top + (before.bottom - before.top) / 2 - (after.bottom - after.top) / 2);
-        if (zoom != 0.0) {
-            left *= 1.0 / zoom;
-            top *= 1.0 / zoom;
-        }
-        target.SetLeftTop(int(left), int(top), target.m_info.nShowWidth, target.m_info.nShowHeight);
-        if (savedPoints > 0) {
-            target.m_nPathPoints = savedPoints;
-            std::memcpy(target.m_ptPath, points, sizeof(points));
-        }
-        target.m_nPathType = pathType;
-        target.m_bFrameOutside = frameOutside ? 1 : 0;
-        target.m_nCornerRadius = cornerRadius;
-        target.m_textInfo = text;
-        target.m_info.crLine = line;
-        target.m_info.crFill = fill;
-        return true;
-    }
-}
 
 bool PxImage::RotateEx(float angle, PxImage* destination, PxInterpolation interpolation, PxOverflow overflow,
                        RGBQUAD* replacement, bool rightAngleShortcuts, bool keepSize)
 {
     if (!IsValid())
         return false;
-    return RotateExOn(*this, angle, destination, interpolation, overflow, replacement, rightAngleShortcuts,
-                      keepSize);
+    if (overflow == PXOF_TRANSPARENT && !AlphaIsValid())
+        AlphaCreate(255);
+    const TurnPlan plan = PlanTurn(angle, long(GetWidth()), long(GetHeight()), keepSize, rightAngleShortcuts);
+    switch (plan.shortcut) {
+    case RightAngle::Right: return RotateRight(destination);
+    case RightAngle::Left: return RotateLeft(destination);
+    case RightAngle::Half: return Rotate180(destination);
+    case RightAngle::Same:
+        if (destination)
+            destination->Copy(*this);
+        return true;
+    case RightAngle::None: break;
+    }
+
+    // What the turn must not change.
+    PxImage kept;
+    kept.CopyInfo(*this);
+    const RECT before = ScreenRect(*this);
+    const bool keepRatio = m_info.nShowWidth > 0 && m_info.nShowHeight > 0;
+    const double ratio = keepRatio ? double(m_info.nShowWidth) / double(GetWidth()) : 0.0;
+
+    PxImage result;
+    result.CopyInfo(*this);
+    if (!result.Create(DWORD(plan.width), DWORD(plan.height), GetBpp(), GetType()))
+        return Fail(result.GetLastError());
+    if (IsIndexed())
+        result.SetPalette(GetPalette(), GetNumColors());
+    result.CopySubImage(*this);
+    if (AlphaIsValid())
+        result.AlphaCreate(255);
+    SampleTurn(*this, result, plan, interpolation, overflow,
+               replacement ? *replacement : RGBQUAD{255, 255, 255, 0});
+
+    PxImage& target = destination ? *destination : *this;
+    target.Transfer(result, false);
+    if (target.AlphaIsValid())
+        alphacropbridge::AlphaCrop(target);
+    target.PlaceTurned(kept, before, keepRatio ? ratio : 0.0);
+    return true;
+}
+
+void PxImage::PlaceTurned(const PxImage& kept, const RECT& before, double ratio)
+{
+    const double zoom = kept.m_info.fShowZoom;
+    m_info.fShowZoom = zoom;
+    SetLeftTop(0, 0, 0, 0);
+    if (ratio > 0.0)
+        SetLeftTop(0, 0, int(ratio * double(GetWidth())), int(double(GetHeight()) * ratio));
+    // Keep the centre of the layer's on-screen rectangle.
+    const RECT after = ScreenRect(*this);
+    double left = double(before.left + (before.right - before.left) / 2 - (after.right - after.left) / 2);
+    double top = double(before.top + (before.bottom - before.top) / 2 - (after.bottom - after.top) / 2);
+    if (zoom != 0.0) {
+        left *= 1.0 / zoom;
+        top *= 1.0 / zoom;
+    }
+    SetLeftTop(int(left), int(top), m_info.nShowWidth, m_info.nShowHeight);
+    if (kept.m_nPathPoints > 2) {
+        m_nPathPoints = kept.m_nPathPoints;
+        std::memcpy(m_ptPath, kept.m_ptPath, sizeof(m_ptPath));
+    }
+    m_nPathType = kept.m_nPathType;
+    m_bFrameOutside = kept.m_bFrameOutside ? 1 : 0;
+    m_nCornerRadius = kept.m_nCornerRadius;
+    m_textInfo = kept.m_textInfo;
+    m_info.crLine = kept.m_info.crLine;
+    m_info.crFill = kept.m_info.crFill;
 }
 
 bool PxImage::Skew(float xgain, float ygain, long xpivot, long ypivot, bool interpolate)
@@ -253,9 +266,6 @@ bool PxImage::Skew(float xgain, float ygain, long xpivot, long ypivot, bool inte
     PxImage copy;
     if (!pixelarea::WorkingCopy(*this, copy))
         return false;
-    RGBQUAD probe;
-    if (interpolate && !SampleBilinear(*this, 0.0f, 0.0f, probe))
-        return Fail(kNoSampling);
     const pixelarea::Area area = pixelarea::Of(*this);
     const bool indexed = IsIndexed(), alpha = copy.AlphaIsValid();
     auto body = [&](long y) {
@@ -266,8 +276,7 @@ bool PxImage::Skew(float xgain, float ygain, long xpivot, long ypivot, bool inte
             const float nx = float(x) + xgain * float(y - ypivot);
             const float ny = float(y) + ygain * float(x - xpivot);
             if (interpolate) {
-                RGBQUAD c{};
-                SampleBilinear(*this, nx, ny, c);
+                const RGBQUAD c = GetPixelColorInterpolated(nx, ny, PXI_BILINEAR, PXOF_BACKGROUND, nullptr);
                 copy.SetPixelColorUnchecked(x, y, c, false);
                 if (alpha)
                     copy.AlphaSet(x, y, c.rgbReserved);

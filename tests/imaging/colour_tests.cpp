@@ -149,37 +149,26 @@ TEST(HuePalette, GreyLevelBecomesHue)
     EXPECT_EQ(img.GetPaletteColor(0).rgbReserved, 0);
 }
 
-// Cases that go through the bit-depth family; compiled only when the library has it.
-template <class Image>
-void ColourPicturesThroughDepthChanges()
-{
-    if constexpr (!requires(Image& i) { i.GrayScale(); i.IncreaseBpp(24); }) {
-        GTEST_SKIP() << "the library has no bit-depth conversions yet";
-    } else {
-        Image rgb;
-        pxtest::MakeRgb(rgb, 64, 3, [](long x, long) { return Rgb(int(x * 4), int(x * 4), int(x * 4)); });
-        ASSERT_TRUE(rgb.Threshold(128));
-        EXPECT_EQ(rgb.GetBpp(), 1);
-        EXPECT_EQ(rgb.GetPixelIndex(32, 1), 0);   // grey 128 is not above the level
-        EXPECT_EQ(rgb.GetPixelIndex(33, 1), 1);
-
-        // An 8-bit colour-palette picture comes back from the blur as 8 bits with its palette.
-        Image pal;
-        ASSERT_NE(pal.Create(20, 20, 8), nullptr);
-        pal.SetStandardPalette();
-        for (long y = 0; y < 20; ++y)
-            for (long x = 0; x < 20; ++x)
-                pal.SetPixelIndex(x, y, BYTE(x < 10 ? 9 : 12));
-        const RGBQUAD entry = pal.GetPaletteColor(200);
-        ASSERT_TRUE(pal.GaussianBlur(0.0f));
-        EXPECT_EQ(pal.GetBpp(), 8);
-        EXPECT_EQ(pal.GetPaletteColor(200).rgbRed, entry.rgbRed);
-        EXPECT_EQ(pal.GetPixelIndex(3, 3), 9);
-        EXPECT_EQ(pal.GetPixelIndex(15, 3), 12);
-    }
-}
-
 TEST(Threshold, ColourPicturesThroughDepthChanges)
 {
-    ColourPicturesThroughDepthChanges<PxImage>();
+    PxImage rgb;
+    pxtest::MakeRgb(rgb, 64, 3, [](long x, long) { return Rgb(int(x * 4), int(x * 4), int(x * 4)); });
+    ASSERT_TRUE(rgb.Threshold(128));
+    EXPECT_EQ(rgb.GetBpp(), 1);
+    EXPECT_EQ(rgb.GetPixelIndex(32, 1), 0);   // grey 128 is not above the level
+    EXPECT_EQ(rgb.GetPixelIndex(33, 1), 1);
+
+    // An 8-bit colour-palette picture comes back from the blur as 8 bits with its palette.
+    PxImage pal;
+    ASSERT_NE(pal.Create(20, 20, 8), nullptr);
+    pal.SetStandardPalette();
+    for (long y = 0; y < 20; ++y)
+        for (long x = 0; x < 20; ++x)
+            pal.SetPixelIndex(x, y, BYTE(x < 10 ? 9 : 12));
+    const RGBQUAD entry = pal.GetPaletteColor(200);
+    ASSERT_TRUE(pal.GaussianBlur(0.0f));
+    EXPECT_EQ(pal.GetBpp(), 8);
+    EXPECT_EQ(pal.GetPaletteColor(200).rgbRed, entry.rgbRed);
+    EXPECT_EQ(pal.GetPixelIndex(3, 3), 9);
+    EXPECT_EQ(pal.GetPixelIndex(15, 3), 12);
 }

@@ -2,8 +2,6 @@
 // right-angle shortcuts, and the skew's identity.
 #include "PixelOpsTestUtil.h"
 
-#include "ops/SampleBridge.h"
-
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -31,117 +29,78 @@ bool MagickRotatedSize(long w, long h, double angle, long& outW, long& outH)
 
 }  // namespace
 
-// The cases that need the sampling members are templates, compiled only when those exist.
-template <class Image>
-void TrimmedSize()
-{
-    if constexpr (!samplebridge::HasRotation<Image>()) {
-        GTEST_SKIP() << "the library has no interpolated sampling yet";
-    } else {
-        if (!pxtest::HaveMagick())
-            GTEST_SKIP() << "ImageMagick is not installed";
-        long mw = 0, mh = 0;
-        ASSERT_TRUE(MagickRotatedSize(100, 50, 45.0, mw, mh));
-
-        Image img;
-        pxtest::MakeRgb(img, 100, 50, [](long x, long y) { return Rgb(int(x * 2), int(y * 4), 90); });
-        img.SetLeftTop(300, 200, 200, 100);   // display size twice the pixel size
-        RECT before{};
-        img.GetLayerRect(before, false, true);
-        const PxTextInfo textBefore = *img.GetTextInfo();
-        ASSERT_TRUE(img.RotateEx(45.0f, nullptr, PXI_BILINEAR, PXOF_TRANSPARENT));
-        EXPECT_NEAR(long(img.GetWidth()), mw, 1);
-        EXPECT_NEAR(long(img.GetHeight()), mh, 1);
-        RECT after{};
-        img.GetLayerRect(after, false, true);
-        EXPECT_EQ(after.right - after.left, long(2 * img.GetWidth()));
-        EXPECT_NEAR((after.left + after.right) / 2, (before.left + before.right) / 2, 1);
-        EXPECT_NEAR((after.top + after.bottom) / 2, (before.top + before.bottom) / 2, 1);
-        EXPECT_EQ(std::memcmp(&textBefore, img.GetTextInfo(), sizeof(PxTextInfo)), 0);
-        // The corners came from outside the picture: transparent.
-        EXPECT_EQ(img.AlphaGet(0, 0), 0);
-        EXPECT_GE(img.AlphaGet(long(img.GetWidth()) / 2, long(img.GetHeight()) / 2), 250);
-    }
-}
-
 TEST(RotateEx, TrimmedSizeMatchesMagickAndLayerKeepsItsCentre)
 {
-    TrimmedSize<PxImage>();
-}
+    if (!pxtest::HaveMagick())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    long mw = 0, mh = 0;
+    ASSERT_TRUE(MagickRotatedSize(100, 50, 45.0, mw, mh));
 
-template <class Image>
-void RightAngles()
-{
-    if constexpr (!samplebridge::HasRotation<Image>()) {
-        GTEST_SKIP() << "the library has no interpolated sampling yet";
-    } else {
-        Image img;
-        pxtest::MakeRgb(img, 7, 4, [](long x, long y) { return Rgb(int(x * 30), int(y * 60), 5); });
-        img.SetLeftTop(11, 12, 0, 0);
-        Image turned(img), right(img);
-        ASSERT_TRUE(turned.RotateEx(90.0f));
-        ASSERT_TRUE(right.RotateRight(nullptr));
-        EXPECT_EQ(pxtest::RawTopDown(turned, 3), pxtest::RawTopDown(right, 3));
-        int left = 0, top = 0;
-        turned.GetLeftTop(left, top);
-        EXPECT_EQ(left, 11);
-        EXPECT_EQ(top, 12);
-        Image same(img);
-        ASSERT_TRUE(same.RotateEx(0.0f));
-        EXPECT_EQ(pxtest::RawTopDown(same, 3), pxtest::RawTopDown(img, 3));
-    }
+    PxImage img;
+    pxtest::MakeRgb(img, 100, 50, [](long x, long y) { return Rgb(int(x * 2), int(y * 4), 90); });
+    img.SetLeftTop(300, 200, 200, 100);   // display size twice the pixel size
+    img.SetShowZoom(2.0);
+    RECT before{};
+    img.GetLayerRect(before, false, true);
+    const PxTextInfo textBefore = *img.GetTextInfo();
+    ASSERT_TRUE(img.RotateEx(45.0f, nullptr, PXI_BILINEAR, PXOF_TRANSPARENT));
+    EXPECT_NEAR(long(img.GetWidth()), mw, 1);
+    EXPECT_NEAR(long(img.GetHeight()), mh, 1);
+    RECT after{};
+    img.GetLayerRect(after, false, true);
+    EXPECT_EQ(after.right - after.left, long(2 * 2 * img.GetWidth()));   // ratio 2, zoom 2
+    EXPECT_DOUBLE_EQ(img.GetShowZoom(), 2.0);
+    EXPECT_NEAR((after.left + after.right) / 2, (before.left + before.right) / 2, 1);
+    EXPECT_NEAR((after.top + after.bottom) / 2, (before.top + before.bottom) / 2, 1);
+    EXPECT_EQ(std::memcmp(&textBefore, img.GetTextInfo(), sizeof(PxTextInfo)), 0);
+    // The corners came from outside the picture: transparent.
+    EXPECT_EQ(img.AlphaGet(0, 0), 0);
+    EXPECT_GE(img.AlphaGet(long(img.GetWidth()) / 2, long(img.GetHeight()) / 2), 250);
 }
 
 TEST(RotateEx, RightAnglesTakeTheExactTurns)
 {
-    RightAngles<PxImage>();
-}
-
-template <class Image>
-void KeepSize()
-{
-    if constexpr (!samplebridge::HasRotation<Image>()) {
-        GTEST_SKIP() << "the library has no interpolated sampling yet";
-    } else {
-        Image img;
-        pxtest::MakeRgb(img, 40, 30, [](long, long) { return Rgb(200, 10, 10); });
-        RGBQUAD blue = Rgb(0, 0, 255);
-        ASSERT_TRUE(img.RotateEx(30.0f, nullptr, PXI_BILINEAR, PXOF_COLOR, &blue, true, true));
-        EXPECT_EQ(img.GetWidth(), 40u);
-        EXPECT_EQ(img.GetHeight(), 30u);
-        EXPECT_EQ(img.GetPixelColor(0, 0).rgbBlue, 255);
-        EXPECT_EQ(img.GetPixelColor(20, 15).rgbRed, 200);
-    }
+    PxImage img;
+    pxtest::MakeRgb(img, 7, 4, [](long x, long y) { return Rgb(int(x * 30), int(y * 60), 5); });
+    img.SetLeftTop(11, 12, 0, 0);
+    PxImage turned(img), right(img);
+    ASSERT_TRUE(turned.RotateEx(90.0f));
+    ASSERT_TRUE(right.RotateRight(nullptr));
+    EXPECT_EQ(pxtest::RawTopDown(turned, 3), pxtest::RawTopDown(right, 3));
+    int left = 0, top = 0;
+    turned.GetLeftTop(left, top);
+    EXPECT_EQ(left, 11);
+    EXPECT_EQ(top, 12);
+    PxImage same(img);
+    ASSERT_TRUE(same.RotateEx(0.0f));
+    EXPECT_EQ(pxtest::RawTopDown(same, 3), pxtest::RawTopDown(img, 3));
 }
 
 TEST(RotateEx, KeepSizeFillsTheCornersWithTheOverflow)
 {
-    KeepSize<PxImage>();
-}
-
-template <class Image>
-void EscapeBeforeStart()
-{
-    if constexpr (!samplebridge::HasRotation<Image>()) {
-        GTEST_SKIP() << "the library has no interpolated sampling yet";
-    } else {
-        Image img;
-        pxtest::MakeRgb(img, 40, 30, [](long, long) { return Rgb(200, 100, 50); });
-        img.AlphaCreate(255);
-        img.SetEscape(1);
-        ASSERT_TRUE(img.RotateEx(30.0f, nullptr, PXI_BILINEAR, PXOF_TRANSPARENT));
-        // Nothing was turned: the rows are defined, black and transparent.
-        for (long y = 0; y < long(img.GetHeight()); ++y)
-            for (long x = 0; x < long(img.GetWidth()); ++x) {
-                ASSERT_EQ(img.GetPixelColor(x, y, false).rgbRed, 0);
-                ASSERT_EQ(img.AlphaGet(x, y), 0);
-            }
-    }
+    PxImage img;
+    pxtest::MakeRgb(img, 40, 30, [](long, long) { return Rgb(200, 10, 10); });
+    RGBQUAD blue = Rgb(0, 0, 255);
+    ASSERT_TRUE(img.RotateEx(30.0f, nullptr, PXI_BILINEAR, PXOF_COLOR, &blue, true, true));
+    EXPECT_EQ(img.GetWidth(), 40u);
+    EXPECT_EQ(img.GetHeight(), 30u);
+    EXPECT_EQ(img.GetPixelColor(0, 0).rgbBlue, 255);
+    EXPECT_EQ(img.GetPixelColor(20, 15).rgbRed, 200);
 }
 
 TEST(RotateEx, EscapeLeavesDefinedRows)
 {
-    EscapeBeforeStart<PxImage>();
+    PxImage img;
+    pxtest::MakeRgb(img, 40, 30, [](long, long) { return Rgb(200, 100, 50); });
+    img.AlphaCreate(255);
+    img.SetEscape(1);
+    ASSERT_TRUE(img.RotateEx(30.0f, nullptr, PXI_BILINEAR, PXOF_TRANSPARENT));
+    // Nothing was turned: the rows are defined, black and transparent.
+    for (long y = 0; y < long(img.GetHeight()); ++y)
+        for (long x = 0; x < long(img.GetWidth()); ++x) {
+            ASSERT_EQ(img.GetPixelColor(x, y, false).rgbRed, 0);
+            ASSERT_EQ(img.AlphaGet(x, y), 0);
+        }
 }
 
 TEST(Skew, ZeroGainsChangeNothing)
@@ -155,10 +114,6 @@ TEST(Skew, ZeroGainsChangeNothing)
     ASSERT_TRUE(skewed.Skew(1.0f, 0.0f, 0, 0, false));
     EXPECT_EQ(skewed.GetPixelColor(2, 5).rgbRed, img.GetPixelColor(7, 5).rgbRed);
     PxImage smooth(img);
-    if (samplebridge::HasSampling<PxImage>()) {
-        ASSERT_TRUE(smooth.Skew(0.0f, 0.0f, 0, 0, true));
-        EXPECT_EQ(pxtest::RawTopDown(smooth, 3), pxtest::RawTopDown(img, 3));
-    } else {
-        EXPECT_FALSE(smooth.Skew(0.0f, 0.0f, 0, 0, true));
-    }
+    ASSERT_TRUE(smooth.Skew(0.0f, 0.0f, 0, 0, true));
+    EXPECT_EQ(pxtest::RawTopDown(smooth, 3), pxtest::RawTopDown(img, 3));
 }
