@@ -43,6 +43,29 @@ std::string Utf8(const wxString& text)
     return std::string(text.utf8_str());
 }
 
+// The wx key code of a GDK key value, for the keys the accelerator tables use; 0 for others.
+int WxKeyCode(guint keyval)
+{
+    guint upper = gdk_keyval_to_upper(keyval);
+    if (upper >= 'A' && upper <= 'Z')
+        return int(upper);
+    if (keyval >= 0x20 && keyval < 0x7F)
+        return int(keyval);
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+        return WXK_F1 + int(keyval - GDK_KEY_F1);
+    switch (keyval) {
+    case GDK_KEY_Left: return WXK_LEFT;
+    case GDK_KEY_Right: return WXK_RIGHT;
+    case GDK_KEY_BackSpace: return WXK_BACK;
+    case GDK_KEY_Delete: return WXK_DELETE;
+    case GDK_KEY_Insert: return WXK_INSERT;
+    case GDK_KEY_Escape: return WXK_ESCAPE;
+    case GDK_KEY_KP_Add: return WXK_NUMPAD_ADD;
+    case GDK_KEY_KP_Subtract: return WXK_NUMPAD_SUBTRACT;
+    }
+    return 0;
+}
+
 } // namespace
 
 CIEView::CIEView(wxWindow* parent, CMainFrame* frame)
@@ -73,6 +96,7 @@ CIEView::CIEView(wxWindow* parent, CMainFrame* frame)
     g_signal_connect(native, "close", G_CALLBACK(&CIEView::OnScriptClose), this);
     g_signal_connect(native, "run-file-chooser", G_CALLBACK(&CIEView::OnRunFileChooser), this);
     g_signal_connect(native, "button-press-event", G_CALLBACK(&CIEView::OnButtonPress), this);
+    g_signal_connect(native, "key-press-event", G_CALLBACK(&CIEView::OnKeyPress), this);
 
     // Keys that the page control answers itself.
     const wxAcceleratorEntry keys[] = {
@@ -296,10 +320,14 @@ void CIEView::OnDocumentComplete(wxWebViewEvent& event)
 
 void CIEView::OnScriptResult(wxWebViewEvent& event)
 {
+    auto kind = ScrapeKind(reinterpret_cast<intptr_t>(event.GetClientData()));
+    if (kind != kScrapeDesigner && kind != kScrapeUpload) {
+        event.Skip();   // a script of somebody else
+        return;
+    }
     if (m_bClosing || event.IsError())
         return;
     std::string html = Utf8(event.GetString());
-    auto kind = ScrapeKind(reinterpret_cast<intptr_t>(event.GetClientData()));
     if (kind == kScrapeDesigner) {
         size_t at = html.find("hadsavembpower");
         if (at != std::string::npos && at > 0 && g_hCallerWnd)
@@ -349,6 +377,34 @@ gboolean CIEView::OnRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* req
         host += ":" + uri.GetPort();
     CUploadDialog::Run(request, host);
     return TRUE;
+}
+
+gboolean CIEView::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    return static_cast<CIEView*>(data)->RunAccelerator(event);
+}
+
+bool CIEView::RunAccelerator(const GdkEventKey* event)
+{
+    // The page control answers many keys itself (copy, arrows ...); the page's and the frame's
+    // keys come first, as the frame's accelerators did before the page saw a message.
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WxKeyCode(event->keyval);
+    if (key.m_keyCode == 0)
+        return false;
+    key.m_controlDown = (event->state & GDK_CONTROL_MASK) != 0;
+    key.m_shiftDown = (event->state & GDK_SHIFT_MASK) != 0;
+    key.m_altDown = (event->state & GDK_MOD1_MASK) != 0;
+    for (wxWindow* w = this; w && !w->IsTopLevel(); w = w->GetParent()) {
+        int command = w->GetAcceleratorTable()->GetCommand(key);
+        if (command != -1) {
+            wxCommandEvent menu(wxEVT_MENU, command);
+            menu.SetEventObject(w);
+            w->HandleWindowEvent(menu);
+            return true;
+        }
+    }
+    return false;
 }
 
 gboolean CIEView::OnButtonPress(WebKitWebView*, GdkEventButton*, gpointer data)

@@ -15,6 +15,8 @@ class wxWebViewEvent;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitFileChooserRequest WebKitFileChooserRequest;
 typedef struct _GdkEventButton GdkEventButton;
+typedef struct _GdkEventKey GdkEventKey;
+typedef struct _GtkWidget GtkWidget;
 
 class CIEView : public wxPanel {
 public:
@@ -97,6 +99,8 @@ private:
     static void OnScriptClose(WebKitWebView* view, gpointer data);
     static gboolean OnRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer data);
     static gboolean OnButtonPress(WebKitWebView* view, GdkEventButton* event, gpointer data);
+    static gboolean OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer data);
+    bool RunAccelerator(const GdkEventKey* event);
 
     CMainFrame* m_pFrame = nullptr;
     wxWebView* m_pBrowser = nullptr;

@@ -5,6 +5,7 @@
 #include "MainFrame.h"
 
 #include <wx/app.h>
+#include <wx/weakref.h>
 
 wxBEGIN_EVENT_TABLE(CViewManView, wxPanel)
     EVT_SIZE(CViewManView::OnSize)
@@ -95,6 +96,12 @@ bool CViewManView::ActivatePage(int index)
     page->OnActivateView(true);
     page->SetSize(0, 0, GetClientSize().x, GetClientSize().y);
     page->FocusPage();
+    // A page shown just now is mapped only after this event: focus it again then.
+    wxWeakRef<CIEView> weak(page);
+    CallAfter([weak] {
+        if (weak && weak->IsShown())
+            weak->FocusPage();
+    });
     return true;
 }
 

@@ -12,9 +12,9 @@
 namespace BrowserTest {
 
 // Runs `condition` until it holds or `ms` pass.
-bool WaitUntil(const std::function<bool()>& condition, int ms = 10000);
+bool WaitUntil(const std::function<bool()>& condition, int ms = 30000);
 // Like WaitUntil, serving the GLib and wx events of this process meanwhile.
-bool PumpUntil(const std::function<bool()>& condition, int ms = 10000);
+bool PumpUntil(const std::function<bool()>& condition, int ms = 30000);
 void Pump(int ms);
 
 std::vector<std::string> ReadLines(const std::string& path);

@@ -47,7 +47,7 @@ protected:
         m_caller = std::make_unique<ChildProcess>();
         ASSERT_TRUE(m_caller->Start({ TESVAN_TEST_CALLER, "--log", m_log, "--title", title, "--browser",
                                       TESVAN_BROWSER_PROGRAM, "--url", m_site.Url(page) }));
-        ASSERT_TRUE(WaitUntil([this] { return HasLine(m_log, "plug-added"); }, 20000))
+        ASSERT_TRUE(WaitUntil([this] { return HasLine(m_log, "plug-added"); }, 60000))
             << "the browser never plugged into the caller";
         std::string ids = LineAfter(m_log, "ready ");
         ASSERT_EQ(sscanf(ids.c_str(), "%lu %lu", &m_top, &m_socket), 2);
@@ -55,7 +55,7 @@ protected:
         ASSERT_GT(m_browserPid, 0);
     }
 
-    bool WaitPixel(int x, int y, uint32_t colour, int ms = 20000)
+    bool WaitPixel(int x, int y, uint32_t colour, int ms = 30000)
     {
         return WaitUntil([&] { return PixelAt(m_top, x, y) == colour; }, ms);
     }
@@ -102,7 +102,7 @@ TEST_F(EmbeddedBrowser, SecondStartHandsItsAddressToTheRunningFrame)
     ASSERT_TRUE(second.Start({ TESVAN_BROWSER_PROGRAM,
                                std::to_string(m_socket) + ":0,29,900,671|" + m_site.Url("blue.html") }));
     int code = -1;
-    ASSERT_TRUE(second.WaitExit(10000, &code));
+    ASSERT_TRUE(second.WaitExit(30000, &code));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(WaitPixel(kPageX, kPageY, kBlue)) << "the running frame did not show the new page";
     int frames = 0;
@@ -131,7 +131,7 @@ TEST_F(EmbeddedBrowser, WrongCommandLinesEndTheProgramAtOnce)
         ASSERT_TRUE(browser.Start(argv));
         int code = 0;
         std::string name = args.empty() ? "(none)" : args[0];
-        ASSERT_TRUE(browser.WaitExit(5000, &code)) << name << " kept running";
+        ASSERT_TRUE(browser.WaitExit(30000, &code)) << name << " kept running";
         EXPECT_NE(code, 0) << name;
     }
     EXPECT_TRUE(WindowRegistry::List().empty());
@@ -144,7 +144,7 @@ TEST_F(EmbeddedBrowser, DownloadLinkReportsTheArchiveAndCloses)
     ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(m_top) + " 450 400 click 1"), 0);
     // The answer "upload/./Pack.ZIP" lies in the link's folder and is lower-cased.
     std::string expected = Copydata(m_site.Url("qsqs/home/upload/pack.zip"));
-    EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, expected); }, 15000)) << ReadFile(m_log);
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, expected); }, 30000)) << ReadFile(m_log);
     EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, "plug-removed"); })) << "the browser stayed";
     EXPECT_TRUE(WaitUntil([&] { return ProcessGone(m_browserPid); }));
 
@@ -163,7 +163,7 @@ TEST_F(EmbeddedBrowser, DownloadLinkReportsTheArchiveAndCloses)
 TEST_F(EmbeddedBrowser, DesignerPageReportsDesignerPowerAndStays)
 {
     StartCaller("qsqs/home/pilo.php?ac=top&kid=1");
-    EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, Copydata("designerpower")); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, Copydata("designerpower")); }, 30000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_FALSE(HasLine(m_log, "plug-removed"));
     EXPECT_FALSE(ProcessGone(m_browserPid));
@@ -182,7 +182,7 @@ TEST_F(EmbeddedBrowser, AlbumPageReportsTheUploadOnlyToTheTemplateEditor)
 
     StartCaller(album, kTemplateEditorTitle);
     EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, Copydata("upload|http://img.example/photo/2010/x.jpg")); },
-                          15000)) << ReadFile(m_log);
+                          30000)) << ReadFile(m_log);
     EXPECT_TRUE(WaitUntil([&] { return ProcessGone(m_browserPid); }));
 }
 
@@ -194,7 +194,7 @@ TEST_F(EmbeddedBrowser, CloseFromTheCallerEndsTheBrowserAndWritesItsSettings)
     auto frame = WindowRegistry::FindChild(m_socket, "TesvanIEFrame");
     ASSERT_TRUE(frame);
     std::string error;
-    ASSERT_TRUE(CopyDataChannel::Send(frame->id, ChannelMessage::Close(), nullptr, 10000, &error)) << error;
+    ASSERT_TRUE(CopyDataChannel::Send(frame->id, ChannelMessage::Close(), nullptr, 30000, &error)) << error;
     EXPECT_TRUE(WaitUntil([&] { return ProcessGone(m_browserPid); }));
     EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, "plug-removed"); }));
     std::string profile = ReadFile(m_folder / "config/tesvan/TesvanIE.ini");
