@@ -105,6 +105,7 @@ CIEView::CIEView(wxWindow* parent, CMainFrame* frame)
         { wxACCEL_NORMAL, WXK_F5, ID_VIEW_REFRESH },
         { wxACCEL_NORMAL, WXK_ESCAPE, ID_VIEW_STOP },
         { wxACCEL_CTRL, '=', ID_PAGE_ZOOM_IN },
+        { wxACCEL_CTRL | wxACCEL_SHIFT, '+', ID_PAGE_ZOOM_IN },
         { wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_PAGE_ZOOM_IN },
         { wxACCEL_CTRL, '-', ID_PAGE_ZOOM_OUT },
         { wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_PAGE_ZOOM_OUT },
