@@ -300,9 +300,13 @@ void GdiCanvas::FillAndStroke(cairo_t* cr, const GdiPen& pen, const GdiBrush& br
 // The outline runs through pixel centres, so a pen of width 1 covers [left, right) x [top, bottom).
 void GdiCanvas::Rectangle(long left, long top, long right, long bottom, const GdiPen& pen, const GdiBrush& brush)
 {
+    long l = std::min(left, right), r = std::max(left, right);
+    long t = std::min(top, bottom), b = std::max(top, bottom);
+    if (r - l < 1 || b - t < 1)
+        return;
     Paint([&](cairo_t* cr) {
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        cairo_rectangle(cr, left + 0.5, top + 0.5, right - left - 1.0, bottom - top - 1.0);
+        cairo_rectangle(cr, l + 0.5, t + 0.5, r - l - 1.0, b - t - 1.0);
         FillAndStroke(cr, pen, brush);
     });
 }
