@@ -1,6 +1,7 @@
 // The clipboard stand-in against another X client: xclip reads what we put there and puts
 // pictures there for us to read, in both formats; the DIB/BMP conversions on bad bytes.
 #include "DibFile.h"
+#include "PxImage.h"
 #include "WxClipboardImage.h"
 #include "WinTypes.h"
 
@@ -41,28 +42,26 @@ std::vector<uint8_t> TestRgb()
     return rgb;
 }
 
-// Top-down RGB rows of a 24-bit packed DIB.
-std::vector<uint8_t> RgbOfDib24(const std::vector<uint8_t>& dib, int& w, int& h)
+// The test picture as an image of the library.
+void MakePicture(PxImage& img, const std::vector<uint8_t>& rgb)
 {
-    BITMAPINFOHEADER hdr;
-    if (dib.size() < sizeof hdr)
-        return {};
-    std::memcpy(&hdr, dib.data(), sizeof hdr);
-    if (hdr.biBitCount != 24 || hdr.biCompression != BI_RGB)
-        return {};
-    w = hdr.biWidth;
-    h = std::abs(hdr.biHeight);
-    size_t row = ((size_t(w) * 24 + 31) / 32) * 4;
-    size_t offset = DibPixelOffset(dib.data(), dib.size());
-    if (offset + row * size_t(h) > dib.size())
-        return {};
-    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = dib.data() + offset + row * size_t(hdr.biHeight > 0 ? h - 1 - y : y);
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                rgb[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)] = src[x * 3 + 2 - c];
-    }
+    img.Create(kW, kH, 24);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* p = &rgb[size_t(y * kW + x) * 3];
+            img.SetPixelColor(x, kH - 1 - y, RGB(p[0], p[1], p[2]));
+        }
+}
+
+// Top-down RGB rows of an image of the library.
+std::vector<uint8_t> RgbOfPicture(const PxImage& img)
+{
+    std::vector<uint8_t> rgb;
+    for (long y = long(img.GetHeight()) - 1; y >= 0; --y)
+        for (long x = 0; x < long(img.GetWidth()); ++x) {
+            RGBQUAD c = img.GetPixelColor(x, y, false);
+            rgb.insert(rgb.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
+        }
     return rgb;
 }
 
@@ -255,7 +254,9 @@ protected:
 TEST_F(ClipboardExchange, XclipReadsOurPictureAsPngAndBmp)
 {
     std::vector<uint8_t> rgb = TestRgb();
-    ASSERT_TRUE(clip.SetDib(DibFromRgbRows(rgb.data(), kW, kH)));
+    PxImage picture;
+    MakePicture(picture, rgb);
+    ASSERT_TRUE(clip.SetDib(picture.CopyToHandle()));
     ASSERT_TRUE(clip.HasImage());
 
     struct Format {
@@ -288,7 +289,9 @@ TEST_F(ClipboardExchange, WeReadAPicturePutThereByXclip)
         const char* mime;
         std::vector<std::string> encoder;
     };
-    for (const Format& f : {Format{"image/png", {"pnmtopng"}}, Format{"image/bmp", {"ppmtobmp", "-bpp", "24"}}}) {
+    // ppmtobmp picks an 8-bit palette for this picture; -bpp 24 gives true colour.
+    for (const Format& f : {Format{"image/png", {"pnmtopng"}}, Format{"image/bmp", {"ppmtobmp"}},
+                            Format{"image/bmp", {"ppmtobmp", "-bpp", "24"}}}) {
         std::string encoded;
         std::vector<std::string> args = f.encoder;
         args.push_back(ppmFile);
@@ -299,11 +302,11 @@ TEST_F(ClipboardExchange, WeReadAPicturePutThereByXclip)
             XclipOwner owner(f.mime, file);
             ASSERT_TRUE(owner.Started());
             ASSERT_TRUE(WaitForImage(clip)) << f.mime;
-            std::vector<uint8_t> dib = clip.GetDib();
-            int w = 0, h = 0;
-            EXPECT_EQ(RgbOfDib24(dib, w, h), rgb) << f.mime;
-            EXPECT_EQ(w, kW);
-            EXPECT_EQ(h, kH);
+            PxImage picture;
+            ASSERT_TRUE(picture.CreateFromHANDLE(clip.GetDib())) << f.mime << ": " << picture.GetLastError();
+            EXPECT_EQ(picture.GetWidth(), DWORD(kW));
+            EXPECT_EQ(picture.GetHeight(), DWORD(kH));
+            EXPECT_EQ(RgbOfPicture(picture), rgb) << f.mime;
         }
         std::remove(file.c_str());
     }
