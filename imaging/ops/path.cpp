@@ -220,7 +220,9 @@ int PxImage::DrawPathOutline(HDC hdc, bool noOrigin, long originX, long originY,
     const GdiPen pen{kOutlinePen, thin ? 1 : 2};
     const GdiBrush brush{kLightGreyBrush, false};
     const long corner = long(std::trunc(z * m_nCornerRadius));
-    RECT box{p[0].x, p[0].y, p[1].x, p[1].y};
+    // Corners may come in drag order; the icon's box takes them in order, so a shape dragged
+    // up or leftwards still gets its icon.
+    RECT box{std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x), std::max(p[0].y, p[1].y)};
     bool shape = true;
     switch (m_nPathType) {
     case PXPATH_RECTANGLE: hdc->Rectangle(p[0].x, p[0].y, p[1].x, p[1].y, pen, brush); break;
