@@ -7,6 +7,23 @@
 #include <cctype>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESVAN_GDI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESVAN_GDI_ASAN 1
+#endif
+#endif
+
+#ifdef TESVAN_GDI_ASAN
+// fontconfig keeps its font caches for the life of the process; sanitizer builds would
+// otherwise report them as leaks of every program that draws text.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace {
 
 constexpr long kDefaultEm = 16;   // pixels, for a LOGFONTA height of 0
