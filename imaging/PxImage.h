@@ -561,6 +561,28 @@ public:
     bool CreateFromHBITMAP(const GdiCanvas* bitmap);
 
     // ---- Cut-out matting (ops/cutout.cpp) ----
+    bool HasAlpha() const;
+    BYTE* AlphaGetBuffer() const;
+    // Hue in degrees, saturation and value in percent, each rounded.
+    static void RGBtoHSV(double r, double g, double b, double* h, double* s, double* v);
+    static void HSVtoRGB(double h, double s, double v, double* r, double* g, double* b);
+    // Euclidean distance of two Lab colours.
+    static double ColorDistance(double l1, double a1, double b1, double l2, double a2, double b2);
+    // Makes pixels near the key colour transparent: those within the hue, saturation and value
+    // ranges get an alpha from their Lab distance to the key (0 up to strengthLow, rising to 255
+    // at strengthHigh), never more opaque than before; the matched area's edge is feathered.
+    void KeyOutColor(COLORREF key, long keyHue, long hueLow, long hueHigh, long satLow, long satHigh, long valLow,
+                     long valHigh, long strengthLow, long strengthHigh, long softRadius, bool grey);
+    void AlphaFromColorDistance(COLORREF key);
+    void SelectionAddColor(COLORREF colour, long tolerance);
+    void AlphaSoftenEdge(long amount, long radius);
+    bool AlphaFeather(short radius);
+    bool SelectionToAlpha(BYTE level, short radius, bool outside);
+    // The cut-out editor's brush; level -2 lightens, -1 deepens, else sets the alpha. With a
+    // restore picture (of this image's size) and level 255 the colours come back from it.
+    bool AlphaBrush(long x, long y, short radius, short level, short rimRadius, PxImage* restore = nullptr);
+    bool SmoothCircleRim(long x, long y, short radius, short smoothRadius);
+    void SelectionCopyToImage(PxImage* dest, long margin);
 
 protected:
     // Every failure of a reader, writer or operation goes through here: stores the text
