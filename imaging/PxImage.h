@@ -620,7 +620,7 @@ protected:
     BYTE* m_pSelection = nullptr;
     BYTE* m_pAlpha = nullptr;
     BYTE* m_pYYMask = nullptr;
-    int m_nYYMaskMargin = 0;
+    int m_nYYMaskMargin = 0;                  // the shadow size m_pYYMask was built with
 
     // Owned child layers (index 0 at the bottom) and animation frames.
     std::vector<PxImage*> m_layers;
