@@ -6,6 +6,7 @@
 #include "GdiRegion.h"
 #include "PxImage.h"
 #include "support/CanvasTestKit.h"
+#include "support/ToolImages.h"
 
 #include <gtest/gtest.h>
 
@@ -319,13 +320,7 @@ TEST_F(DesignRender, WrittenFileIsReadBackByImageMagick)
         path = std::string(TESVAN_BINARY_DIR) + "/design_render.bmp";
         ASSERT_TRUE(flat.Save(path.c_str(), PXIMAGE_FORMAT_BMP)) << flat.GetLastError();
     }
-    int w = 0, h = 0;
-    std::vector<uint8_t> ref = testkit::PpmPixels(testkit::Run("convert " + path + " -depth 8 ppm:-"), w, h);
-    ASSERT_EQ(w, canvas_->GetWidth());
-    ASSERT_EQ(h, canvas_->GetHeight());
-    for (long y = 0; y < h; ++y)
-        for (long x = 0; x < w; ++x) {
-            const uint8_t* p = &ref[size_t(y * w + x) * 3];
-            ASSERT_EQ(canvas_->GetPixel(x, y), RGB(p[0], p[1], p[2])) << x << "," << y;
-        }
+    const RawImage ref = ToolPixels(path);
+    EXPECT_EQ(ref.width, canvas_->GetWidth());
+    EXPECT_EQ(ComparePixels(ref, OurPixels(flat)), "");
 }

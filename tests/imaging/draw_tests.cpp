@@ -2,23 +2,17 @@
 // blocks written by other encoders, and broken blocks.
 #include "PxImage.h"
 #include "support/CanvasTestKit.h"
+#include "support/ToolImages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 
 using testkit::MakeSolid;
 
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-std::vector<BYTE> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
-}
 
 // A picture with a different colour in every pixel.
 void MakeRamp(PxImage& img, long w, long h)
@@ -151,31 +145,18 @@ class ClipboardDibFromEncoder : public ::testing::TestWithParam<EncoderCase> {};
 // the clipboard; our pixels must be the ones ImageMagick reads from the same file.
 TEST_P(ClipboardDibFromEncoder, ReadsThePixelsImageMagickReads)
 {
-    const std::string file = testkit::TempPath(std::string(GetParam().name) + ".bmp");
+    const std::string file = TestTempDir() + "/" + GetParam().name + ".bmp";
     std::string command = GetParam().command;
     command.replace(command.find("$F"), 2, file);
-    int status = 0;
-    testkit::Run(command + " 2>/dev/null", &status);
-    ASSERT_EQ(status, 0) << command;
-    std::vector<BYTE> bmp = ReadBytes(file);
+    ASSERT_TRUE(RunTool(command + " 2>/dev/null")) << command;
+    std::vector<uint8_t> bmp = ReadFileBytes(file);
     ASSERT_GT(bmp.size(), 54u);
-    int w = 0, h = 0;
-    std::vector<uint8_t> ref = testkit::PpmPixels(testkit::Run("convert " + file + " -depth 8 ppm:-"), w, h);
-    std::remove(file.c_str());
-    ASSERT_FALSE(ref.empty());
+    const RawImage ref = ToolPixels(file);
+    ASSERT_GT(ref.width, 0);
 
     PxImage img;
     ASSERT_TRUE(img.CreateFromHANDLE(bmp.data() + 14, bmp.size() - 14)) << img.GetLastError();
-    ASSERT_EQ(long(img.GetWidth()), w);
-    ASSERT_EQ(long(img.GetHeight()), h);
-    for (long y = 0; y < h; ++y)
-        for (long x = 0; x < w; ++x) {
-            const uint8_t* p = &ref[size_t(y * w + x) * 3];
-            const COLORREF c = testkit::TopDownPixel(img, x, y);
-            ASSERT_NEAR(GetRValue(c), p[0], GetParam().tolerance) << x << "," << y;
-            ASSERT_NEAR(GetGValue(c), p[1], GetParam().tolerance) << x << "," << y;
-            ASSERT_NEAR(GetBValue(c), p[2], GetParam().tolerance) << x << "," << y;
-        }
+    EXPECT_EQ(ComparePixels(ref, OurPixels(img), GetParam().tolerance), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

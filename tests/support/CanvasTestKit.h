@@ -1,14 +1,8 @@
-// Small helpers for the drawing tests: solid layers, canvas pixel checks, outside tools.
+// Small helpers for the drawing tests: solid layers and pixels read top-down.
 #pragma once
 
 #include "GdiCanvas.h"
 #include "PxImage.h"
-
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace testkit {
 
@@ -28,40 +22,6 @@ inline COLORREF TopDownPixel(const PxImage& img, long x, long y)
 {
     RGBQUAD c = img.GetPixelColor(x, long(img.GetHeight()) - 1 - y, false);
     return RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
-}
-
-// Output of a shell command (the tests build their commands from fixed text and paths of theirs).
-inline std::string Run(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    int rc = pclose(p);
-    if (status)
-        *status = rc;
-    return out;
-}
-
-// Top-down RGB triples of a binary PPM (P6, maxval 255); empty when it is none.
-inline std::vector<uint8_t> PpmPixels(const std::string& ppm, int& w, int& h)
-{
-    int maxval = 0, consumed = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &consumed) != 3 || maxval != 255)
-        return {};
-    size_t start = size_t(consumed) + 1;
-    if (ppm.size() < start + size_t(w) * size_t(h) * 3)
-        return {};
-    return std::vector<uint8_t>(ppm.begin() + long(start), ppm.begin() + long(start) + long(w) * h * 3);
-}
-
-inline std::string TempPath(const std::string& name)
-{
-    return std::string(TESVAN_BINARY_DIR) + "/test_" + std::to_string(getpid()) + "_" + name;
 }
 
 }  // namespace testkit
