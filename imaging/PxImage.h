@@ -460,6 +460,8 @@ public:
     // ---- Bit depth and dithering (ops/dither.cpp) ----
 
     // ---- Colour quantization (ops/quantize.cpp) ----
+    // A true-colour picture becomes 8 bits with an optimised palette of 256 colours.
+    void QuantizeTo256();
 
     // ---- Colour spaces and colour adjustments (ops/colour.cpp, ops/colourspace.cpp) ----
     // Colour-space quadruples carry the first, second and third component in red, green, blue.
