@@ -314,12 +314,8 @@ TEST_F(DesignRender, WrittenFileIsReadBackByImageMagick)
 {
     PxImage flat;
     ASSERT_TRUE(flat.CreateFromHBITMAP(canvas_.get()));
-    // PNG when the library can write it, else BMP.
-    std::string path = std::string(TESVAN_BINARY_DIR) + "/design_render.png";
-    if (!flat.Save(path.c_str(), PXIMAGE_FORMAT_PNG)) {
-        path = std::string(TESVAN_BINARY_DIR) + "/design_render.bmp";
-        ASSERT_TRUE(flat.Save(path.c_str(), PXIMAGE_FORMAT_BMP)) << flat.GetLastError();
-    }
+    const std::string path = std::string(TESVAN_BINARY_DIR) + "/design_render.png";
+    ASSERT_TRUE(flat.Save(path.c_str(), PXIMAGE_FORMAT_PNG)) << flat.GetLastError();
     const RawImage ref = ToolPixels(path);
     EXPECT_EQ(ref.width, canvas_->GetWidth());
     EXPECT_EQ(ComparePixels(ref, OurPixels(flat)), "");
