@@ -647,6 +647,10 @@ public:
     // restore picture (of this image's size) and level 255 the colours come back from it.
     bool AlphaBrush(long x, long y, short radius, short level, short rimRadius, PxImage* restore = nullptr);
     bool SmoothCircleRim(long x, long y, short radius, short smoothRadius);
+    // Crops to the bounding box of the visible pixels unless it reaches within 5 pixels of
+    // every edge; the second keeps the layer centred where it was shown.
+    void AlphaCrop();
+    void AlphaCropKeepPosition();
     void SelectionCopyToImage(PxImage* dest, long margin);
 
 protected:

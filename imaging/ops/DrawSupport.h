@@ -90,6 +90,6 @@ private:
 // when areaAverage is set and the picture shrinks both ways.
 void DrawOpaque(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, bool smooth, bool areaAverage);
 // The smoothed colour at (x, y): bilinear, or averaged over fx x fy when area is set.
-RGBQUAD SampleSmooth(PxImage& img, float x, float y, float fx, float fy, bool area);
+RGBQUAD SampleSmooth(const PxImage& img, float x, float y, float fx, float fy, bool area);
 
 }  // namespace pxdraw

@@ -365,6 +365,70 @@ bool PxImage::SmoothCircleRim(long x, long y, short radius, short smoothRadius)
     return true;
 }
 
+void PxImage::AlphaCrop()
+{
+    if (!IsValid() || !m_pAlpha)
+        return;
+    const long w = long(GetWidth()), h = long(GetHeight());
+    long firstCol = w, lastCol = -1, firstRow = h, lastRow = -1;
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x)
+            if (m_pAlpha[size_t(y) * size_t(w) + size_t(x)]) {
+                firstCol = std::min(firstCol, x);
+                lastCol = std::max(lastCol, x);
+                firstRow = std::min(firstRow, y);
+                lastRow = std::max(lastRow, y);
+            }
+    if (lastCol < 0) {
+        firstCol = firstRow = 0;
+        lastCol = w - 1;
+        lastRow = h - 1;
+    }
+    const long left = firstCol, right = lastCol + 1, top = h - 1 - lastRow, bottom = h - firstRow;
+    if (right <= left || bottom <= top)
+        return;
+    if (left <= 5 && top <= 5 && right >= w - 5 && bottom >= h - 5)
+        return;
+    Crop(left, top, right, bottom);
+}
+
+void PxImage::AlphaCropKeepPosition()
+{
+    if (!m_pAlpha)
+        return;
+    RECT r0;
+    GetLayerRect(r0, false, true);
+    const double zoom = m_info.fShowZoom;
+    const COLORREF line = m_info.crLine, fill = m_info.crFill;
+    POINT points[PXPATH_MAX_POINTS];
+    std::copy(m_ptPath, m_ptPath + PXPATH_MAX_POINTS, points);
+    const int count = m_nPathPoints, type = m_nPathType, corner = m_nCornerRadius;
+    const BYTE outside = m_bFrameOutside;
+    const PxTextInfo text = m_textInfo;
+    AlphaCrop();
+    m_info.fShowZoom = zoom;
+    m_info.crLine = line;
+    m_info.crFill = fill;
+    std::copy(points, points + PXPATH_MAX_POINTS, m_ptPath);
+    m_nPathPoints = count;
+    m_nPathType = type;
+    m_nCornerRadius = corner;
+    m_bFrameOutside = outside;
+    m_textInfo = text;
+
+    SetLeftTop(0, 0, 0, 0);
+    RECT r1;
+    GetLayerRect(r1, false, true);
+    // The cropped layer stays centred where the uncropped one was shown.
+    const long cx = r0.left + (r0.right - r0.left) / 2, cy = r0.top + (r0.bottom - r0.top) / 2;
+    double left = double(cx - (r1.right - r1.left) / 2), top = double(cy - (r1.bottom - r1.top) / 2);
+    if (zoom != 0) {
+        left /= zoom;
+        top /= zoom;
+    }
+    SetLeftTop(int(std::trunc(left)), int(std::trunc(top)), 0, 0);
+}
+
 void PxImage::SelectionCopyToImage(PxImage* dest, long margin)
 {
     if (!dest || !IsValid() || !m_pSelection)

@@ -168,50 +168,12 @@ void DrawOpaque(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, b
     dib.WriteTo(dc);
 }
 
-// Bilinear colour at (x, y), points outside taking the nearest edge pixel.
-RGBQUAD SampleBilinear(const PxImage& img, float x, float y)
+RGBQUAD SampleSmooth(const PxImage& img, float x, float y, float fx, float fy, bool area)
 {
-    const long w = long(img.GetWidth()), h = long(img.GetHeight());
-    const long x0 = long(std::floor(x)), y0 = long(std::floor(y));
-    const float tx = x - float(x0), ty = y - float(y0);
-    auto at = [&](long px, long py) {
-        return img.GetPixelColorUnchecked(std::clamp(px, 0L, w - 1), std::clamp(py, 0L, h - 1), true);
-    };
-    const RGBQUAD c00 = at(x0, y0), c10 = at(x0 + 1, y0), c01 = at(x0, y0 + 1), c11 = at(x0 + 1, y0 + 1);
-    auto mix = [&](BYTE a, BYTE b, BYTE c, BYTE d) {
-        float top = a + (b - a) * tx, bottom = c + (d - c) * tx;
-        return BYTE(std::clamp(top + (bottom - top) * ty + 0.5f, 0.0f, 255.0f));
-    };
-    return RGBQUAD{mix(c00.rgbBlue, c10.rgbBlue, c01.rgbBlue, c11.rgbBlue),
-                   mix(c00.rgbGreen, c10.rgbGreen, c01.rgbGreen, c11.rgbGreen),
-                   mix(c00.rgbRed, c10.rgbRed, c01.rgbRed, c11.rgbRed),
-                   mix(c00.rgbReserved, c10.rgbReserved, c01.rgbReserved, c11.rgbReserved)};
-}
-
-// Mean colour of the fx x fy area centred on (x, y).
-RGBQUAD SampleArea(const PxImage& img, float x, float y, float fx, float fy)
-{
-    const long w = long(img.GetWidth()), h = long(img.GetHeight());
-    const long x0 = std::clamp(long(std::floor(x - fx / 2 + 0.5f)), 0L, w - 1);
-    const long x1 = std::clamp(long(std::floor(x + fx / 2 + 0.5f)), x0 + 1, w);
-    const long y0 = std::clamp(long(std::floor(y - fy / 2 + 0.5f)), 0L, h - 1);
-    const long y1 = std::clamp(long(std::floor(y + fy / 2 + 0.5f)), y0 + 1, h);
-    unsigned long sum[4] = {};
-    for (long py = y0; py < y1; ++py)
-        for (long px = x0; px < x1; ++px) {
-            RGBQUAD c = img.GetPixelColorUnchecked(px, py, true);
-            sum[0] += c.rgbBlue;
-            sum[1] += c.rgbGreen;
-            sum[2] += c.rgbRed;
-            sum[3] += c.rgbReserved;
-        }
-    const auto n = static_cast<unsigned long>((x1 - x0) * (y1 - y0));
-    return RGBQUAD{BYTE(sum[0] / n), BYTE(sum[1] / n), BYTE(sum[2] / n), BYTE(sum[3] / n)};
-}
-
-RGBQUAD SampleSmooth(PxImage& img, float x, float y, float fx, float fy, bool area)
-{
-    return area ? SampleArea(img, x, y, fx, fy) : SampleBilinear(img, x, y);
+    // Points beyond the picture repeat its edge pixels.
+    if (area)
+        return img.GetAreaColorInterpolated(x, y, fx, fy, PXI_BILINEAR, PXOF_EDGE);
+    return img.GetPixelColorInterpolated(x, y, PXI_BILINEAR, PXOF_EDGE);
 }
 
 }  // namespace pxdraw

@@ -196,12 +196,12 @@ bool PxImage::PathHitTest(long px, long py, long left, long top) const
 {
     if (GetPathPointCount() < 2)
         return false;
-    // The layer rectangle's top-left corner at the display zoom.
-    const double z = m_info.fShowZoom;
-    const long layerLeft = long(std::trunc(m_info.nLeft * z));
-    const long layerTop = long(std::trunc(m_info.nTop * z));
+    // The layer's own top-left corner at the display zoom is taken off: path points are
+    // canvas coordinates, not relative to the layer.
+    RECT layer;
+    GetLayerRect(layer, false, true);
     GdiRegion region;
-    if (!PathToRegion(region, left - layerLeft, top - layerTop, false))
+    if (!PathToRegion(region, left - layer.left, top - layer.top, false))
         return false;
     return region.Contains(px, py);
 }

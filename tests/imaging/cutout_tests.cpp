@@ -310,3 +310,64 @@ TEST(SelectionCopyToImage, DetailGrabWithMargin)
     img.SelectionCopyToImage(&none, 10);
     EXPECT_FALSE(none.IsValid());
 }
+
+TEST(AlphaCrop, CropsToTheVisiblePartUnlessItNearlyFillsThePicture)
+{
+    PxImage img;
+    MakeSolid(img, 100, 80, RGB(0, 0, 255), 0);
+    // Visible: columns 10..50 and rows 10..40 counted from the top, last pixel included.
+    for (long y = 10; y <= 40; ++y)
+        for (long x = 10; x <= 50; ++x)
+            img.AlphaSet(x, 79 - y, 255);
+    img.SetPixelColor(10, 79 - 10, RGB(255, 0, 0));
+    img.SetLeftTop(7, 9, 0, 0);
+    img.SetLineColor(RGB(1, 2, 3));
+    img.AlphaCrop();
+    ASSERT_EQ(img.GetWidth(), 41u);
+    ASSERT_EQ(img.GetHeight(), 31u);
+    EXPECT_EQ(testkit::TopDownPixel(img, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(img.AlphaGet(0, 0), 255);
+    EXPECT_EQ(img.GetLineColor(), RGB(1, 2, 3));
+
+    // Visible within 5 pixels of every edge: left alone.
+    PxImage full;
+    MakeSolid(full, 60, 60, 0, 0);
+    for (long y = 4; y < 56; ++y)
+        for (long x = 5; x < 56; ++x)
+            full.AlphaSet(x, y, 9);
+    full.AlphaCrop();
+    EXPECT_EQ(full.GetWidth(), 60u);
+    // Nothing visible: the box is the whole picture, so nothing happens either.
+    PxImage clear;
+    MakeSolid(clear, 30, 30, 0, 0);
+    clear.AlphaCrop();
+    EXPECT_EQ(clear.GetWidth(), 30u);
+}
+
+TEST(AlphaCrop, KeepPositionLeavesTheLayerCentredWhereItWasShown)
+{
+    PxImage layer;
+    MakeSolid(layer, 100, 80, RGB(0, 0, 255), 0);
+    for (long y = 10; y < 50; ++y)
+        for (long x = 20; x < 60; ++x)
+            layer.AlphaSet(x, 79 - y, 255);
+    layer.SetShowZoom(2.0);
+    layer.SetLeftTop(100, 50, 0, 0);
+    const POINT path[2] = {{1, 2}, {300, 400}};
+    layer.SetPathPoints(path, 2);
+    layer.SetPathType(PXPATH_ELLIPSE);
+    PxImage::TextInfoSetText(*layer.GetTextInfo(), "文字");
+    layer.AlphaCropKeepPosition();
+    ASSERT_EQ(layer.GetWidth(), 40u);
+    ASSERT_EQ(layer.GetHeight(), 40u);
+    // Shown at (200, 100)-(400, 260) before: centre (300, 180); now 80 x 80 on screen.
+    int left = 0, top = 0;
+    layer.GetLeftTop(left, top);
+    EXPECT_EQ(left, 130);
+    EXPECT_EQ(top, 70);
+    EXPECT_DOUBLE_EQ(layer.GetShowZoom(), 2.0);
+    EXPECT_EQ(layer.GetPathPointCount(), 2);
+    EXPECT_EQ(layer.GetPathPoints()[1].y, 400);
+    EXPECT_EQ(layer.GetPathType(), PXPATH_ELLIPSE);
+    EXPECT_EQ(PxImage::TextInfoGetText(*layer.GetTextInfo()), "文字");
+}

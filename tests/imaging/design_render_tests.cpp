@@ -39,48 +39,51 @@ bool Inside(const RECT& r, long x, long y)
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-struct Layer {
-    std::unique_ptr<PxImage> img = std::make_unique<PxImage>();
-    RECT rect{};   // canvas pixels
-};
-
 class DesignRender : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         canvas_ = std::make_unique<GdiCanvas>(720, 560);
         canvas_->Clear(kWhite);
+        design_ = std::make_unique<PxImage>();
+        design_->Create(720, 560, 24, 0, false);   // the canvas size, no pixels of its own
         logo_ = std::make_unique<PxImage>();
         MakeSolid(*logo_, 16, 16, kLogo);
         BuildShadowLayers();
         BuildPlaceholders();
         BuildClippedPhotos();
         BuildTextLayer();
-        for (Layer& l : layers_)
-            Draw(l);
+        for (long i = 0; i < design_->GetNumLayers(); ++i)
+            Draw(*design_->GetLayer(i));
     }
     static void TearDownTestSuite()
     {
-        layers_.clear();
+        design_.reset();
         canvas_.reset();
         logo_.reset();
     }
 
-    static void Place(Layer& l, long left, long top)
+    static PxImage& NewLayer()
     {
-        l.img->SetLeftTop(int(left), int(top), 0, 0);
-        l.rect = RECT{LONG(left), LONG(top), LONG(left + long(l.img->GetWidth())), LONG(top + long(l.img->GetHeight()))};
+        design_->LayerCreate(-1);
+        return *design_->GetLayer(-1);
+    }
+    static PxImage& L(long index) { return *design_->GetLayer(index); }
+    static RECT Rect(long index)
+    {
+        RECT r;
+        L(index).GetLayerRect(r, false, true);
+        return r;
     }
 
     static void BuildShadowLayers()
     {
         const int directions[8] = {1, 2, 3, 4, 6, 7, 8, 9};
         for (int i = 0; i < 8; ++i) {
-            Layer l;
-            MakeSolid(*l.img, kSide, kSide, kSquare, 255);
-            ASSERT_TRUE(l.img->CreateShadow(kShadowSize, 0, kShadowOffset, directions[i], kBlack));
-            Place(l, 40 + (i % 4) * 120, 40 + (i / 4) * 110);
-            layers_.push_back(std::move(l));
+            PxImage& l = NewLayer();
+            MakeSolid(l, kSide, kSide, kSquare, 255);
+            ASSERT_TRUE(l.CreateShadow(kShadowSize, 0, kShadowOffset, directions[i], kBlack));
+            l.SetLeftTop(40 + (i % 4) * 120, 40 + (i / 4) * 110, 0, 0);
         }
     }
 
@@ -97,13 +100,11 @@ protected:
             {PXPATH_ROUNDRECT, {{330, 360}, {190, 260}}},   // corners in drag order, not normalised
         };
         for (const Shape& s : shapes) {
-            Layer l;
-            l.img->Create(100, 100, 24, 0, false);   // a size but no pixels
-            l.img->SetPathPoints(s.points.data(), int(s.points.size()));
-            l.img->SetPathType(s.type);
-            l.img->SetCornerRadius(15);
-            ASSERT_TRUE(l.img->IsPathLayer());
-            layers_.push_back(std::move(l));
+            PxImage& l = NewLayer();
+            l.SetPathPoints(s.points.data(), int(s.points.size()));
+            l.SetPathType(s.type);
+            l.SetCornerRadius(15);
+            ASSERT_TRUE(l.IsPathLayer());
         }
     }
 
@@ -112,31 +113,30 @@ protected:
         // A photo with a different colour in every pixel, seen through an ellipse; a second
         // one with an alpha mask, seen through a polygon.
         for (int i = 0; i < 2; ++i) {
-            Layer l;
-            l.img->Create(150, 100, 24);
+            PxImage& l = NewLayer();
+            l.Create(150, 100, 24);
             for (long y = 0; y < 100; ++y)
                 for (long x = 0; x < 150; ++x)
-                    l.img->SetPixelColor(x, y, RGB(BYTE(x), BYTE(2 * y), BYTE(100 + i * 100)));
+                    l.SetPixelColor(x, y, RGB(BYTE(x), BYTE(2 * y), BYTE(100 + i * 100)));
             if (i == 0) {
                 const POINT ellipse[2] = {{370, 265}, {500, 355}};
-                l.img->SetPathPoints(ellipse, 2);
-                l.img->SetPathType(PXPATH_ELLIPSE);
-                Place(l, 360, 260);
+                l.SetPathPoints(ellipse, 2);
+                l.SetPathType(PXPATH_ELLIPSE);
+                l.SetLeftTop(360, 260, 0, 0);
             } else {
-                l.img->AlphaCreate(255);
+                l.AlphaCreate(255);
                 const POINT star[5] = {{600, 250}, {690, 330}, {520, 300}, {690, 300}, {520, 340}};
-                l.img->SetPathPoints(star, 5);
-                l.img->SetPathType(PXPATH_POLYGON);
-                Place(l, 540, 240);
+                l.SetPathPoints(star, 5);
+                l.SetPathType(PXPATH_POLYGON);
+                l.SetLeftTop(540, 240, 0, 0);
             }
-            layers_.push_back(std::move(l));
         }
     }
 
     static void BuildTextLayer()
     {
-        Layer l;
-        PxTextInfo& t = *l.img->GetTextInfo();
+        PxImage& l = NewLayer();
+        PxTextInfo& t = *l.GetTextInfo();
         PxImage::InitTextInfo(&t);
         PxImage::TextInfoSetText(t, "设计 Tesvan 字体");
         std::string face = Utf8ToGbk("宋体");
@@ -153,73 +153,73 @@ protected:
         t.nYYY = 1;
         const RGBQUAD colour{GetBValue(t.fcolor), GetGValue(t.fcolor), GetRValue(t.fcolor), BYTE(t.nAlpha)};
         const std::string text = PxImage::TextInfoGetText(t);
-        ASSERT_EQ(l.img->CreateFromText(canvas_.get(), 0, 0, text.c_str(), colour, &t.lfont, true), 1);
-        textPicture_ = std::make_unique<PxImage>(*l.img);
-        ASSERT_TRUE(l.img->CreateShadow(2, 0, t.nYYOffset, 9, t.crYY));
-        Place(l, 40, 420);
-        layers_.push_back(std::move(l));
+        ASSERT_EQ(l.CreateFromText(canvas_.get(), 0, 0, text.c_str(), colour, &t.lfont, true), 1);
+        textPicture_ = std::make_unique<PxImage>(l);
+        ASSERT_TRUE(l.CreateShadow(2, 0, t.nYYOffset, 9, t.crYY));
+        l.SetLeftTop(40, 420, 0, 0);
     }
 
     // Shadow first, then the border of a text block, then the layer or its outline.
-    static void Draw(Layer& l)
+    static void Draw(PxImage& img)
     {
-        PxImage& img = *l.img;
+        RECT rect;
+        img.GetLayerRect(rect, false, true);
         if (img.YYMaskIsValid())
-            img.DrawShadow(canvas_.get(), ShadowRect(l.rect, img.GetYYType(), img.GetYYPos(), img.YYMaskGetMargin()));
+            img.DrawShadow(canvas_.get(), ShadowRect(rect, img.GetYYType(), img.GetYYPos(), img.YYMaskGetMargin()));
         const PxTextInfo& t = *img.GetTextInfo();
         if (t.nBorder >= 1 && t.text[0])
-            GdiFont(t.lfont).OutlineText(*canvas_, l.rect.left, l.rect.top, PxImage::TextInfoGetText(t), t.nBorder,
+            GdiFont(t.lfont).OutlineText(*canvas_, rect.left, rect.top, PxImage::TextInfoGetText(t), t.nBorder,
                                          t.crBorder, BYTE(t.nAlpha));
         if (img.IsPathLayer())
             img.DrawPathOutline(canvas_.get(), false, 0, 0, 0, 0, logo_.get(), 1.0, true);
         else
-            img.DrawInPath(canvas_.get(), l.rect.left, l.rect.top, -1, -1, nullptr, false, true, 0, 0, 0, 0, 1.0);
+            img.DrawInPath(canvas_.get(), rect, nullptr, false, true, 0, 0, 0, 0, 1.0);
     }
 
     static std::unique_ptr<GdiCanvas> canvas_;
     static std::unique_ptr<PxImage> logo_;
     static std::unique_ptr<PxImage> textPicture_;
-    static std::vector<Layer> layers_;
+    static std::unique_ptr<PxImage> design_;
 };
 
 std::unique_ptr<GdiCanvas> DesignRender::canvas_;
 std::unique_ptr<PxImage> DesignRender::logo_;
 std::unique_ptr<PxImage> DesignRender::textPicture_;
-std::vector<Layer> DesignRender::layers_;
+std::unique_ptr<PxImage> DesignRender::design_;
 
 }  // namespace
 
 TEST_F(DesignRender, ShadowsFallOnlyBeyondTheLayerBySizeAndOffsetInTheirDirection)
 {
     for (int i = 0; i < 8; ++i) {
-        const Layer& l = layers_[size_t(i)];
-        const int dir = l.img->GetYYType();
-        const RECT shadow = ShadowRect(l.rect, dir, kShadowOffset, kShadowSize);
-        for (long y = l.rect.top - 30; y < l.rect.bottom + 30; ++y)
-            for (long x = l.rect.left - 30; x < l.rect.right + 30; ++x) {
+        const RECT rect = Rect(i);
+        const int dir = L(i).GetYYType();
+        const RECT shadow = ShadowRect(rect, dir, kShadowOffset, kShadowSize);
+        for (long y = rect.top - 30; y < rect.bottom + 30; ++y)
+            for (long x = rect.left - 30; x < rect.right + 30; ++x) {
                 const COLORREF c = canvas_->GetPixel(x, y);
-                const COLORREF expected = Inside(l.rect, x, y) ? kSquare : kWhite;
-                if (Inside(l.rect, x, y) || !Inside(shadow, x, y)) {
+                const COLORREF expected = Inside(rect, x, y) ? kSquare : kWhite;
+                if (Inside(rect, x, y) || !Inside(shadow, x, y)) {
                     ASSERT_EQ(c, expected) << dir << " " << x << "," << y;
                 }
             }
         // Where the moved layer sticks out, well inside the mask, the shadow is solid.
         const int dx = (dir % 3 == 1) ? -1 : (dir % 3 == 0) ? 1 : 0;
         const int dy = dir <= 3 ? -1 : dir >= 7 ? 1 : 0;
-        const long cx = (l.rect.left + l.rect.right) / 2 + dx * (kSide / 2 + 2);
-        const long cy = (l.rect.top + l.rect.bottom) / 2 + dy * (kSide / 2 + 2);
+        const long cx = (rect.left + rect.right) / 2 + dx * (kSide / 2 + 2);
+        const long cy = (rect.top + rect.bottom) / 2 + dy * (kSide / 2 + 2);
         EXPECT_EQ(canvas_->GetPixel(cx, cy), kBlack) << dir;
         // The side facing away shows no shadow at all.
-        EXPECT_EQ(canvas_->GetPixel((l.rect.left + l.rect.right) / 2 - dx * (kSide / 2 + 1),
-                                    (l.rect.top + l.rect.bottom) / 2 - dy * (kSide / 2 + 1)), kWhite)
+        EXPECT_EQ(canvas_->GetPixel((rect.left + rect.right) / 2 - dx * (kSide / 2 + 1),
+                                    (rect.top + rect.bottom) / 2 - dy * (kSide / 2 + 1)), kWhite)
             << dir;
     }
 }
 
 TEST_F(DesignRender, PlaceholdersShowOutlineGreyAndTheLogo)
 {
-    for (size_t i = 8; i < 12; ++i) {
-        const PxImage& img = *layers_[i].img;
+    for (long i = 8; i < 12; ++i) {
+        const PxImage& img = L(i);
         GdiRegion region;
         ASSERT_TRUE(img.PathToRegion(region, 0, 0, true));
         const RECT box = region.GetBox();
@@ -249,23 +249,23 @@ TEST_F(DesignRender, PlaceholdersShowOutlineGreyAndTheLogo)
 
 TEST_F(DesignRender, PhotoClipIsExactAwayFromThePathEdge)
 {
-    for (size_t i = 12; i < 14; ++i) {
-        const Layer& l = layers_[i];
+    for (long i = 12; i < 14; ++i) {
+        const RECT rect = Rect(i);
         GdiRegion region;
-        ASSERT_TRUE(l.img->PathToRegion(region, 0, 0, true));
+        ASSERT_TRUE(L(i).PathToRegion(region, 0, 0, true));
         long inside = 0, outside = 0;
-        for (long y = l.rect.top - 5; y < l.rect.bottom + 5; ++y)
-            for (long x = l.rect.left - 5; x < l.rect.right + 5; ++x) {
+        for (long y = rect.top - 5; y < rect.bottom + 5; ++y)
+            for (long x = rect.left - 5; x < rect.right + 5; ++x) {
                 int in = 0;
                 for (long yy = y - 1; yy <= y + 1; ++yy)
                     for (long xx = x - 1; xx <= x + 1; ++xx)
-                        in += region.Contains(xx, yy) && Inside(l.rect, xx, yy);
+                        in += region.Contains(xx, yy) && Inside(rect, xx, yy);
                 if (in == 9) {
                     ++inside;
-                    ASSERT_EQ(canvas_->GetPixel(x, y), testkit::TopDownPixel(*l.img, x - l.rect.left, y - l.rect.top))
+                    ASSERT_EQ(canvas_->GetPixel(x, y), testkit::TopDownPixel(L(i), x - rect.left, y - rect.top))
                         << i << " " << x << "," << y;
                 }
-                if (in == 0 && !Inside(layers_[i == 12 ? 13 : 12].rect, x, y)) {
+                if (in == 0 && !Inside(Rect(i == 12 ? 13 : 12), x, y)) {
                     ++outside;
                     ASSERT_EQ(canvas_->GetPixel(x, y), kWhite) << i << " " << x << "," << y;
                 }
@@ -278,7 +278,7 @@ TEST_F(DesignRender, PhotoClipIsExactAwayFromThePathEdge)
 TEST_F(DesignRender, TextIsOneFlatColourWithTheLayersAlphaBorderAndShadow)
 {
     const PxImage& text = *textPicture_;
-    const PxTextInfo& t = *layers_.back().img->GetTextInfo();
+    const PxTextInfo& t = *L(-1).GetTextInfo();
     long glyph = 0, glyphLeft = 0;
     for (long y = 0; y < long(text.GetHeight()); ++y)
         for (long x = 0; x < long(text.GetWidth()); ++x) {
@@ -294,7 +294,7 @@ TEST_F(DesignRender, TextIsOneFlatColourWithTheLayersAlphaBorderAndShadow)
     EXPECT_GT(glyphLeft, 200);
 
     // On the canvas: the fill, the border colour around it and the shadow below-right.
-    const RECT r = layers_.back().rect;
+    const RECT r = Rect(design_->GetNumLayers() - 1);
     long fill = 0, border = 0, shadow = 0;
     for (long y = r.top - 10; y < r.bottom + 10; ++y)
         for (long x = r.left - 10; x < r.right + 10; ++x) {

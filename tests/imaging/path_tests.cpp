@@ -48,7 +48,10 @@ TEST(Path, RegionPlacesPointsAtTheZoom)
     EXPECT_FALSE(layer.PathToRegion(out, 0, 0, true));   // no points: out untouched
     EXPECT_TRUE(out.Contains(0, 0));
 
+    layer.SetShowZoom(2.0);
     SetShape(layer, PXPATH_RECTANGLE, {10, 5}, {30, 25});
+    ASSERT_TRUE(layer.PathToRegion(out, 100, 50, false));
+    EXPECT_EQ(out, GdiRegion::Rect(120, 60, 160, 100));
     ASSERT_TRUE(layer.PathToRegion(out, 100, 50, true));
     EXPECT_EQ(out, GdiRegion::Rect(110, 55, 130, 75));
 
@@ -56,10 +59,10 @@ TEST(Path, RegionPlacesPointsAtTheZoom)
     EXPECT_FALSE(layer.PathToRegion(out, 0, 0, true));
     EXPECT_TRUE(out.IsEmpty());
 
-    // Rounded corners of radius 20 are 20 x 20 ellipses.
-    SetShape(layer, PXPATH_ROUNDRECT, {0, 0}, {100, 100});
-    layer.SetCornerRadius(20);
-    ASSERT_TRUE(layer.PathToRegion(out, 0, 0, true));
+    // Rounded corners of radius 10 at zoom 2 are 20 x 20 ellipses.
+    SetShape(layer, PXPATH_ROUNDRECT, {0, 0}, {50, 50});
+    layer.SetCornerRadius(10);
+    ASSERT_TRUE(layer.PathToRegion(out, 0, 0, false));
     EXPECT_EQ(out.GetBox().right, 100);
     EXPECT_FALSE(out.Contains(1, 1));
     EXPECT_TRUE(out.Contains(3, 3));
@@ -78,6 +81,10 @@ TEST(Path, HitTestFollowsTheCanvasNotTheLayer)
     EXPECT_TRUE(layer.PathHitTest(60, 60, 60, 10));
     EXPECT_FALSE(layer.PathHitTest(12, 12, 60, 10));     // the ellipse's corner
     EXPECT_FALSE(layer.PathHitTest(115, 60, 60, 10));    // beyond the path, inside the photo
+    // At zoom 2 the layer shows at (100, 0) on the canvas and its path covers (0, 0)-(200, 200).
+    layer.SetShowZoom(2.0);
+    EXPECT_TRUE(layer.PathHitTest(10 + 190, 10 + 100, 10 + 100, 10));
+    EXPECT_FALSE(layer.PathHitTest(10 + 210, 10 + 100, 10 + 100, 10));
     layer.SetPathType(7);
     EXPECT_FALSE(layer.PathHitTest(60, 60, 60, 10));
 }
