@@ -110,19 +110,6 @@ void DecodeRle(PxImage& img, const BYTE* src, const BYTE* end, int bpp)
     }
 }
 
-void FlipRows(PxImage& img)
-{
-    const DWORD h = img.GetHeight(), row = img.GetRowSize();
-    std::vector<BYTE> tmp(row);
-    for (DWORD y = 0; y < h / 2; ++y) {
-        BYTE* a = img.GetBits(y);
-        BYTE* b = img.GetBits(h - 1 - y);
-        std::memcpy(tmp.data(), a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, tmp.data(), row);
-    }
-}
-
 }  // namespace
 
 namespace pxdraw {
@@ -336,7 +323,7 @@ bool PxImage::CreateFromHANDLE(const BYTE* data, size_t size)
         return Fail(kErrCompression);
     }
     if (topDown)
-        FlipRows(*this);
+        Flip(false, false);
     return true;
 }
 

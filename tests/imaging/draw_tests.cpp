@@ -190,6 +190,12 @@ TEST(ClipboardDib, HandBuiltVariants)
     ASSERT_TRUE(img.CreateFromHANDLE(Block(Header(2, 1, 16, 4), p16)));
     EXPECT_EQ(testkit::TopDownPixel(img, 0, 0), RGB(248, 0, 0));
 
+    // Top-down 16 bits: converted, then turned the right way up.
+    std::vector<BYTE> down16 = {0x00, 0x7C, 0, 0, 0xE0, 0x03, 0, 0};   // top red, bottom green
+    ASSERT_TRUE(img.CreateFromHANDLE(Block(Header(1, -2, 16, BI_RGB), down16)));
+    EXPECT_EQ(testkit::TopDownPixel(img, 0, 0), RGB(248, 0, 0));
+    EXPECT_EQ(testkit::TopDownPixel(img, 0, 1), RGB(0, 248, 0));
+
     // 32 bits without bit fields: blue, green, red in the first three bytes.
     std::vector<BYTE> p32 = {1, 2, 3, 99};
     ASSERT_TRUE(img.CreateFromHANDLE(Block(Header(1, 1, 32, BI_RGB), p32)));
