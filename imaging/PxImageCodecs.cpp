@@ -1,0 +1,174 @@
+// PxImage reading and writing by format id: Decode and Encode over streams, Load and Save on
+// paths, and detection of the format by content.
+#include "PxFormats.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs one reader on a fresh format object that starts from the caller's settings.
+std::unique_ptr<PxImage> TryReader(const PxFormatCodec& codec, const PxImage& settings, PxFile* file, DWORD id,
+                                   bool& ok)
+{
+    std::unique_ptr<PxImage> format(codec.make());
+    format->CopyInfo(settings);
+    ok = codec.decode(*format, file, id);
+    return format;
+}
+
+} // namespace
+
+bool PxImage::EncodeSafeCheck(PxFile* file)
+{
+    if (!file) {
+        SetLastError(PXERR_NULL_FILE);
+        return true;
+    }
+    if (!m_pDib) {
+        SetLastError(PXERR_NULL_IMAGE);
+        return true;
+    }
+    return false;
+}
+
+bool PxImage::Encode(PxFile* file, DWORD imagetype)
+{
+    const PxFormatCodec* codec = PxFindFormatCodec(imagetype);
+    if (!codec)
+        return Fail(PXERR_ENCODE_UNKNOWN);
+    std::unique_ptr<PxImage> format(codec->make());
+    format->Ghost(this);
+    const bool ok = codec->encode(*format, file, imagetype);
+    if (!ok)
+        SetLastError(format->GetLastError());
+    return ok;
+}
+
+bool PxImage::Decode(PxFile* file, DWORD imagetype)
+{
+    if (!file)
+        return Fail(PXERR_NULL_FILE);
+
+    if (imagetype != PXIMAGE_FORMAT_UNKNOWN) {
+        const PxFormatCodec* codec = PxFindFormatCodec(imagetype);
+        if (!codec)
+            return Fail(PXERR_DECODE_UNKNOWN);
+        bool ok = false;
+        std::unique_ptr<PxImage> format = TryReader(*codec, *this, file, imagetype, ok);
+        if (ok)
+            return Transfer(*format, true);
+        SetLastError(format->GetLastError());
+        if (codec->reportsFramesOnFailure)
+            m_nNumFrames = format->m_nNumFrames;
+        return false;
+    }
+
+    const long start = file->Tell();
+    for (const PxFormatCodec& codec : PxFormatCodecs()) {
+        bool ok = false;
+        std::unique_ptr<PxImage> format = TryReader(codec, *this, file, codec.detectId, ok);
+        if (ok)
+            return Transfer(*format, true);
+        file->Seek(start, SEEK_SET);
+    }
+    return Fail(PXERR_DECODE_UNKNOWN);
+}
+
+bool PxImage::Decode(FILE* fp, DWORD imagetype)
+{
+    PxIOFile file(fp);
+    return Decode(fp ? &file : nullptr, imagetype);
+}
+
+bool PxImage::Encode(FILE* fp, DWORD imagetype)
+{
+    PxIOFile file(fp);
+    return Encode(fp ? &file : nullptr, imagetype);
+}
+
+bool PxImage::Load(const char* filename, DWORD imagetype)
+{
+    if (!filename)
+        return false;
+    if (GetTypeIndexFromId(imagetype) != 0) {
+        FILE* fp = fopen(filename, "rb");
+        if (!fp)
+            return false;
+        const bool ok = Decode(fp, imagetype);
+        fclose(fp);
+        if (ok)
+            return true;
+    }
+    char typedError[sizeof(m_info.szLastError)];
+    memcpy(typedError, m_info.szLastError, sizeof(typedError));
+
+    FILE* fp = fopen(filename, "rb");
+    if (!fp)
+        return false;
+    const bool ok = Decode(fp, PXIMAGE_FORMAT_UNKNOWN);
+    fclose(fp);
+    if (!ok && imagetype != PXIMAGE_FORMAT_UNKNOWN)
+        memcpy(m_info.szLastError, typedError, sizeof(typedError));
+    return ok;
+}
+
+namespace {
+
+// Permissions for the new file: those of the file it replaces, else what the umask allows.
+mode_t NewFileMode(const char* target)
+{
+    struct stat st;
+    if (stat(target, &st) == 0)
+        return st.st_mode & 07777;
+    mode_t mask = 022;
+    if (FILE* status = fopen("/proc/self/status", "r")) {
+        char line[128];
+        while (fgets(line, sizeof(line), status)) {
+            if (strncmp(line, "Umask:", 6) == 0) {
+                mask = mode_t(strtol(line + 6, nullptr, 8));
+                break;
+            }
+        }
+        fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+bool PxImage::Save(const char* filename, DWORD imagetype)
+{
+    if (!filename || !*filename)
+        return false;
+    // The picture is written beside the target and renamed over it only when writing
+    // succeeded, so a failed save never destroys the file that was there.
+    std::string path(filename);
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = dir + "." + base + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    fchmod(fd, NewFileMode(filename));
+    FILE* fp = fdopen(fd, "wb");
+    if (!fp) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    bool ok = Encode(fp, imagetype);
+    ok = (fflush(fp) == 0) && ok;
+    ok = (fsync(fileno(fp)) == 0) && ok;
+    ok = (fclose(fp) == 0) && ok;
+    if (ok && rename(temp.c_str(), filename) == 0)
+        return true;
+    unlink(temp.c_str());
+    return false;
+}

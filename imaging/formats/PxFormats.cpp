@@ -1,0 +1,34 @@
+// The one list of format classes. Content detection tries them in this order; a new format is
+// one include and one line here.
+#include "PxFormats.h"
+
+#include "PxImageBMP.h"
+// #include "PxImageICO.h"
+
+namespace {
+
+constexpr PxFormatCodec kCodecs[] = {
+    PxCodecOf<PxImageBMP>(PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP),
+    // JPEG
+    // PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
+    // GIF (frames), PNG, TIFF (frames), MNG (frames), TGA, PCX, WBMP, WMF,
+    // JasPer (ids 11..15, detected with id 0), SKA, RAW
+};
+
+} // namespace
+
+std::span<const PxFormatCodec> PxFormatCodecs()
+{
+    return kCodecs;
+}
+
+const PxFormatCodec* PxFindFormatCodec(DWORD id)
+{
+    if (id == PXIMAGE_FORMAT_UNKNOWN || PxImage::GetTypeIndexFromId(id) == 0)
+        return nullptr;
+    for (const PxFormatCodec& codec : kCodecs) {
+        if (id >= codec.firstId && id <= codec.lastId)
+            return &codec;
+    }
+    return nullptr;
+}

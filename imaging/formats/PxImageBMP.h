@@ -1,0 +1,23 @@
+// PxImageBMP: reads and writes Windows bitmap files.
+#pragma once
+
+#include "PxImage.h"
+
+class PxImageBMP : public PxImage {
+public:
+    PxImageBMP() : PxImage(PXIMAGE_FORMAT_BMP) {}
+
+    bool Decode(PxFile* file);
+    bool Encode(PxFile* file);
+    // Reads and normalises the bitmap header; false when it is not one this reader accepts.
+    bool ReadBitmapInfo(PxFile* file, BITMAPINFOHEADER* header);
+
+private:
+    bool ReadPalette(PxFile* file, const BITMAPINFOHEADER& bi, long paletteStart, bool coreHeader);
+    bool ReadRuns(PxFile* file, DWORD compression);
+    bool Read16(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStart);
+    bool Read32(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStart);
+    void ReadRows(PxFile* file, DWORD fileImageSize);
+    void FlipRows();
+    bool EncodeWithAlpha(PxFile* file);
+};
