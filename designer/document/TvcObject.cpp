@@ -71,12 +71,20 @@ private:
     void StoreFrame(const PxImage& img);
     bool StorePlanes(const PxImage& img, uint8_t flags);
 
-    bool LoadHeader(PxImage& img, uint8_t& flags);
-    bool LoadSettings(PxImage& img);
+    // The header as read, checked; a picture's pixel block is made only after its plane was.
+    struct Header {
+        int32_t width = 0, height = 0, xppm = 0, yppm = 0;
+        uint16_t bpp = 0;
+        uint32_t colors = 0, sizeImage = 0, important = 0;
+        uint8_t flags = 0;
+    };
+    bool LoadHeader(PxImage& img, Header& h);
+    bool LoadSettings(PxImage& img, const Header& h);
+    bool LoadPixels(PxImage& img, const Header& h);
     bool LoadPath(PxImage& img);
     bool LoadText(PxTextInfo& t);
     bool LoadFrame(PxImage& img);
-    bool LoadPlanes(PxImage& img, uint8_t flags);
+    bool LoadPlanes(PxImage& img, const Header& h);
     bool LoadMask(BYTE*& mask, uint64_t size);
     bool LoadLayers(PxImage& img, int depth);
     bool GetRect(RECT& r);
@@ -286,11 +294,11 @@ bool TvcRecord::Load(PxImage& img, int depth)
         return false;
     if (tag != kRecordTag)
         return m_ar.Fail("layer record is corrupt");
-    uint8_t flags;
-    if (!LoadHeader(img, flags) || !LoadSettings(img) || !LoadPath(img) ||
-        !LoadText(img.m_textInfo) || !LoadFrame(img) || !LoadPlanes(img, flags))
+    Header h;
+    if (!LoadHeader(img, h) || !LoadSettings(img, h) || !LoadPath(img) ||
+        !LoadText(img.m_textInfo) || !LoadFrame(img) || !LoadPlanes(img, h))
         return false;
-    if (flags & HAS_SUBIMAGE) {
+    if (h.flags & HAS_SUBIMAGE) {
         auto sub = std::make_unique<PxImage>();
         if (!Load(*sub, depth + 1))
             return false;
@@ -299,57 +307,72 @@ bool TvcRecord::Load(PxImage& img, int depth)
     return LoadLayers(img, depth);
 }
 
-bool TvcRecord::LoadHeader(PxImage& img, uint8_t& flags)
+bool TvcRecord::LoadHeader(PxImage& img, Header& h)
 {
-    int32_t width, height, xppm, yppm;
-    uint16_t bpp;
-    uint32_t colors, sizeImage, important;
-    if (!m_ar.GetI32(width) || !m_ar.GetI32(height) || !m_ar.GetU16(bpp) ||
-        !m_ar.GetU32(colors) || !m_ar.GetU32(sizeImage) || !m_ar.GetI32(xppm) ||
-        !m_ar.GetI32(yppm) || !m_ar.GetU32(important) || !m_ar.GetU8(flags))
+    if (!m_ar.GetI32(h.width) || !m_ar.GetI32(h.height) || !m_ar.GetU16(h.bpp) ||
+        !m_ar.GetU32(h.colors) || !m_ar.GetU32(h.sizeImage) || !m_ar.GetI32(h.xppm) ||
+        !m_ar.GetI32(h.yppm) || !m_ar.GetU32(h.important) || !m_ar.GetU8(h.flags))
         return false;
-    if (flags & ~KNOWN_FLAGS)
+    if (h.flags & ~KNOWN_FLAGS)
         return m_ar.Fail("layer record is corrupt");
-    if (bpp != 0 && bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24)
+    if (h.bpp != 0 && h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 24)
         return m_ar.Fail("unsupported bit depth");
-    if (width < 0 || height < 0 ||
-        uint64_t(width) * uint64_t(height) * 3 > kMaxPlaneBytes)
+    if (h.width < 0 || h.height < 0 ||
+        uint64_t(h.width) * uint64_t(h.height) * 3 > kMaxPlaneBytes)
         return m_ar.Fail("picture is too large");
-    bool masks = flags & (HAS_PIXELS | HAS_SELECTION | HAS_ALPHA | HAS_SHADOW);
-    if (masks && (width == 0 || height == 0))
+    bool masks = h.flags & (HAS_PIXELS | HAS_SELECTION | HAS_ALPHA | HAS_SHADOW);
+    if (masks && (h.width == 0 || h.height == 0))
         return m_ar.Fail("layer record is corrupt");
-
-    if (flags & HAS_PIXELS) {
-        if (bpp == 0)
+    DWORD rowSize = ((DWORD(h.width) * h.bpp + 31) / 32) * 4;
+    if (uint64_t(rowSize) * uint64_t(h.height) != h.sizeImage)
+        return m_ar.Fail("layer header is corrupt");
+    if (h.flags & HAS_PIXELS) {
+        // The pixel block is made once its plane has been checked (LoadPlanes).
+        DWORD colors = h.bpp == 1 ? 2 : h.bpp == 4 ? 16 : h.bpp == 8 ? 256 : 0;
+        if (h.bpp == 0)
             return m_ar.Fail("unsupported bit depth");
-        if (!img.Create(DWORD(width), DWORD(height), bpp, PXIMAGE_FORMAT_UNKNOWN, true))
-            return m_ar.Fail(img.GetLastError());
-        if (img.m_head.biClrUsed != colors || img.m_head.biSizeImage != sizeImage)
+        if (h.colors != colors)
             return m_ar.Fail("layer header is corrupt");
-    } else {
-        DWORD rowSize = ((DWORD(width) * bpp + 31) / 32) * 4;
-        if (colors > 256 || uint64_t(rowSize) * uint64_t(height) != sizeImage)
-            return m_ar.Fail("layer header is corrupt");
-        img.m_head.biSize = sizeof(BITMAPINFOHEADER);
-        img.m_head.biWidth = width;
-        img.m_head.biHeight = height;
-        img.m_head.biPlanes = 1;
-        img.m_head.biBitCount = bpp;
-        img.m_head.biClrUsed = colors;
-        img.m_head.biSizeImage = sizeImage;
-        img.m_dwRowSize = rowSize;
-        if (width == 0 && height == 0 && bpp == 0 && colors == 0 && sizeImage == 0)
-            img.m_head = BITMAPINFOHEADER{};   // a never-created image keeps a blank header
+        return true;
     }
-    img.m_head.biXPelsPerMeter = xppm;
-    img.m_head.biYPelsPerMeter = yppm;
-    img.m_head.biClrImportant = important;
-    if (img.m_pDib)
-        std::memcpy(img.m_pDib, &img.m_head, sizeof(BITMAPINFOHEADER));
+    if (h.colors > 256)
+        return m_ar.Fail("layer header is corrupt");
+    if (h.width || h.height || h.bpp || h.colors || h.sizeImage) {
+        img.m_head.biSize = sizeof(BITMAPINFOHEADER);
+        img.m_head.biWidth = h.width;
+        img.m_head.biHeight = h.height;
+        img.m_head.biPlanes = 1;
+        img.m_head.biBitCount = h.bpp;
+        img.m_head.biClrUsed = h.colors;
+        img.m_head.biSizeImage = h.sizeImage;
+        img.m_dwRowSize = rowSize;
+    }
+    img.m_head.biXPelsPerMeter = h.xppm;
+    img.m_head.biYPelsPerMeter = h.yppm;
+    img.m_head.biClrImportant = h.important;
     return true;
 }
 
-bool TvcRecord::LoadSettings(PxImage& img)
+bool TvcRecord::LoadPixels(PxImage& img, const Header& h)
+{
+    BYTE palette[256 * 4];
+    if (!m_ar.GetBytes(palette, size_t(h.colors) * 4) || !m_ar.CheckPlane(h.sizeImage))
+        return false;
+    BYTE shadowEnabled = img.m_info.bYYEnabled;   // making the block clears it
+    if (!img.Create(DWORD(h.width), DWORD(h.height), h.bpp, img.m_info.dwType, true))
+        return m_ar.Fail(img.GetLastError());
+    img.m_info.bYYEnabled = shadowEnabled;
+    if (img.m_head.biClrUsed != h.colors || img.m_head.biSizeImage != h.sizeImage)
+        return m_ar.Fail("layer header is corrupt");
+    std::memcpy(img.m_pDib + sizeof(BITMAPINFOHEADER), palette, size_t(h.colors) * 4);
+    img.m_head.biXPelsPerMeter = h.xppm;
+    img.m_head.biYPelsPerMeter = h.yppm;
+    img.m_head.biClrImportant = h.important;
+    std::memcpy(img.m_pDib, &img.m_head, sizeof(BITMAPINFOHEADER));
+    return m_ar.GetPlane(img.m_pBits, h.sizeImage);
+}
+
+bool TvcRecord::LoadSettings(PxImage& img, const Header& h)
 {
     PxImageInfo& info = img.m_info;
     int32_t transIndex, xdpi, ydpi, frameLayer, selLayer, left, top, showW, showH;
@@ -366,7 +389,7 @@ bool TvcRecord::LoadSettings(PxImage& img)
         !m_ar.GetI32(info.nYYSize) || !GetCoordinate(info.nYYPos) || !m_ar.GetU32(info.crYY) ||
         !m_ar.GetU32(info.crLine) || !m_ar.GetU32(info.crFill))
         return false;
-    uint32_t colors = img.m_head.biClrUsed;
+    uint32_t colors = h.colors;
     if (transIndex > 255 || (colors && transIndex >= 0 && uint32_t(transIndex) >= colors))
         return m_ar.Fail("transparent colour index is out of range");
     if (!(info.fQuality >= 0.0f && info.fQuality <= 255.0f) ||
@@ -482,15 +505,12 @@ bool TvcRecord::LoadMask(BYTE*& mask, uint64_t size)
     return m_ar.GetPlane(mask, size_t(size));
 }
 
-bool TvcRecord::LoadPlanes(PxImage& img, uint8_t flags)
+bool TvcRecord::LoadPlanes(PxImage& img, const Header& h)
 {
+    uint8_t flags = h.flags;
+    if ((flags & HAS_PIXELS) && !LoadPixels(img, h))
+        return false;
     uint64_t area = uint64_t(img.GetWidth()) * img.GetHeight();
-    if (flags & HAS_PIXELS) {
-        if (!m_ar.GetBytes(img.m_pDib + sizeof(BITMAPINFOHEADER), size_t(img.m_head.biClrUsed) * 4))
-            return false;
-        if (!m_ar.GetPlane(img.m_pBits, size_t(img.m_dwRowSize) * img.GetHeight()))
-            return false;
-    }
     if (flags & HAS_SELECTION) {
         RECT& box = img.m_info.rSelectionBox;
         int32_t v[4];
@@ -551,7 +571,8 @@ bool CTvcObject::Serialize(TvcArchive& ar)
     }
     uint8_t magic[sizeof kMagic];
     uint16_t version;
-    if (!ar.GetBytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
+    if (ar.Remaining() < sizeof kMagic || !ar.GetBytes(magic, sizeof magic) ||
+        std::memcmp(magic, kMagic, sizeof kMagic) != 0)
         return ar.Fail("not a Tesvan layered file");
     if (!ar.GetU16(version))
         return false;
@@ -583,7 +604,7 @@ bool SerializeFromFile(const std::string& path, CTvcObject& object, std::string*
     long size = std::ftell(fp.get());
     if (size < 0 || size > kMaxFileBytes || std::fseek(fp.get(), 0, SEEK_SET) != 0)
         return fail("cannot read " + path);
-    std::vector<uint8_t> data(size_t(size));
+    std::vector<uint8_t> data(static_cast<size_t>(size));
     if (size && std::fread(data.data(), 1, data.size(), fp.get()) != data.size())
         return fail("cannot read " + path);
     TvcArchive ar(data.data(), data.size());
