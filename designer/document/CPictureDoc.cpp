@@ -67,27 +67,6 @@ std::string FormatSaveOk(const std::string& returnPath)
     return text;
 }
 
-namespace {
-
-// Stands in when no application object exists (library use without the program).
-class CNoApp : public CTesvanAppBase {
-protected:
-    bool RunFileDialog(const ImagePromptProposal&, long, bool, std::string&, int&) override
-    {
-        return false;
-    }
-};
-
-}  // namespace
-
-CTesvanAppBase& App()
-{
-    if (!TesvanApp()) {
-        static CNoApp app;
-    }
-    return *TesvanApp();
-}
-
 CPictureDoc::CPictureDoc()
 {
     m_strJobSemaphoreName = Format("RCIT%d", g_nSemaphoreCounter.fetch_add(1));
@@ -350,7 +329,7 @@ void CPictureDoc::UpdateStatusBar()
     CDocShell* shell = DocShell();
     shell->SetStatusText(4, Format("(%dx%dx%d)", int(m_pImage->GetWidth()),
                                    int(m_pImage->GetHeight()), int(m_pImage->GetBpp())));
-    shell->SetStatusText(3, FirstChars(App().GetDescriptionOfType(int(m_pImage->GetType())), 3));
+    shell->SetStatusText(3, FirstChars(TesvanApp()->GetDescriptionOfType(int(m_pImage->GetType())), 3));
     shell->SetStatusText(2, Format("时长 (s): %.3f", double(m_fElapsed)));
     shell->SetStatusProgress(0);
 }
@@ -378,9 +357,9 @@ bool CPictureDoc::DuplicateDocument()
         return false;
     delete doc->m_pImage;
     doc->m_pImage = new PxImage(*m_pImage);
-    int n = App().m_nDocNumber++;
+    int n = TesvanApp()->m_nDocNumber++;
     std::string title = GetDocTitle();
-    doc->SetPathName(App().m_strAppFolder + Format("复制 %d of %s", n + 1, title.c_str()));
+    doc->SetPathName(TesvanApp()->m_strAppFolder + Format("复制 %d of %s", n + 1, title.c_str()));
     doc->SetDocTitle(Format("复制 %d of %s", n, title.c_str()));
     doc->UpdateViews(HINT_IMAGE_REPLACED);
     return true;

@@ -56,10 +56,6 @@ inline constexpr const char* FILTER_DESIGN = "TESVAN文档 (.tvc)|*.tvc||";
 inline constexpr const char* TEXT_EDITOR_TITLE_1 = "铺铺～";
 inline constexpr const char* TEXT_EDITOR_TITLE_2 = "Beta 泰斯万之网店装修软件";
 
-class CTesvanAppBase;
-// The application object; a silent stand-in when the program made none.
-CTesvanAppBase& App();
-
 // The text of the "saveok:" hand-off: at most 255 bytes, as the 256-byte message carries it.
 std::string FormatSaveOk(const std::string& returnPath);
 

@@ -94,7 +94,7 @@ void CPictureDoc::OpenFurtherFrames(const std::string& path, int id, const std::
     bool gifPanel = DocShell()->IsGifPanelOpen();
     for (long f = 1; f < frames; f++) {
         CPictureDoc* doc = DocShell()->OpenNewDocument();
-        App().m_nDocNumber++;
+        TesvanApp()->m_nDocNumber++;
         if (!doc)
             continue;
         delete doc->m_pImage;
@@ -119,7 +119,7 @@ void CPictureDoc::OpenFurtherFrames(const std::string& path, int id, const std::
 bool CPictureDoc::OnOpenDocument(const std::string& path)
 {
     CDocShell* shell = DocShell();
-    CTesvanAppBase& app = App();
+    CTesvanAppBase& app = *TesvanApp();
     if (!shell->IsDesignTabChecked())
         shell->CheckDesignTab();
     m_nWizardChoice = app.m_nWizardChoice;
@@ -173,7 +173,7 @@ bool CPictureDoc::DoSave(const std::string& path, bool replace)
 {
     if (!m_pImage)
         return false;
-    CTesvanAppBase& app = App();
+    CTesvanAppBase& app = *TesvanApp();
     CDocShell* shell = DocShell();
     std::string newName = path;
     bool wasModified = IsModified();
@@ -264,7 +264,7 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
     int id = GetFileType(path);
     if (id <= 0)
         return false;
-    CTesvanAppBase& app = App();
+    CTesvanAppBase& app = *TesvanApp();
     bool layered = id == TYPE_LAYERED_DOCUMENT ||
                    (app.IsInProgramFolder(path) && app.m_strReturnPath.empty());
     TimeOperation(0);
@@ -321,7 +321,7 @@ bool CPictureDoc::OnSaveAsLayered()
     if (!m_pImage)
         return false;
     std::string path = GetPathName();
-    if (App().IsInProgramFolder(path))
+    if (TesvanApp()->IsInProgramFolder(path))
         path.clear();
     std::string name = GetDocTitle();
     size_t dot = name.rfind('.');

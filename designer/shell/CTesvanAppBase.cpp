@@ -97,8 +97,26 @@ const ImageTypeRow IMAGE_TYPE_TABLE[] = {
 };
 const int IMAGE_TYPE_COUNT = int(sizeof(IMAGE_TYPE_TABLE) / sizeof(IMAGE_TYPE_TABLE[0]));
 
+namespace {
+
+// Stands in while the program has made no application object (library use, tools): its
+// dialogs are always cancelled.
+class CNoDialogApp : public CTesvanAppBase {
+protected:
+    bool RunFileDialog(const ImagePromptProposal&, long, bool, std::string&, int&) override
+    {
+        return false;
+    }
+};
+
+}  // namespace
+
 CTesvanAppBase* TesvanApp()
 {
+    if (!g_pApp) {
+        static CNoDialogApp standIn;
+        g_pApp = &standIn;
+    }
     return g_pApp;
 }
 

@@ -81,5 +81,6 @@ protected:
 extern std::string g_strUrlBk, g_strUrlMb, g_strUrlQFrame, g_strUrlFrame, g_strUrlSm, g_strUrlMh,
     g_strUrlMask, g_strUrlGif, g_strUrlTvk;
 
-// The one application object, like the framework's global accessor.
+// The one application object, like the framework's global accessor; never null (a stand-in
+// whose dialogs are cancelled answers while the program has made none).
 CTesvanAppBase* TesvanApp();
