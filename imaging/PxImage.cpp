@@ -138,8 +138,16 @@ BYTE* PxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imagetype, boo
         return nullptr;
     }
 
+    // Rows are padded to 4 bytes, which makes a narrow picture up to 32 times larger than its
+    // pixel data: the block itself is bounded too (with room for the padding of real pictures).
+    const uint64_t rowSize = ((uint64_t(width) * bpp + 31) / 32) * 4;
+    if (rowSize * height > (uint64_t(1) << 28) + (uint64_t(1) << 24)) {
+        Fail(PXERR_MAX_MEMORY);
+        return nullptr;
+    }
+
     const DWORD colours = bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
-    m_dwRowSize = DWORD(((uint64_t(width) * bpp + 31) / 32) * 4);
+    m_dwRowSize = DWORD(rowSize);
     m_head = BITMAPINFOHEADER{};
     m_head.biSize = sizeof(BITMAPINFOHEADER);
     m_head.biWidth = LONG(width);
@@ -153,6 +161,8 @@ BYTE* PxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imagetype, boo
     m_head.biClrUsed = colours;
     m_head.biClrImportant = 0;
     m_info.dwType = imagetype;
+    // The selection went with Destroy; a box left from another size would point outside.
+    m_info.rSelectionBox = RECT{LONG(width), 0, 0, LONG(height)};
 
     if (!allocate)
         return nullptr;
@@ -278,8 +288,11 @@ void PxImage::Copy(const PxImage& src, bool copypixels, bool copyselection, bool
     }
 
     const size_t pixels = size_t(GetWidth()) * GetHeight();
-    if (copyselection && src.m_pSelection && m_pDib)
+    if (copyselection && src.m_pSelection && m_pDib) {
         m_pSelection = CopyBlock(src.m_pSelection, pixels);
+        if (m_pSelection)
+            m_info.rSelectionBox = src.m_info.rSelectionBox;
+    }
     if (copyalpha && src.m_pAlpha && m_pDib) {
         m_pAlpha = CopyBlock(src.m_pAlpha, pixels);
         if (src.m_pYYMask) {

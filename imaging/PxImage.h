@@ -456,6 +456,22 @@ public:
     // ---- Colour quantization (ops/quantize.cpp) ----
 
     // ---- Colour spaces and colour adjustments (ops/colour.cpp, ops/colourspace.cpp) ----
+    // Colour-space quadruples carry the first, second and third component in red, green, blue.
+    static RGBQUAD RGBtoHSL(RGBQUAD c);
+    static RGBQUAD HSLtoRGB(RGBQUAD hsl);
+    static float HueToRGB(float m1, float m2, float hue);
+    static RGBQUAD RGBtoYUV(RGBQUAD c);
+    static RGBQUAD YUVtoRGB(RGBQUAD yuv);
+    static RGBQUAD RGBtoYIQ(RGBQUAD c);
+    static RGBQUAD YIQtoRGB(RGBQUAD yiq);
+    static RGBQUAD RGBtoXYZ(RGBQUAD c);
+    static RGBQUAD XYZtoRGB(RGBQUAD xyz);
+    // sRGB channels 0..255 to CIE XYZ on the 0..100 scale (D65), and on to Lab.
+    static void RGBtoXYZ(double r, double g, double b, double* x, double* y, double* z);
+    static void XYZtoLab(double x, double y, double z, double* l, double* a, double* b);
+    static void RGBtoLab(double r, double g, double b, double* l, double* a, double* bOut);
+    // Colour spaces: 0 RGB, 1 HSL, 2 YUV, 3 YIQ, 4 XYZ.
+    bool ConvertColorSpace(long destination, long source);
 
     // ---- Neighbourhood filters (ops/filter.cpp) ----
 
@@ -515,7 +531,7 @@ protected:
     BYTE* m_pSelection = nullptr;
     BYTE* m_pAlpha = nullptr;
     BYTE* m_pYYMask = nullptr;
-    int m_nYYMaskMargin = 0;
+    int m_nYYMaskMargin = 0;                  // the shadow size m_pYYMask was built with
 
     // Owned child layers (index 0 at the bottom) and animation frames.
     std::vector<PxImage*> m_layers;

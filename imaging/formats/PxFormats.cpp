@@ -1,16 +1,17 @@
 // The one list of format classes. Content detection tries them in this order; a new format is
-// one include and one line here.
+// one include and one line here (GIF, TIFF and MNG pass true last, like ICO: a failed read
+// still reports how many frames the file holds).
 #include "PxFormats.h"
 
 #include "PxImageBMP.h"
-// #include "PxImageICO.h"
+#include "PxImageICO.h"
 
 namespace {
 
 constexpr PxFormatCodec kCodecs[] = {
     PxCodecOf<PxImageBMP>(PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP),
     // JPEG
-    // PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
+    PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
     // GIF (frames), PNG, TIFF (frames), MNG (frames), TGA, PCX, WBMP, WMF,
     // JasPer (ids 11..15, detected with id 0), SKA, RAW
 };

@@ -17,8 +17,9 @@ struct PxFormatCodec {
     bool (*encode)(PxImage& format, PxFile* file, DWORD id);
 };
 
-// A format class F offers Decode(PxFile*) and Encode(PxFile*), or the forms with a trailing
-// format id (for a class that serves several ids); further parameters need defaults.
+// A format class F offers bool Decode(PxFile*) and bool Encode(PxFile*) (further parameters with
+// defaults), or exactly bool Decode(PxFile*, DWORD) and bool Encode(PxFile*, DWORD) when it
+// serves several ids and needs to know which one.
 template <class F>
 constexpr PxFormatCodec PxCodecOf(DWORD firstId, DWORD lastId, DWORD detectId, bool reportsFramesOnFailure = false)
 {
@@ -30,14 +31,14 @@ constexpr PxFormatCodec PxCodecOf(DWORD firstId, DWORD lastId, DWORD detectId, b
         []() -> PxImage* { return new F(); },
         [](PxImage& image, PxFile* file, DWORD id) {
             F& format = static_cast<F&>(image);
-            if constexpr (requires { format.Decode(file, id); })
+            if constexpr (requires { static_cast<bool (F::*)(PxFile*, DWORD)>(&F::Decode); })
                 return format.Decode(file, id);
             else
                 return format.Decode(file);
         },
         [](PxImage& image, PxFile* file, DWORD id) {
             F& format = static_cast<F&>(image);
-            if constexpr (requires { format.Encode(file, id); })
+            if constexpr (requires { static_cast<bool (F::*)(PxFile*, DWORD)>(&F::Encode); })
                 return format.Encode(file, id);
             else
                 return format.Encode(file);

@@ -152,8 +152,10 @@ bool PxImageBMP::ReadBitmapInfo(PxFile* file, BITMAPINFOHEADER* header)
             if (h.biCompression == BI_RGB)
                 file->Seek(long(size) - 40, SEEK_CUR);
         }
-        if (h.biSizeImage == 0)
-            h.biSizeImage = DWORD(minImage > 0xFFFFFFFFu ? 0xFFFFFFFFu : minImage);
+    }
+    if (h.biSizeImage == 0) {
+        const uint64_t size = RowBytes(h.biBitCount, DWORD(h.biWidth)) * uint64_t(std::abs(int64_t(h.biHeight)));
+        h.biSizeImage = DWORD(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size);
     }
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
         return false;
@@ -185,10 +187,28 @@ bool PxImageBMP::ReadPalette(PxFile* file, const BITMAPINFOHEADER& bi, long pale
     return true;
 }
 
+// Reads `rows` rows of `rowBytes` each into `dst` (stride `stride`), the first file row going
+// to the top when the file runs top-down, so no flip is needed afterwards.
+void PxImageBMP::ReadRowsInto(PxFile* file, BYTE* dst, size_t stride, size_t rowBytes, DWORD rows, uint64_t limit)
+{
+    if (!m_bTopDown) {
+        const uint64_t n = uint64_t(stride) * rows;
+        file->Read(dst, 1, size_t(n < limit ? n : limit));
+        return;
+    }
+    uint64_t left = limit;
+    for (DWORD r = 0; r < rows && left > 0; ++r) {
+        const size_t n = size_t(rowBytes < left ? rowBytes : left);
+        if (file->Read(dst + size_t(rows - 1 - r) * stride, 1, n) != n)
+            return;
+        left -= n;
+    }
+}
+
 void PxImageBMP::ReadRows(PxFile* file, DWORD fileImageSize)
 {
     const DWORD n = fileImageSize < m_head.biSizeImage ? fileImageSize : m_head.biSizeImage;
-    file->Read(m_pBits, 1, n);
+    ReadRowsInto(file, m_pBits, m_dwRowSize, m_dwRowSize, GetHeight(), n);
 }
 
 // Run-length data: rows from the bottom; nothing lands outside the pixel block.
@@ -200,7 +220,7 @@ bool PxImageBMP::ReadRuns(PxFile* file, DWORD compression)
     long x = 0, y = 0;
     auto put = [&](BYTE v) {
         if (x < w && y < h)
-            SetPixelIndexUnchecked(x, y, v);
+            SetPixelIndexUnchecked(x, m_bTopDown ? h - 1 - y : y, v);
         ++x;
     };
     while (y < h) {
@@ -260,17 +280,19 @@ bool PxImageBMP::Read16(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStar
     }
     if (pixelStart >= 0)
         file->Seek(pixelStart, SEEK_SET);
-    const size_t bytes = size_t((GetWidth() + 1) / 2) * 4 * GetHeight();
-    file->Read(m_pBits, 1, bytes);
+    const size_t srcRow = size_t((GetWidth() + 1) / 2) * 4;
+    ReadRowsInto(file, m_pBits, srcRow, srcRow, GetHeight(), uint64_t(srcRow) * GetHeight());
     ConvertBitfields(m_pBits, masks[0], masks[1], masks[2], 16);
     return true;
 }
 
 bool PxImageBMP::Read32(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStart)
 {
-    DWORD masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    DWORD masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
     if (bi.biCompression == BI_BITFIELDS) {
-        if (file->Read(masks, 4, 3) != 3)
+        // Headers of 56 bytes and more hold an alpha mask after the three colour masks.
+        const size_t count = bi.biSize >= 56 ? 4 : 3;
+        if (file->Read(masks, 4, count) != count)
             return Fail("Error reading BMP info");
         for (DWORD& m : masks)
             m = LittleEndian32(m);
@@ -283,13 +305,14 @@ bool PxImageBMP::Read32(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStar
     BYTE* work = static_cast<BYTE*>(calloc(1, n));
     if (!work)
         return Fail("can't allocate memory");
-    file->Read(work, 1, n);
-    if (bi.biCompression == BI_RGB && AlphaCreate(255)) {
-        // The fourth byte is alpha, unless it is 0 everywhere (then the file is opaque).
+    ReadRowsInto(file, work, size_t(GetWidth()) * 4, size_t(GetWidth()) * 4, GetHeight(), n);
+    const int alphaByte = bi.biCompression == BI_RGB ? 3 : masks[3] ? BytePosition(masks[3]) : -1;
+    if (alphaByte >= 0 && AlphaCreate(255)) {
+        // The alpha byte counts unless it is 0 everywhere (then the file is opaque).
         bool anyAlpha = false;
         const size_t pixels = n / 4;
         for (size_t i = 0; i < pixels; ++i) {
-            m_pAlpha[i] = work[4 * i + 3];
+            m_pAlpha[i] = work[4 * i + size_t(alphaByte)];
             anyAlpha |= m_pAlpha[i] != 0;
         }
         if (!anyAlpha)
@@ -298,20 +321,6 @@ bool PxImageBMP::Read32(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStar
     ConvertBitfields(work, masks[0], masks[1], masks[2], 32);
     free(work);
     return true;
-}
-
-void PxImageBMP::FlipRows()
-{
-    std::vector<BYTE> tmp(m_dwRowSize);
-    const DWORD h = GetHeight();
-    for (DWORD y = 0; y < h / 2; ++y) {
-        BYTE* a = GetBits(y);
-        BYTE* b = GetBits(h - 1 - y);
-        memcpy(tmp.data(), a, m_dwRowSize);
-        memcpy(a, b, m_dwRowSize);
-        memcpy(b, tmp.data(), m_dwRowSize);
-    }
-    AlphaFlip();
 }
 
 bool PxImageBMP::Decode(PxFile* file)
@@ -335,9 +344,11 @@ bool PxImageBMP::Decode(PxFile* file)
     if (!ReadBitmapInfo(file, &bi))
         return Fail("Error reading BMP info");
     const bool coreHeader = bi.biSize == sizeof(BITMAPCOREHEADER);
-    const bool topDown = bi.biHeight < 0;
+    // Rows run bottom-up when the height is positive; top-down files are read row by row
+    // into their place.
+    m_bTopDown = bi.biHeight < 0;
     const DWORD width = DWORD(bi.biWidth);
-    const DWORD height = DWORD(topDown ? -bi.biHeight : bi.biHeight);
+    const DWORD height = DWORD(m_bTopDown ? -bi.biHeight : bi.biHeight);
 
     if (m_info.nEscape == -1) {
         m_head.biWidth = LONG(width);
@@ -393,8 +404,6 @@ bool PxImageBMP::Decode(PxFile* file)
     default:
         break;
     }
-    if (topDown)
-        FlipRows();
     return true;
 }
 

@@ -18,6 +18,8 @@ private:
     bool Read16(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStart);
     bool Read32(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStart);
     void ReadRows(PxFile* file, DWORD fileImageSize);
-    void FlipRows();
+    void ReadRowsInto(PxFile* file, BYTE* dst, size_t stride, size_t rowBytes, DWORD rows, uint64_t limit);
     bool EncodeWithAlpha(PxFile* file);
+
+    bool m_bTopDown = false;
 };

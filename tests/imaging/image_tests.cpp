@@ -55,6 +55,9 @@ TEST(Create, MemoryLimitIsTwoToTheThirtyOneBits)
     EXPECT_STREQ(img.GetLastError(), PXERR_MAX_MEMORY);
     EXPECT_EQ(img.Create(0xFFFFFFFFu, 0xFFFFFFFFu, 24), nullptr);
     EXPECT_STREQ(img.GetLastError(), PXERR_MAX_MEMORY);
+    // One pixel wide: little pixel data, but every row is padded to 4 bytes.
+    EXPECT_EQ(img.Create(1, 0x34000004, 4, 0, false), nullptr);
+    EXPECT_STREQ(img.GetLastError(), PXERR_MAX_MEMORY);
 }
 
 TEST(Clear, FillsByDepth)

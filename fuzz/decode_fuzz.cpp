@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to every image reader through content detection.
+#include "PxImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+// Pictures larger than this are only read header-first: the readers' paths do not depend on
+// the size, and huge allocations would only slow the search down.
+constexpr uint64_t kMaxPixels = uint64_t(1) << 22;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The stream writes into a caller's block in place; a copy keeps the input read-only.
+    std::vector<BYTE> bytes(data, data + size);
+    {
+        PxMemFile file(bytes.data(), DWORD(bytes.size()));
+        PxImage header;
+        header.SetEscape(-1);
+        if (header.Decode(&file, PXIMAGE_FORMAT_UNKNOWN) &&
+            uint64_t(header.GetWidth()) * header.GetHeight() > kMaxPixels)
+            return 0;
+    }
+    PxMemFile file(bytes.data(), DWORD(bytes.size()));
+    PxImage image;
+    image.Decode(&file, PXIMAGE_FORMAT_UNKNOWN);
+    return 0;
+}

@@ -1,0 +1,75 @@
+// Runs independent rows (or columns) of a pixel loop on several cores, keeping progress and escape.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace rowsplit {
+
+// Below this many bytes of work a loop stays on the calling thread.
+constexpr long kMinParallelWork = 1L << 18;
+
+inline int WorkerCount(long lines, long workPerLine)
+{
+    if (lines < 2 || lines * std::max(workPerLine, 1L) < kMinParallelWork)
+        return 1;
+    unsigned hw = std::thread::hardware_concurrency();
+    int n = int(std::clamp(hw, 1u, 8u));
+    return int(std::min<long>(n, lines));
+}
+
+// Calls body(line) for every line in [first, last). Only the calling thread reports progress
+// (lines handed out so far, scaled to base..base+span) and polls escape; the others follow its
+// stop flag. Returns false when escape stopped the loop. The result must not depend on the
+// order in which lines are done.
+template <class Body, class Progress, class Escaped>
+bool ForLines(long first, long last, long workPerLine, Body&& body, Progress&& progress,
+              Escaped&& escaped, long base = 0, long span = 100)
+{
+    const long lines = last - first;
+    if (lines <= 0)
+        return true;
+    const int workers = WorkerCount(lines, workPerLine);
+    if (workers == 1) {
+        for (long y = first; y < last; ++y) {
+            progress(base + (y - first) * span / lines);
+            if (escaped())
+                return false;
+            body(y);
+        }
+        return true;
+    }
+    const long chunk = std::max(1L, lines / (long(workers) * 16));
+    std::atomic<long> next{first};
+    std::atomic<bool> stop{false};
+    auto run = [&](bool reporter) {
+        for (;;) {
+            if (reporter) {
+                long done = std::min(next.load(std::memory_order_relaxed), last) - first;
+                progress(base + done * span / lines);
+                if (escaped())
+                    stop.store(true, std::memory_order_relaxed);
+            }
+            if (stop.load(std::memory_order_relaxed))
+                return;
+            long y0 = next.fetch_add(chunk, std::memory_order_relaxed);
+            if (y0 >= last)
+                return;
+            long y1 = std::min(last, y0 + chunk);
+            for (long y = y0; y < y1; ++y)
+                body(y);
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(workers - 1));
+    for (int i = 1; i < workers; ++i)
+        pool.emplace_back(run, false);
+    run(true);
+    for (auto& t : pool)
+        t.join();
+    return !stop.load();
+}
+
+}  // namespace rowsplit
