@@ -20,7 +20,7 @@ std::string ReadFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-bool Run(const std::string& command)
+bool RunTool(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -33,7 +33,7 @@ protected:
     std::string MakePicture(const std::string& name, const std::string& args)
     {
         std::string path = Dir() + name;
-        EXPECT_TRUE(Run("convert " + args + " '" + path + "'")) << name;
+        EXPECT_TRUE(RunTool("convert " + args + " '" + path + "'")) << name;
         return path;
     }
 
@@ -164,7 +164,7 @@ TEST_F(OpenSave, ImageSaveEmptiesTheUndoRingAndTitlesWithoutTheLastExtension)
     EXPECT_EQ(doc.GetUndoLevel(), 0);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.GetDocTitle(), "gifts");
-    EXPECT_TRUE(Run("gifsicle --info '" + Dir() + "gifts.gif'"));
+    EXPECT_TRUE(RunTool("gifsicle --info '" + Dir() + "gifts.gif'"));
 }
 
 TEST_F(OpenSave, FailedSaveKeepsTheOldFileTheNameTheFlagAndTheUndoRing)
