@@ -209,10 +209,9 @@ bool CPictureDoc::DoSave(const std::string& path, bool replace)
             shell->CloseMainWindow();
         return true;
     }
+    // The save itself named the document (the layered route by the file the user chose).
     UpdateViews(HINT_IMAGE_REPLACED);
-    if (replace)
-        SetPathName(newName);
-    else
+    if (!replace)
         SetModifiedFlag(wasModified);
     return true;
 }

@@ -53,7 +53,7 @@ CPictureDoc* CDocShellWx::OpenNewDocument()
 {
     if (!m_pManager)
         return nullptr;
-    wxDocument* doc = m_pManager->CreateDocument(wxString(), wxDOC_NEW | wxDOC_SILENT);
+    wxDocument* doc = m_pManager->CreateDocument(wxString(), wxDOC_NEW);
     return dynamic_cast<CTesvanDoc*>(doc);
 }
 

@@ -313,13 +313,15 @@ TEST_F(Document, InsertListsAndSelectedLayers)
 TEST_F(Document, EllipseTransformRemapsColoursOnly)
 {
     Picture(21, 21);
-    for (long y = 0; y < 21; y++)
-        for (long x = 0; x < 21; x++)
-            doc.m_pImage->SetPixelColor(x, y, RGBQUAD{BYTE(x * 10), BYTE(y * 10), 0, 0});
+    doc.m_pImage->Clear(0);
+    for (long y = 8; y <= 12; y++)
+        for (long x = 8; x <= 12; x++)
+            doc.m_pImage->SetPixelColor(x, y, RGBQUAD{200, 100, 50, 0});
     doc.m_pImage->AlphaCreate(77);
-    RGBQUAD centre = doc.m_pImage->GetPixelColor(10, 10);
     doc.OnEllipseTransform();
-    EXPECT_EQ(doc.m_pImage->GetPixelColor(10, 10).rgbBlue, centre.rgbBlue);
+    // The middle of a picture stays where it is; the corners come from outside the disc.
+    EXPECT_EQ(doc.m_pImage->GetPixelColor(10, 10).rgbBlue, 200);
+    EXPECT_NE(doc.m_pImage->GetPixelColor(0, 0).rgbBlue, 0);   // the background, not the black border
     EXPECT_EQ(doc.m_pImage->AlphaGet(0, 0), 77);
     EXPECT_EQ(doc.GetUndoLevel(), 1);
 

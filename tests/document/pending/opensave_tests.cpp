@@ -141,7 +141,7 @@ TEST_F(OpenSave, LayeredDesignChoosesTheTextToolUnlessAPlaceholderComesFirst)
 
 TEST_F(OpenSave, PngOfAPlainPictureKeepsItsAlphaAndLayersAreFlattened)
 {
-    Open(doc, MakePicture("in.png", "-size 6x4 xc:'rgba(255,0,0,0.5)'"));
+    Open(doc, MakePicture("in.png", "-size 6x4 xc:'rgba(255,0,0,0.5)' -define png:color-type=6"));
     ASSERT_TRUE(doc.m_pImage->AlphaIsValid());
     ASSERT_TRUE(doc.OnSaveDocument(Dir() + "out.png"));
     PxImage back((Dir() + "out.png").c_str(), PXIMAGE_FORMAT_PNG);
@@ -248,7 +248,7 @@ TEST_F(OpenSave, SaveDialogProposesUntitledImageForTitlesItCannotUse)
 
 TEST_F(OpenSave, SaveToTheReturnPathTellsTheEditorOrStaysOpen)
 {
-    std::string path = MakePicture("handed.png", "-size 8x6 xc:red");
+    std::string path = MakePicture("handed.png", "-size 8x6 xc:red -define png:color-type=2");
     app->m_strReturnPath = path;
     Open(doc, path);
     doc.m_pImage->Clear(0);

@@ -49,6 +49,11 @@ protected:
         char tmpl[] = "/tmp/tesvan-wx-XXXXXX";
         s_dir = std::string(mkdtemp(tmpl)) + "/";
         setenv("TESVAN_HOME", (s_dir + "data").c_str(), 1);
+        // A failed check of the toolkit fails the test instead of waiting on a dialog.
+        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
+                              const wxString& msg) {
+            ADD_FAILURE() << file << ":" << line << ": " << cond << " " << msg;
+        });
         wxApp::SetInstance(new CTesvanApp);
         static int argc = 1;
         static char name[] = "tesvandoc_tests";
@@ -96,7 +101,7 @@ TEST_F(Framework, AnimatedGifBecomesOneDocumentPerFrame)
     ASSERT_EQ(std::system(("convert -size 8x6 xc:red xc:lime xc:blue '" + path + "'").c_str()), 0);
     wxDocument* first = manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
     ASSERT_NE(first, nullptr);
-    std::vector<wxDocument*> docs = manager->GetDocumentsVector();
+    wxDocVector docs = manager->GetDocumentsVector();
     ASSERT_EQ(docs.size(), 3u);
     EXPECT_EQ(docs[0]->GetTitle(), "gifts.gif");
     EXPECT_EQ(docs[1]->GetTitle(), "gifts_2");
