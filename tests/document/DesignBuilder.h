@@ -60,8 +60,37 @@ inline void SetFrameBlock(PxImage& img)
     img.SetFrameKind(PXFRAME_ATTACHED);
 }
 
-// The root picture of a design: pixels with a palette-free 24-bit body, alpha, a selection and
-// every setting of the information block that a file keeps.
+// Attaches a photo frame as the layer's owned sub-image. The library has no call for it yet
+// (the frame job attaches frames itself), so the test reaches the member the way a derived
+// class may name it.
+struct SubImageAccess : PxImage {
+    static constexpr PxImage* PxImage::*member = &SubImageAccess::m_pSubImage;
+};
+
+inline PxImage* AddLayer(PxImage& container)
+{
+    container.LayerCreate(-1);
+    return container.GetLayer(-1);
+}
+
+// A photo frame: no pixels of its own, eight pieces drawn clockwise from the top-left corner.
+inline PxImage* MakeFramePieces()
+{
+    auto* frame = new PxImage();
+    frame->ResizeHeader(37, 23);
+    for (int i = 0; i < 8; i++) {
+        PxImage* piece = AddLayer(*frame);
+        piece->Copy(PxImage(6 + i, 5, 24));
+        FillPattern(*piece, 40 * i);
+        piece->AlphaCreate(BYTE(100 + i));
+        piece->SetLeftTop(i * 4, i * 2, 0, 0);
+    }
+    return frame;
+}
+
+// A layered design with every attribute a file keeps away from its default: the background
+// with alpha and a selection, a photo layer with a nested layer, a palette layer, a text layer
+// and the frame layer with its eight pieces.
 inline std::unique_ptr<PxImage> BuildFullDesign()
 {
     auto root = std::make_unique<PxImage>(37, 23, 24, PXIMAGE_FORMAT_PNG);
@@ -80,10 +109,44 @@ inline std::unique_ptr<PxImage> BuildFullDesign()
     root->SetLeftTop(-5, 7, 40, 30);
     root->SetImageAlpha(33);
     root->SetYYAlpha(99);
-    root->SetFrameLayer(1);
-    root->SetSelLayerID(0);
     SetTextBlock(*root, "个性你的相片；\r\n生活因而精彩。");
     SetFrameBlock(*root);
+
+    PxImage* photo = AddLayer(*root);
+    photo->Copy(PxImage(19, 11, 24, PXIMAGE_FORMAT_JPG));
+    FillPattern(*photo, 9);
+    photo->AlphaCreate(255);
+    photo->AlphaSet(0, 0, 0);
+    photo->SelectionAddRect(RECT{1, 1, 5, 5});
+    photo->SetLeftTop(3, 4, 38, 22);
+    photo->SetImageAlpha(40);
+    PxImage* nested = AddLayer(*photo);
+    nested->Copy(PxImage(4, 3, 24));
+    FillPattern(*nested, 77);
+
+    PxImage* indexed = AddLayer(*root);
+    indexed->Copy(PxImage(9, 7, 8, PXIMAGE_FORMAT_GIF));
+    for (int i = 0; i < 256; i++)
+        indexed->SetPaletteColor(BYTE(i), BYTE(i), BYTE(255 - i), BYTE(i / 2), BYTE(i & 1));
+    for (long y = 0; y < 7; y++)
+        for (long x = 0; x < 9; x++)
+            indexed->SetPixelIndex(x, y, BYTE(x * 9 + y));
+    indexed->SetTransIndex(5);
+    indexed->AlphaPaletteEnable(true);
+    indexed->SetLeftTop(20, 1, 0, 0);
+
+    PxImage* text = AddLayer(*root);
+    SetTextBlock(*text, "新品上市");
+    text->SetLeftTop(10, 12, 0, 0);
+
+    PxImage* frame = AddLayer(*root);
+    frame->ResizeHeader(37, 23);
+    SetFrameBlock(*frame);
+    frame->*SubImageAccess::member = MakeFramePieces();
+
+    root->SetFrameLayer(3);
+    root->SetSelLayerID(1);
+    root->SetShowZoom(0.75);
     return root;
 }
 

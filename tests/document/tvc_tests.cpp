@@ -144,6 +144,20 @@ TEST(TvcFile, DesignSurvivesSaveLoadSaveByteForByte)
     EXPECT_EQ(Store(loaded), first);
 }
 
+TEST(TvcFile, LoadsIntoALayerInPlace)
+{
+    std::unique_ptr<PxImage> frame(MakeFramePieces());
+    std::vector<uint8_t> bytes = Store(*frame);
+    std::unique_ptr<PxImage> design = BuildFullDesign();
+    PxImage* layer = design->GetLayer(1);
+    ASSERT_TRUE(Load(bytes, *layer));
+    EXPECT_EQ(design->GetLayer(1), layer);
+    EXPECT_EQ(layer->GetParent(), design.get());
+    ExpectSameDesign(*frame, *layer);
+    for (long i = 0; i < layer->GetNumLayers(); i++)
+        EXPECT_EQ(layer->GetLayer(i)->GetParent(), layer);
+}
+
 TEST(TvcFile, ForgedFileOfOurOwnLayoutLoads)
 {
     PxImage img;
