@@ -6,6 +6,7 @@
 #include "TvcObject.h"
 
 #include "PxImage.h"
+#include "PxImageJPG.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -102,6 +103,27 @@ TEST_F(OpenSave, AnimatedGifOpensOneDocumentPerFrame)
         EXPECT_EQ(pictures[f]->GetFrameLayer(), 0);
         EXPECT_EQ(pictures[f]->GetLayer(0)->GetPixelColor(1, 1).rgbBlue, blues[f]);
     }
+}
+
+TEST_F(OpenSave, TwoPageTiffOpensOneDocumentPerPage)
+{
+    Open(doc, MakePicture("pages.tif", "-size 8x6 xc:red xc:blue"));
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(shell.opened[0]->GetDocTitle(), "pages_2");
+    EXPECT_EQ(shell.opened[0]->GetPathName(), Dir() + "pages_2.tvc");
+    EXPECT_EQ(shell.opened[0]->m_pImage->GetLayer(0)->GetPixelColor(1, 1).rgbBlue, 255);
+    EXPECT_EQ(shell.gifMakerOpened, 0);
+}
+
+TEST_F(OpenSave, JpegKeepsItsExifSummary)
+{
+    std::string path = MakePicture("camera.jpg", "-size 16x12 xc:gray");
+    ASSERT_TRUE(RunTool("exiftool -overwrite_original -Make=Tesvan -Model=Shop-1 '" + path + "'"));
+    Open(doc, path);
+    ASSERT_NE(doc.m_exifReader, nullptr);
+    EXPECT_TRUE(doc.m_exifReader->GetExifInfo().IsExif);
+    EXPECT_STREQ(doc.m_exifReader->GetExifInfo().CameraMake, "Tesvan");
+    EXPECT_STREQ(doc.m_exifReader->GetExifInfo().CameraModel, "Shop-1");
 }
 
 TEST_F(OpenSave, OpeningAnotherFileEndsTheReturnPath)
