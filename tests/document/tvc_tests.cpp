@@ -263,3 +263,20 @@ TEST(TvcFile, FailedWriteKeepsTheOldFile)
     EXPECT_NE(error.find("cannot open"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
+
+// A file of the first version, kept as made: it must still load and store to the same bytes,
+// so a change of the layout cannot slip in without a new version number.
+TEST(TvcFile, FirstVersionFileStoresToTheSameBytes)
+{
+    std::ifstream in(std::string(TESVAN_FIXTURES) + "/document/design-v1.tvc", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty());
+    PxImage design;
+    std::string error;
+    ASSERT_TRUE(Load(bytes, design, &error)) << error;
+    EXPECT_EQ(design.GetNumLayers(), 5);
+    EXPECT_EQ(design.GetFrameLayer(), 3);
+    EXPECT_EQ(design.GetLayer(3)->GetSubImage()->GetNumLayers(), 8);
+    EXPECT_EQ(design.GetShowZoom(), 0.75);
+    EXPECT_EQ(Store(design), bytes);
+}
