@@ -700,6 +700,10 @@ public:
     void AlphaCropKeepPosition();
     void SelectionCopyToImage(PxImage* dest, long margin);
 
+    // ---- Layered-file serializer (designer/document/TvcObject.cpp) ----
+    // Writes and rebuilds the whole storage of an image, so it reaches the fields below.
+    friend class TvcRecord;
+
 protected:
     // Every failure of a reader, writer or operation goes through here: stores the text
     // (at most 255 characters; an empty text keeps the reason already stored) and returns false.
