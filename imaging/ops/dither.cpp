@@ -1,7 +1,7 @@
 // PxImage bit-depth changes: grey scale, reduction onto a palette with optional error
 // diffusion, widening of indexed images, and dithering to black and white.
 #include "PxImage.h"
-#include "RowThreads.h"
+#include "RowSplit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -246,7 +246,7 @@ bool PxImage::GrayScale()
         grey.SelectionCopy(*this);
         grey.AlphaCopy(*this);
         grey.CopySubImage(*this);
-        pxrows::ForEachRowBlock(h, size_t(w), pxrows::Report{}, [&](long first, long last) {
+        rowsplit::ForBlocks(h, size_t(w), rowsplit::Fields{}, [&](long first, long last) {
             for (long y = first; y < last; ++y) {
                 const BYTE* s = m_pBits + size_t(y) * m_dwRowSize;
                 BYTE* d = grey.m_pBits + size_t(y) * grey.m_dwRowSize;
@@ -332,7 +332,7 @@ bool PxImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, 
         return Transfer(out);
     }
     const RGBQUAD* opal = out.GetPalette();
-    pxrows::Report report{&m_info.nProgress, &m_info.nEscape};
+    rowsplit::Fields report{&m_info.nProgress, &m_info.nEscape};
 
     if (!errordiffusion) {
         if (IsIndexed()) {
@@ -344,7 +344,7 @@ bool PxImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, 
             return Transfer(out);
         }
         const std::unique_ptr<PaletteGrid> grid = GridFor(out, size_t(w) * size_t(h));
-        pxrows::ForEachRowBlock(h, size_t(w), report, [&](long first, long last) {
+        rowsplit::ForBlocks(h, size_t(w), report, [&](long first, long last) {
             auto search = std::make_unique<NearestSearch>(out, grid.get());
             for (long y = first; y < last; ++y) {
                 const BYTE* s = m_pBits + size_t(y) * m_dwRowSize;

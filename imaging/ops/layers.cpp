@@ -1,7 +1,7 @@
 // PxImage as the container of a design: creating, finding, reordering and deleting layers,
 // layer geometry, and blending or copying pictures between layers.
 #include "PxImage.h"
-#include "RowThreads.h"
+#include "RowSplit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -277,8 +277,8 @@ bool PxImage::MixFrom(long left, long top, long right, long bottom, PxImage* src
 
     // Progress counts source rows from the source's top against bottom - top.
     const long rows = sy1 - sy0;
-    pxrows::Report report{&m_info.nProgress, nullptr, 100 * sy0 / span, 100 * sy1 / span};
-    pxrows::ForEachRowBlock(rows, size_t(sx1 - sx0), report,
+    rowsplit::Fields report{&m_info.nProgress, nullptr, 100 * sy0 / span, 100 * sy1 / span};
+    rowsplit::ForBlocks(rows, size_t(sx1 - sx0), report,
                             [&](long first, long last) {
                                 for (long r = first; r < last; ++r)
                                     mixRow(sy0 + r);

@@ -2,7 +2,7 @@
 // interpolation kernels, the rules for points outside the image, and area averaging.
 #include "PxImage.h"
 #include "HugePages.h"
-#include "RowThreads.h"
+#include "RowSplit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -626,7 +626,7 @@ void AreaAverage24(const BYTE* sBits, DWORD sRow, long sw, long sh, BYTE* dBits,
         }
     }
 
-    pxrows::ForEachRowBlock(dh, size_t(sw) * size_t(std::max(1.0f, ys)), pxrows::Report{progress, nullptr},
+    rowsplit::ForBlocks(dh, size_t(sw) * size_t(std::max(1.0f, ys)), rowsplit::Fields{progress, nullptr},
                             [&](long first, long last) {
         std::vector<int64_t> acc(size_t(dw) * 3);
         std::vector<int> scaled(colWeights.size());
@@ -682,12 +682,12 @@ bool PxImage::Resample(long newx, long newy, int mode, PxImage* iDst)
         return Fail(result.GetLastError());
     const float xs = float(w) / float(newx), ys = float(h) / float(newy);
     const bool indexed = IsIndexed();
-    const pxrows::Report report{&m_info.nProgress, &m_info.nEscape};
+    const rowsplit::Fields report{&m_info.nProgress, &m_info.nEscape};
     BYTE* const dBits = result.m_pBits;
     const DWORD dRow = result.m_dwRowSize;
     // Indexed results store colours through the shared nearest-colour cache: one thread.
     auto eachRow = [&](auto&& body) {
-        pxrows::ForEachRowBlock(newy, size_t(newx), report,
+        rowsplit::ForBlocks(newy, size_t(newx), report,
                                 [&](long first, long last) {
                                     for (long y = first; y < last; ++y)
                                         body(y);
@@ -722,7 +722,7 @@ bool PxImage::Resample(long newx, long newy, int mode, PxImage* iDst)
             }
         }
         const DirectRows direct{m_pBits, m_dwRowSize, nullptr, w};
-        pxrows::ForEachRowBlock(newy, size_t(newx) * 16, report, [&](long first, long last) {
+        rowsplit::ForBlocks(newy, size_t(newx) * 16, report, [&](long first, long last) {
             std::unique_ptr<FloatRows> cache;
             if (!indexed)
                 cache = std::make_unique<FloatRows>(direct, 4);
@@ -923,8 +923,8 @@ bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverf
                 da[x] = c.rgbReserved;
         }
     };
-    pxrows::ForEachRowBlock(newy, size_t(newx) * size_t(pointwise ? taps * taps : 4),
-                            pxrows::Report{&m_info.nProgress, &m_info.nEscape},
+    rowsplit::ForBlocks(newy, size_t(newx) * size_t(pointwise ? taps * taps : 4),
+                            rowsplit::Fields{&m_info.nProgress, &m_info.nEscape},
                             [&](long first, long last) {
                                 std::unique_ptr<FloatRows> cache;
                                 if (pointwise && kernel && !indexed)

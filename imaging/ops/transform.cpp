@@ -2,7 +2,7 @@
 // right-angle and nearest-pixel rotations, crops) and the colour negative.
 #include "PxImage.h"
 #include "HugePages.h"
-#include "RowThreads.h"
+#include "RowSplit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,7 +133,7 @@ bool PxImage::Mirror(bool bMirrorSelection, bool bMirrorAlpha)
 
     const long w = long(GetWidth()), h = long(GetHeight());
     const int bpp = GetBpp();
-    pxrows::ForEachRowBlock(h, size_t(w), pxrows::Report{}, [&](long first, long last) {
+    rowsplit::ForBlocks(h, size_t(w), rowsplit::Fields{}, [&](long first, long last) {
         for (long y = first; y < last; ++y) {
             const BYTE* s = m_pBits + size_t(y) * m_dwRowSize;
             BYTE* d = copy->m_pBits + size_t(y) * m_dwRowSize;
@@ -218,7 +218,7 @@ bool PxImage::RotateQuarter(bool left, PxImage* iDst)
 
     // Tiles of 64 x 64 destination pixels, one band of tile rows per block.
     const long bands = (nh + kTile - 1) / kTile;
-    pxrows::ForEachRowBlock(bands, size_t(nw) * kTile, pxrows::Report{&m_info.nProgress, nullptr},
+    rowsplit::ForBlocks(bands, size_t(nw) * kTile, rowsplit::Fields{&m_info.nProgress, nullptr},
                             [&](long first, long last) {
         for (long band = first; band < last; ++band) {
             const long y0 = band * kTile, y1 = std::min(nh, y0 + kTile);
@@ -270,7 +270,7 @@ bool PxImage::Rotate180(PxImage* iDst)
         return false;
 
     const int bpp = GetBpp();
-    pxrows::ForEachRowBlock(h, size_t(w), pxrows::Report{&m_info.nProgress, nullptr}, [&](long first, long last) {
+    rowsplit::ForBlocks(h, size_t(w), rowsplit::Fields{&m_info.nProgress, nullptr}, [&](long first, long last) {
         for (long y = first; y < last; ++y) {
             const BYTE* s = m_pBits + size_t(y) * m_dwRowSize;
             BYTE* d = result.m_pBits + size_t(h - 1 - y) * result.m_dwRowSize;
@@ -334,8 +334,8 @@ bool PxImage::Rotate(float angle, PxImage* iDst)
     const RGBQUAD outside = GetPixelColor(-1, -1, false);
     const BYTE outsideIndex = GetPixelIndex(-1, -1);
 
-    const bool stopped = !pxrows::ForEachRowBlock(
-        std::min(long(maxY) - yStart + 1, nh), size_t(cols), pxrows::Report{&m_info.nProgress, &m_info.nEscape},
+    const bool stopped = !rowsplit::ForBlocks(
+        std::min(long(maxY) - yStart + 1, nh), size_t(cols), rowsplit::Fields{&m_info.nProgress, &m_info.nEscape},
         [&](long first, long last) {
             for (long row = first; row < last; ++row) {
                 const double y = double(yStart + row);
