@@ -1,6 +1,7 @@
 // PxImage bit-depth changes: grey scale, reduction onto a palette with optional error
 // diffusion, widening of indexed images, and dithering to black and white.
 #include "PxImage.h"
+#include "PackedIndex.h"
 #include "RowSplit.h"
 
 #include <algorithm>
@@ -11,38 +12,14 @@
 
 namespace {
 
+using packedindex::ReadIndex;
+using packedindex::WriteIndex;
+
 constexpr const char kErrTargetBpp[] = "DecreaseBpp: target BPP greater than source BPP";
 
 inline BYTE Grey(BYTE b, BYTE g, BYTE r)
 {
     return BYTE((b * 117 + g * 601 + r * 306) >> 10);
-}
-
-inline BYTE ReadIndex(const BYTE* row, long x, int bpp)
-{
-    switch (bpp) {
-    case 8: return row[x];
-    case 4: return BYTE((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
-    default: return BYTE((row[x >> 3] >> (7 - (x & 7))) & 1);
-    }
-}
-
-inline void WriteIndex(BYTE* row, long x, int bpp, BYTE v)
-{
-    switch (bpp) {
-    case 8: row[x] = v; break;
-    case 4: {
-        BYTE& b = row[x >> 1];
-        b = (x & 1) ? BYTE((b & 0xF0) | (v & 0x0F)) : BYTE((b & 0x0F) | (v << 4));
-        break;
-    }
-    default: {
-        BYTE& b = row[x >> 3];
-        const BYTE bit = BYTE(0x80 >> (x & 7));
-        b = (v & 1) ? BYTE(b | bit) : BYTE(b & ~bit);
-        break;
-    }
-    }
 }
 
 inline BYTE ClampByte(int v)

@@ -2,6 +2,7 @@
 // right-angle and nearest-pixel rotations, crops) and the colour negative.
 #include "PxImage.h"
 #include "HugePages.h"
+#include "PackedIndex.h"
 #include "RowSplit.h"
 
 #include <algorithm>
@@ -14,34 +15,10 @@
 
 namespace {
 
+using packedindex::ReadIndex;
+using packedindex::WriteIndex;
+
 constexpr long kTile = 64;
-
-inline BYTE ReadIndex(const BYTE* row, long x, int bpp)
-{
-    switch (bpp) {
-    case 8: return row[x];
-    case 4: return BYTE((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
-    default: return BYTE((row[x >> 3] >> (7 - (x & 7))) & 1);
-    }
-}
-
-inline void WriteIndex(BYTE* row, long x, int bpp, BYTE v)
-{
-    switch (bpp) {
-    case 8: row[x] = v; break;
-    case 4: {
-        BYTE& b = row[x >> 1];
-        b = (x & 1) ? BYTE((b & 0xF0) | (v & 0x0F)) : BYTE((b & 0x0F) | (v << 4));
-        break;
-    }
-    default: {
-        BYTE& b = row[x >> 3];
-        const BYTE bit = BYTE(0x80 >> (x & 7));
-        b = (v & 1) ? BYTE(b | bit) : BYTE(b & ~bit);
-        break;
-    }
-    }
-}
 
 // Copies pixel `sx` of a source row to pixel `dx` of a destination row of the same depth.
 template <int Bpp>
