@@ -1,7 +1,7 @@
 // PxImage resampling: the two resizes, sampling at fractional positions with eighteen
 // interpolation kernels, the rules for points outside the image, and area averaging.
 #include "PxImage.h"
-#include "HugePages.h"
+#include "RebuiltImage.h"
 #include "RowSplit.h"
 
 #include <algorithm>
@@ -532,18 +532,7 @@ RGBQUAD PxImage::GetAreaColorInterpolated(float xc, float yc, float w, float h, 
 
 namespace {
 
-// The result of a resize: this image's information block, path and text, pixel storage of the
-// new size with the same depth and format, and the palette.
-bool BuildResized(PxImage& out, const PxImage& src, long w, long h)
-{
-    out.CopyInfo(src);
-    if (!out.Create(DWORD(w), DWORD(h), src.GetBpp(), src.GetType()))
-        return false;
-    pxmem::AdviseHugePages(out.GetDIB(), out.GetSize());
-    if (src.IsIndexed())
-        out.SetPalette(src.GetPalette(), src.GetNumColors() < 256 ? src.GetNumColors() : 256);
-    return true;
-}
+using rebuilt::BuildSized;
 
 // Source column or row of a destination index under nearest sampling, kept inside the image.
 std::vector<long> NearestIndexes(long n, float scale, long limit)
@@ -678,7 +667,7 @@ bool PxImage::Resample(long newx, long newy, int mode, PxImage* iDst)
         return true;
     }
     PxImage result;
-    if (!BuildResized(result, *this, newx, newy))
+    if (!BuildSized(result, *this, newx, newy))
         return Fail(result.GetLastError());
     const float xs = float(w) / float(newx), ys = float(h) / float(newy);
     const bool indexed = IsIndexed();
@@ -833,7 +822,7 @@ bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverf
         return true;
     }
     PxImage result;
-    if (!BuildResized(result, *this, newx, newy))
+    if (!BuildSized(result, *this, newx, newy))
         return Fail(result.GetLastError());
     if (m_pAlpha && !result.AlphaCreate(255))
         return Fail(result.GetLastError());

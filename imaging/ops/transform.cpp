@@ -1,7 +1,7 @@
 // PxImage geometric transforms that move pixels without changing their colours (flip, mirror,
 // right-angle and nearest-pixel rotations, crops) and the colour negative.
 #include "PxImage.h"
-#include "HugePages.h"
+#include "RebuiltImage.h"
 #include "PackedIndex.h"
 #include "RowSplit.h"
 
@@ -141,12 +141,8 @@ namespace {
 // storage of the new size with the same depth, format and palette, and the frame sub-image.
 bool BuildLike(PxImage& out, const PxImage& src, long w, long h)
 {
-    out.CopyInfo(src);
-    if (!out.Create(DWORD(w), DWORD(h), src.GetBpp(), src.GetType()))
+    if (!rebuilt::BuildSized(out, src, w, h))
         return false;
-    pxmem::AdviseHugePages(out.GetDIB(), out.GetSize());
-    if (src.IsIndexed())
-        out.SetPalette(src.GetPalette(), src.GetNumColors() < 256 ? src.GetNumColors() : 256);
     out.CopySubImage(src);
     return true;
 }
