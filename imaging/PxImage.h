@@ -13,7 +13,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+// Drawing targets of the device-context stand-in (platform/gdi).
+class GdiCanvas;
+class GdiRegion;
+using HDC = GdiCanvas*;
 
 // ---- Format ids ----
 constexpr DWORD PXIMAGE_FORMAT_UNKNOWN = 0;
@@ -537,24 +543,166 @@ public:
     static void RGBtoLab(double r, double g, double b, double* l, double* a, double* bOut);
     // Colour spaces: 0 RGB, 1 HSL, 2 YUV, 3 YIQ, 4 XYZ.
     bool ConvertColorSpace(long destination, long source);
+    bool Threshold(BYTE level);
+    void HuePalette(float correction = 1.0f);
+    bool Colorize(BYTE hue, BYTE saturation, float blend = 1.0f);
+    bool ShiftRGB(long r, long g, long b);
+    bool ApplyLookupTable(const BYTE* table);
+    bool Light(long brightness, long contrast = 0);
+    bool Gamma(float gamma);
+    bool Saturate(long amount, long colorSpace = 1);
 
     // ---- Neighbourhood filters (ops/filter.cpp) ----
+    // Kernels are Ksize x Ksize entries, first row weighting the neighbours below the pixel.
+    bool Filter(const int32_t* kernel, long Ksize, long Kfactor, long Koffset);
+    bool Erode(long Ksize = 2);
+    bool Dilate(long Ksize = 2);
+    bool Edge(long Ksize = 2);
+    bool Median(long Ksize = 3);
+    bool Contour();
+    bool Jitter(long radius = 2);
+    bool Noise(long level);
+    // Builds the normalised one-dimensional kernel (new[]) and returns its length.
+    long GaussianKernel(float radius, float** kernel);
+    // length x 256 weights times values (new[]).
+    float* GaussianLookupTable(const float* kernel, long length);
+    void BlurLine(const float* table, const float* kernel, long length, const BYTE* src, BYTE* dst,
+                  long len, long bytes);
+    bool GaussianBlur(float radius = 1.0f, PxImage* destination = nullptr);
+    bool SelectiveBlur(float radius = 1.0f, BYTE threshold = 25, PxImage* destination = nullptr);
 
     // ---- Histograms (ops/histogram.cpp) ----
+    long Histogram(int32_t* red, int32_t* green = nullptr, int32_t* blue = nullptr, int32_t* gray = nullptr,
+                   long colorSpace = 0);
+    bool HistogramStretch(long method = 0, double threshold = 0.0);
+    bool HistogramEqualize();
+    bool HistogramNormalize();
+    bool AlphaNormalize();
+    bool HistogramLog();
+    bool HistogramRoot();
 
     // ---- Retouch brushes and levels (ops/retouch.cpp) ----
+    int RedEyeRemove(long x, long y, long radius, double strength = 0.0);
+    int SpotRemove(long x, long y, long radius, double strength = 0.0);
+    int BlurBrush(long x, long y, long radius, double strength);
+    bool SmoothSelectionEdge(short radius);
+    void AdjustLevels(BYTE inLow, BYTE inHigh, BYTE outLow, BYTE outHigh);
 
     // ---- Interpolated rotation, skew and distortion (ops/rotate_ex.cpp) ----
+    // Angle in degrees, clockwise on screen; the layer keeps its on-screen centre.
+    bool RotateEx(float angle, PxImage* destination = nullptr, PxInterpolation interpolation = PXI_BILINEAR,
+                  PxOverflow overflow = PXOF_BACKGROUND, RGBQUAD* replacement = nullptr,
+                  bool rightAngleShortcuts = true, bool keepSize = false);
+    bool Skew(float xgain, float ygain, long xpivot = 0, long ypivot = 0, bool interpolate = false);
+    bool Distort(long type, long radius = 0, float amount = 0.0f);
+    // After RotateEx: display size scaled with the pixels, the on-screen centre of `before`
+    // kept, and the path, text block, zoom and colours of `kept` put back.
+    void PlaceTurned(const PxImage& kept, const RECT& before, double ratio);
 
     // ---- Layer shadows (ops/shadow.cpp) ----
+    int YYMaskIsValid() const;
+    void YYMaskDelete();
+    // Copies the alpha mask (made opaque when missing) into a new mask bordered by the shadow
+    // size; false for a negative size or when the mask cannot be had.
+    bool BuildYYMask();
+    // Stores the settings and builds the shadow mask, blurred only around the outline; false
+    // without pixels or alpha mask, for a negative size, or when the mask cannot be had.
+    bool CreateShadow(short size, long transparency, long offset, long direction, COLORREF colour);
+    // Blends the shadow colour through the mask over the canvas; cx, cy < 0: the mask's size.
+    long DrawShadow(HDC hdc, long x, long y, long cx = -1, long cy = -1);
+    long DrawShadow(HDC hdc, const RECT& rect);
 
     // ---- Vector paths (ops/path.cpp) ----
+    int GetPathType() const;
+    void SetPathType(int type);
+    int GetPathPointCount() const;
+    const POINT* GetPathPoints() const;   // PXPATH_MAX_POINTS entries
+    bool SetPathPoints(const POINT* points, int count);   // false beyond PXPATH_MAX_POINTS
+    bool SetPathPoint(int index, POINT point);
+    int GetCornerRadius() const;
+    void SetCornerRadius(int radius);
+    COLORREF GetLineColor() const;
+    void SetLineColor(COLORREF colour);
+    COLORREF GetFillColor() const;
+    void SetFillColor(COLORREF colour);
+    // A layer without pixels whose path has a type and at least two points.
+    bool IsPathLayer() const;
+    // The path's region with its points placed at (x, y) + zoom x point; false (out untouched)
+    // with fewer than two points, false and out emptied for a type without a shape.
+    bool PathToRegion(GdiRegion& out, long x, long y, bool atZoom1) const;
+    // Whether (px, py) lies in the path of this layer shown with its top-left at (left, top).
+    bool PathHitTest(long px, long py, long left, long top) const;
+    // The grey outline of a placeholder, with the icon centred when the shape has room for it.
+    int DrawPathOutline(HDC hdc, bool noOrigin, long originX, long originY, long offsetX, long offsetY,
+                        PxImage* icon, double zoom = -1, bool thin = false);
+    // Draws the layer blended through its alpha mask (less the whole-layer transparency) and
+    // clipped by its path; cx, cy < 0: the pixel size; zoom < 0: the display zoom.
+    long DrawInPath(HDC hdc, long x, long y, long cx = -1, long cy = -1, RECT* clip = nullptr, bool smooth = false,
+                    bool noScroll = true, long scrollX = 0, long scrollY = 0, long originX = 0, long originY = 0,
+                    double zoom = -1, long offsetX = 0, long offsetY = 0);
+    long DrawInPath(HDC hdc, const RECT& rect, RECT* clip = nullptr, bool smooth = false, bool noScroll = true,
+                    long scrollX = 0, long scrollY = 0, long originX = 0, long originY = 0, double zoom = -1,
+                    long offsetX = 0, long offsetY = 0);
 
     // ---- Text blocks (ops/text.cpp) ----
+    static void InitTextInfo(PxTextInfo* info);
+    // A text record keeps its text and face name as GBK bytes; these convert at that boundary.
+    static std::string TextInfoGetText(const PxTextInfo& info);
+    static bool TextInfoSetText(PxTextInfo& info, const std::string& utf8);   // false: cut to fit
+    static std::string FaceNameUtf8(const LOGFONTA& font);
+    // Renders a UTF-8 text in white on black, then makes every glyph pixel the colour with its
+    // alpha and every other pixel the colour with alpha 0. The face name of the font is GBK, as
+    // in a text record; a font that cannot be made falls back to the default GUI font. The
+    // reference device and the two numbers are not used. 0 when the text is too large.
+    int CreateFromText(HDC hdc, long, long, const char* text, RGBQUAD colour, const LOGFONTA* font,
+                       bool createAlpha);
 
     // ---- Drawing and clipboard (ops/draw.cpp) ----
+    // Opaque drawing (alpha and transparency ignored); cx, cy < 0: the pixel size.
+    long Draw(HDC hdc, long x, long y, long cx = -1, long cy = -1, RECT* clip = nullptr, bool smooth = false);
+    long Draw(HDC hdc, const RECT& rect, RECT* clip = nullptr, bool smooth = false);
+    // The alpha mask as a grey picture.
+    long DrawAlpha(HDC hdc, long x, long y, long cx = -1, long cy = -1, RECT* clip = nullptr, bool smooth = false);
+    long DrawAlpha(HDC hdc, const RECT& rect, RECT* clip = nullptr, bool smooth = false);
+    // The packed DIB (header, palette, pixels) as the clipboard carries it; empty without pixels.
+    std::vector<BYTE> CopyToHandle() const;
+    // Makes this image from a packed DIB that another program may have put on the clipboard.
+    bool CreateFromHANDLE(const BYTE* block, size_t size);
+    bool CreateFromHANDLE(const std::vector<BYTE>& block);
+    // Makes this image (24 bits) from what a canvas holds.
+    bool CreateFromHBITMAP(const GdiCanvas* bitmap);
 
     // ---- Cut-out matting (ops/cutout.cpp) ----
+    bool HasAlpha() const;
+    BYTE* AlphaGetBuffer() const;
+    // Hue in degrees, saturation and value in percent, each rounded.
+    static void RGBtoHSV(double r, double g, double b, double* h, double* s, double* v);
+    static void HSVtoRGB(double h, double s, double v, double* r, double* g, double* b);
+    // Euclidean distance of two Lab colours.
+    static double ColorDistance(double l1, double a1, double b1, double l2, double a2, double b2);
+    // Makes pixels near the key colour transparent: those within the hue, saturation and value
+    // ranges get an alpha from their Lab distance to the key (0 up to strengthLow, rising to 255
+    // at strengthHigh), never more opaque than before; the matched area's edge is feathered.
+    void KeyOutColor(COLORREF key, long keyHue, long hueLow, long hueHigh, long satLow, long satHigh, long valLow,
+                     long valHigh, long strengthLow, long strengthHigh, long softRadius, bool grey);
+    void AlphaFromColorDistance(COLORREF key);
+    void SelectionAddColor(COLORREF colour, long tolerance);
+    void AlphaSoftenEdge(long amount, long radius);
+    bool AlphaFeather(short radius);
+    bool SelectionToAlpha(BYTE level, short radius, bool outside);
+    // The cut-out editor's brush; level -2 lightens, -1 deepens, else sets the alpha. With a
+    // restore picture (of this image's size) and level 255 the colours come back from it.
+    bool AlphaBrush(long x, long y, short radius, short level, short rimRadius, PxImage* restore = nullptr);
+    bool SmoothCircleRim(long x, long y, short radius, short smoothRadius);
+    // Crops to the bounding box of the visible pixels unless it reaches within 5 pixels of
+    // every edge; the second keeps the layer centred where it was shown.
+    void AlphaCrop();
+    void AlphaCropKeepPosition();
+    void SelectionCopyToImage(PxImage* dest, long margin);
+
+    // ---- Layered-file serializer (designer/document/TvcObject.cpp) ----
+    // Writes and rebuilds the whole storage of an image, so it reaches the fields below.
+    friend class TvcRecord;
 
 protected:
     // Every failure of a reader, writer or operation goes through here: stores the text
