@@ -347,8 +347,18 @@ public:
     PxTextInfo* GetTextInfo() { return &m_textInfo; }
     const PxTextInfo* GetTextInfo() const { return &m_textInfo; }
     PxImage* GetSubImage() const { return m_pSubImage; }
+    // Takes the image as the owned frame sub-image, deleting the one held before.
+    void SetSubImage(PxImage* image)
+    {
+        if (image != m_pSubImage)
+            delete m_pSubImage;
+        m_pSubImage = image;
+    }
     short GetFrameKind() const { return m_nFrameKind; }
     void SetFrameKind(short kind) { m_nFrameKind = kind; }
+    // The attached photo frame is drawn pushed outward by its insets while this is non-zero.
+    BYTE GetFrameOutside() const { return m_bFrameOutside; }
+    void SetFrameOutside(BYTE outside) { m_bFrameOutside = outside; }
     PxFrameGeometry& GetFrameGeometry() { return m_frame; }
 
     // ---- Layer and frame storage (PxImage.cpp) ----

@@ -1,4 +1,4 @@
-# The picture view: its headless parts, tested without a display.
+# The picture view: its headless parts (tracker, compositor) tested without a display.
 include(${CMAKE_SOURCE_DIR}/designer/document/view.cmake)
-set(TESVAN_TEST_LIBS_view designer_view_core)
+set(TESVAN_TEST_LIBS_view designer_view_core test_support)
 tesvan_add_tests(view)

@@ -1,0 +1,415 @@
+// The compositor's road through a design: furniture, picture, frames, layers with their
+// shadows, placeholders and texts, then the selection; and flattening into a picture.
+#include "CLayerCompositor.h"
+
+#include "CImageTracker.h"
+#include "GdiCanvas.h"
+#include "PxImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kPieceCount = 8;
+
+struct Box {
+    long left, top, right, bottom;
+};
+
+// The part of r inside the canvas, in device pixels (the canvas origin is 0 on these roads).
+Box ClipToCanvas(const GdiCanvas& dc, const RECT& r)
+{
+    RECT clip;
+    dc.GetClipBox(&clip);
+    return Box{std::max<long>(r.left, clip.left), std::max<long>(r.top, clip.top),
+               std::min<long>(r.right, clip.right), std::min<long>(r.bottom, clip.bottom)};
+}
+
+uint32_t Opaque(COLORREF c)
+{
+    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+uint32_t* PixelRow(GdiCanvas& dc, long y)
+{
+    return reinterpret_cast<uint32_t*>(dc.GetBits() + size_t(y) * size_t(dc.GetStride()));
+}
+
+void FillOpaque(GdiCanvas& dc, const RECT& r, COLORREF colour)
+{
+    Box b = ClipToCanvas(dc, r);
+    const uint32_t v = Opaque(colour);
+    for (long y = b.top; y < b.bottom; ++y)
+        std::fill(PixelRow(dc, y) + b.left, PixelRow(dc, y) + std::max(b.left, b.right), v);
+}
+
+// The 16 x 16 checkerboard of 8 x 8 squares, aligned to the canvas as a pattern brush is.
+void FillChecker(GdiCanvas& dc, const RECT& r)
+{
+    Box b = ClipToCanvas(dc, r);
+    const uint32_t grey = Opaque(kCheckerGrey), white = Opaque(RGB(255, 255, 255));
+    for (long y = b.top; y < b.bottom; ++y) {
+        uint32_t* row = PixelRow(dc, y);
+        for (long x = b.left; x < b.right; ++x)
+            row[x] = (((x >> 3) ^ (y >> 3)) & 1) ? white : grey;
+    }
+}
+
+// The rectangle's one-pixel rim, inside it (what a black 3-D frame gives).
+void FrameRect(GdiCanvas& dc, const RECT& r, COLORREF colour)
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    FillOpaque(dc, RECT{r.left, r.top, r.right, r.top + 1}, colour);
+    FillOpaque(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, colour);
+    FillOpaque(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, colour);
+    FillOpaque(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, colour);
+}
+
+// Dims the picture rectangle outside the selection: black blended with a constant alpha.
+void DarkenOutside(GdiCanvas& dc, const RECT& picture, const RECT& keep, int alpha)
+{
+    Box b = ClipToCanvas(dc, picture);
+    const unsigned keepPart = unsigned(255 - alpha);
+    for (long y = b.top; y < b.bottom; ++y) {
+        uint8_t* row = reinterpret_cast<uint8_t*>(PixelRow(dc, y));
+        for (long x = b.left; x < b.right; ++x) {
+            if (x >= keep.left && x < keep.right && y >= keep.top && y < keep.bottom)
+                continue;
+            uint8_t* p = row + 4 * x;   // premultiplied: black over it keeps a part of each channel
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t((p[c] * keepPart + 127) / 255);
+            p[3] = uint8_t(alpha + (p[3] * keepPart + 127) / 255);
+        }
+    }
+}
+
+RECT Offset(RECT r, long dx, long dy)
+{
+    OffsetRectBy(r, dx, dy);
+    return r;
+}
+
+RECT Scaled(const RECT& r, double z)
+{
+    return RECT{LONG(r.left * z), LONG(r.top * z), LONG(r.right * z), LONG(r.bottom * z)};
+}
+
+bool HasEightPieces(const PxImage* frame)
+{
+    return frame && frame->GetNumLayers() == kPieceCount;
+}
+
+const RECT& PieceRect(PxImage* frame, int piece)
+{
+    PxFrameGeometry& g = frame->GetFrameGeometry();
+    const RECT* rects[kPieceCount] = {&g.rcTopLeft, &g.rcTop,    &g.rcTopRight,   &g.rcRight,
+                                      &g.rcBottomRight, &g.rcBottom, &g.rcBottomLeft, &g.rcLeft};
+    return *rects[piece];
+}
+
+void SetCairoColour(cairo_t* cr, COLORREF c)
+{
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+}  // namespace
+
+int CLayerCompositor::ClosedCardinalToBezier(const POINT* p, int n, double tension, double* out)
+{
+    // A cardinal spline segment from p[i] to p[i+1] is the Bezier curve whose inner control
+    // points lie a third of the tension along the neighbours' chords.
+    const double k = tension / 3.0;
+    int o = 0;
+    auto at = [&](int i) { return p[((i % n) + n) % n]; };
+    out[o++] = p[0].x;
+    out[o++] = p[0].y;
+    for (int i = 0; i < n; ++i) {
+        POINT a = at(i - 1), b = at(i), c = at(i + 1), d = at(i + 2);
+        out[o++] = b.x + k * (c.x - a.x);
+        out[o++] = b.y + k * (c.y - a.y);
+        out[o++] = c.x - k * (d.x - b.x);
+        out[o++] = c.y - k * (d.y - b.y);
+        out[o++] = c.x;
+        out[o++] = c.y;
+    }
+    return o / 2;
+}
+
+void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
+{
+    PxImage* image = m_doc.pImage;
+    if (!image || !dc.IsValid())
+        return;
+    const bool placement = args.mode == 1;
+    const bool screen = !args.unzoomed && !placement;
+    const double zoom = args.unzoomed ? 1.0 : (m_doc.fZoom == 0 ? 1.0 : double(m_doc.fZoom));
+    const long w = long(image->GetWidth()), h = long(image->GetHeight());
+
+    // The picture rectangle in document coordinates; the canvas shows the client area on the
+    // screen road, so everything there moves by minus the scroll position.
+    RECT picture{0, 0, LONG(zoom * w), LONG(zoom * h)};
+    if (!args.unzoomed)
+        picture = m_view.rcImage;
+    if (placement)
+        picture = RECT{args.dx, args.dy, LONG(args.dx + RectWidth(picture) * args.scale),
+                       LONG(args.dy + RectHeight(picture) * args.scale)};
+    m_dcOffset = screen ? POINT{-m_view.scroll.x, -m_view.scroll.y} : POINT{0, 0};
+    const RECT shown = Offset(picture, m_dcOffset.x, m_dcOffset.y);
+
+    const bool furniture = screen && !args.plain;
+    if (furniture)
+        FillChecker(dc, shown);
+
+    if (image->IsValid()) {
+        if (m_doc.bCommitBusy) {
+            PxImage* under = m_doc.pPreviewBackup && m_doc.pPreviewBackup->IsValid() ? m_doc.pPreviewBackup
+                             : m_doc.pEffectBackup && m_doc.pEffectBackup->IsValid() ? m_doc.pEffectBackup
+                                                                                      : nullptr;
+            if (under)
+                under->DrawInPath(&dc, shown, args.clip, m_doc.bSmoothDisplay);
+        }
+        image->DrawInPath(&dc, shown, args.clip, m_doc.bSmoothDisplay);
+        if (m_doc.nToolMode == kToolFrameInsets && !placement && !image->GetSubImage() &&
+            image->GetFrameKind() > 0)
+            DrawFrameHandles(dc, shown, zoom);
+        PxImage* frame = image->GetSubImage();
+        if (image->GetFrameKind() == PXFRAME_ATTACHED && HasEightPieces(frame))
+            DrawFramePieces(dc, frame, shown, RECT{}, zoom, args.clip);
+    }
+
+    if (!placement && !args.plain) {
+        if (m_doc.nOutlinePoints > 2 && m_doc.bShowOutline)
+            DrawOutlineCurve(dc, shown, zoom, args.unzoomed);
+        if (m_doc.bShowFaceGuide)
+            DrawFaceGuide(dc, shown, zoom);
+    }
+
+    for (long i = 0; i < image->GetNumLayers(); ++i)
+        DrawLayer(dc, image->GetLayer(i), int(i), picture, zoom, args);
+
+    if (!args.unzoomed && !args.plain)
+        FrameRect(dc, shown, RGB(0, 0, 0));
+    if (furniture) {
+        RECT client{0, 0, m_view.client.cx, m_view.client.cy};
+        // The grey surround: the client area less the picture.
+        FillOpaque(dc, RECT{client.left, client.top, client.right, shown.top}, kSurroundColour);
+        FillOpaque(dc, RECT{client.left, shown.bottom, client.right, client.bottom}, kSurroundColour);
+        FillOpaque(dc, RECT{client.left, std::max(client.top, shown.top), shown.left,
+                            std::min(client.bottom, shown.bottom)}, kSurroundColour);
+        FillOpaque(dc, RECT{shown.right, std::max(client.top, shown.top), client.right,
+                            std::min(client.bottom, shown.bottom)}, kSurroundColour);
+        DrawSelectionFurniture(dc, shown);
+    }
+}
+
+void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const RECT& picture, double zoom,
+                                 const DrawLayersArgs& args)
+{
+    if (!layer)
+        return;
+    PxImage* image = m_doc.pImage;
+    const bool placement = args.mode == 1;
+    const RECT shown = Offset(picture, m_dcOffset.x, m_dcOffset.y);
+    if (index == image->GetFrameLayer() && layer->IsValid()) {
+        layer->DrawInPath(&dc, shown, args.clip, false);
+        return;
+    }
+    RECT r;
+    layer->GetLayerRect(r, args.unzoomed, true);
+    const double drawZoom = placement ? zoom * args.scale : zoom;
+
+    if (!placement && layer->YYMaskGetPointer()) {
+        RECT s = Offset(r, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y);
+        const long o = layer->GetYYPos(), size = layer->GetYYSize();
+        if (o > 0) {
+            static const int dir[10][2] = {{0, 0},  {-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                           {0, 0},  {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+            int t = layer->GetYYType();
+            if (t >= 1 && t <= 9)
+                OffsetRectBy(s, dir[t][0] * o, dir[t][1] * o);
+        }
+        InflateRectBy(s, size, size);
+        layer->DrawShadow(&dc, s);
+    }
+
+    // In placement mode the layer's place is scaled within the placed picture.
+    RECT L = placement ? Offset(Scaled(r, args.scale), picture.left, picture.top)
+                       : Offset(r, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y);
+    const POINT scroll = placement ? POINT{0, 0} : m_view.scroll;
+    if (layer->IsValid()) {
+        layer->DrawInPath(&dc, L, args.clip, false, args.unzoomed, scroll.x, scroll.y, picture.left, picture.top,
+                          drawZoom, args.dx, args.dy);
+        PxImage* frame = layer->GetSubImage();
+        if (layer->GetFrameKind() == PXFRAME_ATTACHED && HasEightPieces(frame)) {
+            RECT insets{};
+            if (layer->GetFrameOutside())
+                insets = Scaled(frame->GetFrameGeometry().rcInset, drawZoom);
+            DrawFramePieces(dc, frame, L, insets, drawZoom, args.clip);
+        }
+    } else if (layer->IsPathLayer()) {
+        layer->DrawPathOutline(&dc, args.unzoomed, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y,
+                               args.dx, args.dy, m_view.pTemplateLogo, drawZoom, true);
+    } else if (layer->GetTextInfo()->text[0]) {
+        DrawTextBlock(L.left, L.top, dc, layer, drawZoom, index);
+    }
+}
+
+void CLayerCompositor::DrawFramePieces(GdiCanvas& dc, PxImage* frame, const RECT& t, const RECT& in,
+                                       double zoom, RECT* clip)
+{
+    RECT placed[kPieceCount];
+    for (int i = 0; i < kPieceCount; ++i) {
+        RECT r = Offset(Scaled(PieceRect(frame, i), zoom), t.left, t.top);
+        const long ww = RectWidth(r), hh = RectHeight(r);
+        const long left = t.left - in.left, top = t.top - in.top;
+        const long right = t.right + in.right, bottom = t.bottom + in.bottom;
+        switch (i) {
+        case 0: r = RECT{LONG(left), LONG(top), LONG(left + ww), LONG(top + hh)}; break;
+        case 1: r.top = LONG(top); r.bottom = LONG(top + hh); break;
+        case 2: r = RECT{LONG(right - ww), LONG(top), LONG(right), LONG(top + hh)}; break;
+        case 3: r.left = LONG(right - ww); r.right = LONG(right); break;
+        case 4: r = RECT{LONG(right - ww), LONG(bottom - hh), LONG(right), LONG(bottom)}; break;
+        case 5: r.top = LONG(bottom - hh); r.bottom = LONG(bottom); break;
+        case 6: r = RECT{LONG(left), LONG(bottom - hh), LONG(left + ww), LONG(bottom)}; break;
+        case 7: r.left = LONG(left); r.right = LONG(left + ww); break;
+        }
+        placed[i] = r;
+        PxImage* piece = frame->GetLayer(i);
+        if ((i % 2) == 0 && piece && piece->IsValid())
+            piece->DrawInPath(&dc, r, clip, m_doc.bSmoothDisplay);
+    }
+    // The edges stretch between the corners: top, bottom, left, right.
+    const struct {
+        int piece, from, to;
+        bool horizontal;
+    } edges[] = {{1, 0, 2, true}, {5, 6, 4, true}, {7, 0, 6, false}, {3, 2, 4, false}};
+    for (const auto& e : edges) {
+        RECT r = placed[e.piece];
+        if (e.horizontal) {
+            r.left = placed[e.from].right;
+            r.right = placed[e.to].left;
+        } else {
+            r.top = placed[e.from].bottom;
+            r.bottom = placed[e.to].top;
+        }
+        PxImage* piece = frame->GetLayer(e.piece);
+        if (piece && piece->IsValid())
+            piece->DrawInPath(&dc, r, clip, m_doc.bSmoothDisplay);
+    }
+}
+
+void CLayerCompositor::DrawFrameHandles(GdiCanvas& dc, const RECT& r, double zoom)
+{
+    PxImage* image = m_doc.pImage;
+    PxFrameGeometry& g = image->GetFrameGeometry();
+    const long w = long(image->GetWidth()), h = long(image->GetHeight());
+    const RECT inset{g.rcInset.left, g.rcInset.top, LONG(w - g.rcInset.right), LONG(h - g.rcInset.bottom)};
+    const RECT* order[] = {&g.rcTopLeft, &g.rcBottomLeft, &g.rcLeft, &g.rcBottom, &g.rcRight,
+                           &g.rcBottomRight, &g.rcTopRight, &g.rcTop, &inset};
+    for (const RECT* handle : order)
+        FrameRect(dc, Offset(Scaled(*handle, zoom), r.left, r.top), RGB(0, 0, 0));
+}
+
+void CLayerCompositor::DrawOutlineCurve(GdiCanvas& dc, const RECT& r, double zoom, bool unzoomed)
+{
+    const int n = m_doc.nOutlinePoints;
+    const double z = unzoomed ? 1.0 : zoom;
+    std::vector<POINT> p(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        p[size_t(i)] = POINT{LONG(m_doc.pOutlinePoints[i].x * z + r.left), LONG(m_doc.pOutlinePoints[i].y * z + r.top)};
+    std::vector<double> bezier(size_t(2 * (3 * n + 1)));
+    ClosedCardinalToBezier(p.data(), n, m_doc.nCurveTension * 0.01, bezier.data());
+    const COLORREF line = m_doc.pImage->GetLineColor(), fill = m_doc.pImage->GetFillColor();
+    const bool filled = m_doc.bFillOutline;
+    dc.Paint([&](cairo_t* cr) {
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+        cairo_move_to(cr, bezier[0], bezier[1]);
+        for (int i = 0; i < n; ++i) {
+            const double* c = &bezier[size_t(2 + 6 * i)];
+            cairo_curve_to(cr, c[0], c[1], c[2], c[3], c[4], c[5]);
+        }
+        cairo_close_path(cr);
+        SetCairoColour(cr, line);
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke_preserve(cr);
+        if (filled) {
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            SetCairoColour(cr, fill);
+            cairo_fill(cr);
+        }
+        cairo_new_path(cr);
+    });
+}
+
+void CLayerCompositor::DrawFaceGuide(GdiCanvas& dc, const RECT& r, double zoom)
+{
+    const long s = long(zoom * 150), t = long(zoom * 365);
+    const long l = r.left + (RectWidth(r) - s) / 2;
+    const long top = r.top + (RectHeight(r) - t) / 2;
+    dc.Rectangle(l, top, l + s, top + s, GdiPen{kFaceGuideColour, 1}, GdiBrush{0, true});
+}
+
+void CLayerCompositor::DrawSelectionFurniture(GdiCanvas& dc, const RECT& picture)
+{
+    if (!m_view.pSelection || IsRectEmptyArea(*m_view.pSelection))
+        return;
+    const RECT sel = *m_view.pSelection;
+    if (m_view.pTracker)
+        m_view.pTracker->Draw(&dc);
+    const int tool = m_doc.nToolMode;
+    if (tool == kToolCrop) {
+        DarkenOutside(dc, picture, NormalizedRect(sel), kCropVeilAlpha);
+        return;
+    }
+    if (tool == kToolText || tool == kToolPathSelect)
+        return;
+    // The rotation circles outside the four corners.
+    const RECT circles[4] = {{sel.left - 8, sel.top - 8, sel.left - 2, sel.top - 2},
+                             {sel.right + 2, sel.top - 8, sel.right + 8, sel.top - 2},
+                             {sel.right + 2, sel.bottom + 2, sel.right + 8, sel.bottom + 8},
+                             {sel.left - 8, sel.bottom + 2, sel.left - 2, sel.bottom + 8}};
+    for (const RECT& c : circles)
+        dc.Ellipse(c.left, c.top, c.right, c.bottom, GdiPen{RGB(0, 0, 0), 1}, GdiBrush{RGB(255, 255, 255), false});
+}
+
+bool CLayerCompositor::FlattenToImage(PxImage* target, bool noBackground, double scale, int mode)
+{
+    if (!target)
+        return false;
+    if (target->IsValid())
+        target->Destroy(true);
+    PxImage* image = m_doc.pImage;
+    if (!image)
+        return false;
+    long w = long(image->GetWidth()), h = long(image->GetHeight());
+    if (mode == 1) {
+        w = long(w * scale);
+        h = long(h * scale);
+    }
+    if (w <= 0 || h <= 0 || w > GdiCanvas::kMaxSide || h > GdiCanvas::kMaxSide)
+        return false;
+    GdiCanvas canvas{int(w), int(h)};
+    if (!canvas.IsValid())
+        return false;
+    if (!noBackground)
+        canvas.Clear(RGB(255, 255, 255));
+    DrawLayersArgs args;
+    args.unzoomed = true;
+    args.scale = scale;
+    args.mode = mode;
+    args.plain = noBackground;
+    DrawLayers(canvas, args);
+    return target->CreateFromHBITMAP(&canvas);
+}
+
+bool CLayerCompositor::RenderPicture(GdiCanvas& canvas, const RECT& r, PxImage* image)
+{
+    if (!canvas.IsValid() || !image)
+        return false;
+    canvas.Clear(RGB(255, 255, 255));
+    image->DrawInPath(&canvas, r, nullptr, true, true, 0, 0, 0, 0, -1.0);
+    return true;
+}

@@ -1,0 +1,98 @@
+// The layer compositor: turns a layered design into pixels on a canvas, either for the screen
+// (at the document zoom, inside the view with its furniture) or into a picture (zoom 1, no
+// furniture). It holds no window, so flattening and thumbnails run on any thread; the caller
+// holds the document's job lock while it draws.
+#pragma once
+
+#include "WinTypes.h"
+
+class CImageTracker;
+class GdiCanvas;
+class PxImage;
+
+// What the compositor reads of the document.
+struct CompositorDoc {
+    PxImage* pImage = nullptr;
+    float fZoom = 1.0f;                 // 0 reads as 1
+    BOOL bSmoothDisplay = FALSE;
+    BYTE bCommitBusy = 0;
+    PxImage* pPreviewBackup = nullptr;
+    PxImage* pEffectBackup = nullptr;
+    int nToolMode = 1;
+    const POINT* pOutlinePoints = nullptr;
+    int nOutlinePoints = 0;
+    int nCurveTension = 50;             // hundredths
+    BYTE bShowOutline = 0;
+    BYTE bFillOutline = 0;
+    BYTE bShowFaceGuide = 0;
+};
+
+// What it reads of the view (all rectangles but the picture's are client coordinates).
+struct CompositorView {
+    RECT rcImage = {};                  // the picture on screen, document coordinates
+    POINT scroll = {};
+    SIZE client = {};
+    SIZE total = {};                    // scroll sizes
+    RECT* pSelection = nullptr;         // the tracker's rectangle; the text tool may move it
+    const CImageTracker* pTracker = nullptr;
+    bool bTextPanelVisible = false;
+    PxImage* pTemplateLogo = nullptr;   // shown inside placeholder shapes
+};
+
+struct DrawLayersArgs {
+    bool unzoomed = false;              // zoom 1 from the origin, no zoom-dependent furniture
+    double scale = 1.0;                 // placement mode only
+    int dx = 0, dy = 0;                 // placement mode only
+    int mode = -1;                      // 1: placement mode
+    RECT* clip = nullptr;               // handed to every picture drawing
+    bool plain = false;                 // no checkerboard, curve, guide, frame line or handles
+};
+
+// Colours of the view's furniture.
+constexpr COLORREF kSurroundColour = RGB(231, 231, 231);
+constexpr COLORREF kCheckerGrey = RGB(128, 128, 128);
+constexpr COLORREF kFaceGuideColour = RGB(255, 0, 0);
+constexpr int kCropVeilAlpha = 100;
+constexpr int kToolText = 3;
+constexpr int kToolCrop = 4;
+constexpr int kToolPathSelect = 15;
+constexpr int kToolFrameInsets = 16;
+
+class CLayerCompositor {
+public:
+    CLayerCompositor(const CompositorDoc& doc, CompositorView& view) : m_doc(doc), m_view(view) {}
+
+    // Draws the picture and every layer. The canvas is the view's client area for the screen
+    // road, or the target picture for the unzoomed and placement roads.
+    void DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args);
+
+    // The text block of a text layer with its drawn top-left at (x, y); sets the layer's
+    // display size (at this drawing's zoom) and, in the text tool, the selection around it.
+    void DrawTextBlock(long x, long y, GdiCanvas& dc, PxImage* layer, double zoom, int index);
+
+    // Renders the design into target: 24 bits, the picture's size (times scale in mode 1).
+    // noBackground leaves uncovered pixels black instead of white.
+    bool FlattenToImage(PxImage* target, bool noBackground, double scale, int mode);
+
+    // Draws a picture into r of a canvas first filled white (smoothed, at its own zoom); the
+    // road by which the jobs scale pictures down through a bitmap.
+    static bool RenderPicture(GdiCanvas& canvas, const RECT& r, PxImage* image);
+
+    // The control points of the Bezier curve through a closed cardinal spline of the points:
+    // 3 x count + 1 points (the start repeated at the end).
+    static int ClosedCardinalToBezier(const POINT* points, int count, double tension, double* out);
+
+private:
+    void DrawFramePieces(GdiCanvas& dc, PxImage* frame, const RECT& target, const RECT& insets, double zoom,
+                         RECT* clip);
+    void DrawFrameHandles(GdiCanvas& dc, const RECT& r, double zoom);
+    void DrawOutlineCurve(GdiCanvas& dc, const RECT& r, double zoom, bool unzoomed);
+    void DrawFaceGuide(GdiCanvas& dc, const RECT& r, double zoom);
+    void DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const RECT& picture, double zoom,
+                   const DrawLayersArgs& args);
+    void DrawSelectionFurniture(GdiCanvas& dc, const RECT& picture);
+
+    const CompositorDoc& m_doc;
+    CompositorView& m_view;
+    POINT m_dcOffset = {};              // document to canvas coordinates
+};

@@ -1,0 +1,333 @@
+// The layer compositor without a display: flattening against ImageMagick's composite of the
+// same layers, and the screen road's furniture, frames, shadows and text blocks.
+#include "CImageTracker.h"
+#include "CLayerCompositor.h"
+#include "GdiCanvas.h"
+#include "PxImage.h"
+#include "support/CodecTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using codectest::Rgba;
+
+// A 24-bit picture filled with a gradient that differs per seed.
+PxImage* MakePicture(long w, long h, int seed)
+{
+    auto* img = new PxImage(DWORD(w), DWORD(h), 24);
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x)
+            img->SetPixelColor(x, y, RGBQUAD{BYTE((x * 3 + seed * 40) & 255), BYTE((y * 5 + seed * 70) & 255),
+                                             BYTE((x + y + seed * 90) & 255), 0});
+    return img;
+}
+
+PxImage* AddLayer(PxImage& root, long w, long h, int seed, int left, int top)
+{
+    root.LayerCreate(-1);
+    PxImage* layer = root.GetLayer(-1);
+    std::unique_ptr<PxImage> pixels(MakePicture(w, h, seed));
+    layer->Copy(*pixels);
+    layer->SetLeftTop(left, top, 0, 0);
+    return layer;
+}
+
+// Writes RGBA rows (top-down) as a PAM file ImageMagick reads.
+void WritePam(const std::string& path, const Rgba& p)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fprintf(f, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", p.width, p.height);
+    std::fwrite(p.px.data(), 1, p.px.size(), f);
+    std::fclose(f);
+}
+
+// A layer as ImageMagick gets it: its colours with alpha less the whole-layer transparency.
+Rgba LayerForMagick(const PxImage& layer)
+{
+    Rgba p = codectest::OurPixels(layer);
+    const int t = layer.GetImageAlpha();
+    for (size_t i = 3; i < p.px.size(); i += 4)
+        p.px[i] = uint8_t(std::max(0, int(p.px[i]) - t));
+    return p;
+}
+
+// The shadow of a layer as a picture: its colour through the mask less the transparency.
+Rgba ShadowForMagick(const PxImage& layer)
+{
+    const int m = layer.YYMaskGetMargin();
+    Rgba p;
+    p.width = int(layer.GetWidth()) + 2 * m;
+    p.height = int(layer.GetHeight()) + 2 * m;
+    p.px.resize(size_t(p.width) * size_t(p.height) * 4);
+    const COLORREF c = layer.GetYYColor();
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            // Mask rows count from the bottom.
+            BYTE a = layer.YYMaskGetPointer()[size_t(p.height - 1 - y) * size_t(p.width) + size_t(x)];
+            uint8_t* q = &p.px[(size_t(y) * size_t(p.width) + size_t(x)) * 4];
+            q[0] = GetRValue(c);
+            q[1] = GetGValue(c);
+            q[2] = GetBValue(c);
+            q[3] = uint8_t(std::clamp(int(a) - layer.GetYYAlpha(), 0, 255));
+        }
+    return p;
+}
+
+std::string Geometry(long x, long y)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%+ld%+ld", x, y);
+    return buf;
+}
+
+PxImage Flatten(PxImage& design, bool noBackground = false)
+{
+    CompositorDoc doc;
+    doc.pImage = &design;
+    CompositorView view;
+    CLayerCompositor compositor(doc, view);
+    PxImage flat;
+    EXPECT_TRUE(compositor.FlattenToImage(&flat, noBackground, 1.0, -1));
+    return flat;
+}
+
+TEST(Flatten, MatchesMagickComposite)
+{
+    PxImage design(*std::unique_ptr<PxImage>(MakePicture(320, 240, 0)));
+    AddLayer(design, 100, 80, 1, 20, 30);                 // opaque
+    PxImage* soft = AddLayer(design, 120, 100, 2, 150, 50);
+    soft->AlphaCreate(255);
+    for (long y = 0; y < 100; ++y)
+        for (long x = 0; x < 120; ++x)
+            soft->AlphaSet(x, y, BYTE(x * 2));              // a ramp across
+    PxImage* faded = AddLayer(design, 90, 90, 3, 60, 120);
+    faded->AlphaCreate(200);
+    faded->SetImageAlpha(80);                             // whole-layer transparency
+    PxImage* shaded = AddLayer(design, 60, 50, 4, 230, 150);
+    shaded->AlphaCreate(255);
+    ASSERT_TRUE(shaded->CreateShadow(6, 40, 5, 9, RGB(0, 0, 90)));
+    AddLayer(design, 80, 60, 5, -30, -20);                // partly off the canvas
+
+    PxImage flat = Flatten(design);
+    ASSERT_TRUE(flat.IsValid());
+    ASSERT_EQ(flat.GetWidth(), 320u);
+    ASSERT_EQ(flat.GetBpp(), 24);
+
+    std::string args = codectest::TempPath("root.pam");
+    WritePam(args, codectest::OurPixels(design));
+    std::string cmd = "convert -size 320x240 xc:white " + args + " -composite";
+    for (long i = 0; i < design.GetNumLayers(); ++i) {
+        PxImage* layer = design.GetLayer(i);
+        int l = 0, t = 0;
+        layer->GetLeftTop(l, t);
+        if (layer->YYMaskGetPointer()) {
+            const long s = layer->GetYYSize(), o = layer->GetYYPos();
+            std::string shadow = codectest::TempPath("shadow" + std::to_string(i) + ".pam");
+            WritePam(shadow, ShadowForMagick(*layer));
+            cmd += " " + shadow + " -geometry " + Geometry(l + o - s, t + o - s) + " -composite";
+        }
+        std::string file = codectest::TempPath("layer" + std::to_string(i) + ".pam");
+        WritePam(file, LayerForMagick(*layer));
+        cmd += " " + file + " -geometry " + Geometry(l, t) + " -composite";
+    }
+    std::string out = codectest::TempPath("magick.png");
+    ASSERT_TRUE(codectest::Shell(cmd + " -alpha off " + out)) << cmd;
+    Rgba expected = codectest::MagickPixels(out);
+    ASSERT_EQ(expected.width, 320);
+    ASSERT_EQ(expected.height, 240);
+    EXPECT_EQ(codectest::Compare(expected, codectest::OurPixels(flat), 1), "");
+    if (const char* keep = std::getenv("TESVAN_KEEP_FLATTEN"))
+        flat.Save(keep, PXIMAGE_FORMAT_PNG);
+}
+
+TEST(Flatten, BackgroundWhiteOrBlack)
+{
+    PxImage design;
+    design.ResizeHeader(40, 30);   // a canvas without pixels of its own
+    AddLayer(design, 10, 10, 1, 5, 5);
+    PxImage white = Flatten(design);
+    ASSERT_TRUE(white.IsValid());
+    EXPECT_EQ(white.GetPixelColor(30, 5).rgbRed, 255);
+    PxImage black = Flatten(design, true);   // the GIF maker's frames
+    RGBQUAD c = black.GetPixelColor(30, 5);
+    EXPECT_EQ(c.rgbRed + c.rgbGreen + c.rgbBlue, 0);
+    // The layer itself is in both (rows count from the bottom).
+    EXPECT_EQ(white.GetPixelColor(7, 30 - 1 - 7).rgbRed, black.GetPixelColor(7, 30 - 1 - 7).rgbRed);
+}
+
+TEST(Flatten, FrameLayerCoversThePicture)
+{
+    PxImage design(*std::unique_ptr<PxImage>(MakePicture(60, 40, 0)));
+    PxImage* frame = AddLayer(design, 6, 4, 7, 30, 30);
+    frame->SetPixelColor(0, 0, RGBQUAD{0, 0, 255, 0});
+    for (long y = 0; y < 4; ++y)
+        for (long x = 0; x < 6; ++x)
+            frame->SetPixelColor(x, y, RGBQUAD{0, 0, 200, 0});
+    design.SetFrameLayer(0);
+    PxImage flat = Flatten(design);
+    EXPECT_EQ(flat.GetPixelColor(0, 39).rgbRed, 200);   // stretched from the top-left corner
+    EXPECT_EQ(flat.GetPixelColor(59, 0).rgbRed, 200);
+}
+
+// The screen road on a canvas of the client size.
+struct Screen {
+    PxImage design;
+    CompositorDoc doc;
+    CompositorView view;
+    RECT selection{};
+    CImageTracker tracker;
+    GdiCanvas canvas{200, 150};
+
+    Screen() : design(*std::unique_ptr<PxImage>(MakePicture(100, 60, 0)))
+    {
+        doc.pImage = &design;
+        view.client = SIZE{200, 150};
+        view.total = SIZE{100, 60};
+        view.rcImage = RECT{50, 45, 150, 105};   // centred
+        view.pSelection = &selection;
+        view.pTracker = &tracker;
+        tracker.m_nStyle = CImageTracker::dottedLine | CImageTracker::resizeOutside;
+    }
+    COLORREF At(long x, long y) const { return canvas.GetPixel(x, y); }
+    void Draw()
+    {
+        tracker.m_rect = selection;
+        CLayerCompositor(doc, view).DrawLayers(canvas, DrawLayersArgs{});
+    }
+};
+
+TEST(ScreenRoad, FurnitureAroundACentredPicture)
+{
+    Screen s;
+    s.design.Destroy();   // no pixels: the checkerboard shows through
+    s.design.ResizeHeader(100, 60);
+    s.Draw();
+    EXPECT_EQ(s.At(10, 10), kSurroundColour);
+    EXPECT_EQ(s.At(199, 149), kSurroundColour);
+    EXPECT_EQ(s.At(50, 45), RGB(0, 0, 0));          // frame line
+    EXPECT_EQ(s.At(149, 104), RGB(0, 0, 0));
+    EXPECT_EQ(s.At(52, 50), kCheckerGrey);          // squares of 8 aligned to the client
+    EXPECT_EQ(s.At(57, 50), RGB(255, 255, 255));
+}
+
+TEST(ScreenRoad, SelectionHandlesCirclesAndCropVeil)
+{
+    Screen s;
+    s.selection = RECT{70, 60, 120, 90};
+    s.Draw();
+    EXPECT_EQ(s.At(66, 56), RGB(0, 0, 0));          // top-left handle, outside the rectangle
+    EXPECT_EQ(s.At(65, 55), RGB(255, 255, 255));    // inside the top-left circle
+    COLORREF before = s.At(55, 50);
+
+    s.doc.nToolMode = kToolCrop;
+    s.Draw();
+    COLORREF dimmed = s.At(55, 50);
+    EXPECT_LT(GetRValue(dimmed) + GetGValue(dimmed) + GetBValue(dimmed),
+              GetRValue(before) + GetGValue(before) + GetBValue(before));
+    EXPECT_NE(s.At(65, 55), RGB(255, 255, 255));    // no circles in the crop tool
+}
+
+TEST(ScreenRoad, ShadowKeepsItsPixelsAtZoom)
+{
+    // At zoom 2 the shadow is still offset and grown by its unzoomed pixel values.
+    Screen s;
+    s.design.Copy(*std::unique_ptr<PxImage>(MakePicture(50, 30, 0)));
+    for (long y = 0; y < 30; ++y)
+        for (long x = 0; x < 50; ++x)
+            s.design.SetPixelColor(x, y, RGBQUAD{255, 255, 255, 0});
+    PxImage* layer = AddLayer(s.design, 10, 10, 1, 10, 10);
+    layer->AlphaCreate(255);
+    ASSERT_TRUE(layer->CreateShadow(0, 0, 6, 6, RGB(255, 0, 0)));   // right by 6, no blur margin
+    s.design.SetShowZoom(2.0);
+    s.doc.fZoom = 2.0f;
+    s.view.rcImage = RECT{50, 45, 150, 105};
+    s.Draw();
+    // The layer covers client x 70..89; its shadow reaches 6 pixels further right, not 12.
+    EXPECT_EQ(s.At(93, 75), RGB(255, 0, 0));
+    EXPECT_EQ(s.At(97, 75), RGB(255, 255, 255));
+}
+
+TEST(ScreenRoad, FramePiecesAroundTheirTarget)
+{
+    Screen s;
+    auto* frame = new PxImage;
+    frame->ResizeHeader(30, 30);
+    PxFrameGeometry& g = frame->GetFrameGeometry();
+    g.rcTopLeft = {0, 0, 5, 5};
+    g.rcTop = {5, 0, 25, 5};
+    g.rcTopRight = {25, 0, 30, 5};
+    g.rcRight = {25, 5, 30, 25};
+    g.rcBottomRight = {25, 25, 30, 30};
+    g.rcBottom = {5, 25, 25, 30};
+    g.rcBottomLeft = {0, 25, 5, 30};
+    g.rcLeft = {0, 5, 5, 25};
+    for (int i = 0; i < 8; ++i) {
+        frame->LayerCreate(-1);
+        std::unique_ptr<PxImage> piece(MakePicture(5, 5, 0));
+        for (long y = 0; y < 5; ++y)
+            for (long x = 0; x < 5; ++x)
+                piece->SetPixelColor(x, y, RGBQUAD{0, BYTE(i * 30), 250, 0});
+        frame->GetLayer(-1)->Copy(*piece);
+    }
+    s.design.SetSubImage(frame);
+    s.design.SetFrameKind(PXFRAME_ATTACHED);
+    s.Draw();
+    // The picture's own frame lies inside it: corners at the corners, edges stretched between.
+    EXPECT_EQ(s.At(51, 46), RGB(250, 0, 0));        // piece 0 (the frame line is at 50, 45)
+    EXPECT_EQ(s.At(100, 46), RGB(250, 30, 0));      // piece 1 stretched along the top
+    EXPECT_EQ(s.At(148, 103), RGB(250, 120, 0));    // piece 4 at the bottom-right
+    EXPECT_EQ(s.At(146, 75), RGB(250, 90, 0));      // piece 3 down the right edge
+}
+
+TEST(TextBlock, EmptyLinesVanishAndTheSizeIsSet)
+{
+    auto draw = [](const char* text) {
+        PxImage design(*std::unique_ptr<PxImage>(MakePicture(200, 120, 0)));
+        design.LayerCreate(-1);
+        PxImage* layer = design.GetLayer(-1);
+        PxImage::InitTextInfo(layer->GetTextInfo());
+        PxTextInfo* info = layer->GetTextInfo();
+        std::strcpy(info->text, text);
+        info->lfont.lfHeight = 12;
+        info->nYYOffset = 0;
+        info->nBorder = 0;
+        info->nAlpha = 255;
+        info->fcolor = RGB(0, 0, 0);
+        layer->SetLeftTop(10, 10, 0, 0);
+        PxImage flat = Flatten(design);
+        return SIZE{layer->GetInfo().nShowWidth, layer->GetInfo().nShowHeight};
+    };
+    SIZE one = draw("AB");
+    SIZE two = draw("AB\r\n\r\nCD");
+    EXPECT_GT(one.cx, 10);
+    EXPECT_GT(one.cy, 10);
+    // Two lines, not three: the empty line between them is dropped.
+    EXPECT_GT(two.cy, one.cy + one.cy / 2);
+    EXPECT_LT(two.cy, 3 * one.cy - 4);
+}
+
+TEST(Curve, ClosedCardinalBezier)
+{
+    const POINT square[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    double out[2 * 13];
+    ASSERT_EQ(CLayerCompositor::ClosedCardinalToBezier(square, 4, 0.0, out), 13);
+    // Tension 0: the control points sit on the ends, so the curve is the polygon.
+    EXPECT_DOUBLE_EQ(out[2], 0);
+    EXPECT_DOUBLE_EQ(out[4], 100);
+    EXPECT_DOUBLE_EQ(out[6], 100);
+    // Tension 0.5: the first control point leaves p0 along (p1 - p3) / 6.
+    CLayerCompositor::ClosedCardinalToBezier(square, 4, 0.5, out);
+    EXPECT_NEAR(out[2], 100.0 / 6, 1e-9);
+    EXPECT_NEAR(out[3], -100.0 / 6, 1e-9);
+    EXPECT_DOUBLE_EQ(out[24], 0);   // back at the start
+    EXPECT_DOUBLE_EQ(out[25], 0);
+}
+
+}  // namespace
