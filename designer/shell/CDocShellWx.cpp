@@ -3,6 +3,8 @@
 
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
+#include "ClipboardImage.h"
+#include "PxImage.h"
 
 #include <wx/app.h>
 #include <wx/docview.h>
@@ -79,9 +81,13 @@ bool CDocShellWx::PromptForLayeredFile(const std::string& title, const std::stri
     return true;
 }
 
-bool CDocShellWx::SetClipboardDib(const PxImage&)
+bool CDocShellWx::SetClipboardDib(const PxImage& image)
 {
-    return false;
+    std::vector<BYTE> dib = image.CopyToHandle();
+    if (dib.empty())
+        return false;
+    std::unique_ptr<ClipboardImage> clipboard = CreateSystemClipboardImage();
+    return clipboard && clipboard->SetDib(dib);
 }
 
 void CDocShellWx::BeginWaitCursor()
