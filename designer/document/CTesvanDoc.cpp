@@ -4,6 +4,7 @@
 #include "PxImage.h"
 
 #include <wx/filename.h>
+#include <wx/thread.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTesvanDoc, wxDocument);
 
@@ -46,6 +47,21 @@ bool CTesvanDoc::Save()
 bool CTesvanDoc::SaveAs()
 {
     return DoSave(std::string(), true);
+}
+
+void CTesvanDoc::SetModifiedFlag(bool modified)
+{
+    if (wxThread::IsMain())
+        Modify(modified);
+    else
+        m_nPendingModified = modified ? 1 : 0;
+}
+
+void CTesvanDoc::ApplyPendingModified()
+{
+    int pending = m_nPendingModified.exchange(-1);
+    if (pending >= 0)
+        Modify(pending != 0);
 }
 
 void CTesvanDoc::SetPathName(const std::string& path)

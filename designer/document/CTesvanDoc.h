@@ -34,8 +34,11 @@ public:
     bool IsModified() const override { return wxDocument::IsModified(); }
     void Modify(bool modified) override { wxDocument::Modify(modified); }
 
-    // What CPictureDoc keeps in the framework's document.
-    void SetModifiedFlag(bool modified) override { Modify(modified); }
+    // What CPictureDoc keeps in the framework's document. A job's worker may mark the
+    // document modified; the framework's document is touched on its own thread only, so the
+    // worker's mark waits there until the job's end is handled.
+    void SetModifiedFlag(bool modified) override;
+    void ApplyPendingModified();
     void SetPathName(const std::string& path) override;
     std::string GetPathName() const override;
     void SetDocTitle(const std::string& title) override;
@@ -45,6 +48,8 @@ public:
     void CloseDocument() override;
 
 private:
+    std::atomic<int> m_nPendingModified{-1};
+
     void OnFileSave(wxCommandEvent& event);
     void OnFileSaveLayered(wxCommandEvent& event);
     void OnUpdateSave(wxUpdateUIEvent& event);

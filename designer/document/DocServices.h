@@ -5,6 +5,7 @@
 
 #include "WinTypes.h"
 
+#include <functional>
 #include <string>
 
 class PxImage;
@@ -83,6 +84,9 @@ public:
     virtual bool SetClipboardDib(const PxImage& image) = 0;
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
+    // The please-wait window of an image job: shown unless one is open; it closes itself once
+    // isJobRunning answers false.
+    virtual void OpenWaitWindow(std::function<bool()> isJobRunning) {}
 
     virtual CEditorHandoff& EditorHandoff() = 0;
 };

@@ -1,4 +1,20 @@
-# The picture view: its headless parts (tracker, compositor) tested without a display.
+# The picture view: its headless parts (tracker, compositor, jobs) and, when the designer's
+# windows are built, the view itself under a display (view_gui_tests).
 include(${CMAKE_SOURCE_DIR}/designer/document/view.cmake)
-set(TESVAN_TEST_LIBS_view designer_view_core test_support)
-tesvan_add_tests(view)
+file(GLOB view_test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/view/*_tests.cpp)
+foreach(src ${view_test_files})
+    get_filename_component(name ${src} NAME_WE)
+    set(libs designer_view_core test_support)
+    if(name STREQUAL "view_gui_tests")
+        if(NOT TARGET designer_view)
+            continue()
+        endif()
+        list(APPEND libs designer_view)
+    endif()
+    add_executable(view_${name} ${src})
+    target_include_directories(view_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(view_${name} PRIVATE TESVAN_FIXTURES="${TESVAN_FIXTURES}"
+                               TESVAN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_link_libraries(view_${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(view_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS view)
+endforeach()

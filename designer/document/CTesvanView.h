@@ -1,0 +1,207 @@
+// The picture view: a scrolled window that paints one finished canvas per frame (the layers
+// composited at the document zoom), overlays the tracker's drag outline and information box,
+// turns mouse, wheel and keys into edits of the design, and hosts the document's image jobs.
+#pragma once
+
+#include "CImageTracker.h"
+#include "CLayerCompositor.h"
+#include "DocServices.h"
+#include "GdiCanvas.h"
+#include "ImageJob.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <wx/docview.h>
+#include <wx/scrolwin.h>
+#include <wx/timer.h>
+
+class CTesvanDoc;
+class CTesvanView;
+class PxImage;
+
+// Timer ids of the view.
+constexpr int TIMER_ANTS = 1;
+constexpr int TIMER_INITIAL = 98;
+constexpr int TIMER_JOB_POLL = 1027;
+constexpr int ANTS_INTERVAL_MS = 333;
+
+// The window of the view.
+class CViewCanvas : public wxScrolledCanvas {
+public:
+    CViewCanvas(CTesvanView* view, wxWindow* parent);
+    CTesvanView* GetView() const { return m_pView; }
+    void Detach() { m_pView = nullptr; }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnEraseBackground(wxEraseEvent&) {}
+    void OnSize(wxSizeEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    // The job messages a worker posts: the number is the event's id, wParam its int.
+    void OnJobMessage(wxThreadEvent& event);
+
+    CTesvanView* m_pView;
+    wxDECLARE_EVENT_TABLE();
+};
+
+class CTesvanView : public wxView, public CDocView, public CJobHost {
+    wxDECLARE_DYNAMIC_CLASS(CTesvanView);
+
+public:
+    CTesvanView();
+    ~CTesvanView() override;
+
+    // Makes the frame a new view lives in; the program's shell sets it (else a plain child
+    // frame of the top window is made).
+    static std::function<wxFrame*(wxDocument*, wxView*)> s_makeFrame;
+    // The picture shown inside placeholder shapes, and whether the text panel is visible.
+    static PxImage* s_pTemplateLogo;
+    static std::function<bool()> s_isTextPanelVisible;
+
+    // ---- The framework's view ----
+    bool OnCreate(wxDocument* doc, long flags) override;
+    void OnDraw(wxDC* dc) override;
+    void OnUpdate(wxView* sender, wxObject* hint = nullptr) override;
+    bool OnClose(bool deleteWindow) override;
+
+    // ---- What the document asks of its views (safe off the user-interface thread) ----
+    bool HasWindow() const override;
+    void ResetSelection() override;
+    RECT GetImageRect() override;
+    RECT GetSelectionRect() const override;
+    void SetSelectionRect(const RECT& rect) override;
+    POINT GetScrollPosition() const override;
+    POINT ViewToImage(POINT p) const override;
+    void UpdateBrushCursor() override {}
+    bool FlattenToImage(PxImage& target) override;
+
+    // ---- The job host ----
+    CDocView* JobView() override { return this; }
+    void PostJobStarted(bool showWaitWindow) override;
+    void PostJobDone() override;
+    void PostEffectCommitTimer() override;
+    bool IsControlDown() override;
+
+    // ---- Operations other parts call ----
+    CTesvanDoc* GetDocument() const;
+    PxImage* GetImage() const;
+    void GetImageRect(RECT* out, CPictureDoc* doc, bool recompute);
+    int GetFrameDelay() const;
+    void ClientToImage(CPictureDoc* doc, PxImage* image, int* x, int* y) const;
+    void ViewToImage(int x, int y, int width, int height, int* outX, int* outY) const;
+    static void RotatePoint(double angle, double* x, double* y, double cx, double cy);
+    static bool PtInScaledRect(double zoom, int dx, int dy, RECT r, RECT* out, POINT pt);
+    int HitTestLayerPixel(int x, int y, int left, int top, int right, int bottom, PxImage* layer);
+    void TrackSelectedLayer();
+    BOOL SetImageSelection(CPictureDoc* doc, const RECT* r);
+    bool DeleteLayer(int index);
+    void DrawTrackerInfo(const RECT* r);
+    void DrawLayers(GdiCanvas& dc, bool unzoomed, double scale, int dx, int dy, int mode, RECT* clip, bool plain);
+    bool FlattenToImage(PxImage* target, bool noBackground, double scale, int mode);
+    void UpdateTipText(const wxString& text);
+    // The layer's rectangle on screen (client coordinates).
+    RECT LayerClientRect(PxImage* layer, bool scaleSize = true) const;
+    CViewCanvas* GetCanvas() const { return m_pCanvas; }
+    // Schedules a full repaint (the composite is rebuilt at the next paint).
+    void Redraw();
+
+    // ---- Handlers the window forwards ----
+    void OnPaint(wxDC& dc);
+    void OnSize();
+    void OnScrolled();
+    void OnTimer(int id);
+    void OnSetFocus();
+    void OnKeyDown(wxKeyEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnLButtonDown(wxMouseEvent& event);
+    void OnLButtonUp(wxMouseEvent& event);
+    void OnLButtonDblClk(wxMouseEvent& event);
+    void OnRButtonDown(wxMouseEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnCaptureLost();
+    void OnContextMenu(const wxPoint& screen);
+    void OnImageJobStarted(bool showWaitWindow);
+    void StartEffectCommitTimer();
+    void OnImageJobProgress(int percent);
+    void OnImageJobDone();
+    void OnDropFiles(const wxPoint& client, const wxArrayString& files);
+    void SetToolCursor(const wxPoint& client);
+
+    // ---- Fields ----
+    RECT m_rcImage = {};
+    CImageTracker m_tracker;
+    BYTE m_bDoubleClicked = 0;
+    int m_nDashCounter = 0;
+    int m_nAntsPhase = 0;
+    RECT m_rcSelectedLayer = {};
+    RECT m_pathRect = {};
+    BOOL m_bLButtonDown = FALSE;
+    BYTE m_bTracking = 0;
+    POINT m_ptPanStart = {};
+    POINT m_ptPanScroll = {};
+    BYTE m_bRubberBand = 0;
+    BOOL m_bOutlineOpen = FALSE;
+
+private:
+    CompositorDoc SceneOfDocument() const;
+    CompositorView SceneOfView();
+    bool ComposeFrame();
+    void PaintOverlays(wxDC& dc);
+    void UpdateGeometrySnapshot();
+    // Queues a job message for the window (from any thread).
+    void PostJobMessage(unsigned message, int wParam);
+    void SetScrollExtent(long width, long height);
+    void ScrollToPosition(long x, long y);
+    POINT ScrollPosition() const;
+    SIZE ClientSize() const;
+    // The selected layer with pixels, or null.
+    PxImage* SelectedPixelLayer() const;
+    bool PickSelectLayer(POINT pt);
+    void ApplySelectionToLayer(int handle);
+    void NudgeSelection(int key, bool shift);
+    void ZoomWithWheel(bool in, POINT cursor);
+    void ResizeSelectionWithWheel(bool grow, bool ctrl);
+    // The cursor's picture pixel in the status bar; false when it lies outside the picture.
+    bool ShowStatusReadout(POINT pt);
+    bool CanEdit() const;
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
+    void OnUpdateUndo(wxUpdateUIEvent& event);
+    void OnUpdateRedo(wxUpdateUIEvent& event);
+
+    CViewCanvas* m_pCanvas = nullptr;
+    wxTimer m_antsTimer, m_initialTimer, m_commitTimer, m_pollTimer;
+    // The last composed picture of the client area, and the one the overlays go on.
+    std::unique_ptr<GdiCanvas> m_frame;
+    std::unique_ptr<GdiCanvas> m_screen;
+    bool m_bDirty = true;
+    // The scroll sizes: the picture's size at the zoom; 0 x 0 until the first update.
+    SIZE m_totalSize = {};
+    // What the drag's information box shows; empty when none.
+    RECT m_infoRect = {};
+    bool m_bInfoShown = false;
+    POINT m_ptCursor = {};
+    bool m_bFocusByClick = false;
+    int m_nLastProgress = -1;
+    bool m_bHostRegistered = false;
+    // Whether Ctrl was held at the last key or mouse event (jobs read it off this thread).
+    std::atomic<bool> m_bControlHeld{false};
+
+    // The geometry the worker reads, kept by the user-interface thread.
+    mutable std::mutex m_geometryLock;
+    RECT m_geoImage = {};
+    POINT m_geoScroll = {};
+    SIZE m_geoTotal = {};
+    bool m_geoWindow = false;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,392 @@
+// Image jobs without a display: the target rules, undo steps, the queue that keeps a document
+// busy until every job ended, cancelling on close, preview phases, the effect commit and the
+// loading and placing jobs.
+#include "CImageTracker.h"
+#include "CPictureDoc.h"
+#include "ImageJob.h"
+#include "PxImage.h"
+#include "support/CodecTools.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A view at zoom 1, not scrolled, picture at the client's origin.
+class FakeView : public CDocView {
+public:
+    explicit FakeView(CPictureDoc& doc) : m_doc(doc) {}
+    bool HasWindow() const override { return true; }
+    void ResetSelection() override {}
+    RECT GetImageRect() override
+    {
+        PxImage* p = m_doc.m_pImage;
+        return p ? RECT{0, 0, LONG(p->GetWidth()), LONG(p->GetHeight())} : RECT{};
+    }
+    RECT GetSelectionRect() const override { return RECT{}; }
+    void SetSelectionRect(const RECT&) override {}
+    POINT GetScrollPosition() const override { return POINT{0, 0}; }
+    POINT ViewToImage(POINT p) const override { return p; }
+    void UpdateBrushCursor() override {}
+    bool FlattenToImage(PxImage&) override { return false; }
+
+private:
+    CPictureDoc& m_doc;
+};
+
+class FakeHost : public CJobHost {
+public:
+    explicit FakeHost(CPictureDoc& doc) : view(doc) {}
+    CDocView* JobView() override { return &view; }
+    void PostJobStarted(bool wait) override
+    {
+        started++;
+        waitWindows += wait ? 1 : 0;
+    }
+    void PostJobDone() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done++;
+        changed.notify_all();
+    }
+    void PostEffectCommitTimer() override { commits++; }
+    const PxImage* DefaultPhotoFrame() override { return frame.get(); }
+
+    // Waits until `count` jobs told they ended.
+    bool WaitDone(int count)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return changed.wait_for(lock, 20s, [&] { return done >= count; });
+    }
+
+    FakeView view;
+    std::atomic<int> started{0}, waitWindows{0}, commits{0};
+    int done = 0;
+    std::unique_ptr<PxImage> frame;
+    std::mutex m;
+    std::condition_variable changed;
+};
+
+PxImage* Picture(long w, long h, BYTE red)
+{
+    auto* img = new PxImage(DWORD(w), DWORD(h), 24);
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x)
+            img->SetPixelColor(x, y, RGBQUAD{BYTE(x & 255), BYTE(y & 255), red, 0});
+    return img;
+}
+
+// A rotation by 33.3 degrees with Lanczos sampling: about half a second on 3000 x 2000.
+ImageJobParams* LongRotation()
+{
+    auto* p = new ImageJobParams;
+    p->p1 = 33300;
+    p->p2 = 5;
+    p->p3 = 2;
+    return p;
+}
+
+struct JobFixture : ::testing::Test {
+    CPictureDoc doc;
+    FakeHost host{doc};
+
+    JobFixture()
+    {
+        doc.m_pImage = Picture(64, 48, 10);
+        RegisterJobHost(&doc, &host);
+    }
+    ~JobFixture() override
+    {
+        CancelImageJobs(&doc);
+        UnregisterJobHost(&doc, &host);
+    }
+    PxImage* AddLayer(long w, long h, BYTE red)
+    {
+        doc.m_pImage->LayerCreate(-1);
+        std::unique_ptr<PxImage> pixels(Picture(w, h, red));
+        doc.m_pImage->GetLayer(-1)->Copy(*pixels);
+        return doc.m_pImage->GetLayer(-1);
+    }
+    void RunAndWait(int command, ImageJobParams* params = nullptr)
+    {
+        const int before = host.done;
+        StartImageJob(command, &doc, params);
+        ASSERT_TRUE(host.WaitDone(before + 1));
+        WaitIdle();
+    }
+    void WaitIdle()
+    {
+        for (int i = 0; i < 2000 && IsJobRunning(&doc); ++i)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_FALSE(IsJobRunning(&doc));
+    }
+};
+
+TEST_F(JobFixture, WorksOnTheSelectedLayerWithAnUndoStep)
+{
+    PxImage* layer = AddLayer(20, 10, 200);
+    doc.m_pImage->SetSelLayerID(0);
+    RunAndWait(32777);   // negative
+    EXPECT_EQ(layer->GetPixelColor(0, 0).rgbRed, 55);
+    EXPECT_EQ(doc.m_pImage->GetPixelColor(0, 0).rgbRed, 10);   // the picture itself untouched
+    EXPECT_EQ(doc.GetUndoLevel(), 1);
+    EXPECT_EQ(host.started, 1);
+    EXPECT_EQ(host.waitWindows, 1);
+    EXPECT_EQ(layer->GetProgress(), 100);
+    EXPECT_FALSE(doc.IsBusy());
+}
+
+TEST_F(JobFixture, TargetWithoutPixelsFallsBackOrEnds)
+{
+    AddLayer(20, 10, 200);
+    doc.m_pImage->LayerCreate(-1);   // a layer without pixels, selected
+    doc.m_pImage->SetSelLayerID(1);
+    EXPECT_EQ(ChooseJobTarget(&doc, 32777), doc.m_pImage->GetLayer(0));
+    EXPECT_EQ(ChooseJobTarget(&doc, JOB_LOAD_PICTURE), doc.m_pImage);
+    EXPECT_EQ(ChooseJobTarget(&doc, JOB_PLACE_PICTURE), doc.m_pImage);
+
+    // Layer 0 without pixels either: the job ends at once, without undo or messages.
+    doc.m_pImage->LayerDelete(0);
+    doc.m_pImage->LayerCreate(0);
+    doc.m_pImage->SetSelLayerID(1);
+    StartImageJob(32777, &doc);
+    WaitIdle();
+    EXPECT_EQ(doc.GetUndoLevel(), 0);
+    EXPECT_EQ(host.started, 0);
+    EXPECT_EQ(host.done, 0);
+}
+
+TEST_F(JobFixture, QueuedJobsKeepTheDocumentBusyAndRunInOrder)
+{
+    // While the picture is held, started jobs wait; the document stays busy until the last ended.
+    doc.m_jobMutex.lock();
+    StartImageJob(32777, &doc);   // negative
+    StartImageJob(32774, &doc);   // mirror
+    StartImageJob(32775, &doc);   // flip
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(doc.IsBusy());
+    EXPECT_TRUE(IsJobRunning(&doc));
+    EXPECT_EQ(host.done, 0);
+    doc.m_jobMutex.unlock();
+    ASSERT_TRUE(host.WaitDone(3));
+    WaitIdle();
+    EXPECT_FALSE(doc.IsBusy());
+    // The undo step before the second job holds the negative only: they ran in start order.
+    ASSERT_EQ(doc.GetUndoLevel(), 3);
+    PxImage* second = doc.GetUndoSlot(1);
+    EXPECT_EQ(second->GetPixelColor(0, 0).rgbRed, 245);
+    EXPECT_EQ(second->GetPixelColor(0, 0).rgbBlue, 255);
+    PxImage* third = doc.GetUndoSlot(2);
+    EXPECT_EQ(third->GetPixelColor(63, 0).rgbBlue, 255);   // mirrored: x 0 now on the right
+}
+
+TEST_F(JobFixture, CancelStopsTheRunningJobAndDropsQueuedOnes)
+{
+    delete doc.m_pImage;
+    doc.m_pImage = Picture(3000, 2000, 10);
+    StartImageJob(JOB_ROTATE, &doc, LongRotation());   // long enough to be caught running
+    StartImageJob(32777, &doc);
+    for (int i = 0; i < 400 && GetJobProgress(&doc) <= 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    const auto t0 = std::chrono::steady_clock::now();
+    CancelImageJobs(&doc);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    EXPECT_FALSE(IsJobRunning(&doc));
+    EXPECT_FALSE(doc.IsBusy());
+    // The queued negative never ran: one undo step, from the rotation.
+    EXPECT_EQ(doc.GetUndoLevel(), 1);
+}
+
+TEST_F(JobFixture, ProgressIsReadWhileAJobRuns)
+{
+    EXPECT_EQ(GetJobProgress(&doc), -1);
+    delete doc.m_pImage;
+    doc.m_pImage = Picture(3000, 2000, 10);
+    StartImageJob(JOB_ROTATE, &doc, LongRotation());
+    long seen = -1;
+    for (int i = 0; i < 4000 && IsJobRunning(&doc); ++i) {
+        long p = GetJobProgress(&doc);
+        if (p > 0 && p < 100)
+            seen = p;
+        std::this_thread::sleep_for(1ms);
+    }
+    WaitIdle();
+    EXPECT_GT(seen, 0);
+    EXPECT_GT(doc.m_pImage->GetWidth(), 3000u);
+}
+
+TEST_F(JobFixture, PreviewThenRestoreLeavesThePictureAsItWas)
+{
+    const int kEffect = 40000;   // an id the table does not know: the phases alone act
+    doc.m_pEffectBackup = new PxImage(*doc.m_pImage);
+    auto* preview = new ImageJobParams;
+    preview->p6 = PHASE_PREVIEW;
+    doc.m_pImage->SetPixelColor(0, 0, RGBQUAD{1, 2, 3, 0});   // what the preview changes
+    RunAndWait(kEffect, preview);
+    ASSERT_TRUE(doc.m_pPreviewBackup);
+    EXPECT_EQ(doc.GetUndoLevel(), 0);   // phases push no undo step
+    auto* restore = new ImageJobParams;
+    restore->p6 = PHASE_RESTORE_DROP;
+    RunAndWait(kEffect, restore);
+    EXPECT_EQ(doc.m_pEffectBackup, nullptr);
+    EXPECT_EQ(doc.m_pImage->GetPixelColor(0, 0).rgbRed, 10);
+    EXPECT_EQ(doc.GetUndoLevel(), 0);
+}
+
+TEST_F(JobFixture, ResampleSetsNaturalSizeAndMayChainAPreview)
+{
+    doc.m_pImage->SetLeftTop(0, 0, 200, 100);
+    auto* params = new ImageJobParams;
+    params->p1 = 32;
+    params->p2 = 24;
+    params->p3 = 2;
+    params->p4 = JOB_SOFT_LIGHT;   // the host has no soft-light settings: nothing chains
+    RunAndWait(JOB_RESAMPLE, params);
+    EXPECT_EQ(doc.m_pImage->GetWidth(), 32u);
+    EXPECT_EQ(doc.m_pImage->GetInfo().nShowWidth, 0);
+    EXPECT_EQ(doc.m_pPreviewBackup, nullptr);
+    EXPECT_EQ(host.started, 1);
+}
+
+TEST_F(JobFixture, LiveEffectRestoreKeepPhaseStartsTheCommitTimer)
+{
+    doc.m_pEffectBackup = new PxImage(*doc.m_pImage);
+    auto* params = new ImageJobParams;
+    params->p1 = 20;    // blur
+    params->p2 = 40;    // whole-layer transparency
+    params->p3 = 10;    // brightness
+    params->p6 = PHASE_RESTORE_KEEP;
+    doc.m_pImage->SetImageAlpha(7);
+    RunAndWait(JOB_SOFT_LIGHT, params);
+    EXPECT_EQ(host.commits, 1);
+    EXPECT_NE(doc.m_pEffectBackup, nullptr);   // kept for the commit
+    EXPECT_EQ(doc.m_pImage->GetImageAlpha(), 40);
+    EXPECT_TRUE(doc.m_pImage->AlphaIsValid());
+    EXPECT_EQ(doc.GetUndoLevel(), 0);
+}
+
+TEST_F(JobFixture, CommitWaitsForTheJobLock)
+{
+    doc.m_pEffectBackup = Picture(64, 48, 99);
+    doc.m_pEffectBackup->AlphaCreate(77);
+    doc.m_nSavedLayerAlpha = 12;
+    auto flatten = [](PxImage& target) {
+        std::unique_ptr<PxImage> flat(Picture(64, 48, 150));
+        target.Copy(*flat);
+        return true;
+    };
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> lock(doc.m_jobMutex);
+        std::this_thread::sleep_for(100ms);
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(CommitLiveEffect(&doc, flatten));   // never waits on the user-interface thread
+    holder.join();
+    EXPECT_TRUE(CommitLiveEffect(&doc, flatten));
+    EXPECT_EQ(doc.m_pEffectBackup, nullptr);
+    EXPECT_EQ(doc.m_pImage->GetPixelColor(5, 5).rgbRed, 150);
+    EXPECT_EQ(doc.m_pImage->AlphaGet(5, 5), 77);
+    EXPECT_EQ(doc.m_pImage->GetImageAlpha(), 12);
+}
+
+TEST_F(JobFixture, FrameLayerJobMakesOneWithOneUndoStep)
+{
+    std::string path = codectest::TempPath("frame.png");
+    std::unique_ptr<PxImage> frame(Picture(30, 20, 77));
+    ASSERT_TRUE(frame->Save(path.c_str(), PXIMAGE_FORMAT_PNG));
+    AddLayer(10, 10, 1);
+    auto* params = new ImageJobParams;
+    params->strText = path;
+    params->p2 = PXIMAGE_FORMAT_PNG;
+    RunAndWait(JOB_LOAD_FRAME, params);
+    ASSERT_EQ(doc.m_pImage->GetNumLayers(), 2);
+    EXPECT_EQ(doc.m_pImage->GetFrameLayer(), 1);
+    EXPECT_EQ(doc.m_pImage->GetLayer(1)->GetWidth(), 30u);
+    EXPECT_EQ(doc.GetUndoLevel(), 1);
+}
+
+TEST_F(JobFixture, LoadingJobsWithoutTheirFileEndLikeFinishedOnes)
+{
+    auto* params = new ImageJobParams;
+    params->strText = "/nonexistent/picture.png";
+    params->p2 = PXIMAGE_FORMAT_PNG;
+    RunAndWait(JOB_LOAD_PICTURE, params);
+    EXPECT_EQ(host.done, 1);
+    EXPECT_EQ(doc.m_pImage->GetWidth(), 64u);
+    RunAndWait(JOB_LOAD_PICTURE);   // no params at all
+    EXPECT_EQ(host.done, 2);
+}
+
+TEST_F(JobFixture, PlacingALargeJpegScalesItInto800)
+{
+    delete doc.m_pImage;
+    doc.m_pImage = Picture(2000, 1500, 0);
+    std::string path = codectest::TempPath("wide.jpg");
+    ASSERT_TRUE(codectest::Shell("convert -size 1600x900 xc:'#3366cc' " + path));
+    auto* params = new ImageJobParams;
+    params->strText = path;
+    params->p2 = PXIMAGE_FORMAT_JPG;
+    params->p3 = 100;
+    params->p4 = 120;
+    params->p5 = -1;
+    RunAndWait(JOB_PLACE_PICTURE, params);
+    ASSERT_EQ(doc.m_pImage->GetNumLayers(), 1);
+    PxImage* layer = doc.m_pImage->GetLayer(0);
+    EXPECT_EQ(layer->GetWidth(), 800u);
+    EXPECT_EQ(layer->GetHeight(), 450u);
+    int l = 0, t = 0;
+    layer->GetLeftTop(l, t);
+    EXPECT_EQ(l, 100);
+    EXPECT_EQ(t, 120);
+    EXPECT_EQ(doc.m_pImage->GetSelLayerID(), 0);
+    EXPECT_EQ(doc.GetUndoLevel(), 0);   // placing pushes no undo step
+}
+
+TEST_F(JobFixture, PlacingIntoAFitBoxGetsTheDefaultFrame)
+{
+    host.frame.reset(new PxImage);
+    host.frame->ResizeHeader(10, 10);
+    std::string path = codectest::TempPath("square.png");
+    std::unique_ptr<PxImage> square(Picture(40, 20, 5));
+    ASSERT_TRUE(square->Save(path.c_str(), PXIMAGE_FORMAT_PNG));
+    auto* params = new ImageJobParams;
+    params->strText = path;
+    params->p2 = PXIMAGE_FORMAT_PNG;
+    params->p5 = -1;
+    params->p7 = 20;
+    params->p8 = 20;
+    RunAndWait(JOB_PLACE_PICTURE, params);
+    PxImage* layer = doc.m_pImage->GetLayer(0);
+    EXPECT_EQ(layer->GetInfo().nShowWidth, 20);    // fitted: 40 x 20 into 20 x 20
+    EXPECT_EQ(layer->GetInfo().nShowHeight, 10);
+    int l = 0, t = 0;
+    layer->GetLeftTop(l, t);
+    EXPECT_EQ(t, 5);                               // centred in the box
+    EXPECT_EQ(layer->GetFrameKind(), PXFRAME_ATTACHED);
+    EXPECT_NE(layer->GetSubImage(), nullptr);
+    EXPECT_EQ(layer->GetFrameOutside(), 1);
+}
+
+TEST_F(JobFixture, CopyLayerMovesTheCopy)
+{
+    PxImage* layer = AddLayer(10, 10, 1);
+    layer->SetLeftTop(3, 4, 20, 20);
+    doc.m_pImage->SetSelLayerID(0);
+    RunAndWait(JOB_COPY_LAYER);
+    ASSERT_EQ(doc.m_pImage->GetNumLayers(), 2);
+    int l = 0, t = 0;
+    doc.m_pImage->GetLayer(1)->GetLeftTop(l, t);
+    EXPECT_EQ(l, 53);
+    EXPECT_EQ(t, 54);
+    EXPECT_EQ(doc.m_pImage->GetLayer(1)->GetInfo().nShowWidth, 20);
+}
+
+}  // namespace
