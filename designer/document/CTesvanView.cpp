@@ -64,6 +64,7 @@ wxBEGIN_EVENT_TABLE(CTesvanView, wxView)
     EVT_MENU(wxID_REDO, CTesvanView::OnRedo)
     EVT_UPDATE_UI(wxID_UNDO, CTesvanView::OnUpdateUndo)
     EVT_UPDATE_UI(wxID_REDO, CTesvanView::OnUpdateRedo)
+    EVT_UPDATE_UI(MenuIdOf(CMD_OUTLINE_LAYER), CTesvanView::OnUpdateOutlineCommand)
 wxEND_EVENT_TABLE()
 
 wxBEGIN_EVENT_TABLE(CViewCanvas, wxScrolledCanvas)
@@ -193,6 +194,7 @@ void CViewCanvas::OnJobMessage(wxThreadEvent& event)
 std::function<wxFrame*(wxDocument*, wxView*)> CTesvanView::s_makeFrame;
 PxImage* CTesvanView::s_pTemplateLogo = nullptr;
 std::function<bool()> CTesvanView::s_isTextPanelVisible;
+std::function<bool()> CTesvanView::s_isBrowserShown;
 
 CTesvanView::CTesvanView()
 {
@@ -704,6 +706,8 @@ void CTesvanView::OnDraw(wxDC* dc)
 
 void CTesvanView::OnPaint(wxDC& dc)
 {
+    if (s_isBrowserShown && s_isBrowserShown())
+        return;
     const SIZE client = ClientSize();
     if (client.cx <= 0 || client.cy <= 0)
         return;
@@ -925,4 +929,13 @@ void CTesvanView::OnUpdateRedo(wxUpdateUIEvent& event)
 {
     CTesvanDoc* doc = GetDocument();
     event.Enable(doc && CanEdit() && doc->CanRedo());
+}
+
+void CTesvanView::OnUpdateOutlineCommand(wxUpdateUIEvent& event)
+{
+    CTesvanDoc* doc = GetDocument();
+    PxImage* image = GetImage();
+    const long sel = image ? image->GetSelLayerID() : -1;
+    event.Enable(doc && image && sel >= 0 && sel < image->GetNumLayers() && !IsRectEmptyArea(m_tracker.m_rect) &&
+                 doc->m_nOutlinePoints > 2);
 }

@@ -16,6 +16,7 @@
 
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
+#include <wx/cursor.h>
 #include <wx/timer.h>
 
 class CTesvanDoc;
@@ -27,6 +28,14 @@ constexpr int TIMER_ANTS = 1;
 constexpr int TIMER_INITIAL = 98;
 constexpr int TIMER_JOB_POLL = 1027;
 constexpr int ANTS_INTERVAL_MS = 333;
+
+// The program's command numbers from 32768 up sit 16384 lower among wx's ids, where no id of
+// wx's own lies (the shell's menus number them the same way).
+constexpr int MenuIdOf(int number)
+{
+    return number >= 32768 && number < 49152 ? number - 16384 : number;
+}
+constexpr int CMD_OUTLINE_LAYER = 33057;
 
 // The window of the view.
 class CViewCanvas : public wxScrolledCanvas {
@@ -66,6 +75,9 @@ public:
     // The picture shown inside placeholder shapes, and whether the text panel is visible.
     static PxImage* s_pTemplateLogo;
     static std::function<bool()> s_isTextPanelVisible;
+    // Whether the embedded browser covers the main window's client area (the view then paints
+    // nothing).
+    static std::function<bool()> s_isBrowserShown;
 
     // ---- The framework's view ----
     bool OnCreate(wxDocument* doc, long flags) override;
@@ -81,7 +93,7 @@ public:
     void SetSelectionRect(const RECT& rect) override;
     POINT GetScrollPosition() const override;
     POINT ViewToImage(POINT p) const override;
-    void UpdateBrushCursor() override {}
+    void UpdateBrushCursor() override { UpdateBrushCursor(false); }
     bool FlattenToImage(PxImage& target) override;
 
     // ---- The job host ----
@@ -104,6 +116,10 @@ public:
     void TrackSelectedLayer();
     BOOL SetImageSelection(CPictureDoc* doc, const RECT* r);
     bool DeleteLayer(int index);
+    // One dab of the retouch brush of the current tool at a client point.
+    void ApplyRetouchBrush(int x, int y);
+    // Rebuilds the brush cursor from the document's brush radius.
+    void UpdateBrushCursor(BOOL updateSlider);
     void DrawTrackerInfo(const RECT* r);
     void DrawLayers(GdiCanvas& dc, bool unzoomed, double scale, int dx, int dy, int mode, RECT* clip, bool plain);
     bool FlattenToImage(PxImage* target, bool noBackground, double scale, int mode);
@@ -177,9 +193,11 @@ private:
     void OnRedo(wxCommandEvent& event);
     void OnUpdateUndo(wxUpdateUIEvent& event);
     void OnUpdateRedo(wxUpdateUIEvent& event);
+    void OnUpdateOutlineCommand(wxUpdateUIEvent& event);
 
     CViewCanvas* m_pCanvas = nullptr;
     wxTimer m_antsTimer, m_initialTimer, m_commitTimer, m_pollTimer;
+    wxCursor m_brushCursor;
     // The last composed picture of the client area, and the one the overlays go on.
     std::unique_ptr<GdiCanvas> m_frame;
     std::unique_ptr<GdiCanvas> m_screen;

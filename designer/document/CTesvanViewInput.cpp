@@ -11,20 +11,15 @@
 #include <cctype>
 #include <vector>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
+#include <wx/image.h>
 #include <wx/menu.h>
 
 namespace {
 
 constexpr int kWheelStep = 5;
-
-// The program's command numbers from 32768 up sit 16384 lower among wx's ids, where no id of
-// wx's own lies (the shell's menus number them the same way).
-constexpr int MenuIdOf(int number)
-{
-    return number >= 32768 && number < 49152 ? number - 16384 : number;
-}
 constexpr int kTransparencyStep = 2;
 
 POINT PointOf(const wxMouseEvent& event)
@@ -431,6 +426,11 @@ void CTesvanView::OnLButtonUp(wxMouseEvent& event)
     const POINT pt = PointOf(event);
     if (m_pCanvas && m_pCanvas->HasCapture())
         m_pCanvas->ReleaseMouse();
+    if (doc && (doc->m_nToolMode == TOOL_BRUSH_REDEYE || doc->m_nToolMode == TOOL_BRUSH_SPOT ||
+                doc->m_nToolMode == TOOL_BRUSH_SMOOTH)) {
+        ApplyRetouchBrush(pt.x, pt.y);
+        return;
+    }
     if (!doc || !m_tracker.IsTracking()) {
         event.Skip();
         return;
@@ -643,6 +643,9 @@ void CTesvanView::SetToolCursor(const wxPoint& client)
     case TOOL_PICK_REVEAL_CENTER:
     case TOOL_PICK_FOCUS_CENTER:
     case TOOL_PICK_SCREEN_COLOR: cursor = wxCursor(wxCURSOR_CROSS); break;
+    case TOOL_BRUSH_REDEYE:
+    case TOOL_BRUSH_SPOT:
+    case TOOL_BRUSH_SMOOTH: cursor = m_brushCursor; break;
     default: break;
     }
     m_pCanvas->SetCursor(cursor);
@@ -676,4 +679,56 @@ void CTesvanView::OnDropFiles(const wxPoint& client, const wxArrayString& files)
     doc->m_strLastPlaced = path;
     doc->m_nToolMode = TOOL_SELECT;
     StartImageJob(JOB_PLACE_PICTURE, doc, params);
+}
+
+// ---- Retouch brushes ----
+
+void CTesvanView::ApplyRetouchBrush(int x, int y)
+{
+    CTesvanDoc* doc = GetDocument();
+    PxImage* image = doc ? doc->m_pImage : nullptr;
+    // A dab never runs while a job holds the picture.
+    if (!image || !CanEdit())
+        return;
+    std::unique_lock<std::recursive_mutex> lock(doc->m_jobMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    const double z = doc->GetZoom();
+    const double radius = doc->m_nBrushRadius / z;
+    ClientToImage(doc, image, &x, &y);
+    const long row = long(image->GetHeight()) - y - 1;
+    if (!image->IsInside(x, row))
+        return;
+    doc->PushUndo();
+    const double strength = doc->m_nBrushStrength * 0.1;
+    switch (doc->m_nToolMode) {
+    case TOOL_BRUSH_REDEYE: image->RedEyeRemove(x, row, long(radius), strength); break;
+    case TOOL_BRUSH_SPOT: image->SpotRemove(x, row, long(radius), strength); break;
+    case TOOL_BRUSH_SMOOTH: image->BlurBrush(x, row, long(radius), strength); break;
+    default: break;
+    }
+    Redraw();
+}
+
+void CTesvanView::UpdateBrushCursor(BOOL)
+{
+    CTesvanDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    const int r = doc->m_nBrushRadius;
+    if (r <= 0 || r > 256)
+        return;
+    // A blue circle of the brush's size, transparent elsewhere, with the hot spot in its middle.
+    wxImage circle(2 * r + 1, 2 * r + 1, true);
+    circle.SetMaskColour(0, 0, 0);
+    for (int a = 0; a < 720; ++a) {
+        const double t = a * M_PI / 360.0;
+        const int px = r + int(std::lround(r * std::cos(t))), py = r + int(std::lround(r * std::sin(t)));
+        circle.SetRGB(px, py, 0, 0, 255);
+    }
+    circle.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, r);
+    circle.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, r);
+    m_brushCursor = wxCursor(circle);
+    if (m_pCanvas)
+        m_pCanvas->SetCursor(m_brushCursor);
 }

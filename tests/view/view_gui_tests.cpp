@@ -389,6 +389,27 @@ TEST(ViewGui, PicksDragsAndNudgesALayer)
     EXPECT_TRUE(Near(At(shot, image.left + 60, image.top + 70), kBackground));   // where it was
     // The tracker's handles frame the selection (the top-left one, outside the rectangle).
     EXPECT_TRUE(Near(At(shot, image.left + 92 - 3, image.top + 94 - 3), RGB(0, 0, 0), 30));
+
+    // While a job holds the picture the keys edit nothing.
+    o.doc->m_jobMutex.lock();
+    StartImageJob(32777, o.doc);
+    Xdo("key Right");
+    Pump(200ms);
+    EXPECT_EQ(LayerLeft(o, 0), 92);
+    o.doc->m_jobMutex.unlock();
+    ASSERT_TRUE(PumpUntil([&] { return !IsJobRunning(o.doc); }, 10s));
+
+    // Delete removes the selected layer; the frame layer above it keeps its identity.
+    o.doc->m_pImage->SetFrameLayer(1);
+    const int undo = o.doc->GetUndoLevel();
+    Xdo("key Delete");
+    ASSERT_TRUE(PumpUntil([&] { return o.doc->m_pImage->GetNumLayers() == 1; }, 3s));
+    EXPECT_EQ(o.doc->m_pImage->GetFrameLayer(), 0);
+    EXPECT_EQ(o.doc->GetUndoLevel(), undo + 1);
+    o.doc->m_pImage->SetSelLayerID(0);
+    Xdo("key Delete");   // the frame layer is not deleted this way
+    Pump(200ms);
+    EXPECT_EQ(o.doc->m_pImage->GetNumLayers(), 1);
     Close(o);
 }
 
