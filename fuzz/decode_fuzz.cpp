@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     PxMemFile file(bytes.data(), DWORD(bytes.size()));
     PxImage image;
+    // The last byte picks the frame to read, so later frames of animations are reached too.
+    image.SetFrame(size ? long(data[size - 1] % 4) : 0);
     image.Decode(&file, PXIMAGE_FORMAT_UNKNOWN);
     return 0;
 }

@@ -446,14 +446,79 @@ public:
     void ConvertBitfields(const BYTE* src, DWORD redmask, DWORD greenmask, DWORD bluemask, BYTE bpp);
 
     // ---- Layers of a design (ops/layers.cpp) ----
+    // Inserts an empty layer at the position (negative or past the count: appended).
+    bool LayerCreate(long position = -1);
+    // Deletes the layer at the position (negative: the top one).
+    bool LayerDelete(long position = -1);
+    void LayerDeleteAll();
+    // Moves layer `from` to index `to`; selects it and keeps the frame-layer index on its layer.
+    bool LayerMove(long to, long from);
+    // Turns this image's own pixels into a new bottom layer; the canvas keeps its size.
+    bool MoveToBottomLayer();
+    // Adds a rectangle placeholder layer covering the canvas.
+    void LayerCreateRectPath();
+    // The layer's rectangle on the canvas, optionally at its display zoom.
+    void GetLayerRect(RECT& rect, bool zoomOne = false, bool scaleSize = true) const;
+    // Sets the display zoom of this image and of every layer below it.
+    void SetShowZoom(double zoom);
+    // Sets the canvas size of an image without pixels; does nothing when pixels exist.
+    void ResizeHeader(long width, long height);
+    bool FillColor(COLORREF color);
+    // Blends the source in with its top-left corner at (left, top), both top-down.
+    bool MixFrom(long left, long top, long right, long bottom, PxImage* src);
+    // Replaces the picture by a copy of the source's, keeping this image's layer attributes.
+    bool ReplacePixelsFrom(PxImage* src);
+    // Makes this image a copy of the rectangle [left, right) x [top, bottom) of the source (top-down).
+    void CopyRectFrom(PxImage* src, long left, long top, long right, long bottom);
 
     // ---- Resampling and interpolation (ops/resample.cpp) ----
+    // Mode 1 nearest, 2 bicubic spline, anything else area averaging (24-bit reductions) or
+    // bilinear on pixel corners.
+    bool Resample(long newx, long newy, int mode = 1, PxImage* iDst = nullptr);
+    bool ResampleEx(long newx, long newy, PxInterpolation inMethod = PXI_BILINEAR,
+                    PxOverflow ofMethod = PXOF_EDGE, PxImage* iDst = nullptr, bool disableAveraging = false);
+    // Colour at a fractional position (integer values at pixel centres, rows bottom-up).
+    RGBQUAD GetPixelColorInterpolated(float x, float y, PxInterpolation inMethod = PXI_BILINEAR,
+                                      PxOverflow ofMethod = PXOF_BACKGROUND, const RGBQUAD* rplColor = nullptr) const;
+    // Average colour of the w x h rectangle centred on (xc, yc).
+    RGBQUAD GetAreaColorInterpolated(float xc, float yc, float w, float h, PxInterpolation inMethod = PXI_BILINEAR,
+                                     PxOverflow ofMethod = PXOF_BACKGROUND, const RGBQUAD* rplColor = nullptr) const;
+    // Colour of any point; outside points are answered by the overflow method.
+    RGBQUAD GetPixelColorAnywhere(long x, long y, PxOverflow ofMethod = PXOF_BACKGROUND,
+                                  const RGBQUAD* rplColor = nullptr) const;
+    // Moves an outside point inside for wrap, edge and mirror; other points stay.
+    void MapOutsidePoint(long& x, long& y, PxOverflow ofMethod) const;
+    void MapOutsidePoint(float& x, float& y, PxOverflow ofMethod) const;
+    static void AccumulateWeightedColor(RGBQUAD c, float weight, float& r, float& g, float& b, float& a);
 
     // ---- Geometric transforms (ops/transform.cpp) ----
+    bool Flip(bool bFlipSelection = false, bool bFlipAlpha = true);
+    bool Mirror(bool bMirrorSelection = false, bool bMirrorAlpha = true);
+    bool RotateLeft(PxImage* iDst = nullptr);
+    bool RotateRight(PxImage* iDst = nullptr);
+    bool Rotate180(PxImage* iDst = nullptr);
+    // Degrees, positive turns clockwise on screen; nearest pixel.
+    bool Rotate(float angle, PxImage* iDst = nullptr);
+    bool Negative();
+    // Top-down pixel coordinates; works on images without pixel data too.
+    bool Crop(long left, long top, long right, long bottom, PxImage* iDst = nullptr);
+    bool Crop(const RECT& rect, PxImage* iDst = nullptr);
+    // (topx, topy) the rectangle's top corner, angle in radians.
+    bool CropRotatedRectangle(long topx, long topy, long width, long height, float angle, PxImage* iDst = nullptr);
+    // Shared body of RotateLeft and RotateRight.
+    bool RotateQuarter(bool left, PxImage* iDst);
 
     // ---- Bit depth and dithering (ops/dither.cpp) ----
+    bool GrayScale();
+    bool DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal = nullptr, DWORD clrimportant = 0);
+    bool IncreaseBpp(DWORD nbit);
+    // Methods 0-7 (others as 0): Floyd-Steinberg, ordered, Burkes, Stucki, Jarvis, Sierra,
+    // Stevenson-Arce, ordered by bit interleave.
+    bool Dither(long method = 0);
 
     // ---- Colour quantization (ops/quantize.cpp) ----
+    // A true-colour picture becomes 8 bits with an optimised palette of 256 colours.
+    void QuantizeTo256();
 
     // ---- Colour spaces and colour adjustments (ops/colour.cpp, ops/colourspace.cpp) ----
     // Colour-space quadruples carry the first, second and third component in red, green, blue.

@@ -4,15 +4,20 @@
 #include "PxFormats.h"
 
 #include "PxImageBMP.h"
+#include "PxImageGIF.h"
 #include "PxImageICO.h"
+#include "PxImageJPG.h"
+#include "PxImagePNG.h"
 
 namespace {
 
 constexpr PxFormatCodec kCodecs[] = {
     PxCodecOf<PxImageBMP>(PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP, PXIMAGE_FORMAT_BMP),
-    // JPEG
+    PxCodecOf<PxImageJPG>(PXIMAGE_FORMAT_JPG, PXIMAGE_FORMAT_JPG, PXIMAGE_FORMAT_JPG),
     PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
-    // GIF (frames), PNG, TIFF (frames), MNG (frames), TGA, PCX, WBMP, WMF,
+    PxCodecOf<PxImageGIF>(PXIMAGE_FORMAT_GIF, PXIMAGE_FORMAT_GIF, PXIMAGE_FORMAT_GIF, true),
+    PxCodecOf<PxImagePNG>(PXIMAGE_FORMAT_PNG, PXIMAGE_FORMAT_PNG, PXIMAGE_FORMAT_PNG),
+    // TIFF (frames), MNG (frames), TGA, PCX, WBMP, WMF,
     // JasPer (ids 11..15, detected with id 0), SKA, RAW
 };
 

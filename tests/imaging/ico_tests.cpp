@@ -151,7 +151,9 @@ TEST(IcoRead, PngEntriesNeedThePngReader)
     ASSERT_TRUE(ok) << img.GetLastError();
     EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_ICO);
     EXPECT_EQ(img.GetWidth(), 256u);
-    EXPECT_EQ(ComparePixels(ToolPixels(ico), OurPixels(img), 0, true), "");
+    // ImageMagick stores the entry as a 16-bit PNG; our PNG reader keeps the high byte of each
+    // sample where ImageMagick rounds, so the two may differ by one.
+    EXPECT_EQ(ComparePixels(ToolPixels(ico), OurPixels(img), 1, true), "");
 }
 
 // ---- Writing ----

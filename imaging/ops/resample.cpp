@@ -1,0 +1,949 @@
+// PxImage resampling: the two resizes, sampling at fractional positions with eighteen
+// interpolation kernels, the rules for points outside the image, and area averaging.
+#include "PxImage.h"
+#include "HugePages.h"
+#include "RowThreads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Four float sums (blue, green, red, alpha); each lane is computed exactly as a scalar would be.
+using v4f = float __attribute__((vector_size(16)));
+
+constexpr float kPi = 3.1415927f;
+constexpr RGBQUAD kWhiteTransparent = {255, 255, 255, 0};
+
+// ---- Weight functions of the interpolation methods (distance t in pixels) ----
+
+float Cube(float u)
+{
+    return u > 0.0f ? u * u * u : 0.0f;
+}
+
+float Sinc(float u)
+{
+    const float x = kPi * u;
+    return std::sin(x) / x;
+}
+
+float KernelBSpline(float t)
+{
+    if (t > 2.0f)
+        return 0.0f;
+    return (Cube(t + 2.0f) - 4.0f * Cube(t + 1.0f) + 6.0f * Cube(t) - 4.0f * Cube(t - 1.0f)) / 6.0f;
+}
+
+float KernelCubic(float t)   // cubic convolution, a = -1
+{
+    const float at = std::fabs(t), t2 = t * t, at3 = at * at * at;
+    if (at < 1.0f)
+        return 1.0f - 2.0f * t2 + at3;
+    if (at < 2.0f)
+        return 4.0f - 8.0f * at + 5.0f * t2 - at3;
+    return 0.0f;
+}
+
+float KernelGeneralizedCubic(float t)   // cubic convolution, a = -0.5
+{
+    constexpr float a = -0.5f;
+    const float at = std::fabs(t), t2 = t * t, at3 = at * at * at;
+    if (at < 1.0f)
+        return (a + 2.0f) * at3 - (a + 3.0f) * t2 + 1.0f;
+    if (at < 2.0f)
+        return a * at3 - 5.0f * a * t2 + 8.0f * a * at - 4.0f * a;
+    return 0.0f;
+}
+
+float KernelLanczos(float t)   // radius 6
+{
+    if (std::fabs(t) > 6.0f)
+        return 0.0f;
+    if (t == 0.0f)
+        return 1.0f;
+    return Sinc(t / 6.0f) * Sinc(t);
+}
+
+float KernelBox(float t)
+{
+    return (t >= -0.5f && t < 0.5f) ? 1.0f : 0.0f;
+}
+
+float KernelHermite(float t)
+{
+    const float at = std::fabs(t);
+    if (at < 1.0f)
+        return 2.0f * at * at * at - 3.0f * t * t + 1.0f;
+    return 0.0f;
+}
+
+float KernelFlatHermite(float t)
+{
+    const float at = std::fabs(t);
+    if (at < 1.0f)
+        return 0.92f * (2.0f * at * at * at - 3.0f * t * t) + 1.0f;
+    return 0.0f;
+}
+
+float KernelSinc(float t)
+{
+    return t == 0.0f ? 1.0f : Sinc(t);
+}
+
+float KernelBlackman(float t)
+{
+    return 0.42f + 0.5f * std::cos(kPi * t) + 0.08f * std::cos(2.0f * kPi * t);
+}
+
+float KernelBessel(float t)
+{
+    if (t == 0.0f)
+        return kPi / 4.0f;
+    return float(::j1(double(kPi * t))) / (2.0f * t);
+}
+
+float KernelGaussian(float t)
+{
+    return std::exp(-2.0f * t * t) * 0.7978846f;
+}
+
+float KernelQuadratic(float t)
+{
+    const float at = std::fabs(t);
+    if (at < 0.5f)
+        return 0.75f - t * t;
+    if (at < 1.5f) {
+        const float u = at - 1.5f;
+        return u * u / 2.0f;
+    }
+    return 0.0f;
+}
+
+float KernelMitchell(float t)   // B = C = 1/3
+{
+    const float at = std::fabs(t), t2 = t * t, at3 = at * at * at;
+    if (at < 1.0f)
+        return 1.1666666f * at3 - 2.0f * t2 + 0.8888889f;
+    if (at < 2.0f)
+        return -0.3888889f * at3 + 2.0f * t2 - 3.3333333f * at + 1.7777778f;
+    return 0.0f;
+}
+
+float KernelCatmullRom(float t)
+{
+    const float at = std::fabs(t), t2 = t * t, at3 = at * at * at;
+    if (at < 1.0f)
+        return (3.0f * at3 - 5.0f * t2 + 2.0f) / 2.0f;
+    if (at < 2.0f)
+        return (-at3 + 5.0f * t2 - 8.0f * at + 4.0f) / 2.0f;
+    return 0.0f;
+}
+
+float KernelHanning(float t)
+{
+    if (std::fabs(t) > 1.0f)
+        return 0.0f;
+    if (t == 0.0f)
+        return 1.0f;
+    return Sinc(t) * (0.5f + 0.5f * std::cos(kPi * t));
+}
+
+float KernelPower(float t)
+{
+    if (std::fabs(t) > 1.0f)
+        return 0.0f;
+    return 1.0f - std::fabs(t * t);
+}
+
+using Kernel = float (*)(float);
+
+// The 4 x 4 weight function of a method from 3 to 18 (6, Lanczos, has its own 12 x 12 path).
+Kernel KernelFor(int method)
+{
+    switch (method) {
+    case PXI_BSPLINE: return KernelBSpline;
+    case PXI_BICUBIC: return KernelCubic;
+    case PXI_BICUBIC2: return KernelGeneralizedCubic;
+    case PXI_LANCZOS: return KernelLanczos;
+    case PXI_BOX: return KernelBox;
+    case PXI_HERMITE: return KernelHermite;
+    case PXI_FLAT_HERMITE: return KernelFlatHermite;
+    case PXI_SINC: return KernelSinc;
+    case PXI_BLACKMAN: return KernelBlackman;
+    case PXI_BESSEL: return KernelBessel;
+    case PXI_GAUSSIAN: return KernelGaussian;
+    case PXI_QUADRATIC: return KernelQuadratic;
+    case PXI_MITCHELL: return KernelMitchell;
+    case PXI_CATROM: return KernelCatmullRom;
+    case PXI_HANNING: return KernelHanning;
+    default: return KernelPower;
+    }
+}
+
+// Methods outside 1..18 sample as bilinear.
+int NormalMethod(int method)
+{
+    return method < PXI_NEAREST || method > PXI_POWER ? PXI_BILINEAR : method;
+}
+
+// Truncation toward zero of a coordinate, kept to a range that a long holds whatever the
+// caller passes (points that far out are outside any image).
+long TruncCoord(double v)
+{
+    if (!(v > -1.0e9))
+        return -1000000000L;
+    if (v > 1.0e9)
+        return 1000000000L;
+    return long(v);
+}
+
+// trunc(v), minus 1 when v < 0.
+long FloorIndex(float v)
+{
+    const long i = TruncCoord(v);
+    return v < 0.0f ? i - 1 : i;
+}
+
+inline v4f Quad(RGBQUAD c)
+{
+    return v4f{float(c.rgbBlue), float(c.rgbGreen), float(c.rgbRed), float(c.rgbReserved)};
+}
+
+inline v4f Pixel(const BYTE* p, float alpha)
+{
+    return v4f{float(p[0]), float(p[1]), float(p[2]), alpha};
+}
+
+inline BYTE ClampToByte(float v)
+{
+    return BYTE(v <= 0.0f ? 0 : v >= 255.0f ? 255 : long(v));
+}
+
+// Sums clamped to 0..255 and truncated; the alpha lane only counts with an alpha mask.
+inline RGBQUAD ClampedQuad(v4f s, bool alpha)
+{
+    return RGBQUAD{ClampToByte(s[0]), ClampToByte(s[1]), ClampToByte(s[2]), alpha ? ClampToByte(s[3]) : BYTE(0)};
+}
+
+// The weighted sum over an N x N neighbourhood: rows outer, columns inner, weight ky * kx.
+template <int N, class Fetch>
+inline v4f KernelSum(const float* kx, const float* ky, Fetch fetch)
+{
+    v4f s = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i)
+            s += fetch(i, j) * (ky[j] * kx[i]);
+    return s;
+}
+
+// Direct reads of a true-colour image whose whole neighbourhood lies inside.
+struct DirectRows {
+    const BYTE* bits;
+    DWORD rowSize;
+    const BYTE* alpha;
+    long width;
+
+    v4f At(long x, long y) const
+    {
+        return Pixel(bits + size_t(y) * rowSize + size_t(x) * 3, alpha ? float(alpha[size_t(y) * width + x]) : 0.0f);
+    }
+};
+
+// Source rows of a true-colour image as float quadruples, each converted once and kept while
+// the following destination rows still read it; the values are exactly those DirectRows gives.
+class FloatRows {
+public:
+    FloatRows(const DirectRows& src, int slots)
+        : m_src(src), m_slots(slots), m_held(size_t(slots), -1), m_rows(size_t(slots) * size_t(src.width))
+    {
+    }
+
+    const v4f* Row(long y)
+    {
+        const size_t slot = size_t(y % m_slots);
+        v4f* row = &m_rows[slot * size_t(m_src.width)];
+        if (m_held[slot] != y) {
+            const BYTE* p = m_src.bits + size_t(y) * m_src.rowSize;
+            const BYTE* a = m_src.alpha ? m_src.alpha + size_t(y) * m_src.width : nullptr;
+            for (long x = 0; x < m_src.width; ++x)
+                row[x] = Pixel(p + 3 * x, a ? float(a[x]) : 0.0f);
+            m_held[slot] = y;
+        }
+        return row;
+    }
+
+private:
+    DirectRows m_src;
+    int m_slots;
+    std::vector<long> m_held;
+    std::vector<v4f> m_rows;
+};
+
+// Bilinear sample in 8-bit fixed point of a true-colour image, (ix, iy) and (ix+1, iy+1) inside.
+inline RGBQUAD BilinearFixed(const DirectRows& d, long ix, long iy, unsigned wt1, unsigned wt2)
+{
+    const unsigned wdd = (wt1 * wt2) >> 8, wb = wt1 - wdd, wc = wt2 - wdd, wa = 256 - wt1 - wc;
+    const BYTE* p0 = d.bits + size_t(iy) * d.rowSize + size_t(ix) * 3;
+    const BYTE* p1 = p0 + d.rowSize;
+    RGBQUAD out;
+    out.rgbBlue = BYTE((wa * p0[0] + wb * p0[3] + wc * p1[0] + wdd * p1[3]) >> 8);
+    out.rgbGreen = BYTE((wa * p0[1] + wb * p0[4] + wc * p1[1] + wdd * p1[4]) >> 8);
+    out.rgbRed = BYTE((wa * p0[2] + wb * p0[5] + wc * p1[2] + wdd * p1[5]) >> 8);
+    out.rgbReserved = 0;
+    if (d.alpha) {
+        const BYTE* a0 = d.alpha + size_t(iy) * d.width + ix;
+        const BYTE* a1 = a0 + d.width;
+        out.rgbReserved = BYTE((wa * a0[0] + wb * a0[1] + wc * a1[0] + wdd * a1[1]) >> 8);
+    }
+    return out;
+}
+
+inline unsigned FixedWeight(float frac)
+{
+    return unsigned(uint16_t(frac * 256.0f));
+}
+
+// The area averaging of GetAreaColorInterpolated for w > 1 and h > 1: corners, then the
+// edges, then the inner pixels, each with the share of it that the area covers.
+template <class Fetch>
+v4f AreaSum(const PxRectF& area, long x1, long y1, long x2, long y2, Fetch fetch)
+{
+    const PxRectF lo = area.CrossSection(PxRectF(x1 - 0.5f, y1 - 0.5f, x1 + 0.5f, y1 + 0.5f));
+    const PxRectF hi = area.CrossSection(PxRectF(x2 - 0.5f, y2 - 0.5f, x2 + 0.5f, y2 + 0.5f));
+    const float wL = lo.Width(), hB = lo.Height(), wR = hi.Width(), hT = hi.Height();
+    v4f s = {0.0f, 0.0f, 0.0f, 0.0f};
+    s += fetch(x1, y1) * (wL * hB);
+    s += fetch(x2, y1) * (wR * hB);
+    s += fetch(x1, y2) * (wL * hT);
+    s += fetch(x2, y2) * (wR * hT);
+    for (long x = x1 + 1; x < x2; ++x) {
+        s += fetch(x, y1) * hB;
+        s += fetch(x, y2) * hT;
+    }
+    for (long y = y1 + 1; y < y2; ++y) {
+        s += fetch(x1, y) * wL;
+        s += fetch(x2, y) * wR;
+    }
+    for (long y = y1 + 1; y < y2; ++y)
+        for (long x = x1 + 1; x < x2; ++x)
+            s += fetch(x, y);
+    return s;
+}
+
+} // namespace
+
+// ---- Outside points ----
+
+void PxImage::MapOutsidePoint(long& x, long& y, PxOverflow ofMethod) const
+{
+    const long w = long(GetWidth()), h = long(GetHeight());
+    if (w <= 0 || h <= 0 || IsInside(x, y))
+        return;
+    switch (ofMethod) {
+    case PXOF_WRAP:
+        x %= w;
+        if (x < 0)
+            x += w;
+        y %= h;
+        if (y < 0)
+            y += h;
+        break;
+    case PXOF_EDGE:
+        x = std::clamp(x, 0L, w - 1);
+        y = std::clamp(y, 0L, h - 1);
+        break;
+    case PXOF_MIRROR:
+        if (x < 0)
+            x = (-x) % w;
+        else if (x >= w)
+            x = w - (x % w) - 1;
+        if (y < 0)
+            y = (-y) % h;
+        else if (y >= h)
+            y = h - (y % h) - 1;
+        break;
+    default:
+        break;
+    }
+}
+
+void PxImage::MapOutsidePoint(float& x, float& y, PxOverflow ofMethod) const
+{
+    const float w = float(GetWidth()), h = float(GetHeight());
+    if (w <= 0.0f || h <= 0.0f || (x >= 0.0f && x < w && y >= 0.0f && y < h))
+        return;
+    switch (ofMethod) {
+    case PXOF_WRAP:
+        x = std::fmod(x, w);
+        if (x < 0.0f)
+            x += w;
+        y = std::fmod(y, h);
+        if (y < 0.0f)
+            y += h;
+        break;
+    case PXOF_EDGE:
+        x = std::clamp(x, 0.0f, w - 1.0f);
+        y = std::clamp(y, 0.0f, h - 1.0f);
+        break;
+    case PXOF_MIRROR:
+        if (x < 0.0f)
+            x = std::fmod(-x, w);
+        else if (x >= w)
+            x = w - (std::fmod(x, w) + 1.0f);
+        if (y < 0.0f)
+            y = std::fmod(-y, h);
+        else if (y >= h)
+            y = h - (std::fmod(y, h) + 1.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+RGBQUAD PxImage::GetPixelColorAnywhere(long x, long y, PxOverflow ofMethod, const RGBQUAD* rplColor) const
+{
+    if (m_pDib && IsInside(x, y))
+        return GetPixelColor(x, y, true);
+    const RGBQUAD replacement = rplColor ? *rplColor : kWhiteTransparent;
+    if (!m_pDib)
+        return replacement;
+    switch (ofMethod) {
+    case PXOF_BACKGROUND:
+        return m_info.nBkgndIndex >= 0 ? GetTransColor() : replacement;
+    case PXOF_TRANSPARENT:
+        if (m_pAlpha) {
+            RGBQUAD c = replacement;
+            c.rgbReserved = 0;
+            return c;
+        }
+        return m_info.nBkgndIndex >= 0 ? GetTransColor() : replacement;
+    case PXOF_WRAP:
+    case PXOF_EDGE:
+    case PXOF_MIRROR:
+        MapOutsidePoint(x, y, ofMethod);
+        return GetPixelColor(x, y, true);
+    default:
+        return replacement;
+    }
+}
+
+void PxImage::AccumulateWeightedColor(RGBQUAD c, float weight, float& r, float& g, float& b, float& a)
+{
+    r += c.rgbRed * weight;
+    g += c.rgbGreen * weight;
+    b += c.rgbBlue * weight;
+    a += c.rgbReserved * weight;
+}
+
+// ---- Sampling ----
+
+RGBQUAD PxImage::GetPixelColorInterpolated(float x, float y, PxInterpolation inMethod, PxOverflow ofMethod,
+                                           const RGBQUAD* rplColor) const
+{
+    if (!m_pDib)
+        return GetPixelColorAnywhere(0, 0, ofMethod, rplColor);
+    const int method = NormalMethod(inMethod);
+    if (method == PXI_NEAREST)
+        return GetPixelColorAnywhere(TruncCoord(double(x) + 0.5), TruncCoord(double(y) + 0.5), ofMethod, rplColor);
+
+    const long w = long(GetWidth()), h = long(GetHeight());
+    // The neighbourhood reaches from ix + lo to ix + hi.
+    const int lo = method == PXI_BILINEAR ? 0 : method == PXI_LANCZOS ? -5 : -1;
+    const int hi = method == PXI_BILINEAR ? 1 : method == PXI_LANCZOS ? 6 : 2;
+    long ix = FloorIndex(x), iy = FloorIndex(y);
+    if (ix + hi < 0 || ix + lo >= w || iy + hi < 0 || iy + lo >= h) {
+        if (ofMethod == PXOF_COLOR || ofMethod == PXOF_BACKGROUND || ofMethod == PXOF_TRANSPARENT)
+            return GetPixelColorAnywhere(-999, -999, ofMethod, rplColor);
+        MapOutsidePoint(x, y, ofMethod);
+        ix = FloorIndex(x);
+        iy = FloorIndex(y);
+    }
+    const bool direct = !IsIndexed() && ix + lo >= 0 && ix + hi < w && iy + lo >= 0 && iy + hi < h;
+    const DirectRows rows{m_pBits, m_dwRowSize, m_pAlpha, w};
+    auto anywhere = [&](long px, long py) { return Quad(GetPixelColorAnywhere(px, py, ofMethod, rplColor)); };
+
+    if (method == PXI_BILINEAR) {
+        if (direct)
+            return BilinearFixed(rows, ix, iy, FixedWeight(x - float(ix)), FixedWeight(y - float(iy)));
+        const float t1 = x - float(ix), t2 = y - float(iy);
+        const float d = t1 * t2, b = t1 - d, c = t2 - d, a = 1.0f - t1 - c;
+        const v4f s = anywhere(ix, iy) * a + anywhere(ix + 1, iy) * b + anywhere(ix, iy + 1) * c +
+                      anywhere(ix + 1, iy + 1) * d;
+        return ClampedQuad(s, m_pAlpha != nullptr);
+    }
+
+    if (method == PXI_LANCZOS) {
+        float kx[12], ky[12];
+        for (int i = 0; i < 12; ++i) {
+            kx[i] = KernelLanczos(float(ix - 5 + i) - x);
+            ky[i] = KernelLanczos(float(iy - 5 + i) - y);
+        }
+        const v4f s = direct ? KernelSum<12>(kx, ky, [&](int i, int j) { return rows.At(ix - 5 + i, iy - 5 + j); })
+                             : KernelSum<12>(kx, ky, [&](int i, int j) { return anywhere(ix - 5 + i, iy - 5 + j); });
+        return ClampedQuad(s, m_pAlpha != nullptr);
+    }
+
+    const Kernel k = KernelFor(method);
+    float kx[4], ky[4];
+    for (int i = 0; i < 4; ++i) {
+        kx[i] = k(float(ix - 1 + i) - x);
+        ky[i] = k(float(iy - 1 + i) - y);
+    }
+    const v4f s = direct ? KernelSum<4>(kx, ky, [&](int i, int j) { return rows.At(ix - 1 + i, iy - 1 + j); })
+                         : KernelSum<4>(kx, ky, [&](int i, int j) { return anywhere(ix - 1 + i, iy - 1 + j); });
+    return ClampedQuad(s, m_pAlpha != nullptr);
+}
+
+RGBQUAD PxImage::GetAreaColorInterpolated(float xc, float yc, float w, float h, PxInterpolation inMethod,
+                                          PxOverflow ofMethod, const RGBQUAD* rplColor) const
+{
+    if (w <= 1.0f && h <= 1.0f)
+        return GetPixelColorInterpolated(xc, yc, inMethod, ofMethod, rplColor);
+    const PxRectF area(xc - w / 2.0f, yc - h / 2.0f, xc + w / 2.0f, yc + h / 2.0f);
+    const long x1 = TruncCoord(area.x1 + 0.5f), y1 = TruncCoord(area.y1 + 0.5f);
+    const long x2 = TruncCoord(area.x2 + 0.5f), y2 = TruncCoord(area.y2 + 0.5f);
+    const bool alpha = m_pAlpha != nullptr;
+
+    v4f s = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (w > 1.0f && h > 1.0f) {
+        if (m_pDib && !IsIndexed() && x1 >= 0 && y1 >= 0 && x2 < long(GetWidth()) && y2 < long(GetHeight())) {
+            const DirectRows rows{m_pBits, m_dwRowSize, m_pAlpha, long(GetWidth())};
+            s = AreaSum(area, x1, y1, x2, y2, [&](long px, long py) { return rows.At(px, py); });
+        } else {
+            s = AreaSum(area, x1, y1, x2, y2,
+                        [&](long px, long py) { return Quad(GetPixelColorAnywhere(px, py, ofMethod, rplColor)); });
+        }
+    } else {
+        for (long y = y1; y <= y2; ++y)
+            for (long x = x1; x <= x2; ++x) {
+                const PxRectF part = area.CrossSection(PxRectF(x - 0.5f, y - 0.5f, x + 0.5f, y + 0.5f));
+                const PxPointF c = part.Center();
+                s += Quad(GetPixelColorInterpolated(c.x, c.y, inMethod, ofMethod, rplColor)) * part.Surface();
+            }
+    }
+    return ClampedQuad(s * (1.0f / area.Surface()), alpha);
+}
+
+// ---- Resizes ----
+
+namespace {
+
+// The result of a resize: this image's information block, path and text, pixel storage of the
+// new size with the same depth and format, and the palette.
+bool BuildResized(PxImage& out, const PxImage& src, long w, long h)
+{
+    out.CopyInfo(src);
+    if (!out.Create(DWORD(w), DWORD(h), src.GetBpp(), src.GetType()))
+        return false;
+    pxmem::AdviseHugePages(out.GetDIB(), out.GetSize());
+    if (src.IsIndexed())
+        out.SetPalette(src.GetPalette(), src.GetNumColors() < 256 ? src.GetNumColors() : 256);
+    return true;
+}
+
+// Source column or row of a destination index under nearest sampling, kept inside the image.
+std::vector<long> NearestIndexes(long n, float scale, long limit)
+{
+    std::vector<long> out(static_cast<size_t>(n));
+    for (long i = 0; i < n; ++i)
+        out[size_t(i)] = std::min(long(float(i) * scale), limit - 1);
+    return out;
+}
+
+// How one source row or column of an integer area average is shared: weight `cur` (out of
+// 1000) goes to destination index `index`, weight `next` to index + 1.
+struct AreaShare {
+    long index;
+    int cur;
+    int next;
+};
+
+std::vector<AreaShare> AreaShares(long n, float step)
+{
+    std::vector<AreaShare> out(static_cast<size_t>(n));
+    float end = step - 1.0f;
+    long index = 0;
+    for (long i = 0; i < n; ++i) {
+        if (float(i) < end) {
+            out[size_t(i)] = AreaShare{index, 1000, 0};
+            continue;
+        }
+        const int split = std::clamp(int((float(i) - end) * 1000.0f), 0, 1000);
+        out[size_t(i)] = AreaShare{index, 1000 - split, split};
+        ++index;
+        end += step;
+    }
+    return out;
+}
+
+// Integer area averaging of a 24-bit reduction with an accuracy of 1000: every source pixel is
+// shared between at most two destination columns and two destination rows, the share of a
+// pixel split both ways being the product of its two weights divided by 1000, and every
+// destination pixel is its sum divided by trunc(1000 xs ys). Destination rows are independent.
+void AreaAverage24(const BYTE* sBits, DWORD sRow, long sw, long sh, BYTE* dBits, DWORD dRow, long dw, long dh,
+                   float xs, float ys, PxSharedLong* progress)
+{
+    const std::vector<AreaShare> cols = AreaShares(sw, xs), rows = AreaShares(sh, ys);
+    const int64_t scale = std::max<int64_t>(1, int64_t(1000.0f * xs * ys));
+
+    // For every destination column: its first source column and the weights of its columns,
+    // which are the column split off the previous one and then the columns of its own.
+    std::vector<long> firstOf(size_t(dw) + 2, -1), lastOf(size_t(dw) + 2, -1);
+    for (long x = 0; x < sw; ++x) {
+        const size_t d = size_t(std::min(cols[size_t(x)].index, dw + 1));
+        if (firstOf[d] < 0)
+            firstOf[d] = x;
+        lastOf[d] = x;
+    }
+    std::vector<long> colFirst(static_cast<size_t>(dw), 0), colCount(size_t(dw), 0), colOffset(size_t(dw), 0);
+    std::vector<int> colWeights;
+    for (long dx = 0; dx < dw; ++dx) {
+        colOffset[size_t(dx)] = long(colWeights.size());
+        const long start = dx > 0 && lastOf[size_t(dx - 1)] >= 0 ? lastOf[size_t(dx - 1)] : firstOf[size_t(dx)];
+        const long end = lastOf[size_t(dx)] >= 0 ? lastOf[size_t(dx)] : start;
+        if (start < 0)
+            continue;
+        colFirst[size_t(dx)] = start;
+        for (long x = start; x <= end; ++x) {
+            const AreaShare& c = cols[size_t(x)];
+            colWeights.push_back(c.index == dx ? c.cur : c.index + 1 == dx ? c.next : 0);
+            ++colCount[size_t(dx)];
+        }
+    }
+    // For every destination row: the source rows that add to it.
+    std::vector<long> rowFirst(static_cast<size_t>(dh), sh), rowLast(size_t(dh), -1);
+    for (long y = 0; y < sh; ++y) {
+        const AreaShare& r = rows[size_t(y)];
+        for (long d : {r.index, r.next > 0 ? r.index + 1 : -1}) {
+            if (d < 0 || d >= dh)
+                continue;
+            rowFirst[size_t(d)] = std::min(rowFirst[size_t(d)], y);
+            rowLast[size_t(d)] = std::max(rowLast[size_t(d)], y);
+        }
+    }
+
+    pxrows::ForEachRowBlock(dh, size_t(sw) * size_t(std::max(1.0f, ys)), pxrows::Report{progress, nullptr},
+                            [&](long first, long last) {
+        std::vector<int64_t> acc(size_t(dw) * 3);
+        std::vector<int> scaled(colWeights.size());
+        for (long d = first; d < last; ++d) {
+            std::fill(acc.begin(), acc.end(), 0);
+            for (long y = rowFirst[size_t(d)]; y <= rowLast[size_t(d)]; ++y) {
+                const AreaShare& r = rows[size_t(y)];
+                const int rw = r.index == d ? r.cur : r.index + 1 == d ? r.next : 0;
+                if (rw == 0)
+                    continue;
+                const int* wts = colWeights.data();
+                if (rw != 1000) {
+                    for (size_t i = 0; i < colWeights.size(); ++i)
+                        scaled[i] = colWeights[i] * rw / 1000;
+                    wts = scaled.data();
+                }
+                const BYTE* s = sBits + size_t(y) * sRow;
+                for (long dx = 0; dx < dw; ++dx) {
+                    const BYTE* p = s + size_t(colFirst[size_t(dx)]) * 3;
+                    const int* wt = wts + colOffset[size_t(dx)];
+                    int64_t b = 0, g = 0, rr = 0;
+                    for (long k = 0; k < colCount[size_t(dx)]; ++k, p += 3) {
+                        b += int64_t(wt[k]) * p[0];
+                        g += int64_t(wt[k]) * p[1];
+                        rr += int64_t(wt[k]) * p[2];
+                    }
+                    acc[size_t(dx) * 3] += b;
+                    acc[size_t(dx) * 3 + 1] += g;
+                    acc[size_t(dx) * 3 + 2] += rr;
+                }
+            }
+            BYTE* out = dBits + size_t(d) * dRow;
+            for (size_t i = 0; i < acc.size(); ++i)
+                out[i] = BYTE(std::min<int64_t>(255, acc[i] / scale));
+        }
+    });
+}
+
+} // namespace
+
+bool PxImage::Resample(long newx, long newy, int mode, PxImage* iDst)
+{
+    if (newx == 0 || newy == 0 || !m_pDib)
+        return false;
+    const long w = long(GetWidth()), h = long(GetHeight());
+    if (newx == w && newy == h) {
+        if (iDst)
+            iDst->Copy(*this);
+        return true;
+    }
+    PxImage result;
+    if (!BuildResized(result, *this, newx, newy))
+        return Fail(result.GetLastError());
+    const float xs = float(w) / float(newx), ys = float(h) / float(newy);
+    const bool indexed = IsIndexed();
+    const pxrows::Report report{&m_info.nProgress, &m_info.nEscape};
+    BYTE* const dBits = result.m_pBits;
+    const DWORD dRow = result.m_dwRowSize;
+    // Indexed results store colours through the shared nearest-colour cache: one thread.
+    auto eachRow = [&](auto&& body) {
+        pxrows::ForEachRowBlock(newy, size_t(newx), report,
+                                [&](long first, long last) {
+                                    for (long y = first; y < last; ++y)
+                                        body(y);
+                                },
+                                !indexed);
+    };
+
+    if (mode == 1) {
+        const std::vector<long> sx = NearestIndexes(newx, xs, w);
+        eachRow([&](long y) {
+            const long sy = std::min(long(float(y) * ys), h - 1);
+            BYTE* d = dBits + size_t(y) * dRow;
+            const BYTE* s = m_pBits + size_t(sy) * m_dwRowSize;
+            for (long x = 0; x < newx; ++x) {
+                if (indexed)
+                    result.SetPixelColorUnchecked(x, y, GetPixelColorUnchecked(sx[size_t(x)], sy, false), false);
+                else
+                    memcpy(d + 3 * x, s + 3 * sx[size_t(x)], 3);
+            }
+        });
+    } else if (mode == 2) {
+        // Cubic B-spline over the 4 x 4 neighbourhood, edges repeated.
+        std::vector<long> cols(static_cast<size_t>(newx) * 4);
+        std::vector<float> bx(static_cast<size_t>(newx) * 4);
+        for (long x = 0; x < newx; ++x) {
+            const float fx = float(x) * xs - 0.5f;
+            const long ix = long(std::floor(fx));
+            const float b = fx - float(ix);
+            for (int n = -1; n <= 2; ++n) {
+                bx[size_t(x) * 4 + size_t(n + 1)] = KernelBSpline(b - float(n));
+                cols[size_t(x) * 4 + size_t(n + 1)] = std::clamp(ix + n, 0L, w - 1);
+            }
+        }
+        const DirectRows direct{m_pBits, m_dwRowSize, nullptr, w};
+        pxrows::ForEachRowBlock(newy, size_t(newx) * 16, report, [&](long first, long last) {
+            std::unique_ptr<FloatRows> cache;
+            if (!indexed)
+                cache = std::make_unique<FloatRows>(direct, 4);
+            for (long y = first; y < last; ++y) {
+                const float fy = float(y) * ys - 0.5f;
+                const long iy = long(std::floor(fy));
+                const float a = fy - float(iy);
+                float r1[4];
+                long srow[4];
+                const v4f* frow[4] = {};
+                for (int m = -1; m <= 2; ++m) {
+                    r1[m + 1] = KernelBSpline(float(m) - a);
+                    srow[m + 1] = std::clamp(iy + m, 0L, h - 1);
+                    if (cache)
+                        frow[m + 1] = cache->Row(srow[m + 1]);
+                }
+                BYTE* d = dBits + size_t(y) * dRow;
+                for (long x = 0; x < newx; ++x) {
+                    const long* cx = &cols[size_t(x) * 4];
+                    const float* wx = &bx[size_t(x) * 4];
+                    v4f s = {0.0f, 0.0f, 0.0f, 0.0f};
+                    for (int m = 0; m < 4; ++m)
+                        for (int n = 0; n < 4; ++n) {
+                            const v4f c = indexed ? Quad(GetPixelColorUnchecked(cx[n], srow[m], false)) : frow[m][cx[n]];
+                            s += c * (r1[m] * wx[n]);
+                        }
+                    const RGBQUAD out = ClampedQuad(s, false);
+                    if (indexed) {
+                        result.SetPixelColorUnchecked(x, y, out, false);
+                    } else {
+                        d[3 * x] = out.rgbBlue;
+                        d[3 * x + 1] = out.rgbGreen;
+                        d[3 * x + 2] = out.rgbRed;
+                    }
+                }
+            }
+        }, !indexed);
+    } else if (newx < w && newy < h && GetBpp() == 24) {
+        AreaAverage24(m_pBits, m_dwRowSize, w, h, dBits, dRow, newx, newy, xs, ys, &m_info.nProgress);
+    } else {
+        // Bilinear on pixel corners.
+        std::vector<long> ix(static_cast<size_t>(newx)), ix1(static_cast<size_t>(newx));
+        std::vector<float> dxs(static_cast<size_t>(newx));
+        for (long x = 0; x < newx; ++x) {
+            const float fx = float(x) * xs;
+            ix[size_t(x)] = std::min(long(fx), w - 1);
+            ix1[size_t(x)] = std::min(w - 1, ix[size_t(x)] + 1);
+            dxs[size_t(x)] = fx - float(ix[size_t(x)]);
+        }
+        eachRow([&](long y) {
+            const float fy = float(y) * ys;
+            const long iy = std::min(long(fy), h - 1), iy1 = std::min(h - 1, iy + 1);
+            const float dy = fy - float(iy);
+            const BYTE* r0 = m_pBits + size_t(iy) * m_dwRowSize;
+            const BYTE* r1 = m_pBits + size_t(iy1) * m_dwRowSize;
+            BYTE* d = dBits + size_t(y) * dRow;
+            for (long x = 0; x < newx; ++x) {
+                const long a = ix[size_t(x)], b = ix1[size_t(x)];
+                const float dx = dxs[size_t(x)];
+                v4f c1, c2, c3, c4;
+                if (indexed) {
+                    c1 = Quad(GetPixelColorUnchecked(a, iy, false));
+                    c2 = Quad(GetPixelColorUnchecked(b, iy, false));
+                    c3 = Quad(GetPixelColorUnchecked(a, iy1, false));
+                    c4 = Quad(GetPixelColorUnchecked(b, iy1, false));
+                } else {
+                    c1 = Pixel(r0 + 3 * a, 0.0f);
+                    c2 = Pixel(r0 + 3 * b, 0.0f);
+                    c3 = Pixel(r1 + 3 * a, 0.0f);
+                    c4 = Pixel(r1 + 3 * b, 0.0f);
+                }
+                const v4f m1 = c1 + (c3 - c1) * dy, m2 = c2 + (c4 - c2) * dy;
+                const RGBQUAD out = ClampedQuad(m1 + (m2 - m1) * dx, false);
+                if (indexed)
+                    result.SetPixelColorUnchecked(x, y, out, false);
+                else {
+                    d[3 * x] = out.rgbBlue;
+                    d[3 * x + 1] = out.rgbGreen;
+                    d[3 * x + 2] = out.rgbRed;
+                }
+            }
+        });
+    }
+
+    if (m_pAlpha) {
+        if (!result.AlphaCreate(255))
+            return false;
+        const std::vector<long> sx = NearestIndexes(newx, xs, w);
+        for (long y = 0; y < newy; ++y) {
+            const BYTE* sa = m_pAlpha + size_t(std::min(long(float(y) * ys), h - 1)) * w;
+            BYTE* da = result.m_pAlpha + size_t(y) * newx;
+            for (long x = 0; x < newx; ++x)
+                da[x] = sa[sx[size_t(x)]];
+        }
+    }
+    return (iDst ? iDst : this)->Transfer(result);
+}
+
+bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverflow ofMethod, PxImage* iDst,
+                         bool disableAveraging)
+{
+    if (newx <= 0 || newy <= 0 || !m_pDib)
+        return false;
+    const long w = long(GetWidth()), h = long(GetHeight());
+    if (newx == w && newy == h) {
+        if (iDst)
+            iDst->Copy(*this);
+        return true;
+    }
+    PxImage result;
+    if (!BuildResized(result, *this, newx, newy))
+        return Fail(result.GetLastError());
+    if (m_pAlpha && !result.AlphaCreate(255))
+        return Fail(result.GetLastError());
+
+    const float xs = float(w) / float(newx), ys = float(h) / float(newy);
+    const bool indexed = IsIndexed();
+    const bool pointwise = (xs <= 1.0f && ys <= 1.0f) || disableAveraging;
+    const int method = NormalMethod(inMethod);
+    std::vector<float> sxs(static_cast<size_t>(newx));
+    for (long x = 0; x < newx; ++x)
+        sxs[size_t(x)] = (float(x) + 0.5f) * xs - 0.5f;
+
+    // Per-column state of the direct kernel paths: floor index and its weights.
+    const int taps = method == PXI_BILINEAR ? 2 : method == PXI_LANCZOS ? 12 : 4;
+    const int lo = method == PXI_BILINEAR ? 0 : method == PXI_LANCZOS ? -5 : -1;
+    const Kernel kernel = method == PXI_BILINEAR || method == PXI_NEAREST ? nullptr : KernelFor(method);
+    std::vector<long> ixs(static_cast<size_t>(newx));
+    std::vector<float> kxs;
+    std::vector<unsigned> wt1s(static_cast<size_t>(newx));
+    if (pointwise && !indexed) {
+        if (kernel)
+            kxs.resize(size_t(newx) * size_t(taps));
+        for (long x = 0; x < newx; ++x) {
+            const float sx = sxs[size_t(x)];
+            const long ix = FloorIndex(sx);
+            ixs[size_t(x)] = ix;
+            wt1s[size_t(x)] = FixedWeight(sx - float(ix));
+            for (int i = 0; kernel && i < taps; ++i)
+                kxs[size_t(x) * size_t(taps) + size_t(i)] = kernel(float(ix + lo + i) - sx);
+        }
+    }
+
+    const DirectRows rows{m_pBits, m_dwRowSize, m_pAlpha, w};
+    auto sampleRow = [&](long y, FloatRows* cache) {
+        const float sy = (float(y) + 0.5f) * ys - 0.5f;
+        BYTE* d = result.m_pBits + size_t(y) * result.m_dwRowSize;
+        BYTE* da = result.m_pAlpha ? result.m_pAlpha + size_t(y) * newx : nullptr;
+        if (!pointwise) {
+            for (long x = 0; x < newx; ++x) {
+                const RGBQUAD c = GetAreaColorInterpolated(sxs[size_t(x)], sy, xs, ys, inMethod, ofMethod, nullptr);
+                if (indexed) {
+                    result.SetPixelColorUnchecked(x, y, c, true);
+                } else {
+                    d[3 * x] = c.rgbBlue;
+                    d[3 * x + 1] = c.rgbGreen;
+                    d[3 * x + 2] = c.rgbRed;
+                }
+            }
+            return;
+        }
+        if (indexed) {
+            for (long x = 0; x < newx; ++x)
+                result.SetPixelColorUnchecked(
+                    x, y, GetPixelColorInterpolated(sxs[size_t(x)], sy, inMethod, ofMethod, nullptr), true);
+            return;
+        }
+        const long iy = FloorIndex(sy);
+        const bool rowInside = iy + lo >= 0 && iy + lo + taps - 1 < h;
+        float ky[12];
+        for (int j = 0; kernel && j < taps; ++j)
+            ky[j] = kernel(float(iy + lo + j) - sy);
+        const unsigned wt2 = FixedWeight(sy - float(iy));
+        const v4f* frows[12] = {};
+        if (kernel && rowInside)
+            for (int j = 0; j < taps; ++j)
+                frows[j] = cache->Row(iy + lo + j);
+        for (long x = 0; x < newx; ++x) {
+            const long ix = ixs[size_t(x)];
+            RGBQUAD c;
+            if (method != PXI_NEAREST && rowInside && ix + lo >= 0 && ix + lo + taps - 1 < w) {
+                if (!kernel) {
+                    c = BilinearFixed(rows, ix, iy, wt1s[size_t(x)], wt2);
+                } else {
+                    const float* kx = &kxs[size_t(x) * size_t(taps)];
+                    const long x0 = ix + lo;
+                    const v4f s = taps == 4 ? KernelSum<4>(kx, ky, [&](int i, int j) { return frows[j][x0 + i]; })
+                                            : KernelSum<12>(kx, ky, [&](int i, int j) { return frows[j][x0 + i]; });
+                    c = ClampedQuad(s, m_pAlpha != nullptr);
+                }
+            } else {
+                c = GetPixelColorInterpolated(sxs[size_t(x)], sy, inMethod, ofMethod, nullptr);
+            }
+            d[3 * x] = c.rgbBlue;
+            d[3 * x + 1] = c.rgbGreen;
+            d[3 * x + 2] = c.rgbRed;
+            if (da)
+                da[x] = c.rgbReserved;
+        }
+    };
+    pxrows::ForEachRowBlock(newy, size_t(newx) * size_t(pointwise ? taps * taps : 4),
+                            pxrows::Report{&m_info.nProgress, &m_info.nEscape},
+                            [&](long first, long last) {
+                                std::unique_ptr<FloatRows> cache;
+                                if (pointwise && kernel && !indexed)
+                                    cache = std::make_unique<FloatRows>(rows, taps);
+                                for (long y = first; y < last; ++y)
+                                    sampleRow(y, cache.get());
+                            },
+                            !indexed);
+
+    // Only the direct true-colour path samples alpha; otherwise it comes from the nearest pixel.
+    if (m_pAlpha && (!pointwise || indexed)) {
+        const std::vector<long> sx = NearestIndexes(newx, xs, w);
+        for (long y = 0; y < newy; ++y) {
+            m_info.nProgress = 100 * y / newy;
+            const BYTE* sa = m_pAlpha + size_t(std::min(long(float(y) * ys), h - 1)) * w;
+            BYTE* da = result.m_pAlpha + size_t(y) * newx;
+            for (long x = 0; x < newx; ++x)
+                da[x] = sa[sx[size_t(x)]];
+        }
+    }
+    return (iDst ? iDst : this)->Transfer(result);
+}
