@@ -31,15 +31,17 @@ bool CDockPageBar::AddPage(wxWindow* page, const wxString& title, const wxBitmap
 {
     if (!page || page->GetParent() != m_pBook)
         return false;
-    const bool first = m_pBook->GetPageCount() == 0;
-    if (!m_pBook->AddPage(page, title, first, icon))
-        return false;
     // The first page is active from the start, without a message.
-    if (first) {
+    const bool first = m_pBook->GetPageCount() == 0;
+    if (first)
         m_nActive = 0;
-        if (m_onCaption)
-            m_onCaption(title);
+    if (!m_pBook->AddPage(page, title, first, icon)) {
+        if (first)
+            m_nActive = -1;
+        return false;
     }
+    if (first && m_onCaption)
+        m_onCaption(title);
     return true;
 }
 

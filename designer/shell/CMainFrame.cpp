@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
+#include <wx/aui/dockart.h>
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/gauge.h>
@@ -32,7 +34,6 @@
 #include <wx/utils.h>
 
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
-    EVT_SIZE(CMainFrame::OnSize)
     EVT_CLOSE(CMainFrame::OnClose)
     EVT_IDLE(CMainFrame::OnIdle)
     EVT_TIMER(TIMER_RUN_UPDATER, CMainFrame::OnTimer)
@@ -58,6 +59,22 @@ constexpr int kProgressHeight = 17;
 
 const char* const kPageTitles[] = {"素材", "调整", "制套版", "浏览图片"};
 
+// The docking layout takes the size events of an MDI frame for itself; this handler sits in
+// front of it, so the frame's own sizing runs too.
+class CFrameSizeHook : public wxEvtHandler {
+public:
+    explicit CFrameSizeHook(std::function<void(wxSizeEvent&)> onSize) : m_onSize(std::move(onSize))
+    {
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            m_onSize(event);
+            event.Skip();
+        });
+    }
+
+private:
+    std::function<void(wxSizeEvent&)> m_onSize;
+};
+
 wxString Utf8(const char* text)
 {
     return wxString::FromUTF8(text);
@@ -71,6 +88,10 @@ CMainFrame::CMainFrame() : m_updateTimer(this, TIMER_RUN_UPDATER)
 
 CMainFrame::~CMainFrame()
 {
+    if (m_pSizeHook) {
+        RemoveEventHandler(m_pSizeHook);
+        delete m_pSizeHook;
+    }
     m_aui.UnInit();
     delete m_pMdiClient;
     delete m_pDefaultFrame;
@@ -85,6 +106,9 @@ bool CMainFrame::Create(wxDocManager* manager)
     SetTitle(Utf8(kTitle));
     SetBackgroundColour(CMdiClientWnd::Background());
     m_aui.SetManagedWindow(this);
+    m_aui.GetArtProvider()->SetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE, 0);
+    m_pSizeHook = new CFrameSizeHook([this](wxSizeEvent& event) { OnSize(event); });
+    PushEventHandler(m_pSizeHook);
     if (!CreateStatusBarPanes() || !CreateBars() || !CreateResourcePane() || !CreateStatusProgress()
         || !CreatePanels())
         return false;
@@ -97,7 +121,8 @@ bool CMainFrame::Create(wxDocManager* manager)
         return false;
     CreateMenus();
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
-    m_aui.Update();
+    UpdateLayout();
+    SendSizeEvent();
     return true;
 }
 
@@ -138,7 +163,7 @@ bool CMainFrame::CreateBars()
     auto bar = [](const char* name, int row, int height) {
         return wxAuiPaneInfo().Name(name).Top().Row(row).Layer(10).CaptionVisible(false)
             .PaneBorder(false).Gripper(false).Floatable(false).Movable(false).Dockable(false)
-            .CloseButton(false).MinSize(-1, height).BestSize(-1, height).Resizable(false);
+            .CloseButton(false).MinSize(-1, height).BestSize(-1, height).Resizable(false).DockFixed(true);
     };
     m_aui.AddPane(m_pTopBar, bar("topbar", 0, CTopHandMenuDlgBar::kHeight));
     m_aui.AddPane(m_pToolBar, bar("toolbar", 1, CSecondHandMenuDlgBar::kHeight));
@@ -154,7 +179,7 @@ bool CMainFrame::CreateResourcePane()
         wxAuiPaneInfo& pane = m_aui.GetPane(m_pResourcePane);
         if (pane.IsOk()) {
             pane.Caption(caption);
-            m_aui.Update();
+            UpdateLayout();
         }
     };
     m_aui.AddPane(m_pResourcePane, wxAuiPaneInfo().Name("resources").Caption(Utf8(kResourcePaneTitle))
@@ -240,7 +265,7 @@ void CMainFrame::ShowResourcePage(int page)
     wxAuiPaneInfo& pane = m_aui.GetPane(m_pResourcePane);
     if (pane.IsOk() && !pane.IsShown()) {
         pane.Show();
-        m_aui.Update();
+        UpdateLayout();
     }
     m_pResourcePane->SetActivePage(page);
 }
@@ -250,19 +275,29 @@ int CMainFrame::ProgressBarX(int clientWidth)
     return std::max(clientWidth - 460, kProgressLeft);
 }
 
+// The docking layout leaves a pixel at the right end of a top dock: the bars are made exactly
+// as wide as the client area after it has run, their heights kept.
 void CMainFrame::FitBarsToWidth()
 {
-    // The bars sit in panes as wide as the client area; the layout keeps them so.
-    m_aui.Update();
+    const int width = GetClientSize().x;
+    for (wxWindow* bar : {static_cast<wxWindow*>(m_pTopBar), static_cast<wxWindow*>(m_pToolBar)})
+        if (bar && bar->IsShown())
+            bar->SetSize(width, bar->GetSize().y);
 }
 
-void CMainFrame::OnSize(wxSizeEvent& event)
+void CMainFrame::UpdateLayout()
 {
-    event.Skip();
+    m_aui.Update();
+    FitBarsToWidth();
+}
+
+void CMainFrame::OnSize(wxSizeEvent&)
+{
     if (IsIconized())
         return;
+    // The docking layout runs after this handler: the bars are fitted once it is done.
     if (m_pTopBar && m_pToolBar)
-        FitBarsToWidth();
+        CallAfter(&CMainFrame::FitBarsToWidth);
     if (m_pStatusProgress)
         m_pStatusProgress->Move(ProgressBarX(GetClientSize().x), kProgressTop);
 }
@@ -317,7 +352,7 @@ void CMainFrame::SetFullScreen(bool on)
     GetStatusBar()->Show(!on);
     wxAuiPaneInfo& top = m_aui.GetPane(m_pTopBar);
     top.Show(!on);
-    m_aui.Update();
+    UpdateLayout();
     SendSizeEvent();
 }
 

@@ -98,6 +98,7 @@ private:
     bool LoadDefaultFrame();
     void CreateMenus();
     void FitBarsToWidth();
+    void UpdateLayout();
     void UpdateIndicators();
 
     void OnSize(wxSizeEvent& event);
@@ -110,6 +111,7 @@ private:
     void OnUpdateFullScreen(wxUpdateUIEvent& event);
 
     wxAuiManager m_aui;
+    wxEvtHandler* m_pSizeHook = nullptr;
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
     int m_nIndicatorState = -1;

@@ -78,7 +78,7 @@ bool CScrollDialog::CreateStrip(wxWindow* pParent, const wxString& title)
 bool CScrollDialog::OnInitDialog()
 {
     RECT r;
-    auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, CMainFrame);
+    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     if (frame && frame->GetMDIClientRect(&r))
         SetSize(r.left, r.bottom - kStripHeight, r.right - r.left, kStripHeight);
     m_pContent->SetSize(GetClientSize());

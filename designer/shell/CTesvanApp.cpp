@@ -282,7 +282,7 @@ void CTesvanApp::StartSiteCheck(bool updateDue)
         bool newer = online && updateDue && CheckForUpdate();
         PostToApp([online, newer](CTesvanApp& app) {
             app.m_bOnline = online;
-            if (auto* frame = wxDynamicCast(app.GetTopWindow(), CMainFrame); frame && newer)
+            if (auto* frame = dynamic_cast<CMainFrame*>(app.GetTopWindow()); frame && newer)
                 frame->StartUpdaterTimer();
         });
     }).detach();

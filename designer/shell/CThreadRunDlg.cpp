@@ -78,19 +78,20 @@ void CThreadRunDlg::OnInitDialog()
     SetBackgroundStyle(wxBG_STYLE_PAINT);
 
     // The two texts of the window, transparent over the picture.
-    auto* hint = new wxStaticText(this, wxID_ANY,
-        wxString::FromUTF8("如果此窗口长时间不自动退出,请按键盘左上方\"ESC\"键!"), wxPoint(55, 60));
-    auto* link = new wxStaticText(this, IDC_THREAD_RUN_LINK, wxString::FromUTF8("或单击这里退出"),
-                                  wxPoint(258, 80));
+    auto* hint = new wxStaticText;
+    auto* link = new wxStaticText;
     hint->SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
     link->SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
+    hint->Create(this, wxID_ANY, wxString::FromUTF8("如果此窗口长时间不自动退出,请按键盘左上方\"ESC\"键!"),
+                 wxPoint(55, 60));
+    link->Create(this, IDC_THREAD_RUN_LINK, wxString::FromUTF8("或单击这里退出"), wxPoint(258, 80));
     link->SetForegroundColour(wxColour(0, 0, 255));
     link->SetCursor(wxCursor(wxCURSOR_HAND));
     link->Bind(wxEVT_LEFT_UP, &CThreadRunDlg::OnLinkClicked, this);
 
     wxRect client;
     RECT r;
-    auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, CMainFrame);
+    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     if (frame && frame->GetMDIClientRect(&r))
         client = wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     else if (GetParent())
