@@ -537,14 +537,61 @@ public:
     static void RGBtoLab(double r, double g, double b, double* l, double* a, double* bOut);
     // Colour spaces: 0 RGB, 1 HSL, 2 YUV, 3 YIQ, 4 XYZ.
     bool ConvertColorSpace(long destination, long source);
+    bool Threshold(BYTE level);
+    void HuePalette(float correction = 1.0f);
+    bool Colorize(BYTE hue, BYTE saturation, float blend = 1.0f);
+    bool ShiftRGB(long r, long g, long b);
+    bool ApplyLookupTable(const BYTE* table);
+    bool Light(long brightness, long contrast = 0);
+    bool Gamma(float gamma);
+    bool Saturate(long amount, long colorSpace = 1);
 
     // ---- Neighbourhood filters (ops/filter.cpp) ----
+    // Kernels are Ksize x Ksize entries, first row weighting the neighbours below the pixel.
+    bool Filter(const int32_t* kernel, long Ksize, long Kfactor, long Koffset);
+    bool Erode(long Ksize = 2);
+    bool Dilate(long Ksize = 2);
+    bool Edge(long Ksize = 2);
+    bool Median(long Ksize = 3);
+    bool Contour();
+    bool Jitter(long radius = 2);
+    bool Noise(long level);
+    // Builds the normalised one-dimensional kernel (new[]) and returns its length.
+    long GaussianKernel(float radius, float** kernel);
+    // length x 256 weights times values (new[]).
+    float* GaussianLookupTable(const float* kernel, long length);
+    void BlurLine(const float* table, const float* kernel, long length, const BYTE* src, BYTE* dst,
+                  long len, long bytes);
+    bool GaussianBlur(float radius = 1.0f, PxImage* destination = nullptr);
+    bool SelectiveBlur(float radius = 1.0f, BYTE threshold = 25, PxImage* destination = nullptr);
 
     // ---- Histograms (ops/histogram.cpp) ----
+    long Histogram(int32_t* red, int32_t* green = nullptr, int32_t* blue = nullptr, int32_t* gray = nullptr,
+                   long colorSpace = 0);
+    bool HistogramStretch(long method = 0, double threshold = 0.0);
+    bool HistogramEqualize();
+    bool HistogramNormalize();
+    bool AlphaNormalize();
+    bool HistogramLog();
+    bool HistogramRoot();
 
     // ---- Retouch brushes and levels (ops/retouch.cpp) ----
+    int RedEyeRemove(long x, long y, long radius, double strength = 0.0);
+    int SpotRemove(long x, long y, long radius, double strength = 0.0);
+    int BlurBrush(long x, long y, long radius, double strength);
+    bool SmoothSelectionEdge(short radius);
+    void AdjustLevels(BYTE inLow, BYTE inHigh, BYTE outLow, BYTE outHigh);
 
     // ---- Interpolated rotation, skew and distortion (ops/rotate_ex.cpp) ----
+    // Angle in degrees, clockwise on screen; the layer keeps its on-screen centre.
+    bool RotateEx(float angle, PxImage* destination = nullptr, PxInterpolation interpolation = PXI_BILINEAR,
+                  PxOverflow overflow = PXOF_BACKGROUND, RGBQUAD* replacement = nullptr,
+                  bool rightAngleShortcuts = true, bool keepSize = false);
+    bool Skew(float xgain, float ygain, long xpivot = 0, long ypivot = 0, bool interpolate = false);
+    bool Distort(long type, long radius = 0, float amount = 0.0f);
+    // After RotateEx: display size scaled with the pixels, the on-screen centre of `before`
+    // kept, and the path, text block, zoom and colours of `kept` put back.
+    void PlaceTurned(const PxImage& kept, const RECT& before, double ratio);
 
     // ---- Layer shadows (ops/shadow.cpp) ----
 

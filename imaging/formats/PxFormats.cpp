@@ -6,8 +6,17 @@
 #include "PxImageBMP.h"
 #include "PxImageGIF.h"
 #include "PxImageICO.h"
+#include "PxImageJAS.h"
 #include "PxImageJPG.h"
+#include "PxImageMNG.h"
+#include "PxImagePCX.h"
 #include "PxImagePNG.h"
+#include "PxImageRAW.h"
+#include "PxImageSKA.h"
+#include "PxImageTGA.h"
+#include "PxImageTIF.h"
+#include "PxImageWBMP.h"
+#include "PxImageWMF.h"
 
 namespace {
 
@@ -17,8 +26,15 @@ constexpr PxFormatCodec kCodecs[] = {
     PxCodecOf<PxImageICO>(PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, PXIMAGE_FORMAT_ICO, true),
     PxCodecOf<PxImageGIF>(PXIMAGE_FORMAT_GIF, PXIMAGE_FORMAT_GIF, PXIMAGE_FORMAT_GIF, true),
     PxCodecOf<PxImagePNG>(PXIMAGE_FORMAT_PNG, PXIMAGE_FORMAT_PNG, PXIMAGE_FORMAT_PNG),
-    // TIFF (frames), MNG (frames), TGA, PCX, WBMP, WMF,
-    // JasPer (ids 11..15, detected with id 0), SKA, RAW
+    PxCodecOf<PxImageTIF>(PXIMAGE_FORMAT_TIF, PXIMAGE_FORMAT_TIF, PXIMAGE_FORMAT_TIF, true),
+    PxCodecOf<PxImageMNG>(PXIMAGE_FORMAT_MNG, PXIMAGE_FORMAT_MNG, PXIMAGE_FORMAT_MNG, true),
+    PxCodecOf<PxImageTGA>(PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA),
+    PxCodecOf<PxImagePCX>(PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX),
+    PxCodecOf<PxImageWBMP>(PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP),
+    PxCodecOf<PxImageWMF>(PXIMAGE_FORMAT_WMF, PXIMAGE_FORMAT_WMF, PXIMAGE_FORMAT_WMF),
+    PxCodecOf<PxImageJAS>(PXIMAGE_FORMAT_JP2, PXIMAGE_FORMAT_RAS, PXIMAGE_FORMAT_UNKNOWN),
+    PxCodecOf<PxImageSKA>(PXIMAGE_FORMAT_SKA, PXIMAGE_FORMAT_SKA, PXIMAGE_FORMAT_SKA),
+    PxCodecOf<PxImageRAW>(PXIMAGE_FORMAT_RAW, PXIMAGE_FORMAT_RAW, PXIMAGE_FORMAT_RAW),
 };
 
 } // namespace

@@ -757,18 +757,21 @@ bool PxImageGIF::DecodeStream(PxFile* fp)
     ReadState st;
     st.screenW = hdr[6] | (hdr[7] << 8);
     st.screenH = hdr[8] | (hdr[9] << 8);
-    if (GetEscape() == -1) {
-        m_head.biWidth = st.screenW;
-        m_head.biHeight = st.screenH;
-        m_info.dwType = PXIMAGE_FORMAT_GIF;
-        return true;
-    }
     if (hdr[10] & 0x80) {
         st.globalSize = 2 << (hdr[10] & 7);
         BYTE raw[768];
         if (!in.Read(raw, size_t(3 * st.globalSize)))
             return Fail(ERR_NO_IMAGE);
         ReadPalette(raw, st.globalPal, st.globalSize);
+    }
+    if (GetEscape() == -1) {
+        // A screen of 0 x 0 takes the first frame's size, as the full read does.
+        if (st.screenW == 0 && st.screenH == 0)
+            CountFrames(in, st.screenW, st.screenH);
+        m_head.biWidth = st.screenW;
+        m_head.biHeight = st.screenH;
+        m_info.dwType = PXIMAGE_FORMAT_GIF;
+        return true;
     }
 
     st.count = CountFrames(in, st.screenW, st.screenH);

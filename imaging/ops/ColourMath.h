@@ -98,9 +98,11 @@ inline RGBQUAD HSLtoRGB(RGBQUAD hsl)
     return c;
 }
 
+// Y is the truncation of 0.299 R + 0.587 G + 0.114 B computed exactly in integers: in binary
+// floating point a grey 254 would come out as 253.99999... and lose a level.
 inline RGBQUAD RGBtoYUV(RGBQUAD c)
 {
-    const long y = long(0.299 * c.rgbRed + 0.587 * c.rgbGreen + 0.114 * c.rgbBlue);
+    const long y = (299L * c.rgbRed + 587L * c.rgbGreen + 114L * c.rgbBlue) / 1000;
     const double u = (c.rgbBlue - y) * 0.565 + 128;
     const double v = (c.rgbRed - y) * 0.713 + 128;
     return Quad(ClampByte(y), TruncByte(u), TruncByte(v));
@@ -119,7 +121,7 @@ inline RGBQUAD YUVtoRGB(RGBQUAD yuv)
 inline RGBQUAD RGBtoYIQ(RGBQUAD c)
 {
     const double r = c.rgbRed, g = c.rgbGreen, b = c.rgbBlue;
-    return Quad(TruncByte(0.2992 * r + 0.5868 * g + 0.114 * b),
+    return Quad(ClampByte((2992L * c.rgbRed + 5868L * c.rgbGreen + 1140L * c.rgbBlue) / 10000),
                 TruncByte(0.596 * r - 0.2742 * g - 0.3219 * b + 128),
                 TruncByte(0.2109 * r - 0.5229 * g + 0.312 * b + 128));
 }

@@ -41,6 +41,9 @@ bool ForLines(long first, long last, long workPerLine, Body&& body, Progress&& p
         }
         return true;
     }
+    progress(base);
+    if (escaped())
+        return false;
     const long chunk = std::max(1L, lines / (long(workers) * 16));
     std::atomic<long> next{first};
     std::atomic<bool> stop{false};

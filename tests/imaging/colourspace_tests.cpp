@@ -186,6 +186,12 @@ TEST(ColourSpace, ExamplesHoldExactly)
     EXPECT_EQ(back.rgbRed + back.rgbGreen + back.rgbBlue, 3 * 255);
     EXPECT_EQ(yuv.rgbReserved, 0);
 
+    // Every grey keeps its level as Y (no level lost to binary rounding before truncation).
+    for (int v = 0; v < 256; ++v) {
+        ASSERT_EQ(PxImage::RGBtoYUV(Rgb(v, v, v)).rgbRed, v);
+        ASSERT_EQ(PxImage::RGBtoYIQ(Rgb(v, v, v)).rgbRed, v);
+    }
+
     EXPECT_FLOAT_EQ(PxImage::HueToRGB(0.2f, 0.8f, 400.0f), 0.2f + 0.6f * 40.0f / 60.0f);
     EXPECT_FLOAT_EQ(PxImage::HueToRGB(0.2f, 0.8f, -30.0f), 0.2f);
 }
@@ -219,8 +225,8 @@ TEST(ColourSpace, LabMatchesPublishedSrgbValues)
 
 TEST(ColourSpace, ConvertImageThereAndBack)
 {
-    PxImage img;
-    pxtest::MakeRgb(img, 40, 30, [](long x, long y) {
+    PxImage img;   // large enough for the rows to be split across cores
+    pxtest::MakeRgb(img, 400, 300, [](long x, long y) {
         return Rgb(pxtest::Texture(x, y, 0), pxtest::Texture(x, y, 1), pxtest::Texture(x, y, 2));
     });
     const PxImage original(img);
@@ -242,8 +248,8 @@ TEST(ColourSpace, ConvertImageThereAndBack)
         EXPECT_EQ(got.rgbBlue, expect.rgbBlue);
         ASSERT_TRUE(work.ConvertColorSpace(0, space));
         const int tol = space == 1 ? kHslRoundTrip : kRoundTrip;
-        for (long y = 0; y < 30; ++y)
-            for (long x = 0; x < 40; ++x) {
+        for (long y = 0; y < 300; ++y)
+            for (long x = 0; x < 400; ++x) {
                 const RGBQUAD a = original.GetPixelColor(x, y, false), b = work.GetPixelColor(x, y, false);
                 if (space == 3 && !FitsYiq(a.rgbRed, a.rgbGreen, a.rgbBlue))
                     continue;

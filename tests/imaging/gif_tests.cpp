@@ -182,6 +182,19 @@ TEST(GifRead, HeaderOnlyModeGivesTheScreenSize)
     EXPECT_EQ(img.GetWidth(), 50u);
     EXPECT_EQ(img.GetHeight(), 40u);
     EXPECT_FALSE(img.IsValid());
+
+    // A screen of 0 x 0 is as large as the first frame, in both kinds of read.
+    std::vector<uint8_t> g = Header(0, 0, 1);
+    Descriptor(g, 0, 0, 7, 5);
+    g.insert(g.end(), {2, 0, ';'});
+    PxImage sized;
+    sized.SetEscape(-1);
+    ASSERT_TRUE(DecodeBytes(sized, g));
+    EXPECT_EQ(sized.GetWidth(), 7u);
+    PxImage full;
+    ASSERT_TRUE(DecodeBytes(full, g)) << full.GetLastError();
+    EXPECT_EQ(full.GetWidth(), 7u);
+    EXPECT_EQ(full.GetHeight(), 5u);
 }
 
 // Our single-frame file, cut into its parts, for building streams the tools do not write.

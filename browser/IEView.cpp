@@ -1,0 +1,417 @@
+// The page view: its web view, the navigation events that report to the caller, and the
+// page's own commands and keys.
+#include "IEView.h"
+
+#include "BrowserIds.h"
+#include "CopyDataChannel.h"
+#include "FlatTabCtrl.h"
+#include "MainFrame.h"
+#include "OExploreApp.h"
+#include "SiteHosts.h"
+#include "UploadDialog.h"
+#include "WindowRegistry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <webkit2/webkit2.h>
+#include <wx/ffile.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/uri.h>
+#include <wx/webview.h>
+
+wxBEGIN_EVENT_TABLE(CIEView, wxPanel)
+    EVT_SIZE(CIEView::OnSize)
+    EVT_MENU(ID_GO_BACK, CIEView::OnPageKey)
+    EVT_MENU(ID_GO_FORWARD, CIEView::OnPageKey)
+    EVT_MENU(ID_VIEW_REFRESH, CIEView::OnPageKey)
+    EVT_MENU(ID_VIEW_STOP, CIEView::OnPageKey)
+    EVT_MENU(ID_PAGE_ZOOM_IN, CIEView::OnPageKey)
+    EVT_MENU(ID_PAGE_ZOOM_OUT, CIEView::OnPageKey)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+constexpr const char* kTemplateEditorTitleMark = "铺铺～";
+constexpr const char* kDocumentHtmlScript =
+    "document.documentElement ? document.documentElement.innerHTML : ''";
+
+std::string Utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+// The wx key code of a GDK key value, for the keys the accelerator tables use; 0 for others.
+int WxKeyCode(guint keyval)
+{
+    guint upper = gdk_keyval_to_upper(keyval);
+    if (upper >= 'A' && upper <= 'Z')
+        return int(upper);
+    if (keyval >= 0x20 && keyval < 0x7F)
+        return int(keyval);
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+        return WXK_F1 + int(keyval - GDK_KEY_F1);
+    switch (keyval) {
+    case GDK_KEY_Left: return WXK_LEFT;
+    case GDK_KEY_Right: return WXK_RIGHT;
+    case GDK_KEY_BackSpace: return WXK_BACK;
+    case GDK_KEY_Delete: return WXK_DELETE;
+    case GDK_KEY_Insert: return WXK_INSERT;
+    case GDK_KEY_Escape: return WXK_ESCAPE;
+    case GDK_KEY_KP_Add: return WXK_NUMPAD_ADD;
+    case GDK_KEY_KP_Subtract: return WXK_NUMPAD_SUBTRACT;
+    }
+    return 0;
+}
+
+} // namespace
+
+CIEView::CIEView(wxWindow* parent, CMainFrame* frame)
+    : wxPanel(parent, wxID_ANY, wxPoint(-800, -600), wxSize(800, 600), wxBORDER_NONE)
+    , m_pFrame(frame)
+{
+    // Composited drawing leaves the page blank inside another program's window (and on X
+    // servers without GL); the plain path draws everywhere. Read when the first view is made.
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    m_pBrowser = wxWebView::New(this, wxID_ANY, kHomePage);
+    if (!m_pBrowser)
+        return;
+    m_pBrowser->EnableContextMenu(false);   // right clicks show no menu
+    if (m_pBrowser->CanSetZoomType(wxWEBVIEW_ZOOM_TYPE_TEXT))
+        m_pBrowser->SetZoomType(wxWEBVIEW_ZOOM_TYPE_TEXT);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pBrowser, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    Bind(wxEVT_WEBVIEW_NAVIGATING, &CIEView::OnBeforeNavigate2, this, m_pBrowser->GetId());
+    Bind(wxEVT_WEBVIEW_NAVIGATED, &CIEView::OnNavigateComplete2, this, m_pBrowser->GetId());
+    Bind(wxEVT_WEBVIEW_LOADED, &CIEView::OnDocumentComplete, this, m_pBrowser->GetId());
+    Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &CIEView::OnTitleChange, this, m_pBrowser->GetId());
+    Bind(wxEVT_WEBVIEW_NEWWINDOW, &CIEView::OnNewWindow2, this, m_pBrowser->GetId());
+    Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, &CIEView::OnScriptResult, this, m_pBrowser->GetId());
+
+    auto* native = static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend());
+    g_signal_connect(native, "close", G_CALLBACK(&CIEView::OnScriptClose), this);
+    g_signal_connect(native, "run-file-chooser", G_CALLBACK(&CIEView::OnRunFileChooser), this);
+    g_signal_connect(native, "button-press-event", G_CALLBACK(&CIEView::OnButtonPress), this);
+    g_signal_connect(native, "key-press-event", G_CALLBACK(&CIEView::OnKeyPress), this);
+
+    // Keys that the page control answers itself.
+    const wxAcceleratorEntry keys[] = {
+        { wxACCEL_ALT, WXK_LEFT, ID_GO_BACK },
+        { wxACCEL_ALT, WXK_RIGHT, ID_GO_FORWARD },
+        { wxACCEL_NORMAL, WXK_F5, ID_VIEW_REFRESH },
+        { wxACCEL_NORMAL, WXK_ESCAPE, ID_VIEW_STOP },
+        { wxACCEL_CTRL, '=', ID_PAGE_ZOOM_IN },
+        { wxACCEL_CTRL | wxACCEL_SHIFT, '+', ID_PAGE_ZOOM_IN },
+        { wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_PAGE_ZOOM_IN },
+        { wxACCEL_CTRL, '-', ID_PAGE_ZOOM_OUT },
+        { wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_PAGE_ZOOM_OUT },
+        { wxACCEL_CTRL, '0', ID_ZOOM_MEDIUM },
+    };
+    SetAcceleratorTable(wxAcceleratorTable(int(WXSIZEOF(keys)), keys));
+}
+
+CIEView::~CIEView()
+{
+    if (m_pBrowser)
+        g_signal_handlers_disconnect_by_data(m_pBrowser->GetNativeBackend(), this);
+}
+
+void CIEView::OnInitialUpdate()
+{
+    GoHome();
+}
+
+void CIEView::OnActivateView(bool activate)
+{
+    if (activate && IsShown() && m_pFrame) {
+        m_pFrame->SetAddressText(GetLocationURL());
+        m_pFrame->SetZoomLevel(GetZoomLevel());
+        m_pFrame->SetNavigationState(m_bCanGoBack, m_bCanGoForward);
+    }
+    m_bActive = activate;
+}
+
+bool CIEView::IsReporting() const
+{
+    return !m_bClosing && m_bActive && IsShown();
+}
+
+void CIEView::Navigate(const wxString& address)
+{
+    m_pBrowser->LoadURL(address);
+}
+
+wxString CIEView::GetLocationURL() const
+{
+    return m_pBrowser->GetCurrentURL();
+}
+
+int CIEView::GetZoomLevel() const
+{
+    return int(m_pBrowser->GetZoom());
+}
+
+void CIEView::SetZoomLevel(int level)
+{
+    m_pBrowser->SetZoom(wxWebViewZoom(std::clamp(level, 0, 4)));
+}
+
+void CIEView::Cut() { m_pBrowser->Cut(); }
+void CIEView::Copy() { m_pBrowser->Copy(); }
+void CIEView::Paste() { m_pBrowser->Paste(); }
+void CIEView::SelectAll() { m_pBrowser->SelectAll(); }
+void CIEView::Stop() { m_pBrowser->Stop(); }
+void CIEView::Reload() { m_pBrowser->Reload(); }
+void CIEView::GoHome() { m_pBrowser->LoadURL(kHomePage); }
+void CIEView::Print() { m_pBrowser->Print(); }
+
+void CIEView::GoBack()
+{
+    if (m_pBrowser->CanGoBack())
+        m_pBrowser->GoBack();
+}
+
+void CIEView::GoForward()
+{
+    if (m_pBrowser->CanGoForward())
+        m_pBrowser->GoForward();
+}
+
+long CIEView::Find(const wxString& text, int findFlags)
+{
+    int flags = wxWEBVIEW_FIND_HIGHLIGHT_RESULT | wxWEBVIEW_FIND_WRAP;
+    if (findFlags & wxFR_MATCHCASE)
+        flags |= wxWEBVIEW_FIND_MATCH_CASE;
+    if (findFlags & wxFR_WHOLEWORD)
+        flags |= wxWEBVIEW_FIND_ENTIRE_WORD;
+    if (!(findFlags & wxFR_DOWN))
+        flags |= wxWEBVIEW_FIND_BACKWARDS;
+    return m_pBrowser->Find(text, flags);
+}
+
+void CIEView::SaveAs()
+{
+    wxFileDialog dialog(this, wxString::FromUTF8("另存为"), wxEmptyString, m_pBrowser->GetCurrentTitle() + ".htm",
+                        "*.htm;*.html", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    // Written beside the target and renamed over it only when complete.
+    wxString path = dialog.GetPath();
+    wxString temp = wxFileName::CreateTempFileName(path + ".");
+    wxFFile out(temp, "wb");
+    std::string bytes = Utf8(m_pBrowser->GetPageSource());
+    bool ok = out.IsOpened() && out.Write(bytes.data(), bytes.size()) == bytes.size() && out.Close()
+              && wxRenameFile(temp, path, true);
+    if (!ok) {
+        wxRemoveFile(temp);
+        wxLogError("The page could not be saved to %s", path);
+    }
+}
+
+void CIEView::FocusPage()
+{
+    // The web view's own widget takes the keys; focusing the wx window would pick its frame.
+    gtk_widget_grab_focus(GTK_WIDGET(m_pBrowser->GetNativeBackend()));
+}
+
+void CIEView::OnSize(wxSizeEvent&)
+{
+    Layout();
+}
+
+void CIEView::OnPageKey(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case ID_GO_BACK:
+        GoBack();
+        break;
+    case ID_GO_FORWARD:
+        GoForward();
+        break;
+    case ID_VIEW_REFRESH:
+        Reload();
+        break;
+    case ID_VIEW_STOP:
+        Stop();
+        break;
+    case ID_PAGE_ZOOM_IN:
+    case ID_PAGE_ZOOM_OUT: {
+        // Stepping the text size goes through the frame's zoom commands, which it records.
+        int step = event.GetId() == ID_PAGE_ZOOM_IN ? 1 : -1;
+        int level = std::clamp(GetZoomLevel() + step, 0, 4);
+        wxCommandEvent zoom(wxEVT_MENU, ID_ZOOM_SMALLEST - level);
+        if (m_pFrame)
+            m_pFrame->ProcessWindowEvent(zoom);
+        break;
+    }
+    }
+}
+
+void CIEView::OnCommandStateChange()
+{
+    m_bCanGoBack = m_pBrowser->CanGoBack();
+    m_bCanGoForward = m_pBrowser->CanGoForward();
+    if (m_bActive && IsShown() && m_pFrame)
+        m_pFrame->SetNavigationState(m_bCanGoBack, m_bCanGoForward);
+}
+
+void CIEView::OnBeforeNavigate2(wxWebViewEvent& event)
+{
+    if (!IsReporting())
+        return;
+    std::string address = ToLowerAscii(Utf8(event.GetURL()));
+    if (!IsDownloadLink(address)) {
+        m_pFrame->SetAddressText(GetLocationURL());
+        return;
+    }
+    event.Veto();
+    HandleDownloadLink(address);
+}
+
+void CIEView::HandleDownloadLink(const std::string& lowerAddress)
+{
+    std::string error;
+    std::string answer = ReadUrlText(lowerAddress + "&downtype=1", true, &error);
+    if (answer.empty()) {
+        fprintf(stderr, "TesvanIE: no archive address from %s: %s\n", lowerAddress.c_str(), error.c_str());
+        return;
+    }
+    std::string archive = ArchiveAddress(lowerAddress, answer);
+    if (archive.empty())
+        return;
+    if (g_hCallerWnd)
+        SendReport(archive, kArchiveBufferSize);
+    CMainFrame* frame = m_pFrame;
+    frame->CallAfter([frame] { frame->CloseFrame(); });
+}
+
+void CIEView::SendReport(const std::string& text, size_t bufferSize)
+{
+    std::string error;
+    if (!CopyDataChannel::SendCopyData(g_hCallerWnd, text, bufferSize, &error))
+        fprintf(stderr, "TesvanIE: report not delivered: %s\n", error.c_str());
+}
+
+void CIEView::OnNavigateComplete2(wxWebViewEvent&)
+{
+    OnCommandStateChange();
+}
+
+void CIEView::OnDocumentComplete(wxWebViewEvent& event)
+{
+    OnCommandStateChange();
+    if (!IsReporting())
+        return;
+    std::string address = ToLowerAscii(Utf8(event.GetURL()));
+    if (IsDesignerPage(address)) {
+        m_pBrowser->RunScriptAsync(kDocumentHtmlScript, reinterpret_cast<void*>(kScrapeDesigner));
+        return;
+    }
+    if (!g_hCallerWnd || !IsAlbumPage(address, SiteHosts::GetWebHost()))
+        return;
+    // Only the template editor takes uploaded pictures.
+    if (WindowRegistry::GetWindowText(g_hCallerWnd).find(kTemplateEditorTitleMark) == std::string::npos)
+        return;
+    m_pBrowser->RunScriptAsync(kDocumentHtmlScript, reinterpret_cast<void*>(kScrapeUpload));
+}
+
+void CIEView::OnScriptResult(wxWebViewEvent& event)
+{
+    auto kind = ScrapeKind(reinterpret_cast<intptr_t>(event.GetClientData()));
+    if (kind != kScrapeDesigner && kind != kScrapeUpload) {
+        event.Skip();   // a script of somebody else
+        return;
+    }
+    if (m_bClosing || event.IsError())
+        return;
+    std::string html = Utf8(event.GetString());
+    if (kind == kScrapeDesigner) {
+        size_t at = html.find("hadsavembpower");
+        if (at != std::string::npos && at > 0 && g_hCallerWnd)
+            SendReport("designerpower", kDesignerPowerBufferSize);
+    } else if (kind == kScrapeUpload) {
+        std::string picture = UploadAddress(ToLowerAscii(html));
+        if (picture.empty())
+            return;
+        SendReport("upload|" + picture, kUploadBufferSize);
+        CMainFrame* frame = m_pFrame;
+        frame->CallAfter([frame] { frame->CloseFrame(); });
+    }
+}
+
+void CIEView::OnTitleChange(wxWebViewEvent& event)
+{
+    wxString title = event.GetString();
+    if (title.empty())
+        title = GetLocationURL();
+    if (m_pFrame && !m_bClosing)
+        m_pFrame->GetTabCtrl()->SetItemTextByData(this, title);
+}
+
+void CIEView::OnNewWindow2(wxWebViewEvent& event)
+{
+    if (!m_pFrame || m_bClosing)
+        return;
+    wxString address = event.GetURL();
+    if (CIEView* page = m_pFrame->OnNewPage())
+        page->Navigate(address.empty() ? wxString(kHomePage) : address);
+}
+
+void CIEView::OnScriptClose(WebKitWebView*, gpointer data)
+{
+    auto* self = static_cast<CIEView*>(data);
+    CMainFrame* frame = self->m_pFrame;
+    if (frame && !self->m_bClosing)
+        frame->CallAfter([frame, self] { frame->ClosePageOf(self); });
+}
+
+gboolean CIEView::OnRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data)
+{
+    auto* self = static_cast<CIEView*>(data);
+    wxURI uri(self->GetLocationURL());
+    wxString host = uri.GetServer();
+    if (uri.HasPort())
+        host += ":" + uri.GetPort();
+    CUploadDialog::Run(request, host);
+    return TRUE;
+}
+
+gboolean CIEView::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    return static_cast<CIEView*>(data)->RunAccelerator(event);
+}
+
+bool CIEView::RunAccelerator(const GdkEventKey* event)
+{
+    // The page control answers many keys itself (copy, arrows ...); the page's and the frame's
+    // keys come first, as the frame's accelerators did before the page saw a message.
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WxKeyCode(event->keyval);
+    if (key.m_keyCode == 0)
+        return false;
+    key.m_controlDown = (event->state & GDK_CONTROL_MASK) != 0;
+    key.m_shiftDown = (event->state & GDK_SHIFT_MASK) != 0;
+    key.m_altDown = (event->state & GDK_MOD1_MASK) != 0;
+    for (wxWindow* w = this; w && !w->IsTopLevel(); w = w->GetParent()) {
+        int command = w->GetAcceleratorTable()->GetCommand(key);
+        if (command != -1) {
+            wxCommandEvent menu(wxEVT_MENU, command);
+            menu.SetEventObject(w);
+            w->HandleWindowEvent(menu);
+            return true;
+        }
+    }
+    return false;
+}
+
+gboolean CIEView::OnButtonPress(WebKitWebView*, GdkEventButton*, gpointer data)
+{
+    auto* self = static_cast<CIEView*>(data);
+    if (self->m_pFrame && self->m_pFrame->m_onPageClicked)
+        self->m_pFrame->m_onPageClicked();
+    return FALSE;
+}

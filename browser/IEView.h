@@ -1,0 +1,110 @@
+// One page of the browser: a web view in a tab. Besides showing the maker's site it turns three
+// events of the shown page into reports to the caller: a download link becomes the archive's
+// address, the site's designer page becomes "designerpower", and the page of an uploaded
+// picture becomes "upload|" and the picture's address.
+#pragma once
+
+#include <cstddef>
+#include <glib.h>
+#include <string>
+#include <wx/panel.h>
+
+class CMainFrame;
+class wxWebView;
+class wxWebViewEvent;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitFileChooserRequest WebKitFileChooserRequest;
+typedef struct _GdkEventButton GdkEventButton;
+typedef struct _GdkEventKey GdkEventKey;
+typedef struct _GtkWidget GtkWidget;
+
+class CIEView : public wxPanel {
+public:
+    CIEView(wxWindow* parent, CMainFrame* frame);
+    ~CIEView() override;
+
+    bool IsCreated() const { return m_pBrowser != nullptr; }
+    wxWebView* GetBrowser() const { return m_pBrowser; }
+
+    // Every new page starts at the home page.
+    void OnInitialUpdate();
+    // The frame makes this page its active view, or another one.
+    void OnActivateView(bool activate);
+    // The page leaves its tab: it reports nothing more.
+    void BeginClose() { m_bClosing = true; }
+
+    void Navigate(const wxString& address);
+    wxString GetLocationURL() const;
+    // Text zoom level 0 (smallest) to 4 (largest).
+    int GetZoomLevel() const;
+    void SetZoomLevel(int level);
+
+    void Cut();
+    void Copy();
+    void Paste();
+    void SelectAll();
+    long Find(const wxString& text, int findFlags);
+    void SaveAs();
+    void Stop();
+    void Reload();
+    void GoHome();
+    void GoBack();
+    void GoForward();
+    void Print();
+    void FocusPage();
+
+    // The text behind an address, lines joined without separators, optionally lower-cased
+    // (ASCII letters); empty when it cannot be read (only http and https, with a time-out).
+    static std::string ReadUrlText(const std::string& address, bool lower, std::string* error = nullptr);
+    // The text between the first `open` and the first `close` after it; empty when either is
+    // missing or nothing lies between. `lower` lower-cases the two markers first.
+    static std::string ExtractBetween(const std::string& source, std::string open, std::string close,
+                                      bool lower);
+    // The archive address for a download link (lower case) and the site's answer (lower case):
+    // a relative answer gets the link's folder; only "rar" and "zip" pass; "/./" becomes "/".
+    static std::string ArchiveAddress(const std::string& link, const std::string& answer);
+    // The uploaded picture's address in a lower-cased album page; empty when there is none.
+    static std::string UploadAddress(const std::string& html);
+    // "ac=down" after the first character.
+    static bool IsDownloadLink(const std::string& lowerAddress);
+    static bool IsDesignerPage(const std::string& lowerAddress);
+    static bool IsAlbumPage(const std::string& lowerAddress, const std::string& webHost);
+    static std::string ToLowerAscii(std::string text);
+
+    static constexpr size_t kMaxUrlText = 1024 * 1024;
+    static constexpr long kConnectTimeoutSeconds = 10;
+    static constexpr long kReadTimeoutSeconds = 30;
+
+    int m_bActive = 0;
+    int m_bCanGoBack = 0;
+    int m_bCanGoForward = 0;
+
+private:
+    enum ScrapeKind { kScrapeDesigner = 1, kScrapeUpload = 2 };
+
+    bool IsReporting() const;
+    void SendReport(const std::string& text, size_t bufferSize);
+    void HandleDownloadLink(const std::string& lowerAddress);
+    void OnCommandStateChange();
+
+    void OnBeforeNavigate2(wxWebViewEvent& event);
+    void OnNavigateComplete2(wxWebViewEvent& event);
+    void OnDocumentComplete(wxWebViewEvent& event);
+    void OnTitleChange(wxWebViewEvent& event);
+    void OnNewWindow2(wxWebViewEvent& event);
+    void OnScriptResult(wxWebViewEvent& event);
+    void OnPageKey(wxCommandEvent& event);
+    void OnSize(wxSizeEvent& event);
+
+    static void OnScriptClose(WebKitWebView* view, gpointer data);
+    static gboolean OnRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer data);
+    static gboolean OnButtonPress(WebKitWebView* view, GdkEventButton* event, gpointer data);
+    static gboolean OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer data);
+    bool RunAccelerator(const GdkEventKey* event);
+
+    CMainFrame* m_pFrame = nullptr;
+    wxWebView* m_pBrowser = nullptr;
+    bool m_bClosing = false;
+
+    wxDECLARE_EVENT_TABLE();
+};

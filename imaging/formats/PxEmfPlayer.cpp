@@ -1,0 +1,460 @@
+// PxEmfPlayer: a small player of enhanced-metafile drawing records onto a BGRA canvas.
+#include "PxEmfPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t EMR_HEADER = 1, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_POLYLINETO = 6, EMR_POLYPOLYGON = 8,
+                   EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11,
+                   EMR_SETVIEWPORTORGEX = 12, EMR_EOF = 14, EMR_SETMAPMODE = 17, EMR_SETPOLYFILLMODE = 19,
+                   EMR_MOVETOEX = 27, EMR_SAVEDC = 33, EMR_RESTOREDC = 34, EMR_SELECTOBJECT = 37,
+                   EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40, EMR_ELLIPSE = 42,
+                   EMR_RECTANGLE = 43, EMR_ROUNDRECT = 44, EMR_LINETO = 54, EMR_STRETCHDIBITS = 81,
+                   EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYLINETO16 = 89, EMR_POLYPOLYGON16 = 91,
+                   EMR_EXTCREATEPEN = 95;
+constexpr uint32_t kEmfSignature = 0x464D4520;
+constexpr uint32_t kStockFlag = 0x80000000u;
+constexpr uint32_t kMaxObjects = 65536;
+constexpr uint32_t kMaxPoints = 1u << 20;
+constexpr int kEllipseSteps = 72;
+
+int32_t I32(const BYTE* p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+uint32_t U32(const BYTE* p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+int16_t I16(const BYTE* p)
+{
+    int16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+
+RGBQUAD FromColorRef(uint32_t c)
+{
+    return RGBQUAD{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0};
+}
+
+} // namespace
+
+PxEmfPlayer::PxEmfPlayer(long width, long height, RGBQUAD background)
+    : m_width(std::clamp(width, 1L, kMaxSide)), m_height(std::clamp(height, 1L, kMaxSide))
+{
+    m_pixels.resize(size_t(m_width) * m_height * 4);
+    for (size_t i = 0; i < m_pixels.size(); i += 4) {
+        m_pixels[i] = background.rgbBlue;
+        m_pixels[i + 1] = background.rgbGreen;
+        m_pixels[i + 2] = background.rgbRed;
+        m_pixels[i + 3] = 255;
+    }
+}
+
+bool PxEmfPlayer::ReadBounds(const BYTE* data, size_t size, RECT& bounds)
+{
+    if (size < 108 || U32(data) != EMR_HEADER || U32(data + 40) != kEmfSignature)
+        return false;
+    bounds = RECT{I32(data + 8), I32(data + 12), I32(data + 16), I32(data + 20)};
+    return true;
+}
+
+bool PxEmfPlayer::Play(const BYTE* data, size_t size)
+{
+    if (!ReadBounds(data, size, m_bounds))
+        return false;
+    size_t pos = 0, records = 0;
+    while (pos + 8 <= size) {
+        const uint32_t type = U32(data + pos), length = U32(data + pos + 4);
+        if (length < 8 || length % 4 != 0 || length > size - pos || ++records > kMaxRecords)
+            return false;
+        if (type == EMR_EOF)
+            return true;
+        if (!Record(type, data + pos, length))
+            return false;
+        pos += length;
+    }
+    return true;   // a missing end record still leaves what was drawn
+}
+
+PxEmfPlayer::PointF PxEmfPlayer::Map(long x, long y) const
+{
+    const State& s = m_state;
+    double dx, dy;
+    if (s.mapMode == 7 || s.mapMode == 8) {   // isotropic, anisotropic
+        const double sx = s.windowExt.x ? double(s.viewportExt.x) / s.windowExt.x : 1.0;
+        const double sy = s.windowExt.y ? double(s.viewportExt.y) / s.windowExt.y : 1.0;
+        dx = (x - s.windowOrg.x) * sx + s.viewportOrg.x;
+        dy = (y - s.windowOrg.y) * sy + s.viewportOrg.y;
+    } else {
+        dx = double(x - s.windowOrg.x) + s.viewportOrg.x;
+        dy = double(y - s.windowOrg.y) + s.viewportOrg.y;
+    }
+    // Reference-device pixels onto the canvas through the bounds rectangle.
+    const double bw = std::max<double>(1.0, double(m_bounds.right) - m_bounds.left);
+    const double bh = std::max<double>(1.0, double(m_bounds.bottom) - m_bounds.top);
+    return PointF{(dx - m_bounds.left) * m_width / bw, (dy - m_bounds.top) * m_height / bh};
+}
+
+void PxEmfPlayer::SelectStock(uint32_t index)
+{
+    switch (index & ~kStockFlag) {
+    case 0: m_state.brush = Brush{false, {255, 255, 255, 0}}; break;
+    case 1: m_state.brush = Brush{false, {192, 192, 192, 0}}; break;
+    case 2: m_state.brush = Brush{false, {128, 128, 128, 0}}; break;
+    case 3: m_state.brush = Brush{false, {64, 64, 64, 0}}; break;
+    case 4: m_state.brush = Brush{false, {0, 0, 0, 0}}; break;
+    case 5: m_state.brush.none = true; break;
+    case 6: m_state.pen = Pen{false, 1, {255, 255, 255, 0}}; break;
+    case 7: m_state.pen = Pen{false, 1, {0, 0, 0, 0}}; break;
+    case 8: m_state.pen.none = true; break;
+    default: break;
+    }
+}
+
+bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
+{
+    auto need = [&](size_t bytes) { return size >= bytes; };
+    switch (type) {
+    case EMR_HEADER:
+        return true;
+    case EMR_SETWINDOWEXTEX:
+    case EMR_SETWINDOWORGEX:
+    case EMR_SETVIEWPORTEXTEX:
+    case EMR_SETVIEWPORTORGEX:
+    case EMR_MOVETOEX:
+    case EMR_LINETO: {
+        if (!need(16))
+            return false;
+        const POINT v{I32(p + 8), I32(p + 12)};
+        if (type == EMR_SETWINDOWEXTEX)
+            m_state.windowExt = v;
+        else if (type == EMR_SETWINDOWORGEX)
+            m_state.windowOrg = v;
+        else if (type == EMR_SETVIEWPORTEXTEX)
+            m_state.viewportExt = v;
+        else if (type == EMR_SETVIEWPORTORGEX)
+            m_state.viewportOrg = v;
+        else if (type == EMR_LINETO && !m_state.pen.none)
+            DrawLine(Map(m_state.current.x, m_state.current.y), Map(v.x, v.y));
+        if (type == EMR_MOVETOEX || type == EMR_LINETO)
+            m_state.current = v;
+        return true;
+    }
+    case EMR_SETMAPMODE:
+    case EMR_SETPOLYFILLMODE:
+        if (!need(12))
+            return false;
+        (type == EMR_SETMAPMODE ? m_state.mapMode : m_state.fillMode) = I32(p + 8);
+        return true;
+    case EMR_SAVEDC:
+        if (m_saved.size() < 1024)
+            m_saved.push_back(m_state);
+        return true;
+    case EMR_RESTOREDC: {
+        if (!need(12))
+            return false;
+        const int32_t n = I32(p + 8);
+        const size_t drop = n < 0 ? size_t(-int64_t(n)) : 1;
+        if (drop <= m_saved.size()) {
+            m_state = m_saved[m_saved.size() - drop];
+            m_saved.resize(m_saved.size() - drop);
+        }
+        return true;
+    }
+    case EMR_CREATEPEN:
+    case EMR_EXTCREATEPEN:
+    case EMR_CREATEBRUSHINDIRECT: {
+        if (!need(type == EMR_EXTCREATEPEN ? 44 : 24))
+            return false;
+        const uint32_t index = U32(p + 8);
+        if (index >= kMaxObjects)
+            return false;
+        if (index >= m_objects.size())
+            m_objects.resize(index + 1);
+        Object& o = m_objects[index];
+        if (type == EMR_CREATEBRUSHINDIRECT) {
+            o.kind = Object::BrushObject;
+            o.brush = Brush{U32(p + 12) == 1, FromColorRef(U32(p + 16))};
+        } else {
+            const size_t at = type == EMR_CREATEPEN ? 12 : 28;
+            o.kind = Object::PenObject;
+            o.pen = Pen{(U32(p + at) & 0xF) == 5, std::max<long>(1, I32(p + at + 4)),
+                        FromColorRef(U32(p + (type == EMR_CREATEPEN ? 24 : 40)))};
+        }
+        return true;
+    }
+    case EMR_SELECTOBJECT: {
+        if (!need(12))
+            return false;
+        const uint32_t index = U32(p + 8);
+        if (index & kStockFlag)
+            SelectStock(index);
+        else if (index < m_objects.size() && m_objects[index].kind == Object::PenObject)
+            m_state.pen = m_objects[index].pen;
+        else if (index < m_objects.size() && m_objects[index].kind == Object::BrushObject)
+            m_state.brush = m_objects[index].brush;
+        return true;
+    }
+    case EMR_DELETEOBJECT:
+        if (need(12) && U32(p + 8) < m_objects.size())
+            m_objects[U32(p + 8)] = Object{};
+        return true;
+    case EMR_RECTANGLE:
+    case EMR_ROUNDRECT:
+    case EMR_ELLIPSE: {
+        if (!need(24))
+            return false;
+        const long l = I32(p + 8), t = I32(p + 12), r = I32(p + 16), b = I32(p + 20);
+        if (type == EMR_ELLIPSE) {
+            Shape(Ellipse(l, t, r, b));
+        } else {
+            // Rounded corners are drawn square.
+            Shape({Map(l, t), Map(r, t), Map(r, b), Map(l, b)});
+        }
+        return true;
+    }
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYLINETO:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYLINETO16: {
+        if (!need(28))
+            return false;
+        const bool small = type >= EMR_POLYGON16;
+        const uint32_t count = U32(p + 24);
+        const size_t step = small ? 4 : 8;
+        if (count > kMaxPoints || 28 + size_t(count) * step > size)
+            return false;
+        std::vector<PointF> pts;
+        const bool lineTo = type == EMR_POLYLINETO || type == EMR_POLYLINETO16;
+        if (lineTo)
+            pts.push_back(Map(m_state.current.x, m_state.current.y));
+        POINT last = m_state.current;
+        for (uint32_t i = 0; i < count; ++i) {
+            const BYTE* q = p + 28 + i * step;
+            last = small ? POINT{I16(q), I16(q + 2)} : POINT{I32(q), I32(q + 4)};
+            pts.push_back(Map(last.x, last.y));
+        }
+        if (type == EMR_POLYGON || type == EMR_POLYGON16)
+            Shape(pts);
+        else if (!m_state.pen.none)
+            StrokePolyline(pts, false);
+        if (lineTo)
+            m_state.current = last;
+        return true;
+    }
+    case EMR_POLYPOLYGON:
+    case EMR_POLYPOLYGON16: {
+        if (!need(32))
+            return false;
+        const bool small = type == EMR_POLYPOLYGON16;
+        const uint32_t polys = U32(p + 24), total = U32(p + 28);
+        const size_t step = small ? 4 : 8;
+        if (polys > kMaxPoints || total > kMaxPoints || 32 + size_t(polys) * 4 + size_t(total) * step > size)
+            return false;
+        std::vector<std::vector<PointF>> rings;
+        size_t at = 32 + size_t(polys) * 4, used = 0;
+        for (uint32_t k = 0; k < polys; ++k) {
+            const uint32_t n = U32(p + 32 + k * 4);
+            if (n > total - used)
+                return false;
+            used += n;
+            std::vector<PointF> ring;
+            for (uint32_t i = 0; i < n; ++i, at += step) {
+                const BYTE* q = p + at;
+                ring.push_back(small ? Map(I16(q), I16(q + 2)) : Map(I32(q), I32(q + 4)));
+            }
+            rings.push_back(std::move(ring));
+        }
+        if (!m_state.brush.none)
+            FillPolygon(rings);
+        if (!m_state.pen.none)
+            for (const auto& ring : rings)
+                StrokePolyline(ring, true);
+        return true;
+    }
+    case EMR_STRETCHDIBITS:
+        return StretchDib(p, size);
+    default:
+        return true;   // records that do not draw, and text, are passed over
+    }
+}
+
+std::vector<PxEmfPlayer::PointF> PxEmfPlayer::Ellipse(long l, long t, long r, long b) const
+{
+    std::vector<PointF> pts;
+    const double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
+    for (int i = 0; i < kEllipseSteps; ++i) {
+        const double a = 2 * M_PI * i / kEllipseSteps;
+        const PointF q = Map(0, 0), s = Map(1, 1);
+        const double ux = s.x - q.x, uy = s.y - q.y;   // canvas units per logical unit
+        const PointF c = Map(long(std::floor(cx)), long(std::floor(cy)));
+        pts.push_back(PointF{c.x + (cx - std::floor(cx)) * ux + rx * std::cos(a) * ux,
+                             c.y + (cy - std::floor(cy)) * uy + ry * std::sin(a) * uy});
+    }
+    return pts;
+}
+
+void PxEmfPlayer::Shape(const std::vector<PointF>& outline)
+{
+    if (!m_state.brush.none)
+        FillPolygon({outline});
+    if (!m_state.pen.none)
+        StrokePolyline(outline, true);
+}
+
+void PxEmfPlayer::Plot(long x, long y, RGBQUAD c)
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return;
+    BYTE* px = &m_pixels[(size_t(y) * m_width + x) * 4];
+    px[0] = c.rgbBlue;
+    px[1] = c.rgbGreen;
+    px[2] = c.rgbRed;
+}
+
+void PxEmfPlayer::FillSpan(long y, double x0, double x1, RGBQUAD c)
+{
+    // Pixels whose centres lie inside the span.
+    const long from = std::max(0L, long(std::ceil(x0 - 0.5)));
+    const long to = std::min(m_width - 1, long(std::ceil(x1 - 0.5)) - 1);
+    for (long x = from; x <= to; ++x)
+        Plot(x, y, c);
+}
+
+// Scan-line fill at pixel centres, alternate or winding as the fill mode says.
+void PxEmfPlayer::FillPolygon(const std::vector<std::vector<PointF>>& rings)
+{
+    double top = 1e18, bottom = -1e18;
+    for (const auto& ring : rings)
+        for (const PointF& q : ring) {
+            top = std::min(top, q.y);
+            bottom = std::max(bottom, q.y);
+        }
+    const long y0 = std::max(0L, long(std::floor(top))), y1 = std::min(m_height - 1, long(std::ceil(bottom)));
+    struct Cross {
+        double x;
+        int dir;
+    };
+    std::vector<Cross> xs;
+    for (long y = y0; y <= y1; ++y) {
+        const double sy = y + 0.5;
+        xs.clear();
+        for (const auto& ring : rings) {
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const PointF a = ring[i], b = ring[(i + 1) % ring.size()];
+                if ((a.y <= sy) == (b.y <= sy))
+                    continue;
+                xs.push_back(Cross{a.x + (sy - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1});
+            }
+        }
+        std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.x < b.x; });
+        int winding = 0;
+        for (size_t i = 0; i + 1 < xs.size(); ++i) {
+            winding += xs[i].dir;
+            const bool inside = m_state.fillMode == 2 ? winding != 0 : (i % 2) == 0;
+            if (inside)
+                FillSpan(y, xs[i].x, xs[i + 1].x, m_state.brush.colour);
+        }
+    }
+}
+
+void PxEmfPlayer::StrokePolyline(const std::vector<PointF>& points, bool closed)
+{
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        DrawLine(points[i], points[i + 1]);
+    if (closed && points.size() > 2)
+        DrawLine(points.back(), points.front());
+}
+
+// A line of the pen's width, as squares stamped along it.
+void PxEmfPlayer::DrawLine(PointF a, PointF b)
+{
+    const PointF unit = Map(1, 0), origin = Map(0, 0);
+    const double scale = std::fabs(unit.x - origin.x);
+    const long w = std::clamp(long(std::lround(m_state.pen.width * scale)), 1L, 256L);
+    const double len = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    const long steps = std::min(long(std::ceil(len)), 4 * kMaxSide);
+    for (long i = 0; i <= steps; ++i) {
+        const double t = steps ? double(i) / steps : 0.0;
+        const long cx = long(std::floor(a.x + (b.x - a.x) * t)), cy = long(std::floor(a.y + (b.y - a.y) * t));
+        for (long dy = -(w - 1) / 2; dy <= w / 2; ++dy)
+            for (long dx = -(w - 1) / 2; dx <= w / 2; ++dx)
+                Plot(cx + dx, cy + dy, m_state.pen.colour);
+    }
+}
+
+// A device-independent bitmap stretched into its destination rectangle (nearest pixel).
+bool PxEmfPlayer::StretchDib(const BYTE* p, size_t size)
+{
+    if (size < 80)
+        return false;
+    const long xDest = I32(p + 24), yDest = I32(p + 28), xSrc = I32(p + 32), ySrc = I32(p + 36);
+    const long cxSrc = I32(p + 40), cySrc = I32(p + 44);
+    const uint32_t offBmi = U32(p + 48), cbBmi = U32(p + 52), offBits = U32(p + 56), cbBits = U32(p + 60);
+    const long cxDest = I32(p + 72), cyDest = I32(p + 76);
+    if (offBmi < 80 || cbBmi < 40 || offBmi > size || cbBmi > size - offBmi || offBits > size ||
+        cbBits > size - offBits)
+        return false;
+    const BYTE* bmi = p + offBmi;
+    const long bw = I32(bmi + 4), bh = I32(bmi + 8);
+    const int bpp = I16(bmi + 14);
+    const uint32_t compression = U32(bmi + 16);
+    if (bw <= 0 || bh == 0 || bw > 65535 || std::labs(bh) > 65535 || compression != 0 ||
+        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
+        return true;   // kinds of bitmap this player does not draw
+    const size_t stride = (size_t(bw) * bpp + 31) / 32 * 4;
+    const long rows = std::labs(bh);
+    if (stride * rows > cbBits)
+        return false;
+    uint32_t colours = U32(bmi + 32);
+    if (bpp <= 8 && colours == 0)
+        colours = 1u << bpp;
+    const uint32_t headerSize = U32(bmi);
+    if (headerSize < 40 || headerSize > cbBmi || (bpp <= 8 && (colours > 256 || headerSize + colours * 4 > cbBmi)))
+        return false;
+    const BYTE* palette = bmi + headerSize;
+    const BYTE* bits = p + offBits;
+
+    const PointF d0 = Map(xDest, yDest), d1 = Map(xDest + cxDest, yDest + cyDest);
+    const long x0 = long(std::floor(std::min(d0.x, d1.x))), x1 = long(std::ceil(std::max(d0.x, d1.x)));
+    const long y0 = long(std::floor(std::min(d0.y, d1.y))), y1 = long(std::ceil(std::max(d0.y, d1.y)));
+    if (x1 <= x0 || y1 <= y0 || cxSrc == 0 || cySrc == 0)
+        return true;
+    for (long y = std::max(0L, y0); y < std::min(m_height, y1); ++y) {
+        const long sy = ySrc + long((y - y0 + 0.5) * cySrc / double(y1 - y0));
+        if (sy < 0 || sy >= rows)
+            continue;
+        const BYTE* row = bits + stride * size_t(bh > 0 ? rows - 1 - sy : sy);   // bottom-up when positive
+        for (long x = std::max(0L, x0); x < std::min(m_width, x1); ++x) {
+            const long sx = xSrc + long((x - x0 + 0.5) * cxSrc / double(x1 - x0));
+            if (sx < 0 || sx >= bw)
+                continue;
+            RGBQUAD c;
+            if (bpp >= 24) {
+                const BYTE* q = row + size_t(sx) * (bpp / 8);
+                c = RGBQUAD{q[0], q[1], q[2], 0};
+            } else {
+                const uint32_t index = bpp == 8 ? row[sx] : bpp == 4 ? (row[sx / 2] >> (sx % 2 ? 0 : 4)) & 15
+                                                                     : (row[sx / 8] >> (7 - sx % 8)) & 1;
+                if (index >= colours)
+                    continue;
+                c = RGBQUAD{palette[index * 4], palette[index * 4 + 1], palette[index * 4 + 2], 0};
+            }
+            Plot(x, y, c);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,45 @@
+// PxImageMNG: reads MNG and JNG streams through libmng's display interface and writes a picture
+// as a single-image MNG through its chunk writer.
+#pragma once
+
+#include "PxImage.h"
+
+// The working record handed to libmng as its user data.
+struct PxMngPlayState {
+    PxFile* file = nullptr;
+    BYTE* image = nullptr;       // RGB canvas, rows of rowSize bytes, bottom-up
+    BYTE* alpha = nullptr;       // alpha canvas, width x height bytes, bottom-up
+    DWORD delay = 0;             // the last timer delay libmng asked for, in milliseconds
+    long width = 0;
+    long height = 0;
+    DWORD rowSize = 0;
+    WORD bpp = 0;
+    bool animation = false;      // the stream ended waiting for a timer
+    float speed = 1.0f;
+    long backgroundIndex = -1;
+    RGBQUAD backgroundColor = {};
+    char error[256] = {};        // libmng's last error text
+};
+
+class PxImageMNG : public PxImage {
+public:
+    PxImageMNG() : PxImage(PXIMAGE_FORMAT_MNG) {}
+    ~PxImageMNG() override;
+    PxImageMNG(const PxImageMNG&) = delete;
+    PxImageMNG& operator=(const PxImageMNG&) = delete;
+
+    bool Decode(PxFile* file);
+    bool Encode(PxFile* file);
+
+private:
+    bool Initialize();
+    void InstallCallbacks();
+    bool StartDisplay(PxFile* file, int& result);
+    bool CountFrames(int result);
+    void ReadBackground();
+    bool WriteImageChunks();
+    void Release();
+
+    void* m_handle = nullptr;    // the libmng handle, released by the destructor
+    PxMngPlayState m_state;
+};

@@ -1,0 +1,121 @@
+// PxImageRAW: camera RAW reader over LibRaw with its data stream on a PxFile; LibRaw does the
+// decoding, demosaicing, colour conversion and turning.
+#include "PxImageRAW.h"
+
+#include <libraw.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr char kNotRaw[] = "PxImageRAW: not a raw image";
+constexpr char kNoDecoder[] = "PxImageRAW: missing raw decoder";
+constexpr char kSaveRaw[] = "Save RAW not supported";
+constexpr unsigned kMaxRawMemoryMb = 512;
+
+// LibRaw's view of a PxFile, with positions counted from where the stream stood.
+class PxRawStream : public LibRaw_abstract_datastream {
+public:
+    explicit PxRawStream(PxFile* file) : m_file(file), m_start(file->Tell()) {}
+
+    int valid() override { return 1; }
+    int read(void* buffer, size_t size, size_t count) override { return int(m_file->Read(buffer, size, count)); }
+    int seek(INT64 offset, int origin) override
+    {
+        if (origin == SEEK_SET)
+            offset += m_start;
+        if (offset > INT64(0x7FFFFFFF) || offset < INT64(-0x7FFFFFFF))
+            return -1;
+        return m_file->Seek(long(offset), origin) ? 0 : -1;
+    }
+    INT64 tell() override { return INT64(m_file->Tell()) - m_start; }
+    INT64 size() override { return INT64(m_file->Size()) - m_start; }
+    int get_char() override { return int(m_file->GetC()); }
+    char* gets(char* buffer, int length) override { return m_file->GetS(buffer, length); }
+    int eof() override { return m_file->Eof() ? 1 : 0; }
+    void* make_jas_stream() override { return nullptr; }
+
+    // One blank-separated word read by hand, so memory streams answer as well as files do.
+    int scanf_one(const char* format, void* out) override
+    {
+        char word[64];
+        int n = 0;
+        long c = m_file->GetC();
+        while (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            c = m_file->GetC();
+        while (c >= 0 && c != ' ' && c != '\t' && c != '\n' && c != '\r' && n < int(sizeof(word)) - 1) {
+            word[n++] = char(c);
+            c = m_file->GetC();
+        }
+        if (c >= 0)
+            m_file->Seek(-1, SEEK_CUR);
+        word[n] = 0;
+        return n ? sscanf(word, format, out) : -1;
+    }
+
+private:
+    PxFile* m_file;
+    long m_start;
+};
+
+struct MemImageCloser {
+    void operator()(libraw_processed_image_t* p) const { LibRaw::dcraw_clear_mem(p); }
+};
+
+} // namespace
+
+bool PxImageRAW::Decode(PxFile* file)
+{
+    if (!file)
+        return false;
+    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    raw->imgdata.params.user_qual = int(GetCodecOption(PXIMAGE_FORMAT_RAW) & 3);
+    raw->imgdata.params.max_raw_memory_mb = kMaxRawMemoryMb;
+    PxRawStream stream(file);
+
+    int rc = raw->open_datastream(&stream);
+    if (rc == LIBRAW_FILE_UNSUPPORTED)
+        return Fail(kNotRaw);
+    if (rc != LIBRAW_SUCCESS)
+        return Fail(LibRaw::strerror(rc));
+    if (GetEscape() == -1) {
+        const bool turned = (raw->imgdata.sizes.flip & 4) != 0;
+        m_head.biWidth = turned ? raw->imgdata.sizes.height : raw->imgdata.sizes.width;
+        m_head.biHeight = turned ? raw->imgdata.sizes.width : raw->imgdata.sizes.height;
+        m_info.dwType = PXIMAGE_FORMAT_RAW;
+        SetLastError(PXERR_DIMENSIONS_ONLY);
+        return true;
+    }
+    rc = raw->unpack();
+    if (rc == LIBRAW_FILE_UNSUPPORTED || rc == LIBRAW_NOT_IMPLEMENTED)
+        return Fail(kNoDecoder);
+    if (rc != LIBRAW_SUCCESS)
+        return Fail(LibRaw::strerror(rc));
+    rc = raw->dcraw_process();
+    if (rc != LIBRAW_SUCCESS)
+        return Fail(LibRaw::strerror(rc));
+    // An 8-bit RGB picture, already turned by the camera's flip value.
+    std::unique_ptr<libraw_processed_image_t, MemImageCloser> out(raw->dcraw_make_mem_image(&rc));
+    if (!out || rc != LIBRAW_SUCCESS || out->type != LIBRAW_IMAGE_BITMAP || out->colors != 3 || out->bits != 8)
+        return Fail(LibRaw::strerror(rc != LIBRAW_SUCCESS ? rc : LIBRAW_DATA_ERROR));
+    const DWORD width = out->width, height = out->height;
+    if (uint64_t(width) * height * 3 > out->data_size)
+        return Fail(LibRaw::strerror(LIBRAW_DATA_ERROR));
+    if (!Create(width, height, 24, PXIMAGE_FORMAT_RAW))
+        return Fail("");
+    for (DWORD y = 0; y < height; ++y) {
+        BYTE* dst = GetBits(height - 1 - y);
+        memcpy(dst, out->data + size_t(y) * width * 3, size_t(width) * 3);
+        SwapRedBlueInRow(dst, long(width) * 3);
+    }
+    return true;
+}
+
+bool PxImageRAW::Encode(PxFile* file)
+{
+    if (file)
+        SetLastError(kSaveRaw);
+    return false;
+}

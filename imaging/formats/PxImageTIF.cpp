@@ -1,0 +1,832 @@
+// PxImageTIF: TIFF reader and writer over libtiff's client procedures on a PxFile.
+#include "PxImageTIF.h"
+
+#include "PxCodecHelpers.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr char kOpenFailed[] = "Error encountered while opening TIFF file";
+constexpr char kNoPage[] = "Error: page not present in TIFF file";
+constexpr char kCancelled[] = "Cancelled";
+constexpr char kCantCreate[] = "PxImageTIF can't create image";
+constexpr char kNoRaster[] = "No space for raster buffer";
+constexpr char kCorrupted[] = "Corrupted TIFF file!";
+constexpr char kCorruptedTiles[] = "Corrupted tiled TIFF file!";
+constexpr char kBigPalette[] = "Too big palette to handle";
+constexpr char kNoMemory[] = "PxImageTIF can't allocate memory";
+constexpr char kUnsupported[] = "Unsupported TIFF sample layout";
+constexpr char kCameraRaw[] = "TIFF holds a camera raw mosaic";
+constexpr uint16_t kPhotometricCfa = 32803;
+constexpr uint16_t kPhotometricLinearRaw = 34892;
+constexpr char kInitFailed[] = "initialization fail";
+constexpr char kSaveFailed[] = "Error saving TIFF file";
+constexpr char kSaveDirFailed[] = "Error saving TIFF directory";
+constexpr char kBadFile[] = "invalid file pointer";
+constexpr char kNoImages[] = "multipage TIFF, no images!";
+constexpr char kBadImage[] = "Bad image pointer";
+constexpr char kEmptyImage[] = "Empty image";
+
+// Work buffers beyond the picture itself are bounded; a page that needs more is refused.
+constexpr uint64_t kMaxBuffer = 512ull << 20;
+
+// ---- Client procedures over PxFile ----
+
+tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t size)
+{
+    return tmsize_t(static_cast<PxFile*>(h)->Read(buf, 1, size_t(size)));
+}
+
+tmsize_t WriteProc(thandle_t h, void* buf, tmsize_t size)
+{
+    return tmsize_t(static_cast<PxFile*>(h)->Write(buf, 1, size_t(size)));
+}
+
+toff_t SeekProc(thandle_t h, toff_t off, int whence)
+{
+    PxFile* f = static_cast<PxFile*>(h);
+    if (off == toff_t(-1) || (off > toff_t(0x7FFFFFFF) && whence == SEEK_SET))
+        return toff_t(-1);
+    if (!f->Seek(long(off), whence))
+        return toff_t(-1);
+    return toff_t(f->Tell());
+}
+
+int CloseProc(thandle_t)
+{
+    return 0;
+}
+
+toff_t SizeProc(thandle_t h)
+{
+    const long size = static_cast<PxFile*>(h)->Size();
+    return size < 0 ? 0 : toff_t(size);
+}
+
+int MapProc(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+// libtiff's own messages are not shown anywhere.
+int Quiet(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+TIFF* TiffOpenOnFile(PxFile* file, const char* mode)
+{
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, Quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, Quiet, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxBuffer));
+    TIFF* tif = TIFFClientOpenExt("TIFF IMAGE", mode, file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                                  MapProc, UnmapProc, opts);
+    TIFFOpenOptionsFree(opts);
+    return tif;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// One sample as 8 bits: small widths keep their value, wider ones their top 8 bits.
+// Samples of 16 and 32 bits come in host order from libtiff; other widths are packed
+// most significant bit first.
+void UnpackSamples(BYTE* dst, const BYTE* src, size_t count, int bits)
+{
+    if (bits == 8) {
+        memcpy(dst, src, count);
+        return;
+    }
+    if (bits == 16) {
+        for (size_t i = 0; i < count; ++i) {
+            uint16_t v;
+            memcpy(&v, src + 2 * i, 2);
+            dst[i] = BYTE(v >> 8);
+        }
+        return;
+    }
+    if (bits == 32) {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t v;
+            memcpy(&v, src + 4 * i, 4);
+            dst[i] = BYTE(v >> 24);
+        }
+        return;
+    }
+    size_t bit = 0;
+    for (size_t i = 0; i < count; ++i, bit += size_t(bits)) {
+        uint32_t v = 0;
+        for (int k = 0; k < bits; ++k) {
+            const size_t b = bit + size_t(k);
+            v = (v << 1) | ((src[b >> 3] >> (7 - (b & 7))) & 1u);
+        }
+        dst[i] = bits <= 8 ? BYTE(v) : BYTE(v >> (bits - 8));
+    }
+}
+
+// Palette indices wider than 8 bits (packed most significant bit first, 16 in host order).
+void UnpackPaletteSamples(BYTE* bgr, const BYTE* src, size_t count, int bits, const std::vector<RGBQUAD>& pal)
+{
+    size_t bit = 0;
+    for (size_t i = 0; i < count; ++i, bit += size_t(bits)) {
+        uint32_t v = 0;
+        if (bits == 16) {
+            uint16_t w;
+            memcpy(&w, src + 2 * i, 2);
+            v = w;
+        } else {
+            for (int k = 0; k < bits; ++k) {
+                const size_t b = bit + size_t(k);
+                v = (v << 1) | ((src[b >> 3] >> (7 - (b & 7))) & 1u);
+            }
+        }
+        const RGBQUAD c = v < pal.size() ? pal[v] : RGBQUAD{};
+        bgr[i * 3] = c.rgbBlue;
+        bgr[i * 3 + 1] = c.rgbGreen;
+        bgr[i * 3 + 2] = c.rgbRed;
+    }
+}
+
+BYTE LabToByte(double c)
+{
+    c = c > 0.00304 ? 1.055 * std::pow(c, 0.41667) - 0.055 : 12.92 * c;
+    const double v = c * 255.0;
+    return BYTE(v < 0 ? 0 : (v > 255 ? 255 : int(v)));
+}
+
+void LabToBgr(BYTE L, signed char a, signed char b, BYTE* bgr)
+{
+    const double p = (L / 2.55 + 16.0) / 116.0;
+    const double X = std::pow(p + a * 0.002, 3) * 0.95047;
+    const double Y = p * p * p;
+    const double Z = std::pow(p - b * 0.005, 3) * 1.0883;
+    bgr[2] = LabToByte(3.240479 * X - 1.53715 * Y - 0.498535 * Z);
+    bgr[1] = LabToByte(-0.969256 * X + 1.875992 * Y + 0.041556 * Z);
+    bgr[0] = LabToByte(0.055648 * X - 0.204043 * Y + 1.057311 * Z);
+}
+
+} // namespace
+
+// What one page holds, as its tags say.
+struct PxImageTIF::Page {
+    uint32_t width = 0, height = 0, rowsPerStrip = 0;
+    uint16_t spp = 1, bps = 1, photometric = 0, orientation = 1, planar = PLANARCONFIG_CONTIG;
+    uint16_t extraKind = EXTRASAMPLE_UNSPECIFIED;   // the first extra sample
+    bool rgbaKind = false;     // decoded through libtiff's RGBA interface
+    bool straightRgb = false;  // RGB with unassociated alpha, read sample by sample
+    bool widePalette = false;  // palette indices wider than 8 bits: a 24-bit picture
+    bool lab = false;
+};
+
+PxImageTIF::~PxImageTIF()
+{
+    CloseKeptHandle();
+}
+
+void PxImageTIF::CloseKeptHandle()
+{
+    if (m_tif)
+        TIFFClose(m_tif);
+    m_tif = nullptr;
+    m_bMultiPage = false;
+    m_nPages = 0;
+}
+
+// ---- Reading ----
+
+bool PxImageTIF::Decode(FILE* fp)
+{
+    PxIOFile file(fp);
+    return Decode(fp ? &file : nullptr);
+}
+
+bool PxImageTIF::Decode(PxFile* file)
+{
+    if (!file)
+        return Fail(PXERR_NULL_FILE);
+    TiffHandle tif(TiffOpenOnFile(file, "rm"));
+    if (!tif)
+        return Fail(kOpenFailed);
+    m_nNumFrames = long(TIFFNumberOfDirectories(tif.get()));
+    if (GetFrame() < 0 || GetFrame() >= m_nNumFrames || !TIFFSetDirectory(tif.get(), tdir_t(GetFrame())))
+        return Fail(kNoPage);
+    return DecodePage(tif.get());
+}
+
+bool PxImageTIF::DecodePage(TIFF* tif)
+{
+    Page p;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &p.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &p.height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &p.spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &p.bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &p.rowsPerStrip);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &p.planar);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &p.photometric))
+        p.photometric = PHOTOMETRIC_MINISWHITE;
+    if (!TIFFGetField(tif, TIFFTAG_ORIENTATION, &p.orientation))
+        p.orientation = ORIENTATION_TOPLEFT;
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0)
+        p.extraKind = extra[0];
+
+    // A sensor mosaic (DNG and the like) is left to the camera raw reader.
+    if (p.photometric == kPhotometricCfa || p.photometric == kPhotometricLinearRaw)
+        return Fail(kCameraRaw);
+    if (GetEscape() == -1) {
+        m_head.biWidth = LONG(p.width);
+        m_head.biHeight = LONG(p.height);
+        m_info.dwType = PXIMAGE_FORMAT_TIF;
+        SetLastError(PXERR_DIMENSIONS_ONLY);
+        return true;
+    }
+    if (p.width == 0 || p.height == 0 || p.spp == 0 || p.bps == 0 || p.bps > 32)
+        return Fail(kCorrupted);
+
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    float res = 0;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &res) && std::isfinite(res) && res < 1e7f)
+        SetXDPI(long(unit == RESUNIT_CENTIMETER ? res * 2.54 + 0.5 : res));
+    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &res) && std::isfinite(res) && res < 1e7f)
+        SetYDPI(long(unit == RESUNIT_CENTIMETER ? res * 2.54 + 0.5 : res));
+    float pos = 0;
+    if (TIFFGetField(tif, TIFFTAG_XPOSITION, &pos) && std::isfinite(pos) && std::fabs(pos) < 1e9f)
+        m_info.xOffset = long(pos);
+    if (TIFFGetField(tif, TIFFTAG_YPOSITION, &pos) && std::isfinite(pos) && std::fabs(pos) < 1e9f)
+        m_info.yOffset = long(pos);
+    m_info.nBkgndIndex = -1;
+    if (p.rowsPerStrip == 0 || p.rowsPerStrip > p.height)
+        p.rowsPerStrip = p.height;
+
+    switch (p.photometric) {
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_SEPARATED:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_LOGL:
+    case PHOTOMETRIC_LOGLUV:
+        p.rgbaKind = true;
+        break;
+    default:
+        break;
+    }
+    // Plain RGB of 8 or 16 bits is read sample by sample: libtiff's RGBA interface multiplies
+    // the colours by unassociated alpha and refuses uncompressed tiles.
+    if (p.photometric == PHOTOMETRIC_RGB && p.spp >= 3 && p.extraKind != EXTRASAMPLE_ASSOCALPHA &&
+        (p.bps == 8 || p.bps == 16)) {
+        p.rgbaKind = false;
+        p.straightRgb = true;
+    }
+    p.lab = !p.rgbaKind && !p.straightRgb && p.spp >= 3;
+    p.widePalette = p.photometric == PHOTOMETRIC_PALETTE && p.bps > 8 && !p.lab;
+
+    DWORD bpp;
+    if (p.rgbaKind || p.straightRgb || p.widePalette || p.lab)
+        bpp = 24;
+    else if ((p.photometric <= PHOTOMETRIC_PALETTE) && p.bps == 1)
+        bpp = 1;
+    else if (p.bps == 4)
+        bpp = 4;
+    else
+        bpp = 8;
+    if (GetEscape())
+        return Fail(kCancelled);
+    if (!Create(p.width, p.height, bpp, PXIMAGE_FORMAT_TIF))
+        return Fail(kCantCreate);
+    Clear(0);
+    if (p.spp == 4 || (p.spp == 2 && p.bps == 8 && !p.lab))
+        AlphaCreate(255);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    SetCodecOption(compression, PXIMAGE_FORMAT_TIF);
+
+    if (p.rgbaKind)
+        return ReadRgba(tif, p);
+    if (!ReadSamples(tif, p))
+        return false;
+    return Orient(p.orientation);
+}
+
+// Colour pages through libtiff's RGBA interface, which also turns them upright.
+bool PxImageTIF::ReadRgba(TIFF* tif, const Page& p)
+{
+    const uint64_t count = uint64_t(p.width) * p.height;
+    if (count * 4 > kMaxBuffer)
+        return Fail(kNoRaster);
+    std::vector<uint32_t> raster;
+    try {
+        raster.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return Fail(kNoRaster);
+    }
+    if (!TIFFReadRGBAImage(tif, p.width, p.height, raster.data(), 1))
+        return Fail(kCorrupted);
+    const bool associated = p.spp >= 4 && p.extraKind == EXTRASAMPLE_ASSOCALPHA;
+    for (uint32_t y = 0; y < p.height; ++y) {
+        if (GetEscape())
+            return Fail(kCancelled);
+        BYTE* row = GetBits(y);
+        const uint32_t* src = &raster[size_t(y) * p.width];
+        for (uint32_t x = 0; x < p.width; ++x) {
+            const uint32_t v = src[x];
+            BYTE r = BYTE(TIFFGetR(v)), g = BYTE(TIFFGetG(v)), b = BYTE(TIFFGetB(v));
+            const BYTE a = BYTE(TIFFGetA(v));
+            // Our alpha is straight: colours stored multiplied by alpha are divided back.
+            if (associated && a > 0 && a < 255) {
+                r = BYTE(std::min(255, (r * 255 + a / 2) / a));
+                g = BYTE(std::min(255, (g * 255 + a / 2) / a));
+                b = BYTE(std::min(255, (b * 255 + a / 2) / a));
+            }
+            row[x * 3] = b;
+            row[x * 3 + 1] = g;
+            row[x * 3 + 2] = r;
+            if (p.spp >= 4)
+                AlphaSet(long(x), long(y), a);
+        }
+    }
+    return true;
+}
+
+// Sets the palette of grey and palette pages; a palette wider than 8 bits is kept in wide
+// for the conversion to 24 bits.
+bool PxImageTIF::SetUpPalette(TIFF* tif, const Page& p, std::vector<RGBQUAD>& wide)
+{
+    if (p.lab || p.straightRgb)
+        return true;
+    if (p.photometric == PHOTOMETRIC_PALETTE && p.bps > 16)
+        return Fail(kBigPalette);
+    const int d = std::min<int>(p.bps, 8);
+    const size_t entries = p.widePalette ? (size_t(1) << p.bps) : 256;
+    std::vector<RGBQUAD> pal(entries, RGBQUAD{});
+    if (p.photometric == PHOTOMETRIC_PALETTE) {
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue))
+            return Fail(kCorrupted);
+        const size_t n = size_t(1) << p.bps;
+        bool sixteen = p.widePalette;
+        for (size_t i = 0; i < n && !sixteen; ++i)
+            sixteen = red[i] > 255 || green[i] > 255 || blue[i] > 255;
+        for (size_t i = 0; i < n && i < entries; ++i) {
+            auto conv = [&](uint16_t v) { return BYTE(sixteen ? (uint32_t(v) * 255 + 32767) / 65535 : v & 255); };
+            pal[i] = RGBQUAD{conv(blue[i]), conv(green[i]), conv(red[i]), 0};
+        }
+    } else if (p.bps == 1) {
+        const int white = p.photometric == PHOTOMETRIC_MINISWHITE ? 0 : 1;
+        pal[size_t(white)] = RGBQUAD{255, 255, 255, 0};
+    } else {
+        const int top = (1 << d) - 1;
+        for (int i = 0; i <= top; ++i) {
+            BYTE v = BYTE(i * (255 / top));
+            if (p.photometric == PHOTOMETRIC_MINISWHITE)
+                v = BYTE(255 - v);
+            pal[size_t(i)] = RGBQUAD{v, v, v, 0};
+        }
+    }
+    if (p.widePalette)
+        wide = std::move(pal);
+    else
+        SetPalette(pal.data(), DWORD(std::min<size_t>(size_t(1) << d, GetNumColors())));
+    return true;
+}
+
+// Reads the page's strips or tiles, a band of rows at a time, as interleaved samples.
+bool PxImageTIF::ReadSamples(TIFF* tif, const Page& p)
+{
+    std::vector<RGBQUAD> wide;
+    if (!SetUpPalette(tif, p, wide))
+        return false;
+    const bool separate = p.planar == PLANARCONFIG_SEPARATE && p.spp > 1;
+    if (separate && p.bps % 8 != 0)
+        return Fail(kUnsupported);
+    const uint64_t lineBytes = (uint64_t(p.spp) * p.bps * p.width + 7) / 8;
+    const uint64_t planeLine = separate ? (uint64_t(p.bps) * p.width + 7) / 8 : lineBytes;
+    const int planes = separate ? p.spp : 1;
+    const int sampleBytes = p.bps / 8;
+
+    const bool tiled = TIFFIsTiled(tif);
+    uint32_t tileW = 0, tileL = 0, band = p.rowsPerStrip;
+    tmsize_t tileSize = 0, tileRow = 0;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileW);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileL);
+        tileSize = TIFFTileSize(tif);
+        tileRow = TIFFTileRowSize(tif);
+        if (tileW == 0 || tileL == 0 || tileSize <= 0 || tileRow <= 0 || uint64_t(tileSize) > kMaxBuffer)
+            return Fail(kCorruptedTiles);
+        band = tileL;
+    }
+    if (lineBytes * band * 2 > kMaxBuffer)
+        return Fail(kNoMemory);
+    std::vector<BYTE> buf, plane, tile, samples;
+    std::vector<int> shifts;
+    try {
+        buf.resize(size_t(lineBytes * band));
+        plane.resize(separate ? size_t(planeLine * band) : 0);
+        tile.resize(tiled ? size_t(tileSize) : 0);
+        samples.resize(size_t(p.width) * std::max<int>(p.spp, 3) + 16);
+    } catch (const std::bad_alloc&) {
+        return Fail(kNoMemory);
+    }
+
+    // One band of rows into buf: 1 read, 0 a strip that cannot be read (the picture ends
+    // there, keeping the rows read so far), -1 a failure already reported.
+    auto readBand = [&](uint32_t ys, uint32_t rows) {
+        for (int s = 0; s < planes; ++s) {
+            BYTE* dst = separate ? plane.data() : buf.data();
+            if (tiled) {
+                for (uint32_t x = 0; x < p.width; x += tileW) {
+                    if (TIFFReadTile(tif, tile.data(), x, ys, 0, uint16_t(s)) < 0) {
+                        Fail(kCorruptedTiles);
+                        return -1;
+                    }
+                    const uint64_t offset = (uint64_t(x) * p.bps * (separate ? 1 : p.spp)) / 8;
+                    const uint64_t take = std::min<uint64_t>(uint64_t(tileRow), planeLine - offset);
+                    for (uint32_t r = 0; r < rows; ++r)
+                        memcpy(dst + r * planeLine + offset, tile.data() + uint64_t(r) * tileRow, size_t(take));
+                }
+            } else if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, ys, uint16_t(s)), dst,
+                                            tmsize_t(planeLine * rows)) < 0) {
+                return 0;
+            }
+            if (separate) {
+                for (uint32_t r = 0; r < rows; ++r)
+                    for (uint32_t x = 0; x < p.width; ++x)
+                        memcpy(&buf[size_t(r * lineBytes + (uint64_t(x) * p.spp + s) * sampleBytes)],
+                               &plane[size_t(r * planeLine + uint64_t(x) * sampleBytes)], size_t(sampleBytes));
+            }
+        }
+        return 1;
+    };
+
+    for (uint32_t ys = 0; ys < p.height; ys += band) {
+        if (GetEscape())
+            return Fail(kCancelled);
+        const uint32_t rows = std::min(band, p.height - ys);
+        const int got = readBand(ys, rows);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        for (uint32_t r = 0; r < rows; ++r)
+            StoreRow(p, buf.data() + r * lineBytes, long(ys + r), wide, samples, shifts);
+    }
+    if (p.bps == 16 && p.spp == 1 && !p.widePalette)
+        EvenOutShifts(shifts);
+    return true;
+}
+
+// Puts one row of interleaved samples into picture row y (counted from the top).
+void PxImageTIF::StoreRow(const Page& p, const BYTE* line, long y, const std::vector<RGBQUAD>& wide,
+                          std::vector<BYTE>& samples, std::vector<int>& shifts)
+{
+    const long row = long(GetHeight()) - 1 - y;
+    BYTE* dst = GetBits(DWORD(row));
+    const size_t width = p.width;
+
+    if (p.widePalette) {
+        UnpackPaletteSamples(dst, line, width, p.bps, wide);
+        return;
+    }
+    if (p.spp == 1 && p.bps == 16) {
+        // Sixteen-bit grey is scaled so its brightest row fills the top bits; all rows then
+        // share the smallest scale.
+        BYTE high = 0;
+        for (size_t x = 0; x < width; ++x) {
+            uint16_t v;
+            memcpy(&v, line + 2 * x, 2);
+            high = std::max(high, BYTE(v >> 8));
+        }
+        const int s = high == 0 ? 8 : std::countl_zero(high);
+        for (size_t x = 0; x < width; ++x) {
+            uint16_t v;
+            memcpy(&v, line + 2 * x, 2);
+            dst[x] = BYTE(v >> (8 - s));
+        }
+        shifts.resize(GetHeight(), 8);
+        shifts[size_t(row)] = s;
+        return;
+    }
+    if (p.spp == 1 && p.bps == GetBpp()) {
+        memcpy(dst, line, std::min<size_t>(GetRowSize(), (width * p.bps + 7) / 8));
+        return;
+    }
+    UnpackSamples(samples.data(), line, width * p.spp, p.bps);
+    if (p.spp == 1) {
+        memcpy(dst, samples.data(), width);
+        return;
+    }
+    if (p.straightRgb || p.lab) {
+        for (size_t x = 0; x < width; ++x) {
+            const BYTE* s = &samples[x * p.spp];
+            if (p.straightRgb) {
+                dst[x * 3] = s[2];
+                dst[x * 3 + 1] = s[1];
+                dst[x * 3 + 2] = s[0];
+            } else {
+                LabToBgr(s[0], static_cast<signed char>(s[1]), static_cast<signed char>(s[2]), dst + x * 3);
+            }
+            if (p.spp >= 4)
+                AlphaSet(long(x), row, s[3]);
+        }
+        return;
+    }
+    // Two samples: index and alpha.
+    if (!AlphaIsValid())
+        AlphaCreate(255);
+    for (size_t x = 0; x < width; ++x) {
+        SetPixelIndex(long(x), row, samples[x * p.spp]);
+        AlphaSet(long(x), row, samples[x * p.spp + 1]);
+    }
+}
+
+void PxImageTIF::EvenOutShifts(const std::vector<int>& shifts)
+{
+    if (shifts.empty())
+        return;
+    const int least = *std::min_element(shifts.begin(), shifts.end());
+    for (DWORD row = 0; row < GetHeight() && row < shifts.size(); ++row) {
+        const int by = shifts[row] - least;
+        if (by <= 0)
+            continue;
+        BYTE* bits = GetBits(row);
+        for (DWORD x = 0; x < GetWidth(); ++x)
+            bits[x] = BYTE(bits[x] >> by);
+    }
+}
+
+// Turns a page upright from its orientation tag (row 0 and column 0 as stored).
+bool PxImageTIF::Orient(int orientation)
+{
+    if (orientation < 2 || orientation > 8)
+        return true;
+    const long w = long(GetWidth()), h = long(GetHeight());
+    const bool swap = orientation >= 5;
+    PxImage out(DWORD(swap ? h : w), DWORD(swap ? w : h), GetBpp(), PXIMAGE_FORMAT_TIF);
+    if (!out.IsValid())
+        return Fail("");
+    out.CopyInfo(*this);
+    if (IsIndexed())
+        out.SetPalette(GetPalette(), GetNumColors());
+    if (AlphaIsValid())
+        out.AlphaCreate(255);
+    const long ow = long(out.GetWidth()), oh = long(out.GetHeight());
+    for (long vy = 0; vy < oh; ++vy) {
+        for (long vx = 0; vx < ow; ++vx) {
+            long cx = vx, cy = vy;   // stored column and row, both from the top-left
+            switch (orientation) {
+            case 2: cx = w - 1 - vx; break;
+            case 3: cx = w - 1 - vx; cy = h - 1 - vy; break;
+            case 4: cy = h - 1 - vy; break;
+            case 5: cx = vy; cy = vx; break;
+            case 6: cx = vy; cy = h - 1 - vx; break;
+            case 7: cx = w - 1 - vy; cy = h - 1 - vx; break;
+            case 8: cx = w - 1 - vy; cy = vx; break;
+            }
+            const long sy = h - 1 - cy, dy = oh - 1 - vy;
+            if (IsIndexed())
+                out.SetPixelIndexUnchecked(vx, dy, GetPixelIndexUnchecked(cx, sy));
+            else
+                out.SetPixelColorUnchecked(vx, dy, GetPixelColorUnchecked(cx, sy, false));
+            if (AlphaIsValid())
+                out.AlphaSet(vx, dy, AlphaGetUnchecked(cx, sy));
+        }
+    }
+    const long frames = m_nNumFrames;
+    Transfer(out, false);
+    m_nNumFrames = frames;
+    return true;
+}
+
+// ---- Writing ----
+
+bool PxImageTIF::Encode(FILE* fp, bool append)
+{
+    PxIOFile file(fp);
+    return Encode(fp ? &file : nullptr, append);
+}
+
+bool PxImageTIF::Encode(FILE* fp, PxImage** images, int count)
+{
+    PxIOFile file(fp);
+    return Encode(fp ? &file : nullptr, images, count);
+}
+
+bool PxImageTIF::Encode(PxFile* file, bool append)
+{
+    if (!file)
+        return Fail(PXERR_NULL_FILE);
+    if (!IsValid())
+        return Fail(PXERR_NULL_IMAGE);
+    if (!m_tif) {
+        m_tif = TiffOpenOnFile(file, append ? "a" : "w");
+        if (!m_tif)
+            return Fail(kInitFailed);
+    }
+    if (append || m_nPages > 0)
+        m_bMultiPage = true;
+    ++m_nPages;
+    if (!EncodeBody(m_tif, m_bMultiPage, m_nPages, m_nPages)) {
+        CloseKeptHandle();
+        return Fail(kSaveFailed);
+    }
+    if (append) {
+        if (!TIFFWriteDirectory(m_tif)) {
+            CloseKeptHandle();
+            return Fail(kSaveDirFailed);
+        }
+        return true;
+    }
+    const bool flushed = TIFFFlush(m_tif) == 1;
+    CloseKeptHandle();
+    return flushed ? true : Fail(kSaveFailed);
+}
+
+bool PxImageTIF::Encode(PxFile* file, PxImage** images, int count)
+{
+    if (!file)
+        return Fail(kBadFile);
+    if (!images || count <= 0)
+        return Fail(kNoImages);
+    for (int i = 0; i < count; ++i) {
+        if (!images[i])
+            return Fail(kBadImage);
+        if (!images[i]->IsValid())
+            return Fail(kEmptyImage);
+    }
+    PxImageTIF writer;
+    for (int i = 0; i < count; ++i) {
+        writer.Ghost(images[i]);
+        if (!writer.Encode(file, true))
+            return Fail(kSaveFailed);
+    }
+    writer.CloseKeptHandle();
+    return true;
+}
+
+namespace {
+
+// Whether libtiff can write the picture with this compression.
+bool CanEncode(uint16_t compression, int bpp, bool plain)
+{
+    if (!TIFFIsCODECConfigured(compression))
+        return false;
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_LZMA:
+        return true;
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return bpp == 1;
+    case COMPRESSION_JPEG:
+        // Only plain grey or RGB: other readers take a four-channel JPEG page apart wrongly,
+        // and alpha would come back altered.
+        return plain && (bpp == 8 || bpp == 24);
+    default:
+        return false;   // old-style JPEG, NeXT, ThunderScan, SGILog and the like only decode
+    }
+}
+
+uint16_t DefaultCompression(int bpp, bool alpha)
+{
+    switch (bpp) {
+    case 1: return COMPRESSION_CCITTFAX4;
+    case 4:
+    case 8: return COMPRESSION_LZW;
+    case 24: return alpha ? COMPRESSION_LZW : COMPRESSION_JPEG;
+    default: return COMPRESSION_NONE;
+    }
+}
+
+} // namespace
+
+bool PxImageTIF::EncodeBody(TIFF* tif, bool multipage, int page, int pagecount)
+{
+    const int bpp = GetBpp();
+    const bool alpha = AlphaIsValid() && (bpp == 24 || bpp == 8);
+    const uint16_t spp = bpp == 24 ? (alpha ? 4 : 3) : (alpha ? 2 : 1);
+    const uint16_t bps = bpp == 24 ? 8 : uint16_t(bpp);
+
+    // 1-bit pages are min-is-white; a palette whose first entry is the darker one is written
+    // with inverted bits (the picture itself is not touched).
+    bool invert = false;
+    uint16_t photometric;
+    if (bpp == 1) {
+        photometric = PHOTOMETRIC_MINISWHITE;
+        invert = CompareLuminance(GetPaletteColor(0), GetPaletteColor(1)) < 0;
+    } else if (bpp == 24) {
+        photometric = PHOTOMETRIC_RGB;
+    } else {
+        photometric = PHOTOMETRIC_MINISBLACK;
+        for (DWORD i = 0; i < GetNumColors(); ++i) {
+            const RGBQUAD c = GetPaletteColor(BYTE(i));
+            if (c.rgbRed != i || c.rgbGreen != i || c.rgbBlue != i) {
+                photometric = PHOTOMETRIC_PALETTE;
+                break;
+            }
+        }
+    }
+
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, GetWidth());
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, GetHeight());
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bps);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(GetXDPI()));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(GetYDPI()));
+    if (alpha) {
+        // Our alpha is straight, so other programs must not multiply the colours by it.
+        const uint16_t kind = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    if (multipage) {
+        char name[32];
+        snprintf(name, sizeof(name), "Page %d", page);
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pagecount));
+        TIFFSetField(tif, TIFFTAG_PAGENAME, name);
+    } else {
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    }
+    if (photometric == PHOTOMETRIC_PALETTE) {
+        std::vector<uint16_t> r(256), g(256), b(256);
+        for (DWORD i = 0; i < 256; ++i) {
+            const RGBQUAD c = i < GetNumColors() ? GetPaletteColor(BYTE(i)) : RGBQUAD{};
+            r[i] = uint16_t(c.rgbRed * 257);
+            g[i] = uint16_t(c.rgbGreen * 257);
+            b[i] = uint16_t(c.rgbBlue * 257);
+        }
+        TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    }
+
+    // The compression of the file the picture came from is kept when it can write this
+    // picture; otherwise the usual one for the depth.
+    uint16_t compression = uint16_t(GetCodecOption(PXIMAGE_FORMAT_TIF));
+    const bool plain = !alpha && (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK);
+    if (compression == 0 || !CanEncode(compression, bpp, plain))
+        compression = DefaultCompression(bpp, alpha);
+    if (!CanEncode(compression, bpp, plain))
+        compression = bpp == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    uint32_t rowsPerStrip = TIFFDefaultStripSize(tif, 0);
+    if (compression == COMPRESSION_LZW && bps >= 8)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (compression == COMPRESSION_JPEG) {
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, int(GetJpegQuality()));
+        rowsPerStrip = (rowsPerStrip + 7) / 8 * 8;
+    }
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+
+    const DWORD width = GetWidth();
+    const size_t lineBytes = bpp == 24 ? size_t(width) * spp : (bpp == 8 ? size_t(width) * spp : GetRowSize());
+    std::vector<BYTE> line(lineBytes + 4);
+    for (DWORD y = 0; y < GetHeight(); ++y) {
+        const DWORD row = GetHeight() - 1 - y;
+        const BYTE* src = GetBits(row);
+        if (bpp == 24) {
+            for (DWORD x = 0; x < width; ++x) {
+                BYTE* d = &line[size_t(x) * spp];
+                d[0] = src[x * 3 + 2];
+                d[1] = src[x * 3 + 1];
+                d[2] = src[x * 3];
+                if (alpha)
+                    d[3] = AlphaGetUnchecked(long(x), long(row));
+            }
+        } else if (bpp == 8 && alpha) {
+            for (DWORD x = 0; x < width; ++x) {
+                line[x * 2] = src[x];
+                line[x * 2 + 1] = AlphaGetUnchecked(long(x), long(row));
+            }
+        } else {
+            memcpy(line.data(), src, GetRowSize());
+            if (invert)
+                for (size_t i = 0; i < GetRowSize(); ++i)
+                    line[i] = BYTE(~line[i]);
+        }
+        if (TIFFWriteScanline(tif, line.data(), y, 0) < 0)
+            return false;
+    }
+    return true;
+}

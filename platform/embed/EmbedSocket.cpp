@@ -1,0 +1,53 @@
+// The GtkSocket wrapped as a wx window.
+#include "EmbedSocket.h"
+
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
+#include <wx/nativewin.h>
+
+EmbedSocket::EmbedSocket(wxWindow* parent)
+{
+    m_socket = gtk_socket_new();
+    gtk_widget_set_can_focus(m_socket, TRUE);
+    g_signal_connect(m_socket, "plug-added", G_CALLBACK(&EmbedSocket::PlugAdded), this);
+    g_signal_connect(m_socket, "plug-removed", G_CALLBACK(&EmbedSocket::PlugRemoved), this);
+    m_window = new wxNativeWindow(parent, wxID_ANY, m_socket);
+}
+
+wxWindow* EmbedSocket::GetWindow() const
+{
+    return m_window;
+}
+
+unsigned long EmbedSocket::GetId() const
+{
+    return gtk_socket_get_id(GTK_SOCKET(m_socket));
+}
+
+bool EmbedSocket::HasPlug() const
+{
+    return gtk_socket_get_plug_window(GTK_SOCKET(m_socket)) != nullptr;
+}
+
+void EmbedSocket::Prepare()
+{
+    gtk_widget_show(m_socket);
+}
+
+void EmbedSocket::PlugAdded(GtkWidget*, gpointer data)
+{
+    auto* self = static_cast<EmbedSocket*>(data);
+    if (self->OnPlugAdded)
+        self->OnPlugAdded();
+}
+
+gboolean EmbedSocket::PlugRemoved(GtkWidget* socket, gpointer data)
+{
+    // Returning TRUE keeps the socket alive under wxNativeWindow; hiding it clears the last
+    // picture of the embedded window.
+    gtk_widget_hide(socket);
+    auto* self = static_cast<EmbedSocket*>(data);
+    if (self->OnPlugRemoved)
+        self->OnPlugRemoved();
+    return TRUE;
+}

@@ -1,0 +1,35 @@
+// The caller's side of embedding another program's window: a GtkSocket inside a wx window,
+// whose X window id goes on the other program's command line (XEmbed).
+#pragma once
+
+#include <functional>
+#include <glib.h>
+
+class wxWindow;
+class wxNativeWindow;
+typedef struct _GtkWidget GtkWidget;
+
+class EmbedSocket {
+public:
+    // Creates the socket as a child of `parent`; place GetWindow() in the parent's sizer.
+    explicit EmbedSocket(wxWindow* parent);
+
+    wxWindow* GetWindow() const;
+    // The socket's X window id (the "window handle" handed to the embedded program). The
+    // parent must be shown, so the socket can be realized.
+    unsigned long GetId() const;
+    bool HasPlug() const;
+
+    // Shows the socket again before another program plugs into it.
+    void Prepare();
+
+    std::function<void()> OnPlugAdded;
+    std::function<void()> OnPlugRemoved;
+
+private:
+    static void PlugAdded(GtkWidget* socket, gpointer data);
+    static gboolean PlugRemoved(GtkWidget* socket, gpointer data);
+
+    GtkWidget* m_socket = nullptr;
+    wxNativeWindow* m_window = nullptr;
+};

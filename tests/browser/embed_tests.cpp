@@ -1,0 +1,209 @@
+// TesvanIE as its callers run it: started with its command line into a test caller's socket,
+// showing the served site inside the caller, handing a second start over, reporting download
+// links, the designer page and uploaded pictures, and ending with its caller.
+#include "BrowserTestSupport.h"
+#include "ChannelMessage.h"
+#include "CopyDataChannel.h"
+#include "WindowRegistry.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace BrowserTest;
+
+namespace {
+
+constexpr uint32_t kGreen = 0x00FF00, kBlue = 0x0000FF, kRed = 0xFF0000, kCyan = 0x00FFFF,
+                   kWhite = 0xFFFFFF;
+constexpr const char* kTemplateEditorTitle = "铺铺～ V1.0 Beta 泰斯万之网店装修软件";
+
+// A point well inside the page area of a 900 x 700 caller.
+constexpr int kPageX = 450, kPageY = 400;
+
+bool ProcessGone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    return !(stat >> pidText >> name >> state) || state == "Z";
+}
+
+class EmbeddedBrowser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_site.Start(m_folder / "site.log"));
+        UseFolders(m_folder, m_site.Host());
+    }
+
+    // Starts a caller that starts the browser at `page`; waits until the browser is plugged in.
+    void StartCaller(const std::string& page, const std::string& title = "Tesvan")
+    {
+        m_log = m_folder / ("caller" + std::to_string(++m_callers) + ".log");
+        m_caller = std::make_unique<ChildProcess>();
+        ASSERT_TRUE(m_caller->Start({ TESVAN_TEST_CALLER, "--log", m_log, "--title", title, "--browser",
+                                      TESVAN_BROWSER_PROGRAM, "--url", m_site.Url(page) }));
+        ASSERT_TRUE(WaitUntil([this] { return HasLine(m_log, "plug-added"); }, 60000))
+            << "the browser never plugged into the caller";
+        std::string ids = LineAfter(m_log, "ready ");
+        ASSERT_EQ(sscanf(ids.c_str(), "%lu %lu", &m_top, &m_socket), 2);
+        m_browserPid = pid_t(atol(LineAfter(m_log, "started ").c_str()));
+        ASSERT_GT(m_browserPid, 0);
+    }
+
+    bool WaitPixel(int x, int y, uint32_t colour, int ms = 30000)
+    {
+        return WaitUntil([&] { return PixelAt(m_top, x, y) == colour; }, ms);
+    }
+
+    std::string Copydata(const std::string& text) const { return "copydata " + text; }
+
+    TempFolder m_folder;
+    SiteServer m_site;
+    std::unique_ptr<ChildProcess> m_caller;
+    std::string m_log;
+    int m_callers = 0;
+    unsigned long m_top = 0, m_socket = 0;
+    pid_t m_browserPid = 0;
+};
+
+} // namespace
+
+TEST_F(EmbeddedBrowser, ShowsThePageInTheCallerFollowsItsSizeAndTakesKeys)
+{
+    StartCaller("green.html");
+    ASSERT_TRUE(WaitPixel(kPageX, kPageY, kGreen)) << "the page does not show inside the caller";
+    auto frame = WindowRegistry::FindChild(m_socket, "TesvanIEFrame");
+    ASSERT_TRUE(frame) << "the frame is found among the caller's children by its class";
+
+    ASSERT_EQ(XDoTool("windowsize " + std::to_string(m_top) + " 1100 800"), 0);
+    EXPECT_TRUE(WaitPixel(1090, 790, kGreen)) << "the page does not follow the caller's size";
+
+    // Keys typed into the caller reach the page: a new blank page, then closing it again.
+    ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(m_top) + " 450 400 click 1"), 0);
+    ASSERT_EQ(XDoTool("key ctrl+n"), 0);
+    EXPECT_TRUE(WaitPixel(kPageX, kPageY, kWhite));
+    ASSERT_EQ(XDoTool("key ctrl+F4"), 0);
+    EXPECT_TRUE(WaitPixel(kPageX, kPageY, kGreen));
+}
+
+TEST_F(EmbeddedBrowser, SecondStartHandsItsAddressToTheRunningFrame)
+{
+    StartCaller("green.html");
+    ASSERT_TRUE(WaitPixel(kPageX, kPageY, kGreen));
+    auto frame = WindowRegistry::FindChild(m_socket, "TesvanIEFrame");
+    ASSERT_TRUE(frame);
+
+    ChildProcess second;
+    ASSERT_TRUE(second.Start({ TESVAN_BROWSER_PROGRAM,
+                               std::to_string(m_socket) + ":0,29,900,671|" + m_site.Url("blue.html") }));
+    int code = -1;
+    ASSERT_TRUE(second.WaitExit(30000, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(WaitPixel(kPageX, kPageY, kBlue)) << "the running frame did not show the new page";
+    int frames = 0;
+    for (const WindowRecord& r : WindowRegistry::List())
+        frames += r.windowClass == "TesvanIEFrame";
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(WindowRegistry::FindChild(m_socket, "TesvanIEFrame")->id, frame->id);
+}
+
+TEST_F(EmbeddedBrowser, WrongCommandLinesEndTheProgramAtOnce)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        { "1234" },
+        { "1234:0,29,800,600" },                 // no address part
+        { "0,29,800,600|http://a/" },             // no window handle
+        { "1234:0,29,800|http://a/" },            // three numbers
+        { "1234:0,29,800,600,7|http://a/" },      // five numbers
+        { "1234:0,29,800,600|" },                 // no address to show
+        { "99999999:0,29,800,600|http://a/" },    // no such window
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> argv { TESVAN_BROWSER_PROGRAM };
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess browser;
+        ASSERT_TRUE(browser.Start(argv));
+        int code = 0;
+        std::string name = args.empty() ? "(none)" : args[0];
+        ASSERT_TRUE(browser.WaitExit(30000, &code)) << name << " kept running";
+        EXPECT_NE(code, 0) << name;
+    }
+    EXPECT_TRUE(WindowRegistry::List().empty());
+}
+
+TEST_F(EmbeddedBrowser, DownloadLinkReportsTheArchiveAndCloses)
+{
+    StartCaller("down.html");
+    ASSERT_TRUE(WaitPixel(kPageX, kPageY, kRed));
+    ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(m_top) + " 450 400 click 1"), 0);
+    // The answer "upload/./Pack.ZIP" lies in the link's folder and is lower-cased.
+    std::string expected = Copydata(m_site.Url("qsqs/home/upload/pack.zip"));
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, expected); }, 30000)) << ReadFile(m_log);
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, "plug-removed"); })) << "the browser stayed";
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(m_browserPid); }));
+
+    bool fetched = false, followed = false;
+    for (const std::string& line : m_site.Requests()) {
+        fetched |= line == "GET /qsqs/home/down.php?ac=down&id=7&downtype=1 OExplore";
+        followed |= line.rfind("GET /qsqs/home/down.php?ac=down&id=7 ", 0) == 0;
+    }
+    EXPECT_TRUE(fetched);
+    EXPECT_FALSE(followed) << "the link itself must be cancelled";
+    std::string profile = ReadFile(m_folder / "config/tesvan/TesvanIE.ini");
+    EXPECT_NE(profile.find("ActiveNewWnd=1"), std::string::npos) << "settings are written on closing";
+    EXPECT_NE(profile.find("ShowTitle=1"), std::string::npos);
+}
+
+TEST_F(EmbeddedBrowser, DesignerPageReportsDesignerPowerAndStays)
+{
+    StartCaller("qsqs/home/pilo.php?ac=top&kid=1");
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, Copydata("designerpower")); }, 30000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(HasLine(m_log, "plug-removed"));
+    EXPECT_FALSE(ProcessGone(m_browserPid));
+}
+
+TEST_F(EmbeddedBrowser, AlbumPageReportsTheUploadOnlyToTheTemplateEditor)
+{
+    const std::string album = "qsqs/home/space.php?do=album&id=5";
+    StartCaller(album, "Tesvan 泰斯万");
+    ASSERT_TRUE(WaitPixel(kPageX, kPageY, kCyan));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(LineAfter(m_log, "copydata "), "") << "the picture designer gets no upload report";
+    EXPECT_FALSE(ProcessGone(m_browserPid));
+    m_caller.reset();
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(m_browserPid); })) << "the browser outlived its caller";
+
+    StartCaller(album, kTemplateEditorTitle);
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, Copydata("upload|http://img.example/photo/2010/x.jpg")); },
+                          30000)) << ReadFile(m_log);
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(m_browserPid); }));
+}
+
+TEST_F(EmbeddedBrowser, CloseFromTheCallerEndsTheBrowserAndWritesItsSettings)
+{
+    WriteFile(m_folder / "config/tesvan/TesvanIE.ini", "[OExplore]\nActiveNewWnd=0\n");
+    StartCaller("green.html");
+    ASSERT_TRUE(WaitPixel(kPageX, kPageY, kGreen));
+    auto frame = WindowRegistry::FindChild(m_socket, "TesvanIEFrame");
+    ASSERT_TRUE(frame);
+    std::string error;
+    ASSERT_TRUE(CopyDataChannel::Send(frame->id, ChannelMessage::Close(), nullptr, 30000, &error)) << error;
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(m_browserPid); }));
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(m_log, "plug-removed"); }));
+    std::string profile = ReadFile(m_folder / "config/tesvan/TesvanIE.ini");
+    EXPECT_NE(profile.find("ActiveNewWnd=0"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("ShowTitle=1"), std::string::npos) << "a missing value is written" << profile;
+    EXPECT_FALSE(WindowRegistry::IsWindow(frame->id));
+}
+
+int main(int argc, char** argv)
+{
+    return RunTests(argc, argv, true, false);
+}

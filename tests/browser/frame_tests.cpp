@@ -1,0 +1,399 @@
+// The browser frame inside a window of the test: pages and tabs kept in step, ActiveNewWnd,
+// closing pages, the keys of the frame and of the page, the rule that only the shown page
+// reports, new windows and the upload dialog driven over the channel.
+#include "BrowserIds.h"
+#include "BrowserTestSupport.h"
+#include "ChannelEndpoint.h"
+#include "Clipboard.h"
+#include "ContainerView.h"
+#include "CopyDataChannel.h"
+#include "FlatTabCtrl.h"
+#include "IEView.h"
+#include "MainFrame.h"
+#include "OExploreApp.h"
+#include "UploadDialog.h"
+#include "ViewManView.h"
+#include "WindowRegistry.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+// Last: Xlib defines macros (None, Bool) that clash with the headers above.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+using namespace BrowserTest;
+
+namespace {
+
+constexpr uint64_t kCallerId = 4242;
+constexpr uint64_t kFrameId = 5151;
+
+class BrowserFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_site.Start(m_folder / "site.log"));
+        UseFolders(m_folder, m_site.Host());
+    }
+
+    void TearDown() override
+    {
+        m_frameEndpoint.Close();
+        m_caller.Close();
+        if (m_top)
+            m_top->Destroy();
+        Pump(300);
+        g_hCallerWnd = 0;
+    }
+
+    // The frame as the program builds it, in a 900 x 700 window of ours, with a caller
+    // endpoint that records the reports.
+    void Build(const std::string& profile = {})
+    {
+        if (!profile.empty())
+            WriteFile(COExploreApp::GetProfilePath(), profile);
+        m_top = new wxFrame(nullptr, wxID_ANY, "caller", wxPoint(0, 0), wxSize(900, 700));
+        m_frame = new CMainFrame(m_top, COExploreApp::GetProfilePath());
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_frame, 1, wxEXPAND);
+        m_top->SetSizer(sizer);
+        m_frame->m_onClosed = [this] { m_closed = true; };
+        m_top->Show();
+        m_top->Layout();
+        m_frame->OnInitialUpdate();
+
+        WindowRecord caller;
+        caller.id = kCallerId;
+        caller.title = "caller";
+        ASSERT_TRUE(m_caller.Open(caller, [this](const ChannelMessage& m) {
+            m_reports.push_back(m.Text());
+            return 0;
+        }));
+        g_hCallerWnd = kCallerId;
+        WindowRecord frame;
+        frame.id = kFrameId;
+        frame.parent = kCallerId;
+        frame.windowClass = kFrameClassName;
+        ASSERT_TRUE(m_frameEndpoint.Open(frame, [this](const ChannelMessage& m) {
+            return m_frame->OnChannelMessage(m);
+        }));
+        ASSERT_TRUE(PumpUntil([this] { return m_top->IsShownOnScreen(); }));
+        Pump(300);
+    }
+
+    // COPYDATA_NAVIGATE as the callers send it.
+    void SendAddress(const std::string& page)
+    {
+        std::string error;
+        ASSERT_TRUE(CopyDataChannel::SendCopyData(kFrameId, m_site.Url(page), 256, &error)) << error;
+    }
+
+    CFlatTabCtrl* Tabs() const { return m_frame->GetTabCtrl(); }
+    CViewManView* Pages() const { return m_frame->GetContainerView()->GetPageManager(); }
+    CIEView* Shown() const { return m_frame->GetActivePage(); }
+    CIEView* PageOfTab(int tab) const { return static_cast<CIEView*>(Tabs()->GetItemData(tab)); }
+
+    bool WaitLabel(int tab, const std::string& label)
+    {
+        return PumpUntil([&] { return Tabs()->GetItemText(tab) == wxString::FromUTF8(label); });
+    }
+
+    // The result of a script run in the page, as text ("" when it failed or took too long).
+    std::string RunPageScript(CIEView* page, const wxString& script)
+    {
+        std::string result;
+        bool done = false;
+        wxWebView* view = page->GetBrowser();
+        auto handler = [&](wxWebViewEvent& event) {
+            if (event.GetClientData() != &done) {
+                event.Skip();
+                return;
+            }
+            result = std::string(event.GetString().utf8_str());
+            done = true;
+        };
+        view->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, handler);
+        view->RunScriptAsync(script, &done);
+        PumpUntil([&] { return done; });
+        view->Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, handler);
+        return result;
+    }
+
+    bool WaitUrl(CIEView* page, const std::string& url)
+    {
+        return PumpUntil([&] { return std::string(page->GetLocationURL().utf8_str()) == url; });
+    }
+
+    int Requests(const std::string& start) const
+    {
+        int n = 0;
+        for (const std::string& line : m_site.Requests())
+            n += line.rfind(start, 0) == 0;
+        return n;
+    }
+
+    unsigned long TopWindow() const
+    {
+        return GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(m_top->GetHandle())));
+    }
+
+    // A real key press through the X server, then time for it to arrive.
+    void Key(const std::string& keys)
+    {
+        ASSERT_EQ(XDoTool("key " + keys), 0);
+        Pump(150);
+    }
+
+    // Without a window manager the keyboard focus stays where the last dialog left it.
+    void ClickPage()
+    {
+        ASSERT_EQ(XDoTool("windowfocus " + std::to_string(TopWindow())), 0);
+        ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(TopWindow()) + " 450 400 click 1"), 0);
+        Pump(300);
+    }
+
+    TempFolder m_folder;
+    SiteServer m_site;
+    wxFrame* m_top = nullptr;
+    CMainFrame* m_frame = nullptr;
+    ChannelEndpoint m_caller, m_frameEndpoint;
+    std::vector<std::string> m_reports;
+    bool m_closed = false;
+};
+
+} // namespace
+
+TEST_F(BrowserFrame, EachAddressSentOpensAPageWithItsTitle)
+{
+    Build();
+    ASSERT_EQ(Tabs()->GetItemCount(), 1);
+    EXPECT_EQ(Tabs()->GetItemText(0), wxString::FromUTF8(kWaitLabel));
+    SendAddress("green.html");
+    SendAddress("blue.html");
+    SendAddress("down.html");
+    ASSERT_EQ(Tabs()->GetItemCount(), 4);
+    EXPECT_TRUE(WaitLabel(1, "绿色页面"));
+    EXPECT_TRUE(WaitLabel(2, "Blue page"));
+    EXPECT_TRUE(WaitLabel(3, "Downloads"));
+    EXPECT_EQ(Tabs()->GetTooltipText(1), wxString::FromUTF8("绿色页面"));
+    // With ActiveNewWnd (the default) every new page is shown and its tab selected.
+    EXPECT_EQ(Tabs()->GetCurSel(), 3);
+    EXPECT_EQ(Shown(), PageOfTab(3));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(PageOfTab(i), Pages()->GetPage(i)) << "tabs and pages in the same order";
+    EXPECT_EQ(Pages()->GetPage(1)->IsShown(), false);
+}
+
+TEST_F(BrowserFrame, WithoutActiveNewWndNewPagesOpenBehind)
+{
+    Build("[OExplore]\nActiveNewWnd=0\n");
+    CIEView* first = Shown();
+    SendAddress("green.html");
+    SendAddress("blue.html");
+    ASSERT_EQ(Tabs()->GetItemCount(), 3);
+    EXPECT_TRUE(WaitLabel(2, "Blue page"));
+    EXPECT_EQ(Tabs()->GetCurSel(), 0);
+    EXPECT_EQ(Shown(), first);
+    EXPECT_FALSE(PageOfTab(2)->IsShown());
+}
+
+TEST_F(BrowserFrame, ClosingPagesShowsTheTabThatTakesTheirPlace)
+{
+    Build();
+    SendAddress("green.html");
+    SendAddress("blue.html");
+    SendAddress("down.html");
+    ASSERT_TRUE(WaitLabel(2, "Blue page"));
+    CIEView* down = PageOfTab(3);
+
+    Tabs()->SetCurSel(2);
+    m_frame->SyncWithSelectedTab();
+    EXPECT_TRUE(m_frame->ClosePage());   // the middle one: its right neighbour takes its place
+    ASSERT_EQ(Tabs()->GetItemCount(), 3);
+    EXPECT_EQ(Tabs()->GetCurSel(), 2);
+    EXPECT_EQ(Shown(), down);
+    EXPECT_TRUE(down->IsShown());
+
+    EXPECT_TRUE(m_frame->ClosePage());   // the last one: the new last one is shown
+    EXPECT_EQ(Tabs()->GetCurSel(), 1);
+    EXPECT_EQ(Shown(), PageOfTab(1));
+    EXPECT_TRUE(WaitLabel(1, "绿色页面"));
+
+    // Closing all leaves one fresh page at about:blank.
+    wxCommandEvent closeAll(wxEVT_MENU, ID_CLOSE_ALL_PAGES);
+    m_frame->ProcessWindowEvent(closeAll);
+    ASSERT_EQ(Tabs()->GetItemCount(), 1);
+    EXPECT_EQ(Tabs()->GetItemText(0), wxString::FromUTF8(kWaitLabel));
+    EXPECT_EQ(Shown(), PageOfTab(0));
+    EXPECT_TRUE(WaitUrl(Shown(), "about:blank"));
+    EXPECT_EQ(Pages()->GetPageCount(), 1);
+}
+
+TEST_F(BrowserFrame, TheOnlyPageIsReplacedAndShownEvenWithoutActiveNewWnd)
+{
+    Build("[OExplore]\nActiveNewWnd=0\n");
+    CIEView* old = Shown();
+    EXPECT_FALSE(m_frame->ClosePage());
+    ASSERT_EQ(Tabs()->GetItemCount(), 1);
+    EXPECT_NE(Shown(), old);
+    EXPECT_EQ(Shown(), PageOfTab(0));
+    EXPECT_EQ(Tabs()->GetCurSel(), 0);
+    EXPECT_TRUE(Shown()->IsShown());
+}
+
+TEST_F(BrowserFrame, ScriptClosingABackgroundPageClosesOnlyThatPage)
+{
+    Build("[OExplore]\nActiveNewWnd=0\n");
+    SendAddress("green.html");
+    SendAddress("blue.html");
+    Tabs()->SetCurSel(1);
+    m_frame->SyncWithSelectedTab();
+    CIEView* green = PageOfTab(1);
+    m_frame->ClosePageOf(PageOfTab(2));
+    ASSERT_EQ(Tabs()->GetItemCount(), 2);
+    EXPECT_EQ(Tabs()->GetCurSel(), 1);
+    EXPECT_EQ(Shown(), green);
+    EXPECT_TRUE(green->IsShown());
+}
+
+TEST_F(BrowserFrame, KeysRunTheFrameAndPageCommands)
+{
+    Build();
+    SendAddress("green.html");
+    ASSERT_TRUE(WaitLabel(1, "绿色页面"));
+    CIEView* page = Shown();
+    ClickPage();
+
+    Key("ctrl+n");
+    EXPECT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 3; }));
+    Key("ctrl+F4");
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 2; }));
+    EXPECT_EQ(Shown(), page);
+
+    int loads = Requests("GET /green.html");
+    Key("F5");
+    EXPECT_TRUE(PumpUntil([&] { return Requests("GET /green.html") > loads; })) << "F5 reloads";
+
+    Key("ctrl+a");
+    Key("ctrl+c");
+    std::string copied;
+    EXPECT_TRUE(PumpUntil([&] { return CClipboard().GetText(copied, 4096) && copied.find("tesvan") != std::string::npos; }))
+        << copied;
+    CClipboard().SetText("unchanged");
+    Key("ctrl+Insert");   // taken by the frame, and nobody handles it
+    EXPECT_TRUE(CClipboard().GetText(copied, 4096));
+    EXPECT_EQ(copied, "unchanged");
+
+    Key("ctrl+equal");
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->m_nZoomLevel == 31; }));
+    EXPECT_EQ(page->GetZoomLevel(), 3);
+    Key("ctrl+minus");
+    Key("ctrl+minus");
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->m_nZoomLevel == 11; }));
+    Key("ctrl+0");
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->m_nZoomLevel == 21; }));
+
+    page->Navigate(m_site.Url("blue.html"));
+    ASSERT_TRUE(WaitLabel(1, "Blue page"));
+    EXPECT_EQ(m_frame->m_nCanGoBack, 1);
+    ClickPage();
+    Key("alt+Left");
+    EXPECT_TRUE(WaitUrl(page, m_site.Url("green.html"))) << "Alt+Left goes back";
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->m_nCanGoForward == 1; }));
+    Key("alt+Right");
+    EXPECT_TRUE(WaitUrl(page, m_site.Url("blue.html"))) << "Alt+Right goes forward";
+
+    Key("ctrl+F8");
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 1; }));
+    EXPECT_TRUE(WaitUrl(Shown(), "about:blank"));
+
+    // Last, as the find dialog takes the keyboard focus with it when it closes.
+    page = Shown();
+    page->Navigate(m_site.Url("green.html"));
+    ASSERT_TRUE(WaitLabel(0, "绿色页面"));
+    ClickPage();
+    Key("ctrl+f");
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetFindDialog() != nullptr; }));
+    EXPECT_TRUE(m_frame->GetFindDialog()->IsShown());
+    EXPECT_GT(page->Find("tesvan", wxFR_DOWN), 0);
+    EXPECT_LE(page->Find("nowhere-in-the-page", wxFR_DOWN), 0);
+    m_frame->GetFindDialog()->Close();
+    Pump(200);
+
+}
+
+TEST_F(BrowserFrame, OnlyTheShownPageCancelsADownloadLinkAndReports)
+{
+    Build("[OExplore]\nActiveNewWnd=0\n");
+    SendAddress("qsqs/home/down.php?ac=down&id=7");   // opens behind: an ordinary navigation
+    ASSERT_TRUE(PumpUntil([&] { return Requests("GET /qsqs/home/down.php?ac=down&id=7 Mozilla") == 1; }));
+    Pump(300);
+    EXPECT_TRUE(m_reports.empty());
+    EXPECT_FALSE(m_closed);
+
+    m_frame->m_nActiveNewWnd = 1;
+    SendAddress("qsqs/home/down.php?ac=down&id=7");
+    ASSERT_TRUE(PumpUntil([&] { return !m_reports.empty() && m_closed; }));
+    EXPECT_EQ(m_reports[0], m_site.Url("qsqs/home/upload/pack.zip"));
+    EXPECT_EQ(Requests("GET /qsqs/home/down.php?ac=down&id=7 Mozilla"), 1) << "the link was cancelled";
+    EXPECT_EQ(Requests("GET /qsqs/home/down.php?ac=down&id=7&downtype=1 OExplore"), 1);
+}
+
+TEST_F(BrowserFrame, ALinkToANewWindowOpensANewPage)
+{
+    Build();
+    SendAddress("newwin.html");
+    ASSERT_TRUE(WaitLabel(1, "New window"));
+    ClickPage();
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 3; }));
+    EXPECT_TRUE(WaitLabel(2, "Blue page"));
+    EXPECT_EQ(Shown(), PageOfTab(2));
+}
+
+TEST_F(BrowserFrame, UploadDialogTakesAFolderAndQuotedNamesOverTheChannel)
+{
+    namespace fs = std::filesystem;
+    std::string images = m_folder / "template/images";
+    fs::create_directories(images);
+    WriteFile(images + "/a.jpg", "jpeg");
+    WriteFile(images + "/b.png", "png");
+    Build();
+    SendAddress("upload.html");
+    ASSERT_TRUE(WaitLabel(1, "上传图片"));
+    ClickPage();
+    std::string title = std::string(CUploadDialog::kTitlePrefix) + m_site.Host();
+    std::optional<WindowRecord> dialog;
+    ASSERT_TRUE(PumpUntil([&] { return (dialog = WindowRegistry::FindWindow("", title)).has_value(); }))
+        << "no upload dialog titled " << title;
+
+    auto send = [&](const ChannelMessage& m) {
+        int64_t result = 0;
+        std::string error;
+        EXPECT_TRUE(CopyDataChannel::Send(dialog->id, m, &result, 30000, &error)) << error;
+        return result;
+    };
+    EXPECT_EQ(send(ChannelMessage::SetText("Edit", images)), 1);
+    EXPECT_EQ(send(ChannelMessage::Click(CUploadDialog::kOpenButton)), 1);
+    EXPECT_TRUE(WindowRegistry::IsWindow(dialog->id)) << "a folder only changes the dialog's folder";
+    send(ChannelMessage::SetText("Edit", "\"a.jpg\" \"missing.png\""));
+    send(ChannelMessage::Click(CUploadDialog::kOpenButton));
+    EXPECT_TRUE(WindowRegistry::IsWindow(dialog->id)) << "a missing file keeps the dialog open";
+    send(ChannelMessage::SetText("Edit", "\"a.jpg\" \"b.png\""));
+    send(ChannelMessage::Click(CUploadDialog::kOpenButton));
+    EXPECT_FALSE(WindowRegistry::IsWindow(dialog->id));
+
+    const wxString files = "var f = document.getElementById('f').files;"
+                           "f.length ? f.length + ':' + f[0].name + ',' + f[f.length - 1].name : '0'";
+    std::string chosen;
+    EXPECT_TRUE(PumpUntil([&] { return (chosen = RunPageScript(Shown(), files)) != "0"; }, 20000));
+    EXPECT_EQ(chosen, "2:a.jpg,b.png");
+}
+
+int main(int argc, char** argv)
+{
+    return RunTests(argc, argv, true, true);
+}

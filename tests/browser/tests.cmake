@@ -1,0 +1,29 @@
+# The browser: its logic headless, its frame inside a window of the test, and the program
+# embedded in a test caller, each against a small site that the test serves on 127.0.0.1.
+if(NOT TARGET tesvan_browser)
+    return()
+endif()
+
+set(browser_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/browser)
+
+add_executable(browser_test_caller ${browser_tests_dir}/BrowserTestCaller.cpp)
+target_link_libraries(browser_test_caller PRIVATE tesvan_ipc tesvan_embed)
+
+add_library(browser_test_support STATIC ${browser_tests_dir}/BrowserTestSupport.cpp)
+target_include_directories(browser_test_support PUBLIC ${browser_tests_dir})
+target_link_libraries(browser_test_support PUBLIC tesvan_browser GTest::gtest)
+target_compile_definitions(browser_test_support PUBLIC
+    TESVAN_SITE_DIR="${browser_tests_dir}/site"
+    TESVAN_SITE_SERVER="${browser_tests_dir}/site_server.py"
+    TESVAN_BROWSER_PROGRAM="$<TARGET_FILE:TesvanIE>"
+    TESVAN_TEST_CALLER="$<TARGET_FILE:browser_test_caller>")
+
+file(GLOB browser_test_files CONFIGURE_DEPENDS ${browser_tests_dir}/*_tests.cpp)
+foreach(src ${browser_test_files})
+    get_filename_component(name ${src} NAME_WE)
+    set(target browser_${name})
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE browser_test_support GTest::gtest)
+    add_dependencies(${target} TesvanIE browser_test_caller)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS browser TIMEOUT 120)
+endforeach()

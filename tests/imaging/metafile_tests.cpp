@@ -1,0 +1,229 @@
+// WMF and EMF: a metafile drawn here loads close to wmf2gd's raster, an enhanced metafile
+// plays its shapes and bitmap, sizes are bounded, and broken files are refused.
+#include "FormatTestKit.h"
+
+#include <gtest/gtest.h>
+
+using namespace fmtkit;
+
+namespace {
+
+struct Bytes {
+    std::vector<unsigned char> b;
+    void w16(int v)
+    {
+        b.push_back(BYTE(v));
+        b.push_back(BYTE(v >> 8));
+    }
+    void w32(uint32_t v)
+    {
+        w16(int(v & 0xFFFF));
+        w16(int(v >> 16));
+    }
+};
+
+// A Windows metafile record: size in 16-bit words, function, parameters.
+void WmfRecord(Bytes& out, int function, std::initializer_list<int> params)
+{
+    out.w32(uint32_t(3 + params.size()));
+    out.w16(function);
+    for (int p : params)
+        out.w16(p);
+}
+
+// A placeable metafile of the given size (units of 1/96 inch) with a red rectangle under a
+// thick green outline, a blue ellipse and a yellow triangle.
+std::vector<unsigned char> DrawnWmf(int width, int height)
+{
+    Bytes rec;
+    WmfRecord(rec, 0x020B, {0, 0});                                      // window origin
+    WmfRecord(rec, 0x020C, {height, width});                             // window extent
+    WmfRecord(rec, 0x02FC, {0, 0x00FF, 0x0000, 0});                      // red brush: object 0
+    WmfRecord(rec, 0x012D, {0});
+    WmfRecord(rec, 0x02FA, {0, 3, 0, 0xFF00, 0x0000});                   // green pen 3 wide: object 1
+    WmfRecord(rec, 0x012D, {1});
+    WmfRecord(rec, 0x041B, {height * 2 / 5, width * 9 / 20, height / 15, width / 20});   // rectangle
+    WmfRecord(rec, 0x02FC, {0, 0x0000, 0x00FF, 0});                      // blue brush: object 2
+    WmfRecord(rec, 0x012D, {2});
+    WmfRecord(rec, 0x0418, {height * 14 / 15, width * 19 / 20, height * 7 / 15, width / 2});   // ellipse
+    WmfRecord(rec, 0x02FC, {0, 0xFFFF, 0x0000, 0});                      // yellow brush: object 3
+    WmfRecord(rec, 0x012D, {3});
+    WmfRecord(rec, 0x0324, {3, width / 10, height * 14 / 15, width * 2 / 5, height / 2, width * 9 / 20,
+                            height * 14 / 15});                          // triangle
+    WmfRecord(rec, 0x0000, {});
+
+    Bytes out;
+    out.w32(0x9AC6CDD7);
+    const int head[] = {0, 0, 0, width, height, 96, 0, 0};
+    for (int v : head)
+        out.w16(v);
+    uint16_t sum = 0;
+    for (size_t i = 0; i < 20; i += 2)
+        sum ^= uint16_t(out.b[i] | (out.b[i + 1] << 8));
+    out.w16(sum);
+    const uint32_t words = uint32_t(9 + rec.b.size() / 2);
+    out.w16(1);
+    out.w16(9);
+    out.w16(0x0300);
+    out.w32(words);
+    out.w16(4);
+    out.w32(8);
+    out.w16(0);
+    out.b.insert(out.b.end(), rec.b.begin(), rec.b.end());
+    return out.b;
+}
+
+TEST(Wmf, DrawnMetafileLoadsCloseToWmf2gd)
+{
+    const std::string wmf = Scratch("drawn.wmf"), ref = Scratch("drawn-wmf2gd.png");
+    WriteBytes(wmf, DrawnWmf(200, 150));
+    ASSERT_EQ(Sh("wmf2gd --maxwidth=200 --maxheight=150 --maxsize -o '" + ref + "' '" + wmf + "'"), 0);
+    PxImage img;
+    ASSERT_TRUE(Loads(img, wmf, PXIMAGE_FORMAT_WMF));
+    EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_WMF);
+    EXPECT_EQ(img.GetWidth(), 200u);
+    EXPECT_EQ(img.GetHeight(), 150u);
+    EXPECT_TRUE(Near(FromImage(img), ReferencePixels(ref), -2));
+    // Found by content too.
+    PxImage detected;
+    ASSERT_TRUE(Loads(detected, wmf, PXIMAGE_FORMAT_UNKNOWN));
+    EXPECT_EQ(detected.GetType(), PXIMAGE_FORMAT_WMF);
+}
+
+TEST(Wmf, LargeMetafilesAreLimitedTo4000)
+{
+    PxImage img;
+    ASSERT_TRUE(DecodeBytes(img, DrawnWmf(8000, 2000), PXIMAGE_FORMAT_WMF)) << img.GetLastError();
+    EXPECT_EQ(img.GetWidth(), 4000u);
+    EXPECT_EQ(img.GetHeight(), 1000u);
+    PxImage head;
+    head.SetEscape(-1);
+    ASSERT_TRUE(DecodeBytes(head, DrawnWmf(8000, 2000), PXIMAGE_FORMAT_WMF));
+    EXPECT_EQ(head.GetWidth(), 8000u);
+    EXPECT_STREQ(head.GetLastError(), "output dimensions returned");
+}
+
+TEST(Wmf, BrokenMetafilesAreRefused)
+{
+    std::vector<unsigned char> good = DrawnWmf(200, 150);
+    std::vector<unsigned char> badSum = good;
+    badSum[20] ^= 1;
+    std::vector<unsigned char> longRecord = good;
+    longRecord[22 + 18] = 0xFF;   // first record claims far more words than the file has
+    longRecord[22 + 19] = 0xFF;
+    std::vector<unsigned char> noEnd(good.begin(), good.end() - 6);
+    noEnd[22 + 6] = BYTE(noEnd[22 + 6] - 3);   // header size without the end record
+    std::vector<unsigned char> cut(good.begin(), good.begin() + 60);
+    for (auto* bytes : {&badSum, &longRecord, &noEnd, &cut}) {
+        PxImage img;
+        EXPECT_FALSE(DecodeBytes(img, *bytes, PXIMAGE_FORMAT_WMF));
+        EXPECT_STREQ(img.GetLastError(), "corrupted WMF");
+    }
+    PxImage pic(4, 4, 24);
+    PxMemFile out;
+    out.Open();
+    EXPECT_FALSE(pic.Encode(&out, PXIMAGE_FORMAT_WMF));
+    EXPECT_STREQ(pic.GetLastError(), "Save WMF not supported");
+}
+
+// An enhanced metafile record: type, size, then 32-bit parameters.
+void EmfRecord(Bytes& out, uint32_t type, std::initializer_list<uint32_t> params)
+{
+    out.w32(type);
+    out.w32(uint32_t(8 + 4 * params.size()));
+    for (uint32_t p : params)
+        out.w32(p);
+}
+
+std::vector<unsigned char> DrawnEmf()
+{
+    Bytes rec;
+    EmfRecord(rec, 39, {1, 0, 0x0000FF, 0});              // red brush
+    EmfRecord(rec, 37, {1});
+    EmfRecord(rec, 37, {0x80000008});                     // no pen
+    EmfRecord(rec, 43, {10, 10, 50, 40});                 // rectangle
+    EmfRecord(rec, 39, {2, 0, 0xFF0000, 0});              // blue brush
+    EmfRecord(rec, 37, {2});
+    EmfRecord(rec, 42, {55, 20, 95, 70});                 // ellipse
+    EmfRecord(rec, 37, {0x80000007});                     // black pen
+    EmfRecord(rec, 27, {0, 50});
+    EmfRecord(rec, 54, {99, 50});                         // a line across
+    // A 2x2 24-bit bitmap (bottom-up: green, white / red, blue) stretched onto (0,60)-(20,80).
+    Bytes bmp;
+    bmp.w32(40);
+    bmp.w32(2);
+    bmp.w32(2);
+    bmp.w16(1);
+    bmp.w16(24);
+    for (int i = 0; i < 6; ++i)
+        bmp.w32(0);
+    const unsigned char bits[16] = {0, 255, 0, 255, 255, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0};
+    rec.w32(81);
+    rec.w32(80 + 40 + 16);
+    for (uint32_t v : {0u, 0u, 0u, 0u, 0u, 60u, 0u, 0u, 2u, 2u, 80u, 40u, 120u, 16u, 0u, 0x00CC0020u, 20u, 20u})
+        rec.w32(v);
+    rec.b.insert(rec.b.end(), bmp.b.begin(), bmp.b.end());
+    rec.b.insert(rec.b.end(), bits, bits + 16);
+    EmfRecord(rec, 14, {0, 16, 20});
+
+    Bytes out;
+    out.w32(1);
+    out.w32(108);
+    for (uint32_t v : {0u, 0u, 100u, 80u, 0u, 0u, 2646u, 2117u})
+        out.w32(v);
+    out.w32(0x464D4520);
+    out.w32(0x10000);
+    out.w32(uint32_t(108 + rec.b.size()));
+    out.w32(13);
+    out.w16(3);
+    out.w16(0);
+    for (uint32_t v : {0u, 0u, 0u, 1024u, 768u, 320u, 240u, 0u, 0u, 0u, 320000u, 240000u})
+        out.w32(v);
+    out.b.insert(out.b.end(), rec.b.begin(), rec.b.end());
+    return out.b;
+}
+
+TEST(Emf, PlaysShapesLinesAndBitmaps)
+{
+    PxImage img;
+    ASSERT_TRUE(DecodeBytes(img, DrawnEmf(), PXIMAGE_FORMAT_WMF)) << img.GetLastError();
+    ASSERT_EQ(img.GetWidth(), 100u);
+    ASSERT_EQ(img.GetHeight(), 80u);
+    const Raster r = FromImage(img);
+    auto rgb = [&](int x, int y) { return std::vector<int>{r.at(x, y, 0), r.at(x, y, 1), r.at(x, y, 2)}; };
+    EXPECT_EQ(rgb(5, 5), (std::vector<int>{255, 255, 255}));     // background
+    EXPECT_EQ(rgb(30, 25), (std::vector<int>{255, 0, 0}));       // rectangle
+    EXPECT_EQ(rgb(75, 35), (std::vector<int>{0, 0, 255}));       // ellipse
+    EXPECT_EQ(rgb(56, 22), (std::vector<int>{255, 255, 255}));   // outside the ellipse's curve
+    EXPECT_EQ(rgb(30, 50), (std::vector<int>{0, 0, 0}));         // line
+    EXPECT_EQ(rgb(5, 65), (std::vector<int>{255, 0, 0}));        // bitmap, top-left pixel
+    EXPECT_EQ(rgb(15, 65), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(rgb(5, 75), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(rgb(15, 75), (std::vector<int>{255, 255, 255}));
+}
+
+TEST(Emf, MustStartTheStreamAndHaveSoundRecords)
+{
+    std::vector<unsigned char> shifted = {1, 2, 3, 4};
+    const std::vector<unsigned char> emf = DrawnEmf();
+    shifted.insert(shifted.end(), emf.begin(), emf.end());
+    PxMemFile file(shifted.data(), DWORD(shifted.size()));
+    file.Seek(4, SEEK_SET);
+    PxImage img;
+    EXPECT_FALSE(img.Decode(&file, PXIMAGE_FORMAT_WMF));
+    EXPECT_STREQ(img.GetLastError(), "corrupted WMF");
+
+    std::vector<unsigned char> badRecord = emf;
+    badRecord[108 + 4] = 7;   // a record size that is not a multiple of four
+    std::vector<unsigned char> manyPoints = emf;
+    Bytes poly;
+    EmfRecord(poly, 87, {0, 0, 10, 10, 0x7FFFFFFF});   // a polyline claiming endless points
+    manyPoints.insert(manyPoints.begin() + 108, poly.b.begin(), poly.b.end());
+    for (auto* bytes : {&badRecord, &manyPoints}) {
+        PxImage bad;
+        EXPECT_FALSE(DecodeBytes(bad, *bytes, PXIMAGE_FORMAT_WMF));
+        EXPECT_STREQ(bad.GetLastError(), "corrupted WMF");
+    }
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// MNG and JNG: ImageMagick's files load to its pixels, frames are counted, a bKGD colour
+// becomes the transparent colour, and our MNG is a real MNG that ImageMagick reads back.
+#include "FormatTestKit.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace fmtkit;
+
+namespace {
+
+std::string Source()
+{
+    static const std::string path = [] {
+        const std::string p = Scratch("msrc.ppm");
+        WritePpm(p, Pattern(37, 21));
+        return p;
+    }();
+    return path;
+}
+
+struct MngCase {
+    const char* name;
+    const char* command;
+    int tolerance;
+    bool alpha;   // the file carries alpha (else the mask is fully opaque)
+};
+
+class MngFromImageMagick : public ::testing::TestWithParam<MngCase> {};
+
+TEST_P(MngFromImageMagick, LoadsToItsPixels)
+{
+    const MngCase& c = GetParam();
+    const std::string out = Scratch(c.name);
+    std::string cmd = c.command;
+    cmd.replace(cmd.find("%s"), 2, "'" + Source() + "'");
+    cmd.replace(cmd.find("%o"), 2, "'" + out + "'");
+    ASSERT_EQ(Sh(cmd), 0) << cmd;
+    PxImage img;
+    ASSERT_TRUE(Loads(img, out, PXIMAGE_FORMAT_MNG));
+    EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_MNG);
+    EXPECT_EQ(img.GetBpp(), 24);
+    EXPECT_EQ(img.GetNumFrames(), 1);
+    ASSERT_TRUE(img.AlphaIsValid());
+    if (c.alpha) {
+        // Colours under transparent pixels mean nothing: compare them weighted by alpha.
+        const Raster refAlpha = ReferenceAlpha(out);
+        EXPECT_TRUE(Near(AlphaOf(img), refAlpha, c.tolerance));
+        EXPECT_TRUE(Near(Weighted(FromImage(img), refAlpha), Weighted(ReferencePixels(out), refAlpha), c.tolerance + 1));
+    } else {
+        EXPECT_TRUE(Near(FromImage(img), ReferencePixels(out), c.tolerance));
+        EXPECT_EQ(MaxDiff(AlphaOf(img), Raster{img.GetWidth() ? int(img.GetWidth()) : 0, int(img.GetHeight()), 1,
+                                              std::vector<int>(img.GetWidth() * img.GetHeight(), 255)}), 0);
+    }
+
+    PxImage beyond;
+    beyond.SetFrame(1);
+    EXPECT_FALSE(beyond.Load(out.c_str(), PXIMAGE_FORMAT_MNG));
+    EXPECT_STREQ(beyond.GetLastError(), "Error: frame not present in MNG file");
+    EXPECT_EQ(beyond.GetNumFrames(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MngFromImageMagick,
+    ::testing::Values(MngCase{"im.mng", "convert %s %o", 0, false},
+                      MngCase{"im.jng", "convert %s -quality 90 %o", 3, false},
+                      MngCase{"alpha.mng", "convert %s -alpha set -channel A -fx 'i/w' %o", 0, true},
+                      MngCase{"alpha.jng", "convert %s -alpha set -channel A -fx 'i/w' -quality 90 %o", 3, true}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    });
+
+TEST(MngRead, AnimationFramesAreCountedAndChosen)
+{
+    const std::string out = Scratch("anim.mng");
+    ASSERT_EQ(Sh("convert -delay 10 '" + Source() + "' \\( '" + Source() + "' -negate \\) '" + out + "'"), 0);
+    PxImage first;
+    ASSERT_TRUE(Loads(first, out, PXIMAGE_FORMAT_MNG));
+    EXPECT_GE(first.GetNumFrames(), 2);
+    EXPECT_EQ(MaxDiff(FromImage(first), ReferencePixels(out + "[0]")), 0);
+    PxImage second;
+    second.SetFrame(1);
+    ASSERT_TRUE(Loads(second, out, PXIMAGE_FORMAT_MNG));
+    EXPECT_EQ(MaxDiff(FromImage(second), ReferencePixels(out + "[1]")), 0);
+}
+
+std::vector<unsigned char> Chunk(const char* type, const std::vector<unsigned char>& data)
+{
+    std::vector<unsigned char> c = {BYTE(data.size() >> 24), BYTE(data.size() >> 16), BYTE(data.size() >> 8),
+                                    BYTE(data.size())};
+    c.insert(c.end(), type, type + 4);
+    c.insert(c.end(), data.begin(), data.end());
+    const uLong crc = crc32(crc32(0, nullptr, 0), c.data() + 4, uInt(c.size() - 4));
+    for (int s = 24; s >= 0; s -= 8)
+        c.push_back(BYTE(crc >> s));
+    return c;
+}
+
+TEST(MngRead, BackgroundChunkBecomesTheTransparentColour)
+{
+    const std::string jng = Scratch("bkgd.jng");
+    ASSERT_EQ(Sh("convert '" + Source() + "' '" + jng + "'"), 0);
+    std::vector<unsigned char> bytes = ReadBytes(jng);
+    // After the 8-byte signature and the JHDR chunk (12 + 16 bytes) goes an RGB bKGD.
+    const std::vector<unsigned char> bkgd = Chunk("bKGD", {0x10, 0x10, 0x20, 0x20, 0x30, 0x30});
+    bytes.insert(bytes.begin() + 8 + 28, bkgd.begin(), bkgd.end());
+    PxImage img;
+    ASSERT_TRUE(DecodeBytes(img, bytes, PXIMAGE_FORMAT_MNG)) << img.GetLastError();
+    EXPECT_EQ(img.GetTransIndex(), 0);
+    const RGBQUAD c = img.GetTransColor();
+    EXPECT_EQ((std::vector<int>{c.rgbRed, c.rgbGreen, c.rgbBlue}), (std::vector<int>{0x10, 0x20, 0x30}));
+}
+
+TEST(MngRead, BrokenStreamsFail)
+{
+    const std::string mng = Scratch("cut.mng");
+    ASSERT_EQ(Sh("convert '" + Source() + "' '" + mng + "'"), 0);
+    std::vector<unsigned char> bytes = ReadBytes(mng);
+    for (size_t keep : {size_t(4), size_t(40), bytes.size() / 2}) {
+        PxImage img;
+        EXPECT_FALSE(DecodeBytes(img, std::vector<unsigned char>(bytes.begin(), bytes.begin() + keep),
+                                 PXIMAGE_FORMAT_MNG)) << keep;
+        EXPECT_NE(img.GetLastError()[0], 0);
+    }
+    PxImage head;
+    head.SetEscape(-1);
+    ASSERT_TRUE(DecodeBytes(head, bytes, PXIMAGE_FORMAT_MNG));
+    EXPECT_EQ(head.GetWidth(), 37u);
+    EXPECT_FALSE(head.IsValid());
+}
+
+TEST(MngWrite, WritesAnMngThatImageMagickReadsBack)
+{
+    PxImage img(37, 21, 24);
+    const Raster p = Pattern(37, 21);
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            img.SetPixelColor(x, p.h - 1 - y, RGBQUAD{BYTE(p.at(x, y, 2)), BYTE(p.at(x, y, 1)), BYTE(p.at(x, y, 0)), 0});
+    const std::string out = Scratch("ours.mng");
+    ASSERT_TRUE(img.Save(out.c_str(), PXIMAGE_FORMAT_MNG)) << img.GetLastError();
+    const std::vector<unsigned char> bytes = ReadBytes(out);
+    ASSERT_GT(bytes.size(), 16u);
+    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "MNG");
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "MHDR");
+    EXPECT_EQ(ShOut("identify -format '%m %wx%h' '" + out + "'"), "MNG 37x21");
+    EXPECT_EQ(MaxDiff(ReferencePixels(out), p), 0);
+    PxImage back;
+    ASSERT_TRUE(Loads(back, out, PXIMAGE_FORMAT_MNG));
+    EXPECT_EQ(MaxDiff(FromImage(back), p), 0);
+
+    PxImage palette(4, 4, 8);
+    PxMemFile mem;
+    mem.Open();
+    EXPECT_FALSE(palette.Encode(&mem, PXIMAGE_FORMAT_MNG));
+    EXPECT_STREQ(palette.GetLastError(), "MNG encoder can save only RGB images");
+}
+
+} // namespace

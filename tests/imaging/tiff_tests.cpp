@@ -1,0 +1,329 @@
+// TIFF: files made by ImageMagick and tiffcp load upright to ImageMagick's pixels, ours pass
+// tiffinfo and read back in ImageMagick, pages, alpha, resolution and compression choices.
+#include "FormatTestKit.h"
+#include "PxImageTIF.h"
+
+#include <gtest/gtest.h>
+
+using namespace fmtkit;
+
+namespace {
+
+// The source pictures, made once: colour, colour with an alpha ramp, and a bilevel picture.
+std::string Source(const std::string& kind)
+{
+    const std::string ppm = Scratch("tsrc.ppm");
+    static bool made = false;
+    if (!made) {
+        WritePpm(ppm, Pattern(37, 21));   // odd sizes: padding, partial strips and tiles
+        made = true;
+    }
+    const std::string out = Scratch("tsrc-" + kind + ".tif");
+    std::string cmd;
+    if (kind == "rgb")
+        cmd = "convert '" + ppm + "' -compress None '" + out + "'";
+    else if (kind == "rgba")
+        cmd = "convert '" + ppm + "' \\( -size 21x37 gradient:white-black -rotate 90 \\) -alpha off "
+              "-compose CopyOpacity -composite -compress None '" + out + "'";
+    else if (kind == "bilevel")
+        cmd = "ppmtopgm '" + ppm + "' | pamthreshold | pamtopnm | pamtotiff > '" + out + "'";
+    else if (kind == "grey")
+        cmd = "convert '" + ppm + "' -colorspace Gray -type Grayscale -compress None '" + out + "'";
+    if (!std::filesystem::exists(out)) {
+        EXPECT_EQ(Sh(cmd), 0) << cmd;
+    }
+    return out;
+}
+
+struct TiffCase {
+    const char* name;
+    const char* source;    // kind of source picture, or "" when the command makes the file
+    const char* command;   // %s the source, %o the output
+    WORD bpp;
+    int tolerance;         // from ImageMagick's pixels, as Near takes it
+    bool alpha;
+};
+
+std::string Expand(std::string cmd, const std::string& src, const std::string& out)
+{
+    for (size_t p; (p = cmd.find("%s")) != std::string::npos;)
+        cmd.replace(p, 2, "'" + src + "'");
+    for (size_t p; (p = cmd.find("%o")) != std::string::npos;)
+        cmd.replace(p, 2, "'" + out + "'");
+    return cmd;
+}
+
+std::string CaseName(const char* name)
+{
+    std::string n = name;
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+}
+
+class TiffFromTools : public ::testing::TestWithParam<TiffCase> {};
+
+TEST_P(TiffFromTools, LoadsUprightToImageMagicksPixels)
+{
+    const TiffCase& c = GetParam();
+    const std::string src = *c.source ? Source(c.source) : Scratch("tsrc.ppm");
+    if (!*c.source)
+        Source("rgb");   // makes the PPM
+    const std::string out = Scratch(c.name);
+    ASSERT_EQ(Sh(Expand(c.command, src, out)), 0) << c.command;
+    PxImage img;
+    ASSERT_TRUE(Loads(img, out, PXIMAGE_FORMAT_TIF));
+    EXPECT_EQ(img.GetBpp(), c.bpp);
+    EXPECT_TRUE(Near(FromImage(img), ReferencePixels(out), c.tolerance));
+    EXPECT_EQ(img.AlphaIsValid(), c.alpha);
+    if (c.alpha) {
+        EXPECT_EQ(MaxDiff(AlphaOf(img), ReferenceAlpha(out)), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, TiffFromTools,
+    ::testing::Values(
+        TiffCase{"plain.tif", "rgb", "cp %s %o", 24, 0, false},
+        TiffCase{"g4.tif", "bilevel", "tiffcp -c g4 %s %o", 1, 0, false},
+        TiffCase{"g3.tif", "bilevel", "tiffcp -c g3:2d %s %o", 1, 0, false},
+        TiffCase{"lzw2.tif", "rgb", "tiffcp -c lzw:2 %s %o", 24, 0, false},
+        TiffCase{"jpeg.tif", "rgb", "tiffcp -c jpeg:90 %s %o", 24, 2, false},
+        TiffCase{"zip.tif", "rgb", "tiffcp -c zip %s %o", 24, 0, false},
+        TiffCase{"packbits.tif", "grey", "tiffcp -c packbits %s %o", 8, 0, false},
+        TiffCase{"tiles.tif", "rgb", "tiffcp -t -w 16 -l 16 %s %o", 24, 0, false},
+        TiffCase{"greytiles.tif", "grey", "tiffcp -t -w 16 -l 16 -c lzw %s %o", 8, 0, false},
+        TiffCase{"separate.tif", "rgb", "tiffcp -p separate %s %o", 24, 0, false},
+        TiffCase{"rgba.tif", "rgba", "tiffcp -c lzw %s %o", 24, 0, true},
+        TiffCase{"rgbatiles.tif", "rgba", "tiffcp -t -w 16 -l 16 %s %o", 24, 0, true},
+        TiffCase{"rgb16.tif", "", "convert %s -depth 16 -compress None %o", 24, 1, false},
+        TiffCase{"grey16.tif", "", "convert %s -colorspace Gray -depth 16 -compress Zip %o", 8, 1, false},
+        TiffCase{"palette.tif", "", "convert %s -type Palette -compress LZW %o", 8, 1, false},
+        TiffCase{"grey4.tif", "", "convert %s -colorspace Gray -depth 4 -compress None %o", 4, 0, false},
+        TiffCase{"greyalpha.tif", "rgba", "convert %s -colorspace Gray -compress None %o", 8, 0, true},
+        TiffCase{"lab.tif", "", "convert %s -colorspace Lab -compress None %o", 24, -3, false},
+        TiffCase{"miniswhite.tif", "grey", "tiffcp %s %o && tiffset -s 262 0 %o && convert %o -negate %o.neg.tif && "
+                                           "tiffcp %o.neg.tif %o", 8, 0, false}),
+    [](const auto& info) { return CaseName(info.param.name); });
+
+TEST(TiffRead, OrientationTagsComeOutUpright)
+{
+    for (const char* kind : {"grey", "rgb"}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            const std::string out = Scratch(std::string("orient-") + kind + std::to_string(orientation) + ".tif");
+            ASSERT_EQ(Sh("tiffcp '" + Source(kind) + "' '" + out + "' && tiffset -s 274 " +
+                         std::to_string(orientation) + " '" + out + "'"), 0);
+            const std::string ref = out + ".upright.ppm";
+            ASSERT_EQ(Sh("convert '" + out + "' -auto-orient -depth 8 ppm:'" + ref + "'"), 0);
+            PxImage img;
+            ASSERT_TRUE(Loads(img, out, PXIMAGE_FORMAT_TIF));
+            EXPECT_EQ(MaxDiff(FromImage(img), ReadPnm(ref)), 0) << kind << " orientation " << orientation;
+        }
+    }
+}
+
+TEST(TiffRead, MultiPageFileOpensOnePagePerFrame)
+{
+    const std::string out = Scratch("pages.tif");
+    ASSERT_EQ(Sh("tiffcp '" + Source("rgb") + "' '" + Source("grey") + "' '" + Source("bilevel") + "' '" + out + "'"), 0);
+    const WORD depths[] = {24, 8, 1};
+    for (long page = 0; page < 3; ++page) {
+        PxImage img;
+        img.SetFrame(page);
+        ASSERT_TRUE(Loads(img, out, PXIMAGE_FORMAT_TIF));
+        EXPECT_EQ(img.GetNumFrames(), 3);
+        EXPECT_EQ(img.GetBpp(), depths[page]);
+        EXPECT_EQ(MaxDiff(FromImage(img), ReferencePixels(out + "[" + std::to_string(page) + "]")), 0);
+    }
+    PxImage img;
+    img.SetFrame(3);
+    EXPECT_FALSE(img.Load(out.c_str(), PXIMAGE_FORMAT_TIF));
+    EXPECT_STREQ(img.GetLastError(), "Error: page not present in TIFF file");
+    EXPECT_EQ(img.GetNumFrames(), 3);
+}
+
+TEST(TiffRead, ResolutionInCentimetresBecomesDotsPerInch)
+{
+    const std::string out = Scratch("dpcm.tif");
+    ASSERT_EQ(Sh("convert '" + Source("grey") + "' -units PixelsPerCentimeter -density 118 '" + out + "'"), 0);
+    PxImage img;
+    ASSERT_TRUE(Loads(img, out, PXIMAGE_FORMAT_TIF));
+    EXPECT_EQ(img.GetXDPI(), 300);
+    EXPECT_EQ(img.GetYDPI(), 300);
+}
+
+TEST(TiffRead, HeaderOnlyAndBrokenFiles)
+{
+    PxImage head;
+    head.SetEscape(-1);
+    ASSERT_TRUE(head.Load(Source("rgb").c_str(), PXIMAGE_FORMAT_TIF));
+    EXPECT_FALSE(head.IsValid());
+    EXPECT_EQ(head.GetWidth(), 37u);
+    EXPECT_EQ(head.GetHeight(), 21u);
+    EXPECT_STREQ(head.GetLastError(), "output dimensions returned");
+
+    std::vector<unsigned char> bytes = ReadBytes(Source("grey"));
+    PxImage notTiff;
+    EXPECT_FALSE(DecodeBytes(notTiff, {'I', 'I', 1, 2, 3}, PXIMAGE_FORMAT_TIF));
+    EXPECT_STREQ(notTiff.GetLastError(), "Error encountered while opening TIFF file");
+    // Cut inside the pixel data: the rows that are there are kept, the read succeeds.
+    const std::string lzw = Scratch("cut-lzw.tif");
+    ASSERT_EQ(Sh("tiffcp -c lzw -r 4 '" + Source("grey") + "' '" + lzw + "'"), 0);
+    bytes = ReadBytes(lzw);
+    bytes.resize(bytes.size() / 2);
+    PxImage cut;
+    DecodeBytes(cut, bytes, PXIMAGE_FORMAT_TIF);   // must not crash; either outcome is fine
+}
+
+struct WriteCase {
+    const char* name;
+    WORD bpp;
+    bool alpha;
+    bool invertedPalette;
+    DWORD compression;   // codec option; 0 for the default of the depth
+    const char* expectCompression;   // as tiffinfo names it
+    int tolerance;
+};
+
+PxImage MakePicture(const WriteCase& c)
+{
+    const Raster p = Pattern(37, 21);
+    PxImage img(37, 21, c.bpp);
+    if (c.bpp == 1 && c.invertedPalette) {
+        img.SetPaletteColor(0, 255, 255, 255);
+        img.SetPaletteColor(1, 0, 0, 0);
+    } else if (c.bpp == 8 && c.invertedPalette) {
+        for (int i = 0; i < 256; ++i)
+            img.SetPaletteColor(BYTE(i), BYTE(i), BYTE(255 - i), BYTE(i * 7));
+    } else if (c.bpp < 24) {
+        img.SetGrayRamp();
+    }
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            if (c.bpp == 24)
+                img.SetPixelColor(x, p.h - 1 - y, RGBQUAD{BYTE(p.at(x, y, 2)), BYTE(p.at(x, y, 1)), BYTE(p.at(x, y, 0)), 0});
+            else
+                img.SetPixelIndex(x, p.h - 1 - y, BYTE((x * 7 + y * 3) % (1 << c.bpp)));
+        }
+    if (c.alpha) {
+        img.AlphaCreate(255);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                img.AlphaSet(x, y, BYTE(x * 7));
+    }
+    img.SetCodecOption(c.compression, PXIMAGE_FORMAT_TIF);
+    return img;
+}
+
+class TiffWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(TiffWrite, PassesTiffinfoAndReadsBackInImageMagick)
+{
+    const WriteCase& c = GetParam();
+    PxImage img = MakePicture(c);
+    const Raster before = FromImage(img);
+    const std::vector<BYTE> palette(reinterpret_cast<const BYTE*>(img.GetPalette()),
+                                    reinterpret_cast<const BYTE*>(img.GetPalette()) + img.GetPaletteSize());
+    const std::string out = Scratch(c.name);
+    ASSERT_TRUE(img.Save(out.c_str(), PXIMAGE_FORMAT_TIF)) << img.GetLastError();
+    EXPECT_EQ(MaxDiff(FromImage(img), before), 0) << "the writer changed the picture";
+    EXPECT_EQ(std::vector<BYTE>(reinterpret_cast<const BYTE*>(img.GetPalette()),
+                                reinterpret_cast<const BYTE*>(img.GetPalette()) + img.GetPaletteSize()),
+              palette);
+
+    const std::string info = ShOut("tiffinfo -D '" + out + "'");
+    EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+    EXPECT_NE(info.find(std::string("Compression Scheme: ") + c.expectCompression), std::string::npos) << info;
+    if (c.alpha) {
+        EXPECT_NE(info.find("Extra Samples: 1<unassoc-alpha>"), std::string::npos) << info;
+    }
+
+    EXPECT_TRUE(Near(ReferencePixels(out), before, c.tolerance));
+    if (c.alpha) {
+        EXPECT_TRUE(Near(ReferenceAlpha(out), AlphaOf(img), c.tolerance));
+    }
+
+    PxImage back;
+    ASSERT_TRUE(Loads(back, out, PXIMAGE_FORMAT_TIF));
+    EXPECT_TRUE(Near(FromImage(back), before, c.tolerance));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, TiffWrite,
+    ::testing::Values(WriteCase{"w24.tif", 24, false, false, 0, "JPEG", -3},
+                      WriteCase{"w24lzw.tif", 24, false, false, 5, "LZW", 0},
+                      WriteCase{"w32.tif", 24, true, false, 5, "LZW", 0},
+                      WriteCase{"w32jpeg.tif", 24, true, false, 7, "LZW", 0},
+                      WriteCase{"w8grey.tif", 8, false, false, 0, "LZW", 0},
+                      WriteCase{"w8pal.tif", 8, false, true, 0, "LZW", 0},
+                      WriteCase{"w8alpha.tif", 8, true, false, 8, "AdobeDeflate", 0},
+                      WriteCase{"w4.tif", 4, false, false, 32773, "PackBits", 0},
+                      WriteCase{"w1.tif", 1, false, false, 0, "CCITT Group 4", 0},
+                      WriteCase{"w1inv.tif", 1, false, true, 0, "CCITT Group 4", 0},
+                      // Compressions carried over from a source that cannot write this picture.
+                      WriteCase{"ojpeg.tif", 24, false, false, 6, "JPEG", -3},
+                      WriteCase{"jpegpal.tif", 8, false, true, 7, "LZW", 0},
+                      WriteCase{"g4grey.tif", 8, false, false, 4, "LZW", 0},
+                      WriteCase{"thunder.tif", 1, false, false, 32809, "CCITT Group 4", 0}),
+    [](const auto& info) { return CaseName(info.param.name); });
+
+TEST(TiffWrite, OneBitPicturesAreMinIsWhite)
+{
+    PxImage img = MakePicture(WriteCase{"", 1, false, false, 0, "", 0});
+    const std::string out = Scratch("minwhite.tif");
+    ASSERT_TRUE(img.Save(out.c_str(), PXIMAGE_FORMAT_TIF));
+    EXPECT_NE(ShOut("tiffinfo '" + out + "'").find("min-is-white"), std::string::npos);
+}
+
+TEST(TiffWrite, PagesAppendAndTheMultiPageWriterNamesThem)
+{
+    PxImage a = MakePicture(WriteCase{"", 24, false, false, 5, "", 0});
+    PxImage b = MakePicture(WriteCase{"", 8, false, true, 0, "", 0});
+    PxImage c = MakePicture(WriteCase{"", 1, false, false, 0, "", 0});
+    PxImage* pages[] = {&a, &b, &c};
+    const std::string out = Scratch("written-pages.tif");
+    FILE* fp = fopen(out.c_str(), "w+b");
+    ASSERT_NE(fp, nullptr);
+    PxImageTIF writer;
+    ASSERT_TRUE(writer.Encode(fp, pages, 3)) << writer.GetLastError();
+    fclose(fp);
+
+    const std::string info = ShOut("tiffinfo '" + out + "'");
+    EXPECT_NE(info.find("Page Number: 3-3"), std::string::npos) << info;
+    EXPECT_NE(info.find("PageName: Page 2"), std::string::npos) << info;
+    for (long page = 0; page < 3; ++page) {
+        PxImage img;
+        img.SetFrame(page);
+        ASSERT_TRUE(Loads(img, out, PXIMAGE_FORMAT_TIF));
+        EXPECT_EQ(img.GetNumFrames(), 3);
+        EXPECT_EQ(MaxDiff(FromImage(img), FromImage(*pages[page])), 0);
+    }
+
+    PxImageTIF empty;
+    PxImage none;
+    PxImage* bad[] = {&a, &none};
+    EXPECT_FALSE(empty.Encode(fp ? static_cast<FILE*>(nullptr) : nullptr, bad, 2));
+    EXPECT_STREQ(empty.GetLastError(), "invalid file pointer");
+    PxMemFile mem;
+    mem.Open();
+    EXPECT_FALSE(empty.Encode(&mem, bad, 0));
+    EXPECT_STREQ(empty.GetLastError(), "multipage TIFF, no images!");
+    EXPECT_FALSE(empty.Encode(&mem, bad, 2));
+    EXPECT_STREQ(empty.GetLastError(), "Empty image");
+}
+
+TEST(TiffWrite, ReadCompressionIsKeptOnSave)
+{
+    const std::string src = Scratch("keep-lzw.tif");
+    Source("rgb");   // makes the PPM
+    ASSERT_EQ(Sh("convert '" + Scratch("tsrc.ppm") + "' -type Palette -compress LZW '" + src + "'"), 0);
+    PxImage img;
+    ASSERT_TRUE(Loads(img, src, PXIMAGE_FORMAT_TIF));
+    EXPECT_EQ(img.GetCodecOption(PXIMAGE_FORMAT_TIF), 5u);
+    const std::string out = Scratch("keep-lzw-out.tif");
+    ASSERT_TRUE(img.Save(out.c_str(), PXIMAGE_FORMAT_TIF));
+    EXPECT_NE(ShOut("tiffinfo '" + out + "'").find("Compression Scheme: LZW"), std::string::npos);
+}
+
+} // namespace
