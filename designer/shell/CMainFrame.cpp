@@ -275,29 +275,17 @@ int CMainFrame::ProgressBarX(int clientWidth)
     return std::max(clientWidth - 460, kProgressLeft);
 }
 
-// The docking layout leaves a pixel at the right end of a top dock: the bars are made exactly
-// as wide as the client area after it has run, their heights kept.
-void CMainFrame::FitBarsToWidth()
-{
-    const int width = GetClientSize().x;
-    for (wxWindow* bar : {static_cast<wxWindow*>(m_pTopBar), static_cast<wxWindow*>(m_pToolBar)})
-        if (bar && bar->IsShown())
-            bar->SetSize(width, bar->GetSize().y);
-}
-
+// The docking layout places the bars (which keep to the client area's width themselves), the
+// pane and the client area.
 void CMainFrame::UpdateLayout()
 {
     m_aui.Update();
-    FitBarsToWidth();
 }
 
 void CMainFrame::OnSize(wxSizeEvent&)
 {
     if (IsIconized())
         return;
-    // The docking layout runs after this handler: the bars are fitted once it is done.
-    if (m_pTopBar && m_pToolBar)
-        CallAfter(&CMainFrame::FitBarsToWidth);
     if (m_pStatusProgress)
         m_pStatusProgress->Move(ProgressBarX(GetClientSize().x), kProgressTop);
 }

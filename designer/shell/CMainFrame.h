@@ -97,7 +97,6 @@ private:
     bool CreatePanels();
     bool LoadDefaultFrame();
     void CreateMenus();
-    void FitBarsToWidth();
     void UpdateLayout();
     void UpdateIndicators();
 

@@ -3,9 +3,8 @@
 
 bool CSecondHandMenuDlgBar::Create(wxWindow* parent, int id)
 {
-    if (!wxPanel::Create(parent, id, wxDefaultPosition, wxSize(-1, kHeight), wxBORDER_NONE))
+    if (!CDialogBar::Create(parent, id, kHeight))
         return false;
-    SetMinSize(wxSize(-1, kHeight));
     SetBackgroundColour(wxColour(0xE7, 0xE7, 0xE7));
     return true;
 }

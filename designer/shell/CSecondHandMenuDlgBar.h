@@ -2,9 +2,9 @@
 // and zoom slider come with the tool bar's own work.
 #pragma once
 
-#include <wx/panel.h>
+#include "CDialogBar.h"
 
-class CSecondHandMenuDlgBar : public wxPanel {
+class CSecondHandMenuDlgBar : public CDialogBar {
 public:
     static constexpr int kHeight = 62;
 

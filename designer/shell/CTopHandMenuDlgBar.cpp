@@ -3,9 +3,8 @@
 
 bool CTopHandMenuDlgBar::Create(wxWindow* parent, int id)
 {
-    if (!wxPanel::Create(parent, id, wxDefaultPosition, wxSize(-1, kHeight), wxBORDER_NONE))
+    if (!CDialogBar::Create(parent, id, kHeight))
         return false;
-    SetMinSize(wxSize(-1, kHeight));
     SetBackgroundColour(wxColour(0x3A, 0x6E, 0xA5));
     return true;
 }

@@ -2,9 +2,9 @@
 // as its client area; its tab buttons come with the tab bar's own work.
 #pragma once
 
-#include <wx/panel.h>
+#include "CDialogBar.h"
 
-class CTopHandMenuDlgBar : public wxPanel {
+class CTopHandMenuDlgBar : public CDialogBar {
 public:
     static constexpr int kHeight = 32;
 

@@ -320,6 +320,9 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (as the build does, without a display) needs no windows.
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     wxSetAssertHandler(FailOnAssert);
     setenv("TESVAN_MESSAGE_TIMEOUT_MS", "100", 1);
     setenv("GDK_BACKEND", "x11", 1);
