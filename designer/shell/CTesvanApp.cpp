@@ -171,6 +171,8 @@ int CTesvanApp::OnExit()
     if (wxConfigBase* config = wxConfigBase::Get()) {
         WriteUrlSection(*config);
         if (m_pDocManager) {
+            // Entries beyond the list's end would come back at the next start.
+            config->DeleteGroup("/Recent File List");
             config->SetPath("/Recent File List");
             m_pDocManager->FileHistorySave(*config);
             config->SetPath("/");

@@ -126,7 +126,11 @@ std::map<std::string, std::string> ReadIni(const std::string& path)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
-            section = line.substr(1, line.size() - 2);
+            // The config file writes blanks in group names escaped by a backslash.
+            section.clear();
+            for (size_t i = 1; i + 1 < line.size(); i++)
+                if (line[i] != '\\' || i + 2 >= line.size())
+                    section += line[i];
             continue;
         }
         size_t eq = line.find('=');

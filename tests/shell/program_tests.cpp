@@ -103,8 +103,11 @@ TEST(DesignerProgram, FirstStartShowsTheFrameAndClosingKeepsTheSettings)
     ASSERT_GT(server.Port(), 0);
     WriteTextFile(install.Config() + "/tesvan/site.ini",
                   "WebHost=" + server.Host() + "\nImageHost=" + server.Host() + "\n");
+    std::string kept = install.Home() + "/../kept.png";
+    WriteTextFile(kept, "");
     WriteTextFile(install.Profile(), "[TextTool]\nlfFaceName=黑体\nlfWeight=700\nlfItalic=1\n"
-                                     "fcolor=255\nbcolor=65280\nopacity=29\nroundradius=7\n");
+                                     "fcolor=255\nbcolor=65280\nopacity=29\nroundradius=7\n"
+                                     "[Recent File List]\nfile1=/no/such/picture.png\nfile2=" + kept + "\n");
 
     VirtualDisplay display;
     ASSERT_TRUE(display.Ok());
@@ -146,6 +149,9 @@ TEST(DesignerProgram, FirstStartShowsTheFrameAndClosingKeepsTheSettings)
     EXPECT_EQ(profile["Options/JpegQuality"], "95");
     EXPECT_EQ(profile["TESVAN/URL_BK"], "/qsqs/html/70/70_1.htm");
     EXPECT_EQ(profile["TESVAN/URL_TVK"], "/qsqs/html/156/156_1.htm");
+    // Only the recent files that still exist are kept.
+    EXPECT_EQ(profile["Recent File List/file1"], kept) << ReadTextFile(install.Profile());
+    EXPECT_EQ(profile["Recent File List/file2"], "");
 
     EXPECT_TRUE(FileExists(install.Home() + "/welcome.bmp"));
     EXPECT_TRUE(FileExists(install.Home() + "/mblogo.png"));

@@ -4,6 +4,7 @@
 #include "CMainFrame.h"
 #include "CRegistry.h"
 #include "CScrollDialog.h"
+#include "CTesvanApp.h"
 #include "CThreadRunDlg.h"
 #include "CWelcomeDlg.h"
 #include "CommandIds.h"
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <wx/fileconf.h>
 #include <wx/init.h>
@@ -256,6 +258,21 @@ TEST_F(UserFolders, DesktopLauncherToTheTemplateEditor)
     EXPECT_FALSE(CreateDesktopShortcut(target, link));
     EXPECT_EQ(ReadTextFile(link), "the user's own");
     EXPECT_EQ(LauncherExecValue("/a\nb"), "");
+}
+
+// The browser is started this way from a worker: the arguments split at blanks, and the call
+// returns only when the program has ended.
+TEST(RunAndWait, SplitsArgumentsAndWaitsForTheEnd)
+{
+    TempFolder temp;
+    std::string script = temp / "record";
+    WriteTextFile(script, "#!/bin/sh\nsleep 0.3\nprintf '%s|' \"$@\" > \"$0.out\"\n", true);
+    bool ran = false;
+    std::thread worker([&] { ran = CTesvanApp::RunAndWait(script, "123:0,0,10,10|http://h/a  b"); });
+    worker.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(ReadTextFile(script + ".out"), "123:0,0,10,10|http://h/a|b|");
+    EXPECT_FALSE(CTesvanApp::RunAndWait(temp / "missing", ""));
 }
 
 TEST(ScrollStrip, StepsAcrossAndDown)
