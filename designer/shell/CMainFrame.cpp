@@ -234,6 +234,8 @@ void CMainFrame::CreateMenus()
     auto* file = new wxMenu;
     file->Append(ID_FILE_CLOSE_ALL, Utf8("关闭所有"));
     file->AppendSeparator();
+    file->Append(ID_FILE_PRINT_SETUP, Utf8("打印设置..."));
+    file->AppendSeparator();
     file->Append(wxID_EXIT, Utf8("退出(&X)"));
     auto* view = new wxMenu;
     view->AppendCheckItem(ID_VIEW_FULLSCREEN, Utf8("全屏显示"));
