@@ -13,7 +13,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+// Drawing targets of the device-context stand-in (platform/gdi).
+class GdiCanvas;
+class GdiRegion;
+using HDC = GdiCanvas*;
 
 // ---- Format ids ----
 constexpr DWORD PXIMAGE_FORMAT_UNKNOWN = 0;
@@ -594,14 +600,109 @@ public:
     void PlaceTurned(const PxImage& kept, const RECT& before, double ratio);
 
     // ---- Layer shadows (ops/shadow.cpp) ----
+    int YYMaskIsValid() const;
+    void YYMaskDelete();
+    // Copies the alpha mask (made opaque when missing) into a new mask bordered by the shadow
+    // size; false for a negative size or when the mask cannot be had.
+    bool BuildYYMask();
+    // Stores the settings and builds the shadow mask, blurred only around the outline; false
+    // without pixels or alpha mask, for a negative size, or when the mask cannot be had.
+    bool CreateShadow(short size, long transparency, long offset, long direction, COLORREF colour);
+    // Blends the shadow colour through the mask over the canvas; cx, cy < 0: the mask's size.
+    long DrawShadow(HDC hdc, long x, long y, long cx = -1, long cy = -1);
+    long DrawShadow(HDC hdc, const RECT& rect);
 
     // ---- Vector paths (ops/path.cpp) ----
+    int GetPathType() const;
+    void SetPathType(int type);
+    int GetPathPointCount() const;
+    const POINT* GetPathPoints() const;   // PXPATH_MAX_POINTS entries
+    bool SetPathPoints(const POINT* points, int count);   // false beyond PXPATH_MAX_POINTS
+    bool SetPathPoint(int index, POINT point);
+    int GetCornerRadius() const;
+    void SetCornerRadius(int radius);
+    COLORREF GetLineColor() const;
+    void SetLineColor(COLORREF colour);
+    COLORREF GetFillColor() const;
+    void SetFillColor(COLORREF colour);
+    // A layer without pixels whose path has a type and at least two points.
+    bool IsPathLayer() const;
+    // The path's region with its points placed at (x, y) + zoom x point; false (out untouched)
+    // with fewer than two points, false and out emptied for a type without a shape.
+    bool PathToRegion(GdiRegion& out, long x, long y, bool atZoom1) const;
+    // Whether (px, py) lies in the path of this layer shown with its top-left at (left, top).
+    bool PathHitTest(long px, long py, long left, long top) const;
+    // The grey outline of a placeholder, with the icon centred when the shape has room for it.
+    int DrawPathOutline(HDC hdc, bool noOrigin, long originX, long originY, long offsetX, long offsetY,
+                        PxImage* icon, double zoom = -1, bool thin = false);
+    // Draws the layer blended through its alpha mask (less the whole-layer transparency) and
+    // clipped by its path; cx, cy < 0: the pixel size; zoom < 0: the display zoom.
+    long DrawInPath(HDC hdc, long x, long y, long cx = -1, long cy = -1, RECT* clip = nullptr, bool smooth = false,
+                    bool noScroll = true, long scrollX = 0, long scrollY = 0, long originX = 0, long originY = 0,
+                    double zoom = -1, long offsetX = 0, long offsetY = 0);
+    long DrawInPath(HDC hdc, const RECT& rect, RECT* clip = nullptr, bool smooth = false, bool noScroll = true,
+                    long scrollX = 0, long scrollY = 0, long originX = 0, long originY = 0, double zoom = -1,
+                    long offsetX = 0, long offsetY = 0);
 
     // ---- Text blocks (ops/text.cpp) ----
+    static void InitTextInfo(PxTextInfo* info);
+    // A text record keeps its text and face name as GBK bytes; these convert at that boundary.
+    static std::string TextInfoGetText(const PxTextInfo& info);
+    static bool TextInfoSetText(PxTextInfo& info, const std::string& utf8);   // false: cut to fit
+    static std::string FaceNameUtf8(const LOGFONTA& font);
+    // Renders a UTF-8 text in white on black, then makes every glyph pixel the colour with its
+    // alpha and every other pixel the colour with alpha 0. The face name of the font is GBK, as
+    // in a text record; a font that cannot be made falls back to the default GUI font. The
+    // reference device and the two numbers are not used. 0 when the text is too large.
+    int CreateFromText(HDC hdc, long, long, const char* text, RGBQUAD colour, const LOGFONTA* font,
+                       bool createAlpha);
 
     // ---- Drawing and clipboard (ops/draw.cpp) ----
+    // Opaque drawing (alpha and transparency ignored); cx, cy < 0: the pixel size.
+    long Draw(HDC hdc, long x, long y, long cx = -1, long cy = -1, RECT* clip = nullptr, bool smooth = false);
+    long Draw(HDC hdc, const RECT& rect, RECT* clip = nullptr, bool smooth = false);
+    // The alpha mask as a grey picture.
+    long DrawAlpha(HDC hdc, long x, long y, long cx = -1, long cy = -1, RECT* clip = nullptr, bool smooth = false);
+    long DrawAlpha(HDC hdc, const RECT& rect, RECT* clip = nullptr, bool smooth = false);
+    // The packed DIB (header, palette, pixels) as the clipboard carries it; empty without pixels.
+    std::vector<BYTE> CopyToHandle() const;
+    // Makes this image from a packed DIB that another program may have put on the clipboard.
+    bool CreateFromHANDLE(const BYTE* block, size_t size);
+    bool CreateFromHANDLE(const std::vector<BYTE>& block);
+    // Makes this image (24 bits) from what a canvas holds.
+    bool CreateFromHBITMAP(const GdiCanvas* bitmap);
 
     // ---- Cut-out matting (ops/cutout.cpp) ----
+    bool HasAlpha() const;
+    BYTE* AlphaGetBuffer() const;
+    // Hue in degrees, saturation and value in percent, each rounded.
+    static void RGBtoHSV(double r, double g, double b, double* h, double* s, double* v);
+    static void HSVtoRGB(double h, double s, double v, double* r, double* g, double* b);
+    // Euclidean distance of two Lab colours.
+    static double ColorDistance(double l1, double a1, double b1, double l2, double a2, double b2);
+    // Makes pixels near the key colour transparent: those within the hue, saturation and value
+    // ranges get an alpha from their Lab distance to the key (0 up to strengthLow, rising to 255
+    // at strengthHigh), never more opaque than before; the matched area's edge is feathered.
+    void KeyOutColor(COLORREF key, long keyHue, long hueLow, long hueHigh, long satLow, long satHigh, long valLow,
+                     long valHigh, long strengthLow, long strengthHigh, long softRadius, bool grey);
+    void AlphaFromColorDistance(COLORREF key);
+    void SelectionAddColor(COLORREF colour, long tolerance);
+    void AlphaSoftenEdge(long amount, long radius);
+    bool AlphaFeather(short radius);
+    bool SelectionToAlpha(BYTE level, short radius, bool outside);
+    // The cut-out editor's brush; level -2 lightens, -1 deepens, else sets the alpha. With a
+    // restore picture (of this image's size) and level 255 the colours come back from it.
+    bool AlphaBrush(long x, long y, short radius, short level, short rimRadius, PxImage* restore = nullptr);
+    bool SmoothCircleRim(long x, long y, short radius, short smoothRadius);
+    // Crops to the bounding box of the visible pixels unless it reaches within 5 pixels of
+    // every edge; the second keeps the layer centred where it was shown.
+    void AlphaCrop();
+    void AlphaCropKeepPosition();
+    void SelectionCopyToImage(PxImage* dest, long margin);
+
+    // ---- Layered-file serializer (designer/document/TvcObject.cpp) ----
+    // Writes and rebuilds the whole storage of an image, so it reaches the fields below.
+    friend class TvcRecord;
 
 protected:
     // Every failure of a reader, writer or operation goes through here: stores the text

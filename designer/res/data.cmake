@@ -4,14 +4,15 @@
 pkg_check_modules(TESVAN_ART REQUIRED IMPORTED_TARGET pangocairo)
 
 add_executable(tesvan_make_art ${CMAKE_CURRENT_LIST_DIR}/make_art.cpp)
-target_link_libraries(tesvan_make_art PRIVATE imaging PkgConfig::TESVAN_ART)
+target_link_libraries(tesvan_make_art PRIVATE imaging tvc PkgConfig::TESVAN_ART)
 
 set(TESVAN_DATA_DIR ${CMAKE_BINARY_DIR}/bin/data)
-set(designer_art ${TESVAN_DATA_DIR}/welcome.bmp ${TESVAN_DATA_DIR}/mblogo.png)
+set(designer_art ${TESVAN_DATA_DIR}/welcome.bmp ${TESVAN_DATA_DIR}/mblogo.png
+    ${TESVAN_DATA_DIR}/default.tvk)
 add_custom_command(OUTPUT ${designer_art}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TESVAN_DATA_DIR}
     COMMAND tesvan_make_art ${TESVAN_DATA_DIR}
     DEPENDS tesvan_make_art
-    COMMENT "Drawing the designer's splash and logo")
+    COMMENT "Drawing the designer's splash, logo and default photo frame")
 add_custom_target(designer_data ALL DEPENDS ${designer_art})
 add_dependencies(Tesvan designer_data)

@@ -1,10 +1,13 @@
 // Draws the picture designer's own art into the shipped data folder: the splash
-// "welcome.bmp" (written by the image library) and the template logo "mblogo.png".
+// "welcome.bmp" (written by the image library), the template logo "mblogo.png" and the
+// default photo frame "default.tvk" (written by the layered-file serializer).
 #include "PxImage.h"
+#include "TvcObject.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,6 +17,7 @@ namespace {
 constexpr int kSplashWidth = 500;
 constexpr int kSplashHeight = 300;
 constexpr int kLogoSize = 48;
+constexpr int kFrameSize = 320;   // the frame's pieces: corners and edge middles of 40 pixels
 constexpr const char* kFont = "WenQuanYi Zen Hei, Noto Sans CJK SC, sans";
 
 void DrawText(cairo_t* cr, const char* text, int size, bool bold, double x, double y)
@@ -120,6 +124,116 @@ bool WriteLogo(const std::string& path)
     return ok;
 }
 
+// A gilded border with a darker inner line and round ornaments in the corners, on a
+// transparent middle.
+void DrawFrame(cairo_t* cr, int size)
+{
+    const double border = size / 16.0;
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+
+    cairo_pattern_t* gold = cairo_pattern_create_linear(0, 0, size, size);
+    cairo_pattern_add_color_stop_rgb(gold, 0.0, 0.93, 0.80, 0.45);
+    cairo_pattern_add_color_stop_rgb(gold, 0.5, 0.72, 0.52, 0.20);
+    cairo_pattern_add_color_stop_rgb(gold, 1.0, 0.95, 0.84, 0.52);
+    cairo_set_source(cr, gold);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, size, size);
+    cairo_rectangle(cr, border, border, size - 2 * border, size - 2 * border);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gold);
+
+    cairo_set_line_width(cr, 2);
+    cairo_set_source_rgb(cr, 0.45, 0.30, 0.10);
+    cairo_rectangle(cr, border - 1, border - 1, size - 2 * border + 2, size - 2 * border + 2);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, 1, 1, size - 2, size - 2);
+    cairo_stroke(cr);
+
+    const double r = border * 0.9;
+    const double centres[4][2] = {{border, border}, {size - border, border}, {border, size - border},
+                                  {size - border, size - border}};
+    for (const auto& c : centres) {
+        cairo_arc(cr, c[0], c[1], r, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, 0.80, 0.20, 0.18);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.45, 0.30, 0.10);
+        cairo_stroke(cr);
+    }
+}
+
+// The pieces of a frame of width w and height h, as the frame-border tool places them.
+void SetFrameGeometry(PxImage& image, LONG w, LONG h)
+{
+    PxFrameGeometry& g = image.GetFrameGeometry();
+    LONG s = std::min(w / 8, h / 8);
+    g.rcTopLeft = RECT{0, 0, s, s};
+    g.rcTopRight = RECT{w - s, 0, w, s};
+    g.rcBottomLeft = RECT{0, h - s, s, h};
+    g.rcBottomRight = RECT{w - s, h - s, w, h};
+    g.rcInset = RECT{s / 2, s / 2, s / 2, s / 2};
+    LONG mx = (w - s) / 2, my = (h - s) / 2;
+    g.rcLeft = RECT{0, my, s, my + s};
+    g.rcRight = RECT{w - s, my, w, my + s};
+    g.rcTop = RECT{mx, 0, mx + s, s};
+    g.rcBottom = RECT{mx, h - s, mx + s, h};
+    image.SetFrameKind(PXFRAME_GEOMETRY);
+}
+
+// A photo-frame template as the frame maker stores one: a picture without pixels of its own
+// whose eight layers are the pieces, clockwise from the top-left corner, and which keeps its
+// frame geometry.
+bool WriteDefaultFrame(const std::string& path)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kFrameSize, kFrameSize);
+    cairo_t* cr = cairo_create(surface);
+    DrawFrame(cr, kFrameSize);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+
+    PxImage picture(kFrameSize, kFrameSize, 24, PXIMAGE_FORMAT_PNG);
+    picture.AlphaCreate(0);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < kFrameSize; y++) {
+        for (int x = 0; x < kFrameSize; x++) {
+            const unsigned char* p = data + y * stride + x * 4;
+            const int a = p[3];
+            // Cairo keeps colours premultiplied by alpha.
+            auto unmultiply = [a](int c) { return BYTE(a ? std::min(255, c * 255 / a) : 0); };
+            RGBQUAD c{unmultiply(p[0]), unmultiply(p[1]), unmultiply(p[2]), 0};
+            picture.SetPixelColor(x, kFrameSize - 1 - y, c);
+            picture.AlphaSet(x, kFrameSize - 1 - y, BYTE(a));
+        }
+    }
+    cairo_surface_destroy(surface);
+
+    PxImage frame(kFrameSize, kFrameSize, 24, PXIMAGE_FORMAT_PNG, false);
+    SetFrameGeometry(frame, kFrameSize, kFrameSize);
+    const PxFrameGeometry& g = frame.GetFrameGeometry();
+    const RECT pieces[8] = {g.rcTopLeft, g.rcTop, g.rcTopRight, g.rcRight,
+                            g.rcBottomRight, g.rcBottom, g.rcBottomLeft, g.rcLeft};
+    for (int k = 0; k < 8; k++) {
+        const RECT& r = pieces[k];
+        if (!frame.LayerCreate(k))
+            return false;
+        PxImage* layer = frame.GetLayer(k);
+        layer->CopyRectFrom(&picture, r.left, r.top, r.right, r.bottom);
+        layer->SetShowZoom(1.0);
+        layer->SetLeftTop(r.left, r.top, 0, 0);
+    }
+    CTvcObject object;
+    object.m_pImage = &frame;
+    std::string error;
+    if (!SerializeToFile(path, object, &error)) {
+        std::fprintf(stderr, "make_art: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,5 +245,6 @@ int main(int argc, char** argv)
     std::string folder = std::string(argv[1]) + "/";
     bool ok = WriteSplash(folder + "welcome.bmp");
     ok = WriteLogo(folder + "mblogo.png") && ok;
+    ok = WriteDefaultFrame(folder + "default.tvk") && ok;
     return ok ? 0 : 1;
 }

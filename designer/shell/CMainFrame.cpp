@@ -146,8 +146,12 @@ bool CMainFrame::CreateStatusBarPanes()
         return false;
     bar->SetBackgroundColour(kStatusBackground);
     int widths[kFieldCount] = {-1};
+    // The panes are sized by their blank texts, and at least by what the format and size panes
+    // show.
     for (int i = 0; i < 4; i++)
         widths[i + 1] = bar->GetTextExtent(wxString(' ', kPaneBlanks[i])).x + 8;
+    widths[3] = std::max(widths[3], bar->GetTextExtent("JPG").x + 12);
+    widths[4] = std::max(widths[4], bar->GetTextExtent("(9999x9999x32)").x + 12);
     for (int i = 0; i < 3; i++)
         widths[i + 5] = bar->GetTextExtent(kIndicators[i]).x + 12;
     bar->SetStatusWidths(kFieldCount, widths);
@@ -232,6 +236,10 @@ bool CMainFrame::LoadDefaultFrame()
 void CMainFrame::CreateMenus()
 {
     auto* file = new wxMenu;
+    file->Append(wxID_OPEN, Utf8("打开...\tCtrl+O"));
+    file->Append(wxID_SAVE, Utf8("保存\tCtrl+S"));
+    file->Append(wxID_SAVEAS, Utf8("另存为...\tCtrl+Shift+S"));
+    file->AppendSeparator();
     file->Append(ID_FILE_CLOSE_ALL, Utf8("关闭所有"));
     file->AppendSeparator();
     file->Append(ID_FILE_PRINT_SETUP, Utf8("打印设置..."));

@@ -3,8 +3,12 @@
 
 #include "AppGlobals.h"
 #include "CAboutDlg.h"
+#include "CDocShellWx.h"
+#include "CIpcEditorHandoff.h"
 #include "CMainFrame.h"
 #include "CRegistry.h"
+#include "CTesvanDoc.h"
+#include "CTesvanView.h"
 #include "CWelcomeDlg.h"
 #include "DataFolder.h"
 #include "DesignerProfile.h"
@@ -14,6 +18,7 @@
 #include "StartupRules.h"
 #include "UrlText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -30,6 +35,7 @@ extern char** environ;
 #include <wx/config.h>
 #include <wx/dirdlg.h>
 #include <wx/dnd.h>
+#include <wx/filedlg.h>
 #include <wx/docview.h>
 #include <wx/fileconf.h>
 #include <wx/filehistory.h>
@@ -87,7 +93,11 @@ CTesvanApp* TheApp()
     return dynamic_cast<CTesvanApp*>(wxTheApp);
 }
 
-CTesvanApp::CTesvanApp() = default;
+CTesvanApp::CTesvanApp()
+{
+    // Documents the program makes itself are numbered from 1.
+    m_nDocNumber = 1;
+}
 
 CTesvanApp::~CTesvanApp()
 {
@@ -95,12 +105,13 @@ CTesvanApp::~CTesvanApp()
     g_pTemplateLogo = nullptr;
 }
 
-bool CTesvanApp::OnInit()
+bool CTesvanApp::InitInstance()
 {
     SetAppName("Tesvan");
     LoadProfile();
 
     g_strAppFolder = DataFolder::UserFolder();
+    m_strAppFolder = g_strAppFolder;
     std::string error;
     if (!DataFolder::Seed(DataFolder::ShippedFolder(), g_strAppFolder, &error))
         std::fprintf(stderr, "Tesvan: %s\n", error.c_str());
@@ -116,6 +127,10 @@ bool CTesvanApp::OnInit()
 
     m_pDocManager = new wxDocManager;
     m_pDocManager->SetMaxDocsOpen(1000);
+    m_pDocTemplate = new wxDocTemplate(m_pDocManager, "Tesvan", "*.*", "", "tvc", "CTesvanDoc", "CTesvanView",
+                                       CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
+    m_pDocShell = new CDocShellWx(m_pDocManager, std::make_unique<CIpcEditorHandoff>());
+    SetDocShell(m_pDocShell);
     if (wxConfigBase* config = wxConfigBase::Get()) {
         config->SetPath("/Recent File List");
         m_pDocManager->FileHistoryLoad(*config);
@@ -162,7 +177,7 @@ bool CTesvanApp::OnInit()
     return true;
 }
 
-int CTesvanApp::OnExit()
+void CTesvanApp::ExitInstance()
 {
     {
         std::lock_guard<std::mutex> lock(g_appAliveMutex);
@@ -179,9 +194,11 @@ int CTesvanApp::OnExit()
         }
         config->Flush();
     }
+    SetDocShell(nullptr);
+    delete m_pDocShell;
+    m_pDocShell = nullptr;
     delete m_pDocManager;
     m_pDocManager = nullptr;
-    return wxApp::OnExit();
 }
 
 // The profile is a settings file named after the program in the user's config folder.
@@ -259,7 +276,7 @@ void CTesvanApp::PruneRecentFiles()
 
 void CTesvanApp::LoadTextDefaults()
 {
-    std::memset(&m_textDefaults, 0, sizeof m_textDefaults);
+    PxImage::InitTextInfo(&m_textDefaults);
     if (wxConfigBase* config = wxConfigBase::Get())
         ReadTextToolSection(*config, m_textDefaults);
 }
@@ -370,4 +387,39 @@ void CTesvanApp::OnFileCloseAll(wxCommandEvent&)
         doc->Modify(false);
         m_pDocManager->CloseDocument(doc, true);
     }
+}
+
+wxString CTesvanApp::ToDialogFilter(const std::string& filter)
+{
+    std::string text = filter;
+    std::replace(text.begin(), text.end(), '\0', '|');
+    while (!text.empty() && text.back() == '|')
+        text.pop_back();
+    return wxString::FromUTF8(text);
+}
+
+bool CTesvanApp::RunFileDialog(const ImagePromptProposal& proposal, long flags, bool open,
+                               std::string& path, int& filterIndex)
+{
+    long style = open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    wxFileName proposed(wxString::FromUTF8(path));
+    wxFileDialog dialog(GetTopWindow(), wxString::FromUTF8(proposal.title), proposed.GetPath(),
+                        proposed.GetFullName(), ToDialogFilter(proposal.filter), style | flags);
+    dialog.SetFilterIndex(filterIndex - 1);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    filterIndex = dialog.GetFilterIndex() + 1;
+    wxFileName chosen(dialog.GetPath());
+    if (!open && chosen.GetExt().empty()) {
+        // A name typed without extension takes the one of the chosen format.
+        std::string ext = proposal.defaultExt;
+        std::string patterns = GetExtensionOfType(GetTypeOfFilterIndex(filterIndex - 1, open));
+        if (GetTypeOfFilterIndex(filterIndex - 1, open) != -1 && patterns.size() > 2)
+            ext = patterns.substr(2, patterns.find(';') == std::string::npos ? std::string::npos
+                                                                             : patterns.find(';') - 2);
+        if (!ext.empty())
+            chosen.SetExt(wxString::FromUTF8(ext));
+    }
+    path = chosen.GetFullPath().utf8_string();
+    return true;
 }

@@ -1,38 +1,39 @@
-// The picture designer's application object: start-up (pending update, splash, settings,
-// the look at the maker's site, the main frame, the command line), the settings every part
-// reads, the application commands and the settings written at exit.
+// The picture designer's application object: the settings every part reads (the window-free
+// ones live in CTesvanAppBase), start-up (pending update, splash, settings, the look at the
+// maker's site, the document template and the main frame, the command line), the
+// application commands, the file dialogs and the settings written at exit.
 #pragma once
 
+#include "CTesvanAppBase.h"
 #include "PxImage.h"
 
 #include <atomic>
 #include <string>
 
 #include <wx/app.h>
+#include <wx/string.h>
 
+class CDocShellWx;
 class CMainFrame;
 class CWelcomeDlg;
 class wxDocManager;
 class wxDocTemplate;
 
-class CTesvanApp : public wxApp {
+class CTesvanApp : public wxApp, public CTesvanAppBase {
 public:
     CTesvanApp();
     ~CTesvanApp() override;
 
-    bool OnInit() override;
-    int OnExit() override;
+    // The program's start-up and exit; the program's entry runs them from OnInit and OnExit
+    // (tests that only need an application object leave them out).
+    bool InitInstance();
+    void ExitInstance();
 
     // Settings read by the rest of the program.
     int m_bRunWizard = 1;
-    int m_nNudgeStep = 2;
-    std::string m_strReturnPath;
     std::atomic<bool> m_bWorkDone{false};
-    int m_nWizardChoice = -1;
     std::atomic<bool> m_bOnline{false};
     CWelcomeDlg* m_pSplash = nullptr;
-    int m_nDocNumber = 1;
-    int m_nJpegQuality = 95;
     PxTextInfo m_textDefaults{};
     wxDocManager* m_pDocManager = nullptr;
     wxDocTemplate* m_pDocTemplate = nullptr;
@@ -40,6 +41,10 @@ public:
     // True when the start ended because an update was waiting to be installed (readable
     // after the application object is gone).
     static bool EndedForUpdate() { return s_bEndedForUpdate; }
+
+    // A filter of BuildFileFilter's form (description, NUL, patterns, NUL ...) or of the
+    // "description|patterns|...||" form, as the file dialog wants it.
+    static wxString ToDialogFilter(const std::string& filter);
 
     // Helpers for the rest of the program.
     static bool RunAndWait(const std::string& program, const std::string& arguments);
@@ -50,6 +55,10 @@ public:
     static bool IsInternetReachable();
     // Reads the update page; true when it announces a newer release.
     static bool CheckForUpdate();
+
+protected:
+    bool RunFileDialog(const ImagePromptProposal& proposal, long flags, bool open,
+                       std::string& path, int& filterIndex) override;
 
 private:
     bool StartPendingUpdate();
@@ -64,10 +73,11 @@ private:
     void OnAppAbout(wxCommandEvent& event);
     void OnFileCloseAll(wxCommandEvent& event);
 
+    CDocShellWx* m_pDocShell = nullptr;
     static inline bool s_bEndedForUpdate = false;
 
     wxDECLARE_EVENT_TABLE();
 };
 
-// The running application object; null when the process runs another wxApp (tests).
+// The running application object; null when the process runs another wxApp.
 CTesvanApp* TheApp();

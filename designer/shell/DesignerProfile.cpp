@@ -1,46 +1,17 @@
 // Reading and writing the designer's profile sections.
 #include "DesignerProfile.h"
 
-#include "ResourceUrls.h"
+#include "CTesvanAppBase.h"
+#include "GbkText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iconv.h>
 
 #include <wx/config.h>
 
 namespace {
-
-std::string Convert(const char* to, const char* from, const std::string& text)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1))
-        return text;
-    std::string out(text.size() * 4 + 4, '\0');
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    char* dst = out.data();
-    size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &dst, &outLeft) != size_t(-1))
-            break;
-        if (errno != EILSEQ && errno != EINVAL)
-            break;
-        // A character the other side cannot hold becomes '?'.
-        in++;
-        inLeft--;
-        if (outLeft == 0)
-            break;
-        *dst++ = '?';
-        outLeft--;
-    }
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 wxString Key(const char* section, const char* key)
 {
@@ -70,12 +41,12 @@ std::string DesignerProfilePath()
 
 std::string FaceNameToUtf8(const LOGFONTA& font)
 {
-    return Convert("UTF-8", "GBK", std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE)));
+    return GbkToUtf8(std::string_view(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE)));
 }
 
 void SetFaceName(LOGFONTA& font, const std::string& utf8)
 {
-    std::string gbk = Convert("GBK", "UTF-8", utf8);
+    std::string gbk = Utf8ToGbk(utf8);
     // Two-byte characters begin with a byte of 0x81 or more; a cut must not split one.
     size_t n = 0;
     while (n < gbk.size()) {

@@ -1,11 +1,12 @@
-// The shell's road to layered files. Until the layered-file reader joins the program, a
-// present, readable file is accepted as it stands.
+// The shell's road to layered files: the layered-file serializer.
 #include "LayeredFiles.h"
 
-#include <fstream>
+#include "PxImage.h"
+#include "TvcObject.h"
 
-bool LoadLayeredFile(const std::string& path, PxImage&)
+bool LoadLayeredFile(const std::string& path, PxImage& image, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    return bool(in);
+    CTvcObject object;
+    object.m_pImage = &image;
+    return SerializeFromFile(path, object, error);
 }

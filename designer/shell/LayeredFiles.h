@@ -5,5 +5,6 @@
 
 class PxImage;
 
-// False when the file cannot be opened or is not a layered file.
-bool LoadLayeredFile(const std::string& path, PxImage& image);
+// False with the reason in *error when the file cannot be opened or is not a whole layered file
+// (the image is then left as it was).
+bool LoadLayeredFile(const std::string& path, PxImage& image, std::string* error = nullptr);

@@ -1,9 +1,23 @@
-// The picture designer's entry: runs the application object and turns the way its start
-// ended into the exit status.
+// The picture designer's entry: the program's application object runs the start-up and the
+// exit, and the way the start ended becomes the exit status.
 #include "CTesvanApp.h"
 #include "FatalMessage.h"
 
-wxIMPLEMENT_APP_NO_MAIN(CTesvanApp);
+namespace {
+
+class CTesvanProgram : public CTesvanApp {
+public:
+    bool OnInit() override { return InitInstance(); }
+    int OnExit() override
+    {
+        ExitInstance();
+        return CTesvanApp::OnExit();
+    }
+};
+
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(CTesvanProgram);
 
 int main(int argc, char** argv)
 {

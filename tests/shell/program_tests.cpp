@@ -54,10 +54,12 @@ public:
                 std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
     }
 
-    std::unique_ptr<ChildProcess> Start(const std::string& display) const
+    std::unique_ptr<ChildProcess> Start(const std::string& display, const std::string& argument = "") const
     {
-        return std::make_unique<ChildProcess>(std::vector<std::string>{Bin() + "/Tesvan"},
-                                              Environment(display), StderrPath());
+        std::vector<std::string> argv{Bin() + "/Tesvan"};
+        if (!argument.empty())
+            argv.push_back(argument);
+        return std::make_unique<ChildProcess>(argv, Environment(display), StderrPath());
     }
 
 private:
@@ -81,13 +83,6 @@ bool HasAtom(const std::vector<std::string>& atoms, const std::string& name)
     return std::find(atoms.begin(), atoms.end(), name) != atoms.end();
 }
 
-// The layered default photo frame until the shipped data brings its own.
-void EnsureDefaultFrame(const Installation& install)
-{
-    if (!FileExists(install.Bin() + "/data/default.tvk"))
-        WriteTextFile(install.Home() + "/default.tvk", "");
-}
-
 } // namespace
 
 // A first start: the maximised main window with its bars and panes, the update check against
@@ -95,7 +90,6 @@ void EnsureDefaultFrame(const Installation& install)
 TEST(DesignerProgram, FirstStartShowsTheFrameAndClosingKeepsTheSettings)
 {
     Installation install;
-    EnsureDefaultFrame(install);
     TempFolder site;
     WriteTextFile(site / "index.html", "<html>Tesvan</html>");
     WriteTextFile(site / "tvcupdate.htm", "<p>RELEASEDATE:20100426;</p>\n");
@@ -159,6 +153,48 @@ TEST(DesignerProgram, FirstStartShowsTheFrameAndClosingKeepsTheSettings)
     EXPECT_NE(launcher.find("Exec=\"" + install.Bin() + "/pupu\""), std::string::npos) << launcher;
 }
 
+// A picture on the command line opens in a tab and becomes the return path: saving writes it
+// back there without asking.
+TEST(DesignerProgram, CommandLinePictureOpensAndSavesBackToItsPath)
+{
+    Installation install;
+    TempFolder pictures;
+    std::string picture = pictures / "red.jpg";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x150 xc:'#d02020' " + picture).c_str()), 0);
+    std::string original = ReadTextFile(picture);
+
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ok());
+    auto program = install.Start(display.Name(), picture);
+    XWindows windows(display.Name());
+    unsigned long frame = windows.WaitForTitle(kTitle, kStartTimeoutMs);
+    ASSERT_NE(frame, 0u) << ReadTextFile(install.StderrPath());
+
+    // The picture sits in the middle of the client area, right of the resource pane.
+    bool shown = false;
+    for (int attempt = 0; attempt < 20 && !shown; attempt++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Screenshot shot(display.Name(), pictures / "screen.png");
+        unsigned c = shot.Pixel(664, 452);
+        shown = (c >> 16) > 180 && ((c >> 8) & 0xFF) < 70 && (c & 0xFF) < 70;
+    }
+    EXPECT_TRUE(shown) << "the picture is not on the screen";
+
+    std::string keys = "DISPLAY=" + display.Name() + " xdotool windowfocus --sync " + std::to_string(frame)
+                       + " key ctrl+s";
+    ASSERT_EQ(std::system(keys.c_str()), 0);
+    bool saved = false;
+    for (int attempt = 0; attempt < 50 && !saved; attempt++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string now = ReadTextFile(picture);
+        saved = !now.empty() && now != original;
+    }
+    EXPECT_TRUE(saved) << "the picture was not saved back to its path";
+
+    ASSERT_TRUE(windows.RequestClose(frame));
+    EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());
+}
+
 // An unpacked update waits: the start hands over to the updater and ends without a window.
 TEST(DesignerProgram, PendingUpdateStartsTheUpdaterAndEnds)
 {
@@ -190,8 +226,6 @@ class DesignerMissingFile : public ::testing::TestWithParam<MissingFileCase> {};
 TEST_P(DesignerMissingFile, EndsWithItsMessage)
 {
     Installation install({GetParam().file});
-    if (std::string(GetParam().file) != "default.tvk")
-        EnsureDefaultFrame(install);
     VirtualDisplay display;
     ASSERT_TRUE(display.Ok());
     auto program = install.Start(display.Name());

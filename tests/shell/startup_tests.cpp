@@ -11,6 +11,7 @@
 #include "DataFolder.h"
 #include "DesignerProfile.h"
 #include "DesktopShortcut.h"
+#include "LayeredFiles.h"
 #include "MaskBitmaps.h"
 #include "ShellTestSupport.h"
 #include "StartupRules.h"
@@ -331,6 +332,46 @@ TEST(Placement, SplashAndStatusProgress)
     EXPECT_EQ(CommandId(32872), 16488);
     EXPECT_EQ(CommandNumber(CommandId(33085)), 33085);
     EXPECT_EQ(CommandId(1143), 1143);
+}
+
+// The files the designer ships, made by the build: the splash, the template logo and the
+// default photo frame with its eight pieces around a transparent middle.
+TEST(ShippedData, SplashLogoAndDefaultFrame)
+{
+    std::string data = std::string(TESVAN_BINARY_DIR) + "/bin/data/";
+    PxImage splash((data + "welcome.bmp").c_str(), PXIMAGE_FORMAT_BMP);
+    ASSERT_TRUE(splash.IsValid());
+    EXPECT_EQ(splash.GetWidth(), 500u);
+    EXPECT_EQ(splash.GetHeight(), 300u);
+
+    PxImage logo((data + "mblogo.png").c_str(), PXIMAGE_FORMAT_PNG);
+    ASSERT_TRUE(logo.IsValid()) << logo.GetLastError();
+    EXPECT_TRUE(logo.AlphaIsValid());
+
+    PxImage frame;
+    std::string error;
+    ASSERT_TRUE(LoadLayeredFile(data + "default.tvk", frame, &error)) << error;
+    EXPECT_FALSE(frame.IsValid()) << "a frame template has no pixels of its own";
+    EXPECT_EQ(frame.GetWidth(), 320u);
+    ASSERT_EQ(frame.GetNumLayers(), 8);
+    EXPECT_EQ(frame.GetFrameKind(), PXFRAME_GEOMETRY);
+    const PxFrameGeometry& g = frame.GetFrameGeometry();
+    EXPECT_EQ(g.rcTopLeft.right, 40);
+    EXPECT_EQ(g.rcInset.left, 20);
+    for (int k = 0; k < 8; k++) {
+        PxImage* piece = frame.GetLayer(k);
+        ASSERT_TRUE(piece && piece->IsValid()) << k;
+        EXPECT_EQ(piece->GetWidth(), 40u) << k;
+        EXPECT_TRUE(piece->AlphaIsValid()) << k;
+    }
+    // The outer edge of a corner is covered, the inner corner of the top edge piece is open.
+    EXPECT_EQ(frame.GetLayer(0)->AlphaGet(0, 39), 255);
+    EXPECT_EQ(frame.GetLayer(1)->AlphaGet(20, 0), 0);
+
+    PxImage broken;
+    TempFolder temp;
+    WriteTextFile(temp / "broken.tvk", "TVC\r\n not really");
+    EXPECT_FALSE(LoadLayeredFile(temp / "broken.tvk", broken, &error));
 }
 
 TEST(MaskBitmaps, KeyColourBecomesMask)

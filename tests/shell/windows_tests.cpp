@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <wx/aui/framemanager.h>
@@ -73,7 +74,7 @@ protected:
     void SetUp() override
     {
         g_strAppFolder = m_temp.Path() + "/";
-        WriteTextFile(m_temp / "default.tvk", "");
+        std::filesystem::copy_file(std::string(TESVAN_BINARY_DIR) + "/bin/data/default.tvk", m_temp / "default.tvk");
         m_config = new wxFileConfig(wxEmptyString, wxEmptyString, wxString::FromUTF8(m_temp / "profile.ini"),
                                     wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
         delete wxConfigBase::Set(m_config);

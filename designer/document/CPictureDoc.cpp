@@ -1,0 +1,481 @@
+// The picture document's own rules: construction and destruction, the undo ring, zoom, tools,
+// the stopwatch and status bar, duplicates, insert lists, crop and frame-border geometry.
+#include "CPictureDoc.h"
+
+#include "CTesvanAppBase.h"
+#include "PxImage.h"
+#include "PxImageJPG.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// Documents alive in this process, so one that is closed can be forgotten by the image-adjust
+// documents that were opened from it.
+std::vector<CPictureDoc*>& LiveDocuments()
+{
+    static std::vector<CPictureDoc*> docs;
+    return docs;
+}
+
+std::atomic<int> g_nSemaphoreCounter{1};
+
+std::string Format(const char* fmt, auto... args)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+// The first `count` characters of a UTF-8 text.
+std::string FirstChars(const std::string& s, int count)
+{
+    size_t i = 0;
+    while (i < s.size() && count > 0) {
+        i++;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            i++;
+        count--;
+    }
+    return s.substr(0, i);
+}
+
+RECT Normalized(RECT r)
+{
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    return r;
+}
+
+long FloorHalf(long a, long b)
+{
+    return long(std::floor((double(a) + double(b)) / 2.0));
+}
+
+}  // namespace
+
+std::string FormatSaveOk(const std::string& returnPath)
+{
+    std::string text = "saveok:" + returnPath;
+    if (text.size() > 255)
+        text.resize(255);
+    return text;
+}
+
+CPictureDoc::CPictureDoc()
+{
+    m_strJobSemaphoreName = Format("RCIT%d", g_nSemaphoreCounter.fetch_add(1));
+    LiveDocuments().push_back(this);
+}
+
+CPictureDoc::~CPictureDoc()
+{
+    delete m_pEffectBackup;
+    m_pEffectBackup = nullptr;
+    if (m_pImage)
+        m_pImage->SetEscape(1);
+    while (m_hProgressThread != 0 || m_hWorkerThread != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    delete m_pImage;
+    m_pImage = nullptr;
+    FreeUndo();
+    delete m_pGifImage;
+    delete m_pPreviewBackup;
+    auto& docs = LiveDocuments();
+    docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
+    for (CPictureDoc* doc : docs)
+        if (doc->m_pSourceDoc == this)
+            doc->m_pSourceDoc = nullptr;
+}
+
+void CPictureDoc::SetPathName(const std::string& path)
+{
+    m_strPathName = path;
+    size_t slash = path.rfind('/');
+    SetDocTitle(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+CDocView* CPictureDoc::FirstView()
+{
+    std::vector<CDocView*> views = GetDocViews();
+    return views.empty() ? nullptr : views.front();
+}
+
+bool CPictureDoc::OnNewDocument()
+{
+    delete m_pImage;
+    m_pImage = nullptr;
+    return true;
+}
+
+// ---- Undo ring ----
+
+void CPictureDoc::PushUndo()
+{
+    if (m_nUndoLevel >= MAX_UNDO_LEVELS) {
+        delete m_undo[0];
+        std::move(m_undo + 1, m_undo + MAX_UNDO_LEVELS, m_undo);
+        m_undo[MAX_UNDO_LEVELS - 1] = nullptr;
+        m_nUndoLevel = MAX_UNDO_LEVELS - 1;
+    }
+    for (int i = m_nUndoLevel; i < MAX_UNDO_LEVELS; i++) {
+        delete m_undo[i];
+        m_undo[i] = nullptr;
+    }
+    SetModifiedFlag(true);
+    if (m_pImage) {
+        m_undo[m_nUndoLevel] = new PxImage(*m_pImage);
+        m_nUndoLevel++;
+    }
+}
+
+void CPictureDoc::FreeUndo()
+{
+    for (PxImage*& slot : m_undo) {
+        delete slot;
+        slot = nullptr;
+    }
+    m_nUndoLevel = 0;
+}
+
+bool CPictureDoc::CanUndo() const
+{
+    return m_pImage && !IsBusy() && m_nUndoLevel > 0;
+}
+
+bool CPictureDoc::CanRedo() const
+{
+    return m_pImage && !IsBusy() && m_nUndoLevel >= 0 && m_nUndoLevel < MAX_UNDO_LEVELS &&
+           m_undo[m_nUndoLevel] != nullptr;
+}
+
+void CPictureDoc::Undo()
+{
+    if (!CanUndo())
+        return;
+    m_nUndoLevel--;
+    std::swap(m_pImage, m_undo[m_nUndoLevel]);
+    UpdateViews(HINT_IMAGE_REPLACED);
+    UpdateStatusBar();
+}
+
+void CPictureDoc::Redo()
+{
+    if (!CanRedo())
+        return;
+    std::swap(m_pImage, m_undo[m_nUndoLevel]);
+    m_nUndoLevel++;
+    UpdateViews(HINT_IMAGE_REPLACED);
+    UpdateStatusBar();
+}
+
+// ---- Zoom and tools ----
+
+void CPictureDoc::SetZoom(float zoom)
+{
+    for (CDocView* view : GetDocViews())
+        if (view->HasWindow())
+            view->ResetSelection();
+    if (zoom <= 0)
+        zoom = 1.0f;
+    m_fZoom = zoom;
+    if (m_pImage)
+        m_pImage->SetShowZoom(zoom);
+}
+
+void CPictureDoc::FitZoomToWindow()
+{
+    if (!m_pImage)
+        return;
+    RECT r{};
+    if (!DocShell()->GetMDIClientRect(r) || r.right - r.left <= 0 || r.bottom - r.top <= 0) {
+        SIZE screen = DocShell()->GetScreenSize();
+        r = RECT{0, 0, screen.cx - 300, screen.cy - 100};
+    }
+    long availW = r.right - r.left - 3;
+    long availH = r.bottom - r.top - 3;
+    long w = long(m_pImage->GetWidth());
+    long h = long(m_pImage->GetHeight());
+    float zoom = 1.0f;
+    if ((w > availW || h > availH) && w > 0 && h > 0)
+        zoom = std::min(float(availH) / float(h), float(availW) / float(w));
+    SetZoom(zoom);
+    int z = int(m_fZoom * 100);
+    DocShell()->SetZoomSlider(z, 200 - z, z);
+}
+
+bool CPictureDoc::CanZoomIn() const
+{
+    return m_fZoom < 16;
+}
+
+bool CPictureDoc::CanZoomOut() const
+{
+    return m_fZoom > 0.125f;
+}
+
+void CPictureDoc::OnZoomIn()
+{
+    if (!(m_fZoom < 16))
+        return;
+    SetZoom(float(m_fZoom * 1.1));
+    DocShell()->SetStatusText(2, Format("%4.0f %%", m_fZoom * 100.0));
+    UpdateViews(HINT_IMAGE_REPLACED);
+}
+
+void CPictureDoc::OnZoomOut()
+{
+    if (!(m_fZoom > 0.0625f))
+        return;
+    SetZoom(float(m_fZoom * 0.9090909090909091));
+    DocShell()->SetStatusText(2, Format("%4.1f %%", m_fZoom * 100.0));
+    UpdateViews(HINT_IMAGE_REPLACED);
+}
+
+void CPictureDoc::OnViewActualSize()
+{
+    if (m_fZoom == 1.0f)
+        return;
+    SetZoom(1.0f);
+    UpdateViews(HINT_IMAGE_REPLACED);
+}
+
+void CPictureDoc::OnToolPan()
+{
+    if (m_nToolMode == TOOL_PAN) {
+        FitZoomToWindow();
+        UpdateViews(HINT_IMAGE_REPLACED);
+    }
+    m_nToolMode = TOOL_PAN;
+}
+
+void CPictureDoc::OnToolSelect()
+{
+    m_nToolMode = TOOL_SELECT;
+}
+
+void CPictureDoc::OnToolZoom()
+{
+    if (m_nToolMode == TOOL_ZOOM && m_fZoom != 1.0f) {
+        SetZoom(1.0f);
+        UpdateViews(HINT_IMAGE_REPLACED);
+    }
+    m_nToolMode = TOOL_ZOOM;
+}
+
+void CPictureDoc::OnAddText()
+{
+    if (!m_pImage)
+        return;
+    m_nToolMode = TOOL_TEXT;
+    DocShell()->ShowTextPanel(*this);
+}
+
+void CPictureDoc::OnCrop()
+{
+    CDocView* view = FirstView();
+    if (!view || !view->HasWindow() || !m_pImage)
+        return;
+    long sel = m_pImage->GetSelLayerID();
+    if (m_pImage->GetNumLayers() > 0 && sel >= 0 && sel < m_pImage->GetNumLayers() &&
+        OpenLayerForAdjust(TOOL_CROP))
+        return;
+    RECT r = view->GetImageRect();
+    long dx = (r.right - r.left) / 4;
+    long dy = (r.bottom - r.top) / 4;
+    view->SetSelectionRect(Normalized(RECT{r.left + dx, r.top + dy, r.right - dx, r.bottom - dy}));
+    m_nToolMode = TOOL_CROP;
+    UpdateViews(0);
+}
+
+void CPictureDoc::OnSmoothDisplay()
+{
+    m_bSmoothDisplay = !m_bSmoothDisplay;
+    UpdateViews(0);
+}
+
+void CPictureDoc::OnInsertDecorationTool()
+{
+    DocShell()->ShowWebResources(2, g_strUrlSm);
+    m_nToolMode = TOOL_INSERT_DECORATION;
+}
+
+void CPictureDoc::OnResourceList()
+{
+    DocShell()->ShowResourcePage(0);
+}
+
+// ---- Stopwatch, status bar, backups ----
+
+void CPictureDoc::TimeOperation(int what)
+{
+    if (what == 0) {
+        m_swStart = std::chrono::steady_clock::now();
+        return;
+    }
+    m_swStop = std::chrono::steady_clock::now();
+    m_fElapsed = std::chrono::duration<float>(m_swStop - m_swStart).count();
+}
+
+void CPictureDoc::UpdateStatusBar()
+{
+    if (!m_pImage)
+        return;
+    CDocShell* shell = DocShell();
+    shell->SetStatusText(4, Format("(%dx%dx%d)", int(m_pImage->GetWidth()),
+                                   int(m_pImage->GetHeight()), int(m_pImage->GetBpp())));
+    shell->SetStatusText(3, FirstChars(TesvanApp()->GetDescriptionOfType(int(m_pImage->GetType())), 3));
+    shell->SetStatusText(2, Format("时长 (s): %.3f", double(m_fElapsed)));
+    shell->SetStatusProgress(0);
+}
+
+void CPictureDoc::SavePreviewBackup()
+{
+    delete m_pPreviewBackup;
+    m_pPreviewBackup = m_pImage ? new PxImage(*m_pImage) : nullptr;
+}
+
+void CPictureDoc::RestorePreviewBackup()
+{
+    TimeOperation(0);
+    if (m_pPreviewBackup && m_pImage)
+        m_pImage->Copy(*m_pPreviewBackup);
+    TimeOperation(1);
+}
+
+bool CPictureDoc::DuplicateDocument()
+{
+    if (!m_pImage)
+        return false;
+    CPictureDoc* doc = DocShell()->OpenNewDocument();
+    if (!doc)
+        return false;
+    delete doc->m_pImage;
+    doc->m_pImage = new PxImage(*m_pImage);
+    int n = TesvanApp()->m_nDocNumber++;
+    std::string title = GetDocTitle();
+    doc->SetPathName(TesvanApp()->m_strAppFolder + Format("复制 %d of %s", n + 1, title.c_str()));
+    doc->SetDocTitle(Format("复制 %d of %s", n, title.c_str()));
+    doc->UpdateViews(HINT_IMAGE_REPLACED);
+    return true;
+}
+
+// ---- Insert lists and layer queries ----
+
+void CPictureDoc::BeginInsertPicture(const std::string& path)
+{
+    m_strInsertPicture = path;
+    m_nToolMode = TOOL_INSERT_PICTURE;
+}
+
+void CPictureDoc::BeginInsertPictureList(const std::string& list)
+{
+    m_insertList.clear();
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos)
+            comma = list.size();
+        if (comma > start)
+            m_insertList.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    m_nToolMode = TOOL_INSERT_LIST;
+}
+
+bool CPictureDoc::HasSelectedLayerInView()
+{
+    if (!m_pImage)
+        return false;
+    long sel = m_pImage->GetSelLayerID();
+    if (sel < 0 || sel >= m_pImage->GetNumLayers())
+        return false;
+    CDocView* view = FirstView();
+    if (!view)
+        return false;
+    RECT r = view->GetSelectionRect();
+    return r.right - r.left >= 1 && r.bottom - r.top >= 1;
+}
+
+void CPictureDoc::UpdateBrushCursors()
+{
+    for (CDocView* view : GetDocViews())
+        if (view->HasWindow())
+            view->UpdateBrushCursor();
+}
+
+// ---- Crop and frame-border geometry ----
+
+void CPictureDoc::InitCropSelection()
+{
+    CDocView* view = FirstView();
+    if (!view)
+        return;
+    RECT r = view->GetImageRect();
+    long d = (r.bottom - r.top) / 10;
+    view->SetSelectionRect(Normalized(RECT{r.left + d, r.top + d, r.right - d, r.bottom - d}));
+}
+
+void CPictureDoc::InitBorderHandles()
+{
+    if (!m_pImage || !m_pImage->IsValid())
+        return;
+    PxFrameGeometry& g = m_pImage->GetFrameGeometry();
+    if (m_pImage->GetFrameKind() > 0 && g.rcLeft.right > 0 && g.rcLeft.bottom > 0)
+        return;
+    LONG w = LONG(m_pImage->GetWidth());
+    LONG h = LONG(m_pImage->GetHeight());
+    LONG s = std::min(w / 8, h / 8);
+    g.rcTopLeft = RECT{0, 0, s, s};
+    g.rcTopRight = RECT{w - s, 0, w, s};
+    g.rcBottomLeft = RECT{0, h - s, s, h};
+    g.rcBottomRight = RECT{w - s, h - s, w, h};
+    g.rcInset = RECT{s / 2, s / 2, s / 2, s / 2};
+    LONG mx = (w - s) / 2;
+    LONG my = (h - s) / 2;
+    g.rcLeft = RECT{0, my, s, my + s};
+    g.rcRight = RECT{w - s, my, w, my + s};
+    g.rcTop = RECT{mx, 0, mx + s, s};
+    g.rcBottom = RECT{mx, h - s, mx + s, h};
+    m_pImage->SetFrameKind(PXFRAME_GEOMETRY);
+}
+
+void CPictureDoc::RecenterAfterTransform(const RECT& oldRect, int oldWidth, int oldHeight,
+                                         PxImage* layer, CDocView* view)
+{
+    if (!layer || !view || oldWidth <= 0 || oldHeight <= 0)
+        return;
+    TimeOperation(0);
+    float zoom = m_fZoom == 0 ? 1.0f : m_fZoom;
+    layer->SetShowZoom(zoom);
+    RECT image = view->GetImageRect();
+    POINT scroll = view->GetScrollPosition();
+    RECT r;
+    layer->GetLayerRect(r, false, true);
+    long dx = image.left - scroll.x;
+    long dy = image.top - scroll.y;
+    long cx = FloorHalf(r.left + dx, r.right + dx);
+    long cy = FloorHalf(r.top + dy, r.bottom + dy);
+    long hw = long(double(layer->GetWidth()) * (oldRect.right - oldRect.left) / (oldWidth * 2.0));
+    long hh = long(double(layer->GetHeight()) * (oldRect.bottom - oldRect.top) / (oldHeight * 2.0));
+    POINT p = view->ViewToImage(POINT{LONG(cx - hw), LONG(cy - hh)});
+    layer->SetLeftTop(p.x, p.y, int(2.0 * hw / zoom), int(2.0 * hh / zoom));
+    TimeOperation(1);
+}
+
+void CPictureDoc::MapSquareToDisc(double x, double y, double& ox, double& oy)
+{
+    ox = x;
+    oy = y;
+    if (x == 0 && y == 0)
+        return;
+    double d = std::sqrt(x * x + y * y);
+    double f = std::fabs(y) < std::fabs(x) ? d / std::fabs(x) : d / std::fabs(y);
+    ox = x * f;
+    oy = y * f;
+}

@@ -1,0 +1,203 @@
+// The picture designer's document without its window ties: one layered picture, the undo
+// ring, zoom, tool mode, stopwatch, crop and frame-border geometry, opening and saving.
+// CTesvanDoc joins it to the framework's document; tests drive it headless.
+#pragma once
+
+#include "DocServices.h"
+#include "WinTypes.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <vector>
+
+class PxImage;
+class PxImageJPG;
+
+enum ToolMode {
+    TOOL_PAN = 0,
+    TOOL_SELECT = 1,
+    TOOL_ZOOM = 2,
+    TOOL_TEXT = 3,
+    TOOL_CROP = 4,
+    TOOL_INSERT_DECORATION = 5,
+    TOOL_INSERT_LIST = 6,
+    TOOL_INSERT_PICTURE = 7,
+    TOOL_FACE_OUTLINE = 8,
+    TOOL_ZOOM_OUT = 9,
+    TOOL_PATH_LASSO = 10,
+    TOOL_PATH_POLYGON = 11,
+    TOOL_PATH_RECT = 12,
+    TOOL_PATH_ELLIPSE = 13,
+    TOOL_PATH_ROUNDRECT = 14,
+    TOOL_PATH_SELECT = 15,
+    TOOL_FRAME_INSETS = 16,
+    TOOL_PICK_SCREEN_COLOR = 118,
+    TOOL_PICK_REVEAL_CENTER = 119,
+    TOOL_PICK_FOCUS_CENTER = 120,
+    TOOL_BRUSH_REDEYE = 121,
+    TOOL_BRUSH_SPOT = 122,
+    TOOL_BRUSH_SMOOTH = 123,
+};
+
+constexpr int MAX_UNDO_LEVELS = 12;
+constexpr int HINT_IMAGE_REPLACED = 1025;
+constexpr int SOURCE_WHOLE_IMAGE = -8;
+constexpr int MAX_OUTLINE_POINTS = 32;
+
+// Texts the document shows.
+inline constexpr const char* TEXT_CLIPBOARD_FAILED = "Unable to set Clipboard data";
+inline constexpr const char* TEXT_SAVE_LAYERED_TITLE = "保存文件:";
+inline constexpr const char* FILTER_TEMPLATE = "TESVAN套版 (.tvt)|*.tvt||";
+inline constexpr const char* FILTER_DESIGN = "TESVAN文档 (.tvc)|*.tvc||";
+inline constexpr const char* TEXT_EDITOR_TITLE_1 = "铺铺～";
+inline constexpr const char* TEXT_EDITOR_TITLE_2 = "Beta 泰斯万之网店装修软件";
+
+// The text of the "saveok:" hand-off: at most 255 bytes, as the 256-byte message carries it.
+std::string FormatSaveOk(const std::string& returnPath);
+
+// Composites a design into one 24-bit picture of its canvas size: the container's own pixels
+// (white where it has none) with every layer that has pixels blended on at its place. Used
+// when no view can flatten the picture as it is shown.
+bool FlattenPicture(const PxImage& src, PxImage& target);
+
+class CPictureDoc {
+public:
+    CPictureDoc();
+    virtual ~CPictureDoc();
+    CPictureDoc(const CPictureDoc&) = delete;
+    CPictureDoc& operator=(const CPictureDoc&) = delete;
+
+    // Framework state; CTesvanDoc keeps it in the framework's document.
+    virtual bool IsModified() const { return m_bModified; }
+    virtual void SetModifiedFlag(bool modified) { m_bModified = modified; }
+    // Sets the path and, as the framework does, the title to the path's file name.
+    virtual void SetPathName(const std::string& path);
+    virtual std::string GetPathName() const { return m_strPathName; }
+    virtual void SetDocTitle(const std::string& title) { m_strTitle = title; }
+    virtual std::string GetDocTitle() const { return m_strTitle; }
+    virtual std::vector<CDocView*> GetDocViews() { return {}; }
+    virtual void UpdateViews(int hint) {}
+    virtual void CloseDocument() {}
+
+    // Opening and saving.
+    bool OnNewDocument();
+    bool OnOpenDocument(const std::string& path);
+    bool DoSave(const std::string& path, bool replace);
+    bool OnSaveDocument(const std::string& path);
+    bool OnSaveAsLayered();
+    bool SaveLayeredDocument(const std::string& path);
+    static int GetFileType(const std::string& path);
+
+    // Undo ring.
+    void PushUndo();
+    void FreeUndo();
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    int GetUndoLevel() const { return m_nUndoLevel; }
+    PxImage* GetUndoSlot(int i) const { return m_undo[i]; }
+
+    // Zoom and tools.
+    void SetZoom(float zoom);
+    float GetZoom() const { return m_fZoom == 0 ? 1.0f : m_fZoom; }
+    void FitZoomToWindow();
+    bool CanZoomIn() const;
+    bool CanZoomOut() const;
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnViewActualSize();
+    void OnToolPan();
+    void OnToolSelect();
+    void OnToolZoom();
+    void OnAddText();
+    void OnCrop();
+    void OnSmoothDisplay();
+    void OnInsertDecorationTool();
+    void OnResourceList();
+    void OnEditCopy();
+    void OnEllipseTransform();
+    void OnFalseColor();
+
+    // Small services of the document.
+    void TimeOperation(int what);
+    void UpdateStatusBar();
+    void SavePreviewBackup();
+    void RestorePreviewBackup();
+    bool DuplicateDocument();
+    void BeginInsertPicture(const std::string& path);
+    void BeginInsertPictureList(const std::string& list);
+    std::string GetInsertPicturePath() const { return m_strInsertPicture; }
+    std::string GetLastPlacedPath() const { return m_strLastPlaced; }
+    bool HasSelectedLayerInView();
+    void SetOutlineColor(COLORREF color);
+    void UpdateBrushCursors();
+    void InitCropSelection();
+    void InitBorderHandles();
+    void ApplyCrop();
+    void RecenterAfterTransform(const RECT& oldRect, int oldWidth, int oldHeight, PxImage* layer,
+                                CDocView* view);
+    static void MapSquareToDisc(double x, double y, double& ox, double& oy);
+
+    bool HasPicture() const { return m_pImage != nullptr; }
+    bool IsBusy() const { return m_hWorkerThread != 0; }
+
+    // The layer commands open the selected layer in an image-adjust document; false when
+    // they did not.
+    virtual bool OpenLayerForAdjust(int toolMode) { return false; }
+
+    // Fields, in the order the other parts of the designer know them.
+    std::recursive_mutex m_jobMutex;
+    int m_nWizardChoice = -1;
+    int m_nBrushRadius = 0;
+    int m_nBrushStrength = 0;
+    BYTE m_bCommitBusy = 0;
+    int m_nSavedLayerAlpha = 0;
+    std::binary_semaphore m_jobSemaphore{1};
+    std::string m_strJobSemaphoreName;
+    CPictureDoc* m_pSourceDoc = nullptr;
+    int m_nSourceLayer = -1;
+    PxImage* m_pGifImage = nullptr;
+    BYTE m_bShowFaceGuide = 0;
+    BYTE m_bFillOutline = 0;
+    BYTE m_bShowOutline = 0;
+    PxImage* m_pImage = nullptr;
+    PxImage* m_pEffectBackup = nullptr;
+    std::atomic<uintptr_t> m_hWorkerThread{0};
+    std::atomic<uintptr_t> m_hProgressThread{0};
+    POINT m_pOutlinePoints[MAX_OUTLINE_POINTS] = {};
+    int m_nOutlinePoints = 0;
+    int m_nToolMode = TOOL_SELECT;
+    int m_nCurveTension = 50;
+    BOOL m_bRotatedCrop = FALSE;
+    std::unique_ptr<PxImageJPG> m_exifReader;
+    PxImage* m_pPreviewBackup = nullptr;
+    std::vector<std::string> m_insertList;
+    BOOL m_bSmoothDisplay = FALSE;
+    PxImage* m_undo[MAX_UNDO_LEVELS] = {};
+    int m_nUndoLevel = 0;
+    float m_fZoom = 1.0f;
+    std::chrono::steady_clock::time_point m_swStart, m_swStop;
+    float m_fElapsed = 0;
+    std::string m_strLastPlaced;
+    std::string m_strInsertPicture;
+
+protected:
+    CDocView* FirstView();
+
+private:
+    bool LoadLayeredPicture(const std::string& path, bool& textTool);
+    void OpenFurtherFrames(const std::string& path, int id, const std::string& folder,
+                           const std::string& name);
+    bool WriteImageFile(const std::string& path, int id, PxImage& picture);
+    bool FlattenForSave(PxImage& target);
+    bool HasPlaceholderLayer() const;
+
+    bool m_bModified = false;
+    std::string m_strPathName;
+    std::string m_strTitle;
+};

@@ -1,0 +1,359 @@
+// Opening and saving a picture document: image files through the image library, layered
+// documents through the layered-file serializer, and the hand-back to the template editor.
+#include "CPictureDoc.h"
+
+#include "CTesvanAppBase.h"
+#include "PxImage.h"
+#include "PxImageGIF.h"
+#include "PxImageJPG.h"
+#include "SafeSave.h"
+#include "TvcObject.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file name without its last extension: "gifts.gif" gives "gifts".
+std::string NameWithoutExtension(const std::string& path)
+{
+    std::string name = FileNameOf(path);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
+bool IsPlaceholder(const PxImage& layer)
+{
+    return layer.GetPathPointCount() >= 2;
+}
+
+}  // namespace
+
+int CPictureDoc::GetFileType(const std::string& path)
+{
+    std::string ext = Lower(CTesvanAppBase::GetFileExtension(path));
+    if (ext.empty())
+        return -1;
+    return CTesvanAppBase::GetImageTypeFromExtension(ext);
+}
+
+// ---- Opening ----
+
+bool CPictureDoc::LoadLayeredPicture(const std::string& path, bool& textTool)
+{
+    auto image = std::make_unique<PxImage>();
+    CTvcObject tvc;
+    tvc.m_pImage = image.get();
+    std::string error;
+    if (!SerializeFromFile(path, tvc, &error)) {
+        DocShell()->MessageBox(error);
+        return false;
+    }
+    delete m_pImage;
+    m_pImage = image.release();
+    SetZoom(float(m_pImage->GetShowZoom()));
+    for (long i = 0; i < m_pImage->GetNumLayers(); i++) {
+        const PxImage* layer = m_pImage->GetLayer(i);
+        if (IsPlaceholder(*layer)) {
+            if (DocShell()->GetResourcePage() != 3) {
+                textTool = false;
+                DocShell()->ShowResourcePage(3);
+            }
+            break;
+        }
+        if (!layer->IsValid() && layer->GetTextInfo()->text[0] != 0)
+            textTool = true;
+    }
+    return true;
+}
+
+void CPictureDoc::OpenFurtherFrames(const std::string& path, int id, const std::string& folder,
+                                    const std::string& name)
+{
+    long frames = m_pImage->GetNumFrames();
+    m_pImage->MoveToBottomLayer();
+    if (m_pImage->GetNumLayers() >= 1)
+        m_pImage->SetFrameLayer(0);
+    bool gifPanel = DocShell()->IsGifPanelOpen();
+    for (long f = 1; f < frames; f++) {
+        CPictureDoc* doc = DocShell()->OpenNewDocument();
+        TesvanApp()->m_nDocNumber++;
+        if (!doc)
+            continue;
+        delete doc->m_pImage;
+        doc->m_pImage = new PxImage();
+        doc->m_pImage->SetFrame(f);
+        doc->m_pImage->Load(path.c_str(), DWORD(id));
+        doc->m_pImage->MoveToBottomLayer();
+        if (doc->m_pImage->GetNumLayers() >= 1)
+            doc->m_pImage->SetFrameLayer(0);
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "_%ld", f + 1);
+        doc->SetPathName(folder + name + suffix + ".tvc");
+        doc->SetDocTitle(name + suffix);
+        doc->UpdateViews(HINT_IMAGE_REPLACED);
+    }
+    if (gifPanel)
+        DocShell()->UpdateGifFrameDelays(0);
+    if (id == PXIMAGE_FORMAT_GIF)
+        DocShell()->OnMakeGif();
+}
+
+bool CPictureDoc::OnOpenDocument(const std::string& path)
+{
+    CDocShell* shell = DocShell();
+    CTesvanAppBase& app = *TesvanApp();
+    if (!shell->IsDesignTabChecked())
+        shell->CheckDesignTab();
+    m_nWizardChoice = app.m_nWizardChoice;
+    app.m_nWizardChoice = -1;
+
+    int id = CTesvanAppBase::GetImageTypeFromExtension(Lower(CTesvanAppBase::GetFileExtension(path)));
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string name = NameWithoutExtension(path);
+    if (path != app.m_strReturnPath)
+        app.m_strReturnPath.clear();
+
+    TimeOperation(0);
+    bool textTool = false;
+    if (id == TYPE_LAYERED_DOCUMENT) {
+        if (!LoadLayeredPicture(path, textTool))
+            return false;
+    } else {
+        auto image = std::make_unique<PxImage>(path.c_str(), DWORD(id));
+        if (!image->IsValid()) {
+            shell->MessageBox(path + ": " + image->GetLastError());
+            return false;
+        }
+        delete m_pImage;
+        m_pImage = image.release();
+    }
+    FitZoomToWindow();
+    SetPathName(path);
+    UpdateStatusBar();
+    UpdateViews(HINT_IMAGE_REPLACED);
+    if (m_pImage->GetNumFrames() > 1)
+        OpenFurtherFrames(path, id, folder, name);
+    if (shell->IsPhotoPanelVisible())
+        shell->UpdatePhotoCount();
+    TimeOperation(1);
+    if (m_pImage->GetType() == PXIMAGE_FORMAT_JPG) {
+        m_exifReader = std::make_unique<PxImageJPG>();
+        if (FILE* fp = std::fopen(path.c_str(), "rb")) {
+            m_exifReader->DecodeExif(fp);
+            std::fclose(fp);
+        }
+    }
+    if (textTool)
+        OnAddText();
+    return true;
+}
+
+// ---- Saving ----
+
+bool CPictureDoc::DoSave(const std::string& path, bool replace)
+{
+    if (!m_pImage)
+        return false;
+    CTesvanAppBase& app = *TesvanApp();
+    CDocShell* shell = DocShell();
+    std::string newName = path;
+    bool wasModified = IsModified();
+    std::string returnPath = app.m_strReturnPath;
+    if (!returnPath.empty())
+        newName = returnPath;
+
+    if (newName.empty() || !CTesvanAppBase::IsTypeWritable(int(m_pImage->GetType()))) {
+        newName = GetPathName();
+        if (replace && newName.empty()) {
+            newName = GetDocTitle();
+            if (newName.find_first_of("#%;/\\") != std::string::npos)
+                newName = "UntitledImage";
+            if (m_pImage->GetType() != 0) {
+                std::string patterns = CTesvanAppBase::GetExtensionOfType(int(m_pImage->GetType()));
+                if (patterns.size() > 1)
+                    newName += patterns.substr(1, 4);
+            }
+        }
+        int type = int(m_pImage->GetType());
+        if (!app.PromptForImageFile(newName, 0, false, &type))
+            return false;
+    }
+
+    shell->BeginWaitCursor();
+    bool ok = OnSaveDocument(newName);
+    shell->EndWaitCursor();
+    if (!ok)
+        return false;
+    if (!returnPath.empty()) {
+        // The picture is saved whether or not a template editor is there to hear of it.
+        if (shell->EditorHandoff().SendSaveOk(returnPath))
+            shell->CloseMainWindow();
+        return true;
+    }
+    // The save itself named the document (the layered route by the file the user chose).
+    UpdateViews(HINT_IMAGE_REPLACED);
+    if (!replace)
+        SetModifiedFlag(wasModified);
+    return true;
+}
+
+bool CPictureDoc::FlattenForSave(PxImage& target)
+{
+    CDocView* view = FirstView();
+    if (view && view->FlattenToImage(target))
+        return true;
+    return FlattenPicture(*m_pImage, target);
+}
+
+bool CPictureDoc::WriteImageFile(const std::string& path, int id, PxImage& picture)
+{
+    if (id != PXIMAGE_FORMAT_GIF)
+        return picture.Save(path.c_str(), DWORD(id));
+    PxImage frame(picture);
+    frame.SetFrameDelay(100);
+    CSafeSave save(path);
+    if (!save.IsOpen()) {
+        picture.SetLastError(save.GetLastError().c_str());
+        return false;
+    }
+    FILE* fp = std::fopen(save.TempPath().c_str(), "wb");
+    if (!fp) {
+        picture.SetLastError(("cannot write " + path).c_str());
+        return false;
+    }
+    PxImageGIF gif;
+    gif.SetComment("tesvan 制作");
+    gif.SetLoops(0);
+    gif.SetDisposalMethod(2);
+    PxImage* frames[1] = {&frame};
+    bool ok = gif.Encode(fp, frames, 1, true);
+    ok = std::fclose(fp) == 0 && ok;
+    if (!ok) {
+        picture.SetLastError(gif.GetLastError()[0] ? gif.GetLastError() : ("cannot write " + path).c_str());
+        return false;
+    }
+    if (!save.Commit()) {
+        picture.SetLastError(save.GetLastError().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CPictureDoc::OnSaveDocument(const std::string& path)
+{
+    int id = GetFileType(path);
+    if (id <= 0)
+        return false;
+    CTesvanAppBase& app = *TesvanApp();
+    bool layered = id == TYPE_LAYERED_DOCUMENT ||
+                   (app.IsInProgramFolder(path) && app.m_strReturnPath.empty());
+    TimeOperation(0);
+    bool ok;
+    std::string error;
+    if (layered) {
+        // A layered name chosen in the image dialog is written whole; a picture that never had
+        // a file of its own goes through the layered Save As.
+        ok = id == TYPE_LAYERED_DOCUMENT && !app.IsInProgramFolder(path) ? SaveLayeredDocument(path)
+                                                                         : OnSaveAsLayered();
+    } else {
+        if (CDocView* view = FirstView())
+            view->ResetSelection();
+        std::unique_ptr<PxImage> flat;
+        PxImage* picture = m_pImage;
+        if (id != PXIMAGE_FORMAT_PNG || m_pImage->GetNumLayers() > 0) {
+            flat = std::make_unique<PxImage>();
+            FlattenForSave(*flat);
+            picture = flat.get();
+        }
+        picture->SetJpegQuality(app.m_nJpegQuality);
+        ok = WriteImageFile(path, id, *picture);
+        if (ok && id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions)
+            DocShell()->ShowJpegOptions(*picture, path);
+        if (ok) {
+            SetModifiedFlag(false);
+            SetPathName(path);
+            SetDocTitle(NameWithoutExtension(path));
+        } else {
+            error = picture->GetLastError()[0] ? picture->GetLastError() : "cannot write " + path;
+        }
+    }
+    TimeOperation(1);
+    UpdateStatusBar();
+    if (ok)
+        FreeUndo();
+    else if (!error.empty())
+        DocShell()->MessageBox(error);
+    return ok;
+}
+
+bool CPictureDoc::HasPlaceholderLayer() const
+{
+    for (long i = 0; i < m_pImage->GetNumLayers(); i++) {
+        const PxImage* layer = m_pImage->GetLayer(i);
+        if (IsPlaceholder(*layer) && !layer->IsValid())
+            return true;
+    }
+    return false;
+}
+
+bool CPictureDoc::OnSaveAsLayered()
+{
+    if (!m_pImage)
+        return false;
+    std::string path = GetPathName();
+    if (TesvanApp()->IsInProgramFolder(path))
+        path.clear();
+    std::string name = GetDocTitle();
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    bool tvt = HasPlaceholderLayer();
+    std::string folder;
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        folder = path.substr(0, slash + 1);
+    std::string chosen = name;
+    if (!DocShell()->PromptForLayeredFile(TEXT_SAVE_LAYERED_TITLE + name,
+                                          tvt ? FILTER_TEMPLATE : FILTER_DESIGN,
+                                          tvt ? "tvt" : "tvc", folder, chosen))
+        return false;
+    return SaveLayeredDocument(chosen);
+}
+
+bool CPictureDoc::SaveLayeredDocument(const std::string& path)
+{
+    if (!m_pImage)
+        return false;
+    TimeOperation(0);
+    CTvcObject tvc;
+    tvc.m_pImage = m_pImage;
+    std::string error;
+    bool ok = SerializeToFile(path, tvc, &error);
+    TimeOperation(1);
+    if (!ok) {
+        DocShell()->MessageBox(error);
+        return false;
+    }
+    SetModifiedFlag(false);
+    SetPathName(path);
+    return true;
+}

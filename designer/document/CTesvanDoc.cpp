@@ -1,0 +1,113 @@
+// The picture document joined to the framework's document/view machinery.
+#include "CTesvanDoc.h"
+
+#include "PxImage.h"
+
+#include <wx/filename.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CTesvanDoc, wxDocument);
+
+wxBEGIN_EVENT_TABLE(CTesvanDoc, wxDocument)
+    EVT_MENU(wxID_SAVE, CTesvanDoc::OnFileSave)
+    EVT_MENU(wxID_SAVEAS, CTesvanDoc::OnFileSaveLayered)
+    EVT_UPDATE_UI(wxID_SAVE, CTesvanDoc::OnUpdateSave)
+    EVT_UPDATE_UI(wxID_SAVEAS, CTesvanDoc::OnUpdateNeedImage)
+wxEND_EVENT_TABLE()
+
+int GetViewHint(const wxObject* hint)
+{
+    const CViewHint* ours = dynamic_cast<const CViewHint*>(hint);
+    return ours ? ours->m_nHint : 0;
+}
+
+bool CTesvanDoc::OnNewDocument()
+{
+    return wxDocument::OnNewDocument() && CPictureDoc::OnNewDocument();
+}
+
+bool CTesvanDoc::OnOpenDocument(const wxString& filename)
+{
+    if (!CPictureDoc::OnOpenDocument(filename.utf8_string()))
+        return false;
+    Modify(false);
+    return true;
+}
+
+bool CTesvanDoc::OnSaveDocument(const wxString& filename)
+{
+    return CPictureDoc::OnSaveDocument(filename.utf8_string());
+}
+
+bool CTesvanDoc::Save()
+{
+    return DoSave(GetPathName(), true);
+}
+
+bool CTesvanDoc::SaveAs()
+{
+    return DoSave(std::string(), true);
+}
+
+void CTesvanDoc::SetPathName(const std::string& path)
+{
+    SetFilename(wxString::FromUTF8(path), true);
+    SetDocTitle(wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string());
+}
+
+std::string CTesvanDoc::GetPathName() const
+{
+    return GetFilename().utf8_string();
+}
+
+void CTesvanDoc::SetDocTitle(const std::string& title)
+{
+    SetTitle(wxString::FromUTF8(title));
+}
+
+std::string CTesvanDoc::GetDocTitle() const
+{
+    return GetTitle().utf8_string();
+}
+
+std::vector<CDocView*> CTesvanDoc::GetDocViews()
+{
+    std::vector<CDocView*> views;
+    for (wxView* view : GetViewsVector())
+        if (CDocView* ours = dynamic_cast<CDocView*>(view))
+            views.push_back(ours);
+    return views;
+}
+
+void CTesvanDoc::UpdateViews(int hint)
+{
+    CViewHint object(hint);
+    UpdateAllViews(nullptr, &object);
+}
+
+void CTesvanDoc::CloseDocument()
+{
+    // Closes the frames and views and deletes the document without asking to save.
+    Modify(false);
+    if (wxDocManager* manager = GetDocumentManager())
+        manager->CloseDocument(this, true);
+}
+
+void CTesvanDoc::OnFileSave(wxCommandEvent&)
+{
+    DoSave(std::string(), true);
+}
+
+void CTesvanDoc::OnFileSaveLayered(wxCommandEvent&)
+{
+    OnSaveAsLayered();
+}
+
+void CTesvanDoc::OnUpdateSave(wxUpdateUIEvent& event)
+{
+    event.Enable(HasPicture() && !IsBusy());
+}
+
+void CTesvanDoc::OnUpdateNeedImage(wxUpdateUIEvent& event)
+{
+    event.Enable(HasPicture());
+}

@@ -1,0 +1,52 @@
+// The picture designer's document in the framework: a wxDocument of the one document template,
+// whose rules live in CPictureDoc and whose views answer the document through CDocView.
+#pragma once
+
+#include "CPictureDoc.h"
+
+#include <wx/docview.h>
+
+// The hint an update of the views carries (HINT_IMAGE_REPLACED or 0).
+class CViewHint : public wxObject {
+public:
+    explicit CViewHint(int hint) : m_nHint(hint) {}
+    int m_nHint;
+};
+
+// The hint of an update; 0 when it carried none of ours.
+int GetViewHint(const wxObject* hint);
+
+class CTesvanDoc : public wxDocument, public CPictureDoc {
+    wxDECLARE_DYNAMIC_CLASS(CTesvanDoc);
+    wxDECLARE_EVENT_TABLE();
+
+public:
+    CTesvanDoc() = default;
+
+    // The framework's steps.
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const wxString& filename) override;
+    bool OnSaveDocument(const wxString& filename) override;
+    // Saving on close and any other save the framework starts: the document's own path.
+    bool Save() override;
+    // Always asks for the file.
+    bool SaveAs() override;
+    bool IsModified() const override { return wxDocument::IsModified(); }
+    void Modify(bool modified) override { wxDocument::Modify(modified); }
+
+    // What CPictureDoc keeps in the framework's document.
+    void SetModifiedFlag(bool modified) override { Modify(modified); }
+    void SetPathName(const std::string& path) override;
+    std::string GetPathName() const override;
+    void SetDocTitle(const std::string& title) override;
+    std::string GetDocTitle() const override;
+    std::vector<CDocView*> GetDocViews() override;
+    void UpdateViews(int hint) override;
+    void CloseDocument() override;
+
+private:
+    void OnFileSave(wxCommandEvent& event);
+    void OnFileSaveLayered(wxCommandEvent& event);
+    void OnUpdateSave(wxUpdateUIEvent& event);
+    void OnUpdateNeedImage(wxUpdateUIEvent& event);
+};

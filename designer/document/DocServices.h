@@ -1,0 +1,92 @@
+// What the picture document asks of the windows around it: each of its views, and the main
+// frame, panels and dialogs of the shell. The program answers with real windows; tests answer
+// with a headless stand-in, so the document's rules run without a display.
+#pragma once
+
+#include "WinTypes.h"
+
+#include <string>
+
+class PxImage;
+class CPictureDoc;
+
+// One view of a document.
+class CDocView {
+public:
+    virtual ~CDocView() = default;
+    virtual bool HasWindow() const = 0;
+    // Empties the selection rectangle and recomputes the cached on-screen picture rectangle.
+    virtual void ResetSelection() = 0;
+    // The picture's rectangle on screen in document coordinates, recomputed.
+    virtual RECT GetImageRect() = 0;
+    virtual RECT GetSelectionRect() const = 0;
+    // Stores the selection rectangle and makes it the picture's selection.
+    virtual void SetSelectionRect(const RECT& rect) = 0;
+    virtual POINT GetScrollPosition() const = 0;
+    // A point in view coordinates to picture pixels, truncating.
+    virtual POINT ViewToImage(POINT p) const = 0;
+    // Rebuilds the brush cursor from the document's brush radius, without moving the slider.
+    virtual void UpdateBrushCursor() = 0;
+    // Replaces target with the picture and every layer composited as shown at 100 %.
+    // False when the view cannot draw; the document then flattens on its own.
+    virtual bool FlattenToImage(PxImage& target) = 0;
+};
+
+// Tells the template editor that the picture it handed over has been saved there.
+class CEditorHandoff {
+public:
+    virtual ~CEditorHandoff() = default;
+    // Finds the template editor's window, brings it forward and sends it "saveok:" and the
+    // path. False when no template editor is running.
+    virtual bool SendSaveOk(const std::string& returnPath) = 0;
+};
+
+// The main frame, the panels, the document template and the dialogs of the shell.
+class CDocShell {
+public:
+    virtual ~CDocShell() = default;
+
+    // Main frame.
+    virtual bool GetMDIClientRect(RECT& out) = 0;   // false (out untouched) before it exists
+    virtual SIZE GetScreenSize() = 0;
+    virtual void SetZoomSlider(int min, int max, int pos) = 0;
+    virtual void SetStatusText(int pane, const std::string& text) = 0;
+    virtual void SetStatusProgress(int percent) = 0;
+    virtual bool IsDesignTabChecked() = 0;
+    virtual void CheckDesignTab() = 0;
+    virtual int GetResourcePage() = 0;
+    virtual void ShowResourcePage(int page) = 0;
+    virtual void ShowWebResources(int kind, const std::string& url) = 0;
+    virtual void OnMakeGif() = 0;
+    virtual void CloseMainWindow() = 0;
+
+    // The document template: a new empty document with its frame and view, or null.
+    virtual CPictureDoc* OpenNewDocument() = 0;
+
+    // Panels.
+    virtual bool IsGifPanelOpen() = 0;
+    virtual void UpdateGifFrameDelays(int from) = 0;
+    virtual bool IsPhotoPanelVisible() = 0;
+    virtual void UpdatePhotoCount() = 0;
+    // Shows a hidden text panel bound to the document's first view, stepping to the next text
+    // layer when the picture has layers.
+    virtual void ShowTextPanel(CPictureDoc& doc) = 0;
+
+    // Dialogs and the clipboard.
+    virtual void MessageBox(const std::string& text) = 0;
+    // A save dialog for a layered file; `path` holds the proposed name on entry.
+    virtual bool PromptForLayeredFile(const std::string& title, const std::string& filter,
+                                      const std::string& defaultExt, const std::string& folder,
+                                      std::string& path) = 0;
+    // The JPEG options dialog, which rewrites the file with the quality chosen there.
+    virtual void ShowJpegOptions(PxImage& image, const std::string& path) = 0;
+    virtual bool SetClipboardDib(const PxImage& image) = 0;
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
+
+    virtual CEditorHandoff& EditorHandoff() = 0;
+};
+
+// The shell the documents of this process talk to; set by the program at start and by tests.
+CDocShell* DocShell();
+void SetDocShell(CDocShell* shell);

@@ -1,0 +1,95 @@
+// The document's shell services over the framework's main window, document template and dialogs.
+#include "CDocShellWx.h"
+
+#include "CTesvanApp.h"
+#include "CTesvanDoc.h"
+
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/mdi.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+CDocShellWx::CDocShellWx(wxDocManager* manager, std::unique_ptr<CEditorHandoff> handoff)
+    : m_pManager(manager), m_pHandoff(std::move(handoff))
+{
+}
+
+bool CDocShellWx::GetMDIClientRect(RECT& out)
+{
+    auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxMDIParentFrame);
+    if (!frame || !frame->GetClientWindow())
+        return false;
+    wxRect r = frame->GetClientWindow()->GetScreenRect();
+    out = RECT{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+    return true;
+}
+
+SIZE CDocShellWx::GetScreenSize()
+{
+    wxSize size = wxGetDisplaySize();
+    return SIZE{size.GetWidth(), size.GetHeight()};
+}
+
+void CDocShellWx::SetStatusText(int pane, const std::string& text)
+{
+    auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame);
+    wxStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
+    if (bar && pane < bar->GetFieldsCount())
+        bar->SetStatusText(wxString::FromUTF8(text), pane);
+}
+
+void CDocShellWx::CloseMainWindow()
+{
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
+        top->Close();
+}
+
+CPictureDoc* CDocShellWx::OpenNewDocument()
+{
+    if (!m_pManager)
+        return nullptr;
+    wxDocument* doc = m_pManager->CreateDocument(wxString(), wxDOC_NEW);
+    return dynamic_cast<CTesvanDoc*>(doc);
+}
+
+void CDocShellWx::MessageBox(const std::string& text)
+{
+    wxMessageBox(wxString::FromUTF8(text), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
+                 wxOK | wxICON_WARNING);
+}
+
+bool CDocShellWx::PromptForLayeredFile(const std::string& title, const std::string& filter,
+                                       const std::string& defaultExt, const std::string& folder,
+                                       std::string& path)
+{
+    wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(title),
+                        wxString::FromUTF8(folder), wxString::FromUTF8(path),
+                        CTesvanApp::ToDialogFilter(filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    wxFileName chosen(dialog.GetPath());
+    if (chosen.GetExt().empty())
+        chosen.SetExt(wxString::FromUTF8(defaultExt));
+    path = chosen.GetFullPath().utf8_string();
+    return true;
+}
+
+bool CDocShellWx::SetClipboardDib(const PxImage&)
+{
+    return false;
+}
+
+void CDocShellWx::BeginWaitCursor()
+{
+    wxBeginBusyCursor();
+}
+
+void CDocShellWx::EndWaitCursor()
+{
+    wxEndBusyCursor();
+}

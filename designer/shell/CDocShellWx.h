@@ -1,0 +1,48 @@
+// The shell services of the picture document answered with the framework's windows: the
+// main frame's client area and status bar, the document template, message boxes and the
+// layered-file dialog. Parts of the main frame and panels that do not exist yet answer as a
+// frame without them.
+#pragma once
+
+#include "DocServices.h"
+
+#include <memory>
+
+class wxDocManager;
+
+class CDocShellWx : public CDocShell {
+public:
+    explicit CDocShellWx(wxDocManager* manager, std::unique_ptr<CEditorHandoff> handoff);
+
+    bool GetMDIClientRect(RECT& out) override;
+    SIZE GetScreenSize() override;
+    void SetZoomSlider(int, int, int) override {}
+    void SetStatusText(int pane, const std::string& text) override;
+    void SetStatusProgress(int) override {}
+    bool IsDesignTabChecked() override { return true; }
+    void CheckDesignTab() override {}
+    int GetResourcePage() override { return -1; }
+    void ShowResourcePage(int) override {}
+    void ShowWebResources(int, const std::string&) override {}
+    void OnMakeGif() override {}
+    void CloseMainWindow() override;
+    CPictureDoc* OpenNewDocument() override;
+    bool IsGifPanelOpen() override { return false; }
+    void UpdateGifFrameDelays(int) override {}
+    bool IsPhotoPanelVisible() override { return false; }
+    void UpdatePhotoCount() override {}
+    void ShowTextPanel(CPictureDoc&) override {}
+    void MessageBox(const std::string& text) override;
+    bool PromptForLayeredFile(const std::string& title, const std::string& filter,
+                              const std::string& defaultExt, const std::string& folder,
+                              std::string& path) override;
+    void ShowJpegOptions(PxImage&, const std::string&) override {}
+    bool SetClipboardDib(const PxImage& image) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    CEditorHandoff& EditorHandoff() override { return *m_pHandoff; }
+
+private:
+    wxDocManager* m_pManager;
+    std::unique_ptr<CEditorHandoff> m_pHandoff;
+};

@@ -1,0 +1,154 @@
+// Layer shadows: the bordered shadow mask made from the alpha mask, its blur around the
+// outline of the shape, and drawing it in the shadow colour over what the canvas shows.
+#include "PxImage.h"
+
+#include "DrawSupport.h"
+#include "RingSmooth.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The mask may not grow beyond what the pixel block itself may hold.
+constexpr uint64_t kMaxMaskBytes = 1ull << 28;
+
+// Whether (ax, ay) of the alpha mask starts a blur, and at which mask column; -1 if not.
+// The run start tracks an open run of visible pixels along the row.
+long EdgeColumn(const BYTE* alpha, long w, long h, long ax, long ay, long j, long& run)
+{
+    BYTE a = alpha[ay * w + ax];
+    if (ay == 0 || ay == h - 1 || ax == 0 || ax == w - 1)
+        return j;
+    if (a > 0 && run == -1) {
+        run = j;
+        return j;
+    }
+    if (a > 0) {
+        if (alpha[(ay - 1) * w + ax] == 0 || alpha[(ay + 1) * w + ax] == 0) {
+            run = j;
+            return j;
+        }
+        return -1;
+    }
+    if (run != -1) {
+        run = -1;
+        return j - 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int PxImage::YYMaskIsValid() const
+{
+    return m_pYYMask ? 1 : 0;
+}
+
+void PxImage::YYMaskDelete()
+{
+    FreeYYMask();
+}
+
+bool PxImage::BuildYYMask()
+{
+    long n = m_info.nYYSize;
+    if (n < 0 || !IsValid() || !AlphaCreate(255))
+        return false;
+    FreeYYMask();
+    const long w = long(GetWidth()), h = long(GetHeight());
+    const uint64_t w2 = uint64_t(w) + 2 * uint64_t(n), h2 = uint64_t(h) + 2 * uint64_t(n);
+    if (w2 * h2 > kMaxMaskBytes)
+        return false;
+    m_pYYMask = static_cast<BYTE*>(calloc(size_t(w2 * h2), 1));
+    if (!m_pYYMask)
+        return false;
+    m_nYYMaskMargin = int(n);
+    for (long y = 0; y < h; ++y)
+        std::memcpy(m_pYYMask + size_t(y + n) * w2 + size_t(n), m_pAlpha + size_t(y) * size_t(w), size_t(w));
+    return true;
+}
+
+bool PxImage::CreateShadow(short size, long transparency, long offset, long direction, COLORREF colour)
+{
+    if (!IsValid() || !AlphaIsValid() || size < 0)
+        return false;
+    m_info.nYYSize = size;
+    m_info.nYYAlpha = int(transparency);
+    m_info.nYYPos = int(offset);
+    m_info.nYYType = int(direction);
+    m_info.crYY = colour;
+    if (!BuildYYMask())
+        return false;
+    m_info.bYYEnabled = 1;
+
+    const long w = long(GetWidth()), h = long(GetHeight()), n = size;
+    const long w2 = w + 2 * n, h2 = h + 2 * n;
+    for (long i = 0; i < h2; ++i) {
+        SetProgress(i * 100 / h2);
+        if (GetEscape())
+            break;
+        long ay = i - n;
+        if (ay < 0 || ay >= h)
+            continue;
+        long run = -1;
+        for (long ax = 0; ax < w; ++ax) {
+            long r = EdgeColumn(m_pAlpha, w, h, ax, ay, ax + n, run);
+            if (r < 0)
+                continue;
+            m_pYYMask[i * w2 + r] = 0;
+            pxring::RingSmooth(m_pYYMask, w2, h2, r, i, n);
+        }
+    }
+    return true;
+}
+
+long PxImage::DrawShadow(HDC hdc, long x, long y, long cx, long cy)
+{
+    if (!IsValid() || !hdc || cx == 0 || cy == 0 || !m_info.bEnabled || !m_pYYMask)
+        return 0;
+    const long n = m_nYYMaskMargin;
+    const long w2 = long(GetWidth()) + 2 * n, h2 = long(GetHeight()) + 2 * n;
+    if (cx < 0)
+        cx = w2;
+    if (cy < 0)
+        cy = h2;
+    pxdraw::PaintBox box = pxdraw::MakePaintBox(*hdc, x, y, cx, cy);
+    pxdraw::Dib24 dib(box);
+    if (!dib.IsValid())
+        return 1;
+    dib.ReadFrom(*hdc);
+
+    const bool same = cx == w2 && cy == h2;
+    const float fx = float(w2) / float(cx), fy = float(h2) / float(cy);
+    const long transparency = m_info.nYYAlpha;
+    const unsigned scale = unsigned(m_info.nAlphaMax) + 1;
+    const COLORREF c = m_info.crYY;
+    const BYTE colour[3] = {GetBValue(c), GetGValue(c), GetRValue(c)};
+    for (long k = 0; k < box.Height(); ++k) {
+        long row = same ? h2 + y - box.bottom + k
+                        : long(std::floor(float(h2) - float(box.bottom - y - k) * fy));
+        row = std::clamp(row, 0L, h2 - 1);
+        const BYTE* mask = m_pYYMask + size_t(row) * size_t(w2);
+        BYTE* out = dib.Row(k);
+        for (long j = 0; j < box.Width(); ++j, out += 3) {
+            long col = same ? box.left - x + j : long(std::floor(float(box.left - x + j) * fx));
+            col = std::clamp(col, 0L, w2 - 1);
+            // A transparency below 0 cannot make the shadow more than opaque.
+            long a = std::clamp(long(mask[col]) - transparency, 0L, 255L);
+            a = long((unsigned(a) * scale) >> 8);
+            if (a == 0)
+                continue;
+            for (int ch = 0; ch < 3; ++ch)
+                out[ch] = a == 255 ? colour[ch] : BYTE((out[ch] * (255 - a) + colour[ch] * a) >> 8);
+        }
+    }
+    dib.WriteTo(*hdc);
+    return 1;
+}
+
+long PxImage::DrawShadow(HDC hdc, const RECT& rect)
+{
+    return DrawShadow(hdc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}

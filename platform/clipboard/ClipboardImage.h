@@ -1,0 +1,19 @@
+// The clipboard as the programs need it for pictures: packed DIB bytes in and out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ClipboardImage {
+public:
+    virtual ~ClipboardImage() = default;
+    virtual bool HasImage() = 0;
+    // The picture on the clipboard as a packed DIB; empty when there is none or it is unreadable.
+    virtual std::vector<uint8_t> GetDib() = 0;
+    // Puts a packed DIB on the clipboard; false when the bytes are no DIB or the clipboard refuses.
+    virtual bool SetDib(const std::vector<uint8_t>& dib) = 0;
+};
+
+// The system clipboard (wxClipboard); needs an initialised wx GUI on the calling thread.
+std::unique_ptr<ClipboardImage> CreateSystemClipboardImage();

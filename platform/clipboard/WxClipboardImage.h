@@ -1,0 +1,15 @@
+// The system clipboard over wxClipboard: a DIB goes out as "image/bmp" (a BMP file) and
+// "image/png"; either comes back in as a packed DIB.
+#pragma once
+
+#include "ClipboardImage.h"
+
+class WxClipboardImage : public ClipboardImage {
+public:
+    static constexpr const char* kBmpMime = "image/bmp";
+    static constexpr const char* kPngMime = "image/png";
+
+    bool HasImage() override;
+    std::vector<uint8_t> GetDib() override;
+    bool SetDib(const std::vector<uint8_t>& dib) override;
+};

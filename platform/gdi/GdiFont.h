@@ -1,0 +1,49 @@
+// A GDI font described by a LOGFONTA, realised with Pango and fontconfig: Chinese faces map to
+// the CJK font, Arial/Times/Courier to the Liberation fonts; text is measured and drawn as UTF-8.
+#pragma once
+
+#include "GdiCanvas.h"
+#include "WinTypes.h"
+
+#include <pango/pangocairo.h>
+
+#include <memory>
+#include <string>
+
+class GdiFont {
+public:
+    // Heights beyond this are refused, as GDI refuses fonts it cannot make.
+    static constexpr long kMaxHeight = 8192;
+    static constexpr const char* kCjkFamily = "WenQuanYi Zen Hei";
+
+    // The face name is read as GBK bytes, the form in which records store it.
+    explicit GdiFont(const LOGFONTA& font);
+    // The stand-in for the stock DEFAULT_GUI_FONT.
+    static GdiFont DefaultGui();
+
+    bool IsValid() const { return valid_; }
+    // Family list for Pango of a face name (UTF-8); the CJK font always comes last as fallback.
+    static std::string FamilyForFace(const std::string& face);
+    const PangoFontDescription* GetDescription() const { return desc_.get(); }
+
+    // A layout of a UTF-8 text on a Cairo context; lines break at CR LF, LF or CR.
+    PangoLayout* CreateLayout(cairo_t* cr, const std::string& text) const;
+    // Width of the longest line and height of all lines, as DrawText with DT_CALCRECT gives.
+    SIZE MeasureText(const std::string& text) const;
+    // Draws the text with its top-left corner at (x, y), anti-aliased.
+    void DrawText(GdiCanvas& canvas, long x, long y, const std::string& text, COLORREF colour,
+                  BYTE alpha = 255) const;
+    // Strokes the glyph outlines with a pen of the given width (text borders).
+    void OutlineText(GdiCanvas& canvas, long x, long y, const std::string& text, double penWidth,
+                     COLORREF colour, BYTE alpha = 255) const;
+
+private:
+    GdiFont() = default;
+    struct DescDeleter {
+        void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+    };
+    std::shared_ptr<PangoFontDescription> desc_;
+    bool underline_ = false;
+    bool strikeOut_ = false;
+    bool valid_ = false;
+};

@@ -1,0 +1,145 @@
+// The image-type table, the extension map and what the image file prompt proposes.
+#include "CTesvanAppBase.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PromptApp : public CTesvanAppBase {
+public:
+    ImagePromptProposal seen;
+    std::string dialogPath;
+    int chooseFilter = 0;
+
+protected:
+    bool RunFileDialog(const ImagePromptProposal& p, long, bool, std::string& path,
+                       int& filterIndex) override
+    {
+        seen = p;
+        dialogPath = path;
+        if (chooseFilter)
+            filterIndex = chooseFilter;
+        return true;
+    }
+};
+
+int FilterRows(const std::string& filter)
+{
+    int nuls = 0;
+    for (char c : filter)
+        nuls += c == '\0';
+    return nuls / 2;
+}
+
+class ImagePrompt : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/tesvan-types-XXXXXX";
+        root = mkdtemp(tmpl);
+        setenv("HOME", root.c_str(), 1);
+        setenv("TESVAN_HOME", (root + "/data").c_str(), 1);
+        app = std::make_unique<PromptApp>();
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    std::string root;
+    std::unique_ptr<PromptApp> app;
+};
+
+}  // namespace
+
+TEST(ImageTypes, ExtensionMapIsCaseSensitiveAndKnowsTheLayeredTypes)
+{
+    struct Case {
+        const char* ext;
+        int type;
+    } cases[] = {{"jpeg", 3}, {"JPEG", 0}, {"jpg", 3}, {"gif", 2}, {"png", 4}, {"jng", 17},
+                 {"tif", 6}, {"emf", 10}, {"j2c", 12}, {"ppm", 14}, {"ras", 15}, {"tvc", 20},
+                 {"tvt", 20}, {"tvk", 20}, {"cur", 0}, {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CTesvanAppBase::GetImageTypeFromExtension(c.ext), c.type) << c.ext;
+}
+
+TEST(ImageTypes, FileExtensionIsTheTextAfterTheLastDot)
+{
+    EXPECT_EQ(CTesvanAppBase::GetFileExtension("/a.b/photo.tar.GZ"), "GZ");
+    EXPECT_EQ(CTesvanAppBase::GetFileExtension("/a/photo"), "");
+    EXPECT_EQ(CTesvanAppBase::GetFileExtension("photo."), "");
+}
+
+TEST(ImageTypes, SaveListLeavesOutTheReadOnlyFormat)
+{
+    EXPECT_EQ(FilterRows(CTesvanAppBase::BuildFileFilter(true)), 20);
+    EXPECT_EQ(FilterRows(CTesvanAppBase::BuildFileFilter(false)), 19);
+    // WMF/EMF (10) sits at open position 11 and is not in the save list; JP2 moves up one.
+    EXPECT_EQ(CTesvanAppBase::GetFilterIndexOfType(10, true), 11);
+    EXPECT_EQ(CTesvanAppBase::GetFilterIndexOfType(10, false), -1);
+    EXPECT_EQ(CTesvanAppBase::GetFilterIndexOfType(11, true), 12);
+    EXPECT_EQ(CTesvanAppBase::GetFilterIndexOfType(11, false), 11);
+    EXPECT_EQ(CTesvanAppBase::GetTypeOfFilterIndex(11, false), 11);
+    EXPECT_EQ(CTesvanAppBase::GetTypeOfFilterIndex(19, false), -1);
+    EXPECT_EQ(CTesvanAppBase::GetTypeOfFilterIndex(19, true), 21);
+}
+
+TEST(ImageTypes, RowLookupsAnswerEmptyForUnknownTypes)
+{
+    EXPECT_EQ(CTesvanAppBase::GetExtensionOfType(3), "*.jpg;*.jpeg");
+    EXPECT_EQ(CTesvanAppBase::GetDescriptionOfType(22), "TVK files");
+    EXPECT_EQ(CTesvanAppBase::IsTypeWritable(10), 0);
+    EXPECT_EQ(CTesvanAppBase::IsTypeWritable(1), 1);
+    EXPECT_EQ(CTesvanAppBase::GetExtensionOfType(16), "");
+    EXPECT_EQ(CTesvanAppBase::GetDescriptionOfType(99), "");
+    EXPECT_EQ(CTesvanAppBase::IsTypeWritable(99), 0);
+}
+
+TEST_F(ImagePrompt, PictureInTheProgramFolderIsProposedInTesvanSave)
+{
+    std::string path = app->m_strAppFolder + "新文档_3.BMP";
+    int type = 1;
+    ASSERT_TRUE(app->PromptForImageFile(path, 0, false, &type));
+    EXPECT_EQ(app->seen.folder, root + "/TesvanSave/");
+    EXPECT_EQ(app->seen.name, "新文档_3");
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/TesvanSave"));
+    EXPECT_EQ(app->seen.title, TITLE_SAVE_IMAGE);
+    EXPECT_EQ(app->seen.defaultExt, "bmp");
+}
+
+TEST_F(ImagePrompt, PictureElsewhereGetsThePrefixAndKeepsItsCase)
+{
+    std::string path = "/Pictures/Shop/Photo.JPG";
+    int type = 3;
+    ASSERT_TRUE(app->PromptForImageFile(path, 0, false, &type));
+    EXPECT_EQ(app->dialogPath, "/Pictures/Shop/Tesvan_comPhoto");
+}
+
+TEST_F(ImagePrompt, PngIsProposedAsJpegAndTheChosenRowComesBack)
+{
+    std::string path = "/x/a.png";
+    int type = 4;
+    app->chooseFilter = 5;   // fifth save row: PNG
+    ASSERT_TRUE(app->PromptForImageFile(path, 0, false, &type));
+    EXPECT_EQ(app->seen.defaultExt, "jpg");
+    EXPECT_EQ(app->seen.filterIndex, CTesvanAppBase::GetFilterIndexOfType(3, false) + 1);
+    EXPECT_EQ(type, 4);
+}
+
+TEST_F(ImagePrompt, OpeningEndsTheReturnPathAndUnknownTypeProposesBmp)
+{
+    app->m_strReturnPath = "/t/a.jpg";
+    std::string path = "/x/a.jpg";
+    int type = 0;
+    ASSERT_TRUE(app->PromptForImageFile(path, 0, true, &type));
+    EXPECT_TRUE(app->m_strReturnPath.empty());
+    EXPECT_EQ(app->seen.title, TITLE_OPEN_IMAGE);
+    EXPECT_EQ(app->seen.defaultExt, "bmp");
+    EXPECT_EQ(app->dialogPath, "/x/a");
+}
+
+TEST_F(ImagePrompt, ProgramFolderFollowsTesvanHome)
+{
+    EXPECT_EQ(app->m_strAppFolder, root + "/data/");
+    EXPECT_TRUE(app->IsInProgramFolder(root + "/DATA/x.tvc"));
+    EXPECT_FALSE(app->IsInProgramFolder(root + "/other/x.tvc"));
+}

@@ -1,0 +1,294 @@
+// Opening and saving documents: image files by extension, multi-frame files as one document per
+// frame, layered documents, the return path of the template editor, and failed saves that keep
+// the old file and the document's state.
+#include "DesignBuilder.h"
+#include "TestShell.h"
+#include "TvcObject.h"
+
+#include "PxImage.h"
+#include "PxImageJPG.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool RunTool(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class OpenSave : public ::testing::Test, public DocFixture {
+protected:
+    std::string Dir() { return home.Path(); }
+
+    // A picture made by ImageMagick, so the reader meets an independent file.
+    std::string MakePicture(const std::string& name, const std::string& args)
+    {
+        std::string path = Dir() + name;
+        EXPECT_TRUE(RunTool("convert " + args + " '" + path + "'")) << name;
+        return path;
+    }
+
+    void Open(TestDoc& d, const std::string& path) { ASSERT_TRUE(d.OnOpenDocument(path)); }
+
+    void SaveDesign(PxImage& design, const std::string& path)
+    {
+        CTvcObject tvc;
+        tvc.m_pImage = &design;
+        std::string error;
+        ASSERT_TRUE(SerializeToFile(path, tvc, &error)) << error;
+    }
+
+    TestDoc doc;
+};
+
+}  // namespace
+
+TEST_F(OpenSave, OpensAPictureByItsExtension)
+{
+    std::string path = MakePicture("Shop Photo.PNG", "-size 30x20 gradient:red-blue");
+    Open(doc, path);
+    ASSERT_NE(doc.m_pImage, nullptr);
+    EXPECT_EQ(doc.m_pImage->GetWidth(), 30u);
+    EXPECT_EQ(doc.m_pImage->GetType(), DWORD(PXIMAGE_FORMAT_PNG));
+    EXPECT_EQ(doc.GetPathName(), path);
+    EXPECT_EQ(doc.GetDocTitle(), "Shop Photo.PNG");
+    EXPECT_EQ(doc.m_fZoom, 1.0f);
+    EXPECT_EQ(shell.status[4], "(30x20x24)");
+    EXPECT_EQ(doc.hints.back(), HINT_IMAGE_REPLACED);
+}
+
+TEST_F(OpenSave, BrokenFilesAreRefusedWithAMessage)
+{
+    std::string png = Dir() + "broken.png";
+    std::ofstream(png) << "not a picture";
+    std::string tvc = Dir() + "broken.tvc";
+    std::ofstream(tvc) << "TVC\r\n\x1a\n";
+    for (const std::string& path : {png, tvc}) {
+        TestDoc d;
+        EXPECT_FALSE(d.OnOpenDocument(path));
+        EXPECT_EQ(d.m_pImage, nullptr);
+    }
+    EXPECT_EQ(shell.messages.size(), 2u);
+}
+
+TEST_F(OpenSave, AnimatedGifOpensOneDocumentPerFrame)
+{
+    std::string path =
+        MakePicture("gifts.gif", "-delay 20 -size 8x6 xc:red xc:lime xc:blue -loop 0");
+    app->m_nDocNumber = 3;
+    Open(doc, path);
+    ASSERT_EQ(shell.opened.size(), 2u);
+    EXPECT_EQ(doc.GetDocTitle(), "gifts.gif");
+    EXPECT_EQ(shell.opened[0]->GetDocTitle(), "gifts_2");
+    EXPECT_EQ(shell.opened[1]->GetDocTitle(), "gifts_3");
+    EXPECT_EQ(shell.opened[1]->GetPathName(), Dir() + "gifts_3.tvc");
+    EXPECT_EQ(app->m_nDocNumber, 5);
+    EXPECT_EQ(shell.gifMakerOpened, 1);
+    const BYTE blues[3] = {0, 0, 255};
+    PxImage* pictures[3] = {doc.m_pImage, shell.opened[0]->m_pImage, shell.opened[1]->m_pImage};
+    for (int f = 0; f < 3; f++) {
+        SCOPED_TRACE(f);
+        ASSERT_FALSE(pictures[f]->IsValid());   // the frame became layer 0
+        ASSERT_EQ(pictures[f]->GetNumLayers(), 1);
+        EXPECT_EQ(pictures[f]->GetFrameLayer(), 0);
+        EXPECT_EQ(pictures[f]->GetLayer(0)->GetPixelColor(1, 1).rgbBlue, blues[f]);
+    }
+}
+
+TEST_F(OpenSave, TwoPageTiffOpensOneDocumentPerPage)
+{
+    Open(doc, MakePicture("pages.tif", "-size 8x6 xc:red xc:blue"));
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(shell.opened[0]->GetDocTitle(), "pages_2");
+    EXPECT_EQ(shell.opened[0]->GetPathName(), Dir() + "pages_2.tvc");
+    EXPECT_EQ(shell.opened[0]->m_pImage->GetLayer(0)->GetPixelColor(1, 1).rgbBlue, 255);
+    EXPECT_EQ(shell.gifMakerOpened, 0);
+}
+
+TEST_F(OpenSave, JpegKeepsItsExifSummary)
+{
+    std::string path = MakePicture("camera.jpg", "-size 16x12 xc:gray");
+    ASSERT_TRUE(RunTool("exiftool -overwrite_original -Make=Tesvan -Model=Shop-1 '" + path + "'"));
+    Open(doc, path);
+    ASSERT_NE(doc.m_exifReader, nullptr);
+    EXPECT_TRUE(doc.m_exifReader->GetExifInfo().IsExif);
+    EXPECT_STREQ(doc.m_exifReader->GetExifInfo().CameraMake, "Tesvan");
+    EXPECT_STREQ(doc.m_exifReader->GetExifInfo().CameraModel, "Shop-1");
+}
+
+TEST_F(OpenSave, OpeningAnotherFileEndsTheReturnPath)
+{
+    std::string a = MakePicture("a.png", "-size 4x4 xc:red");
+    std::string b = MakePicture("b.png", "-size 4x4 xc:red");
+    app->m_strReturnPath = a;
+    Open(doc, a);
+    EXPECT_EQ(app->m_strReturnPath, a);
+    TestDoc other;
+    Open(other, b);
+    EXPECT_TRUE(app->m_strReturnPath.empty());
+}
+
+TEST_F(OpenSave, LayeredDesignChoosesTheTextToolUnlessAPlaceholderComesFirst)
+{
+    auto design = std::make_unique<PxImage>(50, 40, 24);
+    design->MoveToBottomLayer();
+    design->LayerCreate(-1);
+    std::strcpy(design->GetLayer(1)->GetTextInfo()->text, "文字");
+    design->SetShowZoom(0.5);
+    SaveDesign(*design, Dir() + "text.tvc");
+    Open(doc, Dir() + "text.tvc");
+    EXPECT_EQ(doc.m_nToolMode, TOOL_TEXT);
+    EXPECT_EQ(shell.textPanelShown, 1);
+
+    design->LayerCreate(-1);
+    POINT box[2] = {{0, 0}, {50, 40}};
+    design->GetLayer(2)->SetPathPoints(box, 2);
+    design->GetLayer(2)->SetPathType(PXPATH_RECTANGLE);
+    SaveDesign(*design, Dir() + "template.tvt");
+    TestDoc templ;
+    Open(templ, Dir() + "template.tvt");
+    EXPECT_EQ(templ.m_nToolMode, TOOL_SELECT);
+    EXPECT_EQ(shell.resourcePage, 3);
+}
+
+TEST_F(OpenSave, PngOfAPlainPictureKeepsItsAlphaAndLayersAreFlattened)
+{
+    Open(doc, MakePicture("in.png", "-size 6x4 xc:'rgba(255,0,0,0.5)' -define png:color-type=6"));
+    ASSERT_TRUE(doc.m_pImage->AlphaIsValid());
+    ASSERT_TRUE(doc.OnSaveDocument(Dir() + "out.png"));
+    PxImage back((Dir() + "out.png").c_str(), PXIMAGE_FORMAT_PNG);
+    ASSERT_TRUE(back.AlphaIsValid());
+    EXPECT_NEAR(back.AlphaGet(1, 1), 128, 1);
+    EXPECT_EQ(doc.GetDocTitle(), "out");
+
+    doc.m_pImage->MoveToBottomLayer();
+    ASSERT_TRUE(doc.OnSaveDocument(Dir() + "flat.png"));
+    PxImage flat((Dir() + "flat.png").c_str(), PXIMAGE_FORMAT_PNG);
+    EXPECT_FALSE(flat.AlphaIsValid());
+    EXPECT_EQ(flat.GetWidth(), 6u);
+}
+
+TEST_F(OpenSave, ImageSaveEmptiesTheUndoRingAndTitlesWithoutTheLastExtension)
+{
+    Open(doc, MakePicture("gifts.gif", "-size 8x6 xc:red"));
+    doc.PushUndo();
+    ASSERT_TRUE(doc.OnSaveDocument(Dir() + "gifts.gif"));
+    EXPECT_EQ(doc.GetUndoLevel(), 0);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetDocTitle(), "gifts");
+    EXPECT_TRUE(RunTool("gifsicle --info '" + Dir() + "gifts.gif'"));
+}
+
+TEST_F(OpenSave, FailedSaveKeepsTheOldFileTheNameTheFlagAndTheUndoRing)
+{
+    std::string path = MakePicture("photo.png", "-size 8x6 xc:red");
+    Open(doc, path);
+    doc.PushUndo();
+    std::string old = Dir() + "old.wmf";
+    std::ofstream(old) << "old picture";
+    EXPECT_FALSE(doc.OnSaveDocument(old));   // no writer for this format
+    EXPECT_EQ(ReadFile(old), "old picture");
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetPathName(), path);
+    EXPECT_EQ(doc.GetDocTitle(), "photo.png");
+    EXPECT_EQ(doc.GetUndoLevel(), 1);
+    ASSERT_EQ(shell.messages.size(), 1u);
+
+    EXPECT_FALSE(doc.OnSaveDocument(Dir() + "missing/out.png"));
+    EXPECT_EQ(doc.GetUndoLevel(), 1);
+    EXPECT_FALSE(doc.OnSaveDocument(Dir() + "noextension"));
+    EXPECT_FALSE(doc.OnSaveDocument(Dir() + "x.unknown"));
+    EXPECT_EQ(shell.messages.size(), 2u);   // unknown types fail without a word
+    EXPECT_FALSE(std::filesystem::exists(Dir() + "x.unknown"));
+    for (auto& entry : std::filesystem::directory_iterator(Dir()))
+        EXPECT_EQ(entry.path().filename().string().find(".tesvan-save"), std::string::npos);
+}
+
+TEST_F(OpenSave, PictureWithoutAFileGoesThroughTheLayeredSaveAs)
+{
+    doc.m_pImage = new PxImage(10, 8, 24, PXIMAGE_FORMAT_JPG);
+    doc.SetPathName(app->m_strAppFolder + "新文档_1.jpg");
+    doc.PushUndo();
+    EXPECT_FALSE(doc.DoSave(doc.GetPathName(), true));   // the layered dialog was cancelled
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(shell.layeredTitle, "保存文件:新文档_1");
+    EXPECT_EQ(shell.layeredFilter, FILTER_DESIGN);
+
+    shell.layeredAnswer = Dir() + "design.tvc";
+    EXPECT_TRUE(doc.DoSave(doc.GetPathName(), true));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetPathName(), Dir() + "design.tvc");
+    EXPECT_EQ(doc.GetUndoLevel(), 0);
+    PxImage back;
+    CTvcObject tvc;
+    tvc.m_pImage = &back;
+    ASSERT_TRUE(SerializeFromFile(Dir() + "design.tvc", tvc));
+    EXPECT_EQ(back.GetWidth(), 10u);
+}
+
+TEST_F(OpenSave, TemplateWithAPlaceholderIsOfferedAsTvt)
+{
+    doc.m_pImage = new PxImage(10, 8, 24);
+    doc.m_pImage->LayerCreateRectPath();
+    doc.OnSaveAsLayered();
+    EXPECT_EQ(shell.layeredFilter, FILTER_TEMPLATE);
+}
+
+TEST_F(OpenSave, LayeredNameFromTheImageDialogIsWrittenWhole)
+{
+    Open(doc, MakePicture("p.png", "-size 8x6 xc:red"));
+    doc.m_pImage->MoveToBottomLayer();
+    app->answerPath = Dir() + "chosen.tvc";
+    ASSERT_TRUE(doc.DoSave(std::string(), true));
+    PxImage back;
+    CTvcObject tvc;
+    tvc.m_pImage = &back;
+    ASSERT_TRUE(SerializeFromFile(Dir() + "chosen.tvc", tvc));
+    EXPECT_EQ(back.GetNumLayers(), 1);
+}
+
+TEST_F(OpenSave, SaveDialogProposesUntitledImageForTitlesItCannotUse)
+{
+    doc.m_pImage = new PxImage(10, 8, 24, PXIMAGE_FORMAT_JPG);
+    doc.SetDocTitle("sale #1");
+    app->cancel = true;
+    EXPECT_FALSE(doc.DoSave(std::string(), true));
+    ASSERT_EQ(app->prompts.size(), 1u);
+    EXPECT_EQ(app->prompts[0].name, "Tesvan_comUntitledImage");
+    EXPECT_EQ(app->prompts[0].defaultExt, "jpg");
+}
+
+TEST_F(OpenSave, SaveToTheReturnPathTellsTheEditorOrStaysOpen)
+{
+    std::string path = MakePicture("handed.png", "-size 8x6 xc:red -define png:color-type=2");
+    app->m_strReturnPath = path;
+    Open(doc, path);
+    doc.m_pImage->Clear(0);
+    EXPECT_TRUE(doc.DoSave(std::string(), true));   // no editor listens: the save still stands
+    EXPECT_FALSE(shell.closedMain);
+    PxImage saved(path.c_str(), PXIMAGE_FORMAT_PNG);
+    EXPECT_EQ(saved.GetPixelColor(0, 0).rgbRed, 0);
+
+    shell.handoff.editorRunning = true;
+    EXPECT_TRUE(doc.DoSave(std::string(), true));
+    ASSERT_EQ(shell.handoff.sent.size(), 1u);
+    EXPECT_EQ(shell.handoff.sent[0], "saveok:" + path);
+    EXPECT_TRUE(shell.closedMain);
+    EXPECT_TRUE(app->prompts.empty());
+}
+
+TEST(SaveOk, TextIsCutAt255Bytes)
+{
+    EXPECT_EQ(FormatSaveOk("/a.jpg"), "saveok:/a.jpg");
+    EXPECT_EQ(FormatSaveOk(std::string(400, 'x')).size(), 255u);
+}

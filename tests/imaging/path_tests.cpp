@@ -1,0 +1,205 @@
+// Vector paths: placeholders, regions at a zoom, hit tests, outlines and the clipped, blended
+// drawing of a layer.
+#include "GdiRegion.h"
+#include "PxImage.h"
+#include "support/CanvasTestKit.h"
+
+#include <gtest/gtest.h>
+
+using testkit::MakeSolid;
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kPen = RGB(0xAC, 0x47, 0x03);
+constexpr COLORREF kGrey = RGB(192, 192, 192);
+
+void SetShape(PxImage& img, int type, POINT a, POINT b)
+{
+    const POINT pts[2] = {a, b};
+    img.SetPathPoints(pts, 2);
+    img.SetPathType(type);
+}
+
+}  // namespace
+
+TEST(Path, PlaceholderNeedsTwoPointsATypeAndNoPixels)
+{
+    PxImage layer;
+    EXPECT_FALSE(layer.IsPathLayer());
+    const POINT one[1] = {{3, 3}};
+    layer.SetPathPoints(one, 1);
+    layer.SetPathType(PXPATH_RECTANGLE);
+    EXPECT_FALSE(layer.IsPathLayer());
+    SetShape(layer, PXPATH_RECTANGLE, {0, 0}, {10, 10});
+    EXPECT_TRUE(layer.IsPathLayer());
+    MakeSolid(layer, 4, 4, 0);
+    EXPECT_FALSE(layer.IsPathLayer());
+
+    POINT many[PXPATH_MAX_POINTS + 1] = {};
+    EXPECT_FALSE(layer.SetPathPoints(many, PXPATH_MAX_POINTS + 1));
+    EXPECT_EQ(layer.GetPathPointCount(), 2);
+}
+
+TEST(Path, RegionPlacesPointsAtTheZoom)
+{
+    PxImage layer;
+    GdiRegion out = GdiRegion::Rect(0, 0, 1, 1);
+    EXPECT_FALSE(layer.PathToRegion(out, 0, 0, true));   // no points: out untouched
+    EXPECT_TRUE(out.Contains(0, 0));
+
+    layer.SetShowZoom(2.0);
+    SetShape(layer, PXPATH_RECTANGLE, {10, 5}, {30, 25});
+    ASSERT_TRUE(layer.PathToRegion(out, 100, 50, false));
+    EXPECT_EQ(out, GdiRegion::Rect(120, 60, 160, 100));
+    ASSERT_TRUE(layer.PathToRegion(out, 100, 50, true));
+    EXPECT_EQ(out, GdiRegion::Rect(110, 55, 130, 75));
+
+    layer.SetPathType(99);
+    EXPECT_FALSE(layer.PathToRegion(out, 0, 0, true));
+    EXPECT_TRUE(out.IsEmpty());
+
+    // Rounded corners of radius 10 at zoom 2 are 20 x 20 ellipses.
+    SetShape(layer, PXPATH_ROUNDRECT, {0, 0}, {50, 50});
+    layer.SetCornerRadius(10);
+    ASSERT_TRUE(layer.PathToRegion(out, 0, 0, false));
+    EXPECT_EQ(out.GetBox().right, 100);
+    EXPECT_FALSE(out.Contains(1, 1));
+    EXPECT_TRUE(out.Contains(3, 3));
+    EXPECT_TRUE(out.Contains(10, 0));
+    EXPECT_TRUE(out.Contains(0, 10));
+    EXPECT_FALSE(out.Contains(98, 98));
+}
+
+TEST(Path, HitTestFollowsTheCanvasNotTheLayer)
+{
+    PxImage layer;
+    MakeSolid(layer, 200, 200, RGB(0, 255, 0));
+    SetShape(layer, PXPATH_ELLIPSE, {0, 0}, {100, 100});
+    layer.SetLeftTop(50, 0, 0, 0);
+    // The view passes the layer's top-left on screen: canvas origin (10, 10) + its position.
+    EXPECT_TRUE(layer.PathHitTest(60, 60, 60, 10));
+    EXPECT_FALSE(layer.PathHitTest(12, 12, 60, 10));     // the ellipse's corner
+    EXPECT_FALSE(layer.PathHitTest(115, 60, 60, 10));    // beyond the path, inside the photo
+    // At zoom 2 the layer shows at (100, 0) on the canvas and its path covers (0, 0)-(200, 200).
+    layer.SetShowZoom(2.0);
+    EXPECT_TRUE(layer.PathHitTest(10 + 190, 10 + 100, 10 + 100, 10));
+    EXPECT_FALSE(layer.PathHitTest(10 + 210, 10 + 100, 10 + 100, 10));
+    layer.SetPathType(7);
+    EXPECT_FALSE(layer.PathHitTest(60, 60, 60, 10));
+}
+
+TEST(Path, OutlineOfAPlaceholderWithItsIcon)
+{
+    PxImage icon;
+    MakeSolid(icon, 20, 20, RGB(255, 0, 0));
+    PxImage layer;
+    SetShape(layer, PXPATH_RECTANGLE, {10, 10}, {110, 80});
+    GdiCanvas canvas(200, 150);
+    canvas.Clear(kWhite);
+    ASSERT_EQ(layer.DrawPathOutline(&canvas, false, 0, 0, 0, 0, &icon, -1, true), 1);
+    EXPECT_EQ(canvas.GetPixel(10, 10), kPen);
+    EXPECT_EQ(canvas.GetPixel(109, 79), kPen);
+    EXPECT_EQ(canvas.GetPixel(110, 80), kWhite);
+    EXPECT_EQ(canvas.GetPixel(20, 20), kGrey);
+    EXPECT_EQ(canvas.GetPixel(60, 45), RGB(255, 0, 0));   // icon at (50, 35)
+    EXPECT_EQ(canvas.GetPixel(49, 45), kGrey);
+    RECT box;
+    canvas.GetClipBox(&box);
+    EXPECT_EQ(box.right, 200);   // the state was restored
+
+    // A shape smaller than the icon gets no icon.
+    PxImage bigIcon;
+    MakeSolid(bigIcon, 64, 64, RGB(255, 0, 0));
+    SetShape(layer, PXPATH_ELLIPSE, {0, 0}, {40, 40});
+    canvas.Clear(kWhite);
+    ASSERT_EQ(layer.DrawPathOutline(&canvas, true, 77, 77, 0, 0, &bigIcon, 1.0, false), 1);
+    EXPECT_EQ(canvas.GetPixel(20, 20), kGrey);
+
+    EXPECT_EQ(layer.DrawPathOutline(nullptr, true, 0, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(icon.DrawPathOutline(&canvas, true, 0, 0, 0, 0, nullptr), 0);   // has pixels
+}
+
+TEST(Path, PhotoIsClippedByAPathFixedOnTheCanvas)
+{
+    PxImage photo;
+    MakeSolid(photo, 200, 200, RGB(0, 255, 0));
+    SetShape(photo, PXPATH_RECTANGLE, {0, 0}, {100, 100});
+    for (long left : {0L, 50L}) {
+        photo.SetLeftTop(int(left), 0, 0, 0);
+        GdiCanvas canvas(300, 250);
+        canvas.Clear(kWhite);
+        ASSERT_EQ(photo.DrawInPath(&canvas, left, 0), 1);
+        EXPECT_EQ(canvas.GetPixel(99, 99), RGB(0, 255, 0)) << left;
+        EXPECT_EQ(canvas.GetPixel(100, 50), kWhite) << left;
+        EXPECT_EQ(canvas.GetPixel(50, 100), kWhite) << left;
+        EXPECT_EQ(canvas.GetPixel(left, 0), RGB(0, 255, 0)) << left;
+        EXPECT_EQ(canvas.GetPixel(left + 150, 10), kWhite) << left;
+    }
+}
+
+TEST(Path, BlendingFollowsAlphaTransparencyAndTheTransparentIndex)
+{
+    struct Case {
+        const char* what;
+        int alpha;          // -1: no alpha mask
+        int layerAlpha;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {"opaque", -1, 0, RGB(0, 255, 0)},
+        {"no mask ignores transparency", -1, 255, RGB(0, 255, 0)},
+        {"mask and transparency 255", 255, 255, kWhite},
+        {"half alpha", 128, 0, RGB((255 * 127) >> 8, (255 * 128 + 255 * 127) >> 8, (255 * 127) >> 8)},
+        {"alpha less transparency", 200, 72, RGB((255 * 127) >> 8, (255 * 128 + 255 * 127) >> 8, (255 * 127) >> 8)},
+    };
+    for (const Case& c : cases) {
+        PxImage layer;
+        MakeSolid(layer, 10, 10, RGB(0, 255, 0), c.alpha);
+        layer.SetImageAlpha(c.layerAlpha);
+        GdiCanvas canvas(20, 20);
+        canvas.Clear(kWhite);
+        ASSERT_EQ(layer.DrawInPath(&canvas, 5, 5), 1) << c.what;
+        EXPECT_EQ(canvas.GetPixel(9, 9), c.expected) << c.what;
+        EXPECT_EQ(canvas.GetPixel(4, 4), kWhite) << c.what;
+    }
+
+    // An indexed picture keeps the background where its transparent index is.
+    PxImage pal(4, 1, 8);
+    pal.SetPaletteColor(0, 255, 0, 0);
+    pal.SetPaletteColor(1, 0, 0, 255);
+    pal.SetPixelIndex(0, 0, 0);
+    pal.SetPixelIndex(1, 0, 1);
+    pal.SetPixelIndex(2, 0, 0);
+    pal.SetPixelIndex(3, 0, 1);
+    pal.SetTransIndex(1);
+    GdiCanvas canvas(4, 1);
+    canvas.Clear(kWhite);
+    ASSERT_EQ(pal.DrawInPath(&canvas, 0, 0), 1);
+    EXPECT_EQ(canvas.GetPixel(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(canvas.GetPixel(1, 0), kWhite);
+
+    PxImage none;
+    EXPECT_EQ(none.DrawInPath(&canvas, 0, 0), 0);
+    PxImage small;
+    MakeSolid(small, 2, 2, 0);
+    EXPECT_EQ(small.DrawInPath(&canvas, 0, 0, 0, 5), 0);   // zero width
+}
+
+TEST(Path, StretchedBlendAndClipRectangle)
+{
+    PxImage layer;
+    MakeSolid(layer, 10, 10, RGB(0, 0, 255), 255);
+    layer.SetPixelColor(0, 9, RGB(255, 0, 0));   // top-left pixel
+    GdiCanvas canvas(40, 40);
+    canvas.Clear(kWhite);
+    RECT clip{0, 0, 15, 40};
+    ASSERT_EQ(layer.DrawInPath(&canvas, RECT{0, 0, 30, 30}, &clip), 1);
+    EXPECT_EQ(canvas.GetPixel(2, 2), RGB(255, 0, 0));   // one source pixel covers 3 x 3
+    EXPECT_EQ(canvas.GetPixel(3, 2), RGB(0, 0, 255));
+    EXPECT_EQ(canvas.GetPixel(14, 20), RGB(0, 0, 255));
+    EXPECT_EQ(canvas.GetPixel(15, 20), kWhite);   // cut by the clip rectangle
+    RECT box;
+    canvas.GetClipBox(&box);
+    EXPECT_EQ(box.right, 40);
+}
