@@ -1,14 +1,19 @@
 // The document's shell services over the framework's main window, document template and dialogs.
 #include "CDocShellWx.h"
 
+#include "CDockPageBar.h"
+#include "CMainFrame.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
+
+#include <algorithm>
 
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/mdi.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
@@ -41,6 +46,33 @@ void CDocShellWx::SetStatusText(int pane, const std::string& text)
     wxStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
     if (bar && pane < bar->GetFieldsCount())
         bar->SetStatusText(wxString::FromUTF8(text), pane);
+}
+
+namespace {
+
+CMainFrame* MainFrame()
+{
+    return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+}
+
+} // namespace
+
+void CDocShellWx::SetStatusProgress(int percent)
+{
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pStatusProgress)
+        frame->m_pStatusProgress->SetValue(std::clamp(percent, 0, 100));
+}
+
+int CDocShellWx::GetResourcePage()
+{
+    CMainFrame* frame = MainFrame();
+    return frame && frame->m_pResourcePane ? frame->m_pResourcePane->GetActivePage() : -1;
+}
+
+void CDocShellWx::ShowResourcePage(int page)
+{
+    if (CMainFrame* frame = MainFrame())
+        frame->ShowResourcePage(page);
 }
 
 void CDocShellWx::CloseMainWindow()

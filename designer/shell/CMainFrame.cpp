@@ -9,6 +9,7 @@
 #include "CMdiClientWnd.h"
 #include "CSecondHandMenuDlgBar.h"
 #include "CTesvanApp.h"
+#include "CTesvanDoc.h"
 #include "CTextInputDlg.h"
 #include "CTopHandMenuDlgBar.h"
 #include "CTxtzDlg.h"
@@ -258,6 +259,15 @@ void CMainFrame::CreateMenus()
         manager->FileHistoryUseMenu(file);
         manager->FileHistoryAddFilesToMenu(file);
     }
+}
+
+CTesvanDoc* CMainFrame::GetActiveDoc() const
+{
+    auto* child = dynamic_cast<wxDocMDIChildFrame*>(GetActiveChild());
+    wxView* view = child ? child->GetView() : nullptr;
+    if (!view || !view->GetFrame())
+        return nullptr;
+    return dynamic_cast<CTesvanDoc*>(view->GetDocument());
 }
 
 bool CMainFrame::GetMDIClientRect(RECT* rect) const

@@ -20,6 +20,7 @@ class CLeftHtmlView;
 class CMbLoadImageDlg;
 class CMdiClientWnd;
 class CSecondHandMenuDlgBar;
+class CTesvanDoc;
 class CTopHandMenuDlgBar;
 class CTxtzDlg;
 class CWindowMaskDlg;
@@ -43,6 +44,8 @@ public:
     // missing default photo frame has then been reported).
     bool Create(wxDocManager* manager);
 
+    // The document of the active view of the active child frame; null when there is none.
+    CTesvanDoc* GetActiveDoc() const;
     // Screen rectangle of the MDI client area; false before it exists.
     bool GetMDIClientRect(RECT* rect) const;
     // Shows the resource pane when hidden and activates the page.

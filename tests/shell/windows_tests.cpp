@@ -2,6 +2,7 @@
 // its panes and mask, the splash, the please-wait window, the step progress window and the
 // scrolling strip.
 #include "AppGlobals.h"
+#include "CDocShellWx.h"
 #include "CDockPageBar.h"
 #include "CLeftHtmlView.h"
 #include "CMbLoadImageDlg.h"
@@ -11,6 +12,8 @@
 #include "CScrollDialog.h"
 #include "CStepProDlg.h"
 #include "CTesvanApp.h"
+#include "CTesvanDoc.h"
+#include "CTesvanView.h"
 #include "CTextInputDlg.h"
 #include "CThreadRunDlg.h"
 #include "CWelcomeDlg.h"
@@ -177,6 +180,36 @@ TEST_F(ShellWindows, AdjustmentPageMasksTheTopOfTheFrame)
     close.SetPane(&frame->GetAuiManager().GetPane(frame->m_pResourcePane));
     frame->ProcessWindowEvent(close);
     EXPECT_TRUE(RunUntil([&] { return CountMasks() == 0; }, 3000));
+}
+
+// A picture opened through the document template shows in a child frame of the main frame,
+// which finds it as the active document and shows the document's progress.
+TEST_F(ShellWindows, OpenedPictureIsTheActiveDocument)
+{
+    struct NoHandoff : CEditorHandoff {
+        bool SendSaveOk(const std::string&) override { return false; }
+    };
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetActiveDoc(), nullptr);
+    new wxDocTemplate(m_manager, "Tesvan", "*.*", "", "tvc", "CTesvanDoc", "CTesvanView",
+                      CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
+    CDocShellWx shell(m_manager, std::make_unique<NoHandoff>());
+    SetDocShell(&shell);
+    PxImage picture(64, 48, 24, PXIMAGE_FORMAT_BMP);
+    ASSERT_TRUE(picture.Save((m_temp / "p.bmp").c_str(), PXIMAGE_FORMAT_BMP));
+    wxDocument* doc = m_manager->CreateDocument(wxString::FromUTF8(m_temp / "p.bmp"), wxDOC_SILENT);
+    ASSERT_NE(doc, nullptr);
+    Settle();
+    EXPECT_EQ(frame->GetActiveDoc(), doc);
+    shell.SetStatusProgress(40);
+    EXPECT_EQ(frame->m_pStatusProgress->GetValue(), 40);
+    shell.ShowResourcePage(2);
+    EXPECT_EQ(shell.GetResourcePage(), 2);
+    m_manager->CloseDocuments(true);
+    Settle();
+    EXPECT_EQ(frame->GetActiveDoc(), nullptr);
+    SetDocShell(nullptr);
 }
 
 TEST_F(ShellWindows, ClosingWritesTheProfileSections)
