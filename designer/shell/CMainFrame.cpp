@@ -23,6 +23,7 @@
 #include "ShellIds.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -221,13 +222,16 @@ bool CMainFrame::CreatePanels()
     return true;
 }
 
-// A missing default photo frame ends the start: the program cannot work without it.
+// A missing or unreadable default photo frame ends the start: the program cannot work without
+// it. Why it could not be read goes to standard error with the message.
 bool CMainFrame::LoadDefaultFrame()
 {
     m_pDefaultFrame = new PxImage;
     std::string path = g_strAppFolder + kDefaultFrameName;
+    std::string error = "missing";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || !LoadLayeredFile(path, *m_pDefaultFrame)) {
+    if (!std::filesystem::is_regular_file(path, ec) || !LoadLayeredFile(path, *m_pDefaultFrame, &error)) {
+        std::fprintf(stderr, "Tesvan: %s: %s\n", path.c_str(), error.c_str());
         ReportMissingProgramFile(this, Utf8(kMissingDefaultFrameText));
         return false;
     }

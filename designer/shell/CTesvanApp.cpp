@@ -19,7 +19,6 @@
 #include "UrlText.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
