@@ -351,6 +351,17 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
     ADD_FAILURE_AT(file.utf8_str().data(), line) << func << ": " << cond << " " << msg;
 }
 
+bool WaitForDisplay(int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (XWindows(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "").Ok())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -360,9 +371,16 @@ int main(int argc, char** argv)
     wxSetAssertHandler(FailOnAssert);
     setenv("TESVAN_MESSAGE_TIMEOUT_MS", "100", 1);
     setenv("GDK_BACKEND", "x11", 1);
-    wxApp::SetInstance(new CTesvanApp);
-    if (!wxEntryStart(argc, argv))
+    // A display shared by many test programs may refuse a connection for a moment.
+    if (!WaitForDisplay(5000)) {
+        std::fprintf(stderr, "no display to open\n");
         return 1;
+    }
+    wxApp::SetInstance(new CTesvanApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "the toolkit did not start\n");
+        return 1;
+    }
     wxTheApp->SetExitOnFrameDelete(false);
     int result = RUN_ALL_TESTS();
     wxEntryCleanup();
