@@ -5,6 +5,7 @@
 #include "CMainFrame.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
+#include "FatalMessage.h"
 
 #include <algorithm>
 
@@ -91,8 +92,7 @@ CPictureDoc* CDocShellWx::OpenNewDocument()
 
 void CDocShellWx::MessageBox(const std::string& text)
 {
-    wxMessageBox(wxString::FromUTF8(text), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
-                 wxOK | wxICON_WARNING);
+    ShowProgramMessage(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(text));
 }
 
 bool CDocShellWx::PromptForLayeredFile(const std::string& title, const std::string& filter,

@@ -163,9 +163,15 @@ bool CTesvanApp::InitInstance()
     m_pSplash = nullptr;
     frame->Update();
 
+    // The command line's file opens in the shown frame (so its zoom fits the client area) and is
+    // the path the picture is saved back to. A file that cannot be opened (its message has been
+    // shown) ends the start.
     if (!commandLine.empty()) {
+        if (!m_pDocManager->CreateDocument(wxString::FromUTF8(commandLine), wxDOC_SILENT)) {
+            frame->Destroy();
+            return false;
+        }
         m_strReturnPath = commandLine;
-        m_pDocManager->CreateDocument(wxString::FromUTF8(commandLine), wxDOC_SILENT);
     }
 
     {

@@ -1,4 +1,4 @@
-// Start-up messages that end the program.
+// The program's message boxes.
 #include "FatalMessage.h"
 
 #include <atomic>
@@ -39,7 +39,7 @@ private:
 
 } // namespace
 
-void ShowStartMessage(wxWindow* owner, const wxString& text)
+void ShowProgramMessage(wxWindow* owner, const wxString& text)
 {
     std::fprintf(stderr, "Tesvan: %s\n", text.utf8_str().data());
     std::fflush(stderr);
@@ -53,7 +53,7 @@ void ShowStartMessage(wxWindow* owner, const wxString& text)
 void ReportMissingProgramFile(wxWindow* owner, const wxString& text)
 {
     g_bMissingProgramFile = true;
-    ShowStartMessage(owner, text);
+    ShowProgramMessage(owner, text);
 }
 
 bool HasMissingProgramFile()

@@ -1,7 +1,7 @@
-// The message boxes that end the program when an essential program file is missing. The text
-// also goes to standard error, so a start from a terminal or a script says why it ended; with
-// TESVAN_MESSAGE_TIMEOUT_MS set (tests do) the box closes itself after that many
-// milliseconds, so no one has to be there to press OK.
+// The program's message boxes, among them those that end the program when an essential program
+// file is missing. The text also goes to standard error, so a start from a terminal or a script
+// says why it ended; with TESVAN_MESSAGE_TIMEOUT_MS set (tests do) a box closes itself after
+// that many milliseconds, so no one has to be there to press OK.
 #pragma once
 
 #include <wx/string.h>
@@ -12,9 +12,9 @@ class wxWindow;
 constexpr int EXIT_MISSING_PROGRAM_FILE = 3;
 
 // Shows the message box (OK only) owned by `owner` and writes the text to standard error.
-void ShowStartMessage(wxWindow* owner, const wxString& text);
+void ShowProgramMessage(wxWindow* owner, const wxString& text);
 
-// ShowStartMessage, then remembers that the start failed: the program's main returns
+// ShowProgramMessage, then remembers that the start failed: the program's main returns
 // EXIT_MISSING_PROGRAM_FILE once the application's start-up has returned.
 void ReportMissingProgramFile(wxWindow* owner, const wxString& text);
 bool HasMissingProgramFile();

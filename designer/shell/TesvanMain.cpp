@@ -26,5 +26,6 @@ int main(int argc, char** argv)
         return EXIT_MISSING_PROGRAM_FILE;
     if (CTesvanApp::EndedForUpdate())
         return 0;
-    return code;
+    // A start that did not come through (a file on the command line that does not open).
+    return code < 0 ? 1 : code;
 }

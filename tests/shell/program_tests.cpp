@@ -195,6 +195,20 @@ TEST(DesignerProgram, CommandLinePictureOpensAndSavesBackToItsPath)
     EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());
 }
 
+// A file on the command line that is no picture: its message, and the start ends.
+TEST(DesignerProgram, BrokenPictureOnTheCommandLineEndsTheStart)
+{
+    Installation install;
+    TempFolder pictures;
+    WriteTextFile(pictures / "broken.jpg", "not a picture at all");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ok());
+    auto program = install.Start(display.Name(), pictures / "broken.jpg");
+    EXPECT_EQ(program->Wait(20000), 1);
+    EXPECT_NE(ReadTextFile(install.StderrPath()).find("broken.jpg: Not a JPEG file"), std::string::npos)
+        << ReadTextFile(install.StderrPath());
+}
+
 // An unpacked update waits: the start hands over to the updater and ends without a window.
 TEST(DesignerProgram, PendingUpdateStartsTheUpdaterAndEnds)
 {
