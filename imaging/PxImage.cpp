@@ -1,5 +1,6 @@
 // PxImage construction, the pixel block, the four ways of copying and the plain accessors.
 #include "PxImage.h"
+#include "ops/CopyBlock.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,15 +13,7 @@ long PixelsPerMetre(long dpi)
     return long(floor(double(dpi) * 39.37007874015748 + 0.5));
 }
 
-BYTE* CopyBlock(const BYTE* src, size_t size)
-{
-    if (!src || size == 0)
-        return nullptr;
-    BYTE* dst = static_cast<BYTE*>(malloc(size));
-    if (dst)
-        memcpy(dst, src, size);
-    return dst;
-}
+using pxmem::CopyBlock;
 
 } // namespace
 

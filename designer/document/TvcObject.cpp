@@ -5,6 +5,8 @@
 #include "PxImage.h"
 #include "SafeSave.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

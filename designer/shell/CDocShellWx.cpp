@@ -5,7 +5,9 @@
 #include "CMainFrame.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
+#include "ClipboardImage.h"
 #include "FatalMessage.h"
+#include "PxImage.h"
 
 #include <algorithm>
 
@@ -111,9 +113,13 @@ bool CDocShellWx::PromptForLayeredFile(const std::string& title, const std::stri
     return true;
 }
 
-bool CDocShellWx::SetClipboardDib(const PxImage&)
+bool CDocShellWx::SetClipboardDib(const PxImage& image)
 {
-    return false;
+    std::vector<BYTE> dib = image.CopyToHandle();
+    if (dib.empty())
+        return false;
+    std::unique_ptr<ClipboardImage> clipboard = CreateSystemClipboardImage();
+    return clipboard && clipboard->SetDib(dib);
 }
 
 void CDocShellWx::BeginWaitCursor()

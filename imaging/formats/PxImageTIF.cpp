@@ -574,42 +574,19 @@ bool PxImageTIF::Orient(int orientation)
 {
     if (orientation < 2 || orientation > 8)
         return true;
-    const long w = long(GetWidth()), h = long(GetHeight());
-    const bool swap = orientation >= 5;
-    PxImage out(DWORD(swap ? h : w), DWORD(swap ? w : h), GetBpp(), PXIMAGE_FORMAT_TIF);
-    if (!out.IsValid())
-        return Fail("");
-    out.CopyInfo(*this);
-    if (IsIndexed())
-        out.SetPalette(GetPalette(), GetNumColors());
-    if (AlphaIsValid())
-        out.AlphaCreate(255);
-    const long ow = long(out.GetWidth()), oh = long(out.GetHeight());
-    for (long vy = 0; vy < oh; ++vy) {
-        for (long vx = 0; vx < ow; ++vx) {
-            long cx = vx, cy = vy;   // stored column and row, both from the top-left
-            switch (orientation) {
-            case 2: cx = w - 1 - vx; break;
-            case 3: cx = w - 1 - vx; cy = h - 1 - vy; break;
-            case 4: cy = h - 1 - vy; break;
-            case 5: cx = vy; cy = vx; break;
-            case 6: cx = vy; cy = h - 1 - vx; break;
-            case 7: cx = w - 1 - vy; cy = h - 1 - vx; break;
-            case 8: cx = w - 1 - vy; cy = vx; break;
-            }
-            const long sy = h - 1 - cy, dy = oh - 1 - vy;
-            if (IsIndexed())
-                out.SetPixelIndexUnchecked(vx, dy, GetPixelIndexUnchecked(cx, sy));
-            else
-                out.SetPixelColorUnchecked(vx, dy, GetPixelColorUnchecked(cx, sy, false));
-            if (AlphaIsValid())
-                out.AlphaSet(vx, dy, AlphaGetUnchecked(cx, sy));
-        }
-    }
     const long frames = m_nNumFrames;
-    Transfer(out, false);
+    bool ok = true;
+    switch (orientation) {
+    case 2: ok = Mirror(); break;
+    case 3: ok = Rotate180(); break;
+    case 4: ok = Flip(); break;
+    case 5: ok = RotateRight() && Mirror(); break;   // rows and columns swapped
+    case 6: ok = RotateRight(); break;
+    case 7: ok = RotateLeft() && Mirror(); break;    // swapped and turned half round
+    case 8: ok = RotateLeft(); break;
+    }
     m_nNumFrames = frames;
-    return true;
+    return ok || Fail("");
 }
 
 // ---- Writing ----

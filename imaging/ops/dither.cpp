@@ -1,7 +1,8 @@
 // PxImage bit-depth changes: grey scale, reduction onto a palette with optional error
 // diffusion, widening of indexed images, and dithering to black and white.
 #include "PxImage.h"
-#include "RowThreads.h"
+#include "PackedIndex.h"
+#include "RowSplit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,38 +12,14 @@
 
 namespace {
 
+using packedindex::ReadIndex;
+using packedindex::WriteIndex;
+
 constexpr const char kErrTargetBpp[] = "DecreaseBpp: target BPP greater than source BPP";
 
 inline BYTE Grey(BYTE b, BYTE g, BYTE r)
 {
     return BYTE((b * 117 + g * 601 + r * 306) >> 10);
-}
-
-inline BYTE ReadIndex(const BYTE* row, long x, int bpp)
-{
-    switch (bpp) {
-    case 8: return row[x];
-    case 4: return BYTE((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
-    default: return BYTE((row[x >> 3] >> (7 - (x & 7))) & 1);
-    }
-}
-
-inline void WriteIndex(BYTE* row, long x, int bpp, BYTE v)
-{
-    switch (bpp) {
-    case 8: row[x] = v; break;
-    case 4: {
-        BYTE& b = row[x >> 1];
-        b = (x & 1) ? BYTE((b & 0xF0) | (v & 0x0F)) : BYTE((b & 0x0F) | (v << 4));
-        break;
-    }
-    default: {
-        BYTE& b = row[x >> 3];
-        const BYTE bit = BYTE(0x80 >> (x & 7));
-        b = (v & 1) ? BYTE(b | bit) : BYTE(b & ~bit);
-        break;
-    }
-    }
 }
 
 inline BYTE ClampByte(int v)
@@ -246,7 +223,7 @@ bool PxImage::GrayScale()
         grey.SelectionCopy(*this);
         grey.AlphaCopy(*this);
         grey.CopySubImage(*this);
-        pxrows::ForEachRowBlock(h, size_t(w), pxrows::Report{}, [&](long first, long last) {
+        rowsplit::ForBlocks(h, size_t(w), rowsplit::Fields{}, [&](long first, long last) {
             for (long y = first; y < last; ++y) {
                 const BYTE* s = m_pBits + size_t(y) * m_dwRowSize;
                 BYTE* d = grey.m_pBits + size_t(y) * grey.m_dwRowSize;
@@ -332,7 +309,7 @@ bool PxImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, 
         return Transfer(out);
     }
     const RGBQUAD* opal = out.GetPalette();
-    pxrows::Report report{&m_info.nProgress, &m_info.nEscape};
+    rowsplit::Fields report{&m_info.nProgress, &m_info.nEscape};
 
     if (!errordiffusion) {
         if (IsIndexed()) {
@@ -344,7 +321,7 @@ bool PxImage::DecreaseBpp(DWORD nbit, bool errordiffusion, const RGBQUAD* ppal, 
             return Transfer(out);
         }
         const std::unique_ptr<PaletteGrid> grid = GridFor(out, size_t(w) * size_t(h));
-        pxrows::ForEachRowBlock(h, size_t(w), report, [&](long first, long last) {
+        rowsplit::ForBlocks(h, size_t(w), report, [&](long first, long last) {
             auto search = std::make_unique<NearestSearch>(out, grid.get());
             for (long y = first; y < last; ++y) {
                 const BYTE* s = m_pBits + size_t(y) * m_dwRowSize;

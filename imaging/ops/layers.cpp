@@ -1,7 +1,8 @@
 // PxImage as the container of a design: creating, finding, reordering and deleting layers,
 // layer geometry, and blending or copying pictures between layers.
 #include "PxImage.h"
-#include "RowThreads.h"
+#include "CopyBlock.h"
+#include "RowSplit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,15 +11,7 @@
 
 namespace {
 
-BYTE* CopyMask(const BYTE* src, size_t size)
-{
-    if (!src || size == 0)
-        return nullptr;
-    BYTE* dst = static_cast<BYTE*>(malloc(size));
-    if (dst)
-        memcpy(dst, src, size);
-    return dst;
-}
+using pxmem::CopyBlock;
 
 } // namespace
 
@@ -113,7 +106,7 @@ bool PxImage::MoveToBottomLayer()
     memcpy(layer->m_pDib, m_pDib, GetSize());
     layer->m_head = m_head;
     if (m_pAlpha)
-        layer->m_pAlpha = CopyMask(m_pAlpha, size_t(GetWidth()) * GetHeight());
+        layer->m_pAlpha = CopyBlock(m_pAlpha, size_t(GetWidth()) * GetHeight());
 
     // The container keeps only its canvas size.
     SelectionDelete();
@@ -277,8 +270,8 @@ bool PxImage::MixFrom(long left, long top, long right, long bottom, PxImage* src
 
     // Progress counts source rows from the source's top against bottom - top.
     const long rows = sy1 - sy0;
-    pxrows::Report report{&m_info.nProgress, nullptr, 100 * sy0 / span, 100 * sy1 / span};
-    pxrows::ForEachRowBlock(rows, size_t(sx1 - sx0), report,
+    rowsplit::Fields report{&m_info.nProgress, nullptr, 100 * sy0 / span, 100 * sy1 / span};
+    rowsplit::ForBlocks(rows, size_t(sx1 - sx0), report,
                             [&](long first, long last) {
                                 for (long r = first; r < last; ++r)
                                     mixRow(sy0 + r);
@@ -327,10 +320,10 @@ bool PxImage::ReplacePixelsFrom(PxImage* src)
     block.m_pDib = block.m_pBits = nullptr;
 
     if (src->m_pAlpha) {
-        m_pAlpha = CopyMask(src->m_pAlpha, size_t(GetWidth()) * GetHeight());
+        m_pAlpha = CopyBlock(src->m_pAlpha, size_t(GetWidth()) * GetHeight());
         if (m_pAlpha && src->m_pYYMask) {
             const size_t m = size_t(src->m_nYYMaskMargin) * 2;
-            m_pYYMask = CopyMask(src->m_pYYMask, (GetWidth() + m) * (GetHeight() + m));
+            m_pYYMask = CopyBlock(src->m_pYYMask, (GetWidth() + m) * (GetHeight() + m));
             m_nYYMaskMargin = m_pYYMask ? src->m_nYYMaskMargin : 0;
         }
     }

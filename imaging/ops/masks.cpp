@@ -564,26 +564,6 @@ static bool ResizeMaskToGrey(PxImage& mask, long w, long h)
     return mask.Transfer(out, false);
 }
 
-// Turns the mask picture into 8-bit grey at its own size, in place.
-static bool MaskToGrey(PxImage& mask)
-{
-    const long w = long(mask.GetWidth()), h = long(mask.GetHeight());
-    PxImage out(DWORD(w), DWORD(h), 8, mask.GetType());
-    if (!out.IsValid())
-        return false;
-    out.CopyInfo(mask);
-    out.SetGrayRamp();
-    out.AlphaCopy(mask);
-    if (mask.AlphaIsValid() && !out.AlphaIsValid())
-        return false;
-    for (long y = 0; y < h; ++y) {
-        BYTE* row = out.GetBits(DWORD(y));
-        for (long x = 0; x < w; ++x)
-            row[x] = Luminance(mask.GetPixelColorUnchecked(x, y, false));
-    }
-    return mask.Transfer(out, false);
-}
-
 bool PxImage::AlphaApplyMask(PxImage& mask, int mode)
 {
     if (!m_pDib || &mask == this)
@@ -593,7 +573,7 @@ bool PxImage::AlphaApplyMask(PxImage& mask, int mode)
         if (mode < 1 || !mask.IsValid() || !ResizeMaskToGrey(mask, w, h))
             return false;
     }
-    if (mask.IsValid() && !mask.IsGrayScale() && !MaskToGrey(mask))
+    if (mask.IsValid() && !mask.IsGrayScale() && !mask.GrayScale())
         return false;
     if (!AlphaCreate(255))
         return false;

@@ -1,8 +1,8 @@
 // PxImage resampling: the two resizes, sampling at fractional positions with eighteen
 // interpolation kernels, the rules for points outside the image, and area averaging.
 #include "PxImage.h"
-#include "HugePages.h"
-#include "RowThreads.h"
+#include "RebuiltImage.h"
+#include "RowSplit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -532,18 +532,7 @@ RGBQUAD PxImage::GetAreaColorInterpolated(float xc, float yc, float w, float h, 
 
 namespace {
 
-// The result of a resize: this image's information block, path and text, pixel storage of the
-// new size with the same depth and format, and the palette.
-bool BuildResized(PxImage& out, const PxImage& src, long w, long h)
-{
-    out.CopyInfo(src);
-    if (!out.Create(DWORD(w), DWORD(h), src.GetBpp(), src.GetType()))
-        return false;
-    pxmem::AdviseHugePages(out.GetDIB(), out.GetSize());
-    if (src.IsIndexed())
-        out.SetPalette(src.GetPalette(), src.GetNumColors() < 256 ? src.GetNumColors() : 256);
-    return true;
-}
+using rebuilt::BuildSized;
 
 // Source column or row of a destination index under nearest sampling, kept inside the image.
 std::vector<long> NearestIndexes(long n, float scale, long limit)
@@ -626,7 +615,7 @@ void AreaAverage24(const BYTE* sBits, DWORD sRow, long sw, long sh, BYTE* dBits,
         }
     }
 
-    pxrows::ForEachRowBlock(dh, size_t(sw) * size_t(std::max(1.0f, ys)), pxrows::Report{progress, nullptr},
+    rowsplit::ForBlocks(dh, size_t(sw) * size_t(std::max(1.0f, ys)), rowsplit::Fields{progress, nullptr},
                             [&](long first, long last) {
         std::vector<int64_t> acc(size_t(dw) * 3);
         std::vector<int> scaled(colWeights.size());
@@ -678,16 +667,16 @@ bool PxImage::Resample(long newx, long newy, int mode, PxImage* iDst)
         return true;
     }
     PxImage result;
-    if (!BuildResized(result, *this, newx, newy))
+    if (!BuildSized(result, *this, newx, newy))
         return Fail(result.GetLastError());
     const float xs = float(w) / float(newx), ys = float(h) / float(newy);
     const bool indexed = IsIndexed();
-    const pxrows::Report report{&m_info.nProgress, &m_info.nEscape};
+    const rowsplit::Fields report{&m_info.nProgress, &m_info.nEscape};
     BYTE* const dBits = result.m_pBits;
     const DWORD dRow = result.m_dwRowSize;
     // Indexed results store colours through the shared nearest-colour cache: one thread.
     auto eachRow = [&](auto&& body) {
-        pxrows::ForEachRowBlock(newy, size_t(newx), report,
+        rowsplit::ForBlocks(newy, size_t(newx), report,
                                 [&](long first, long last) {
                                     for (long y = first; y < last; ++y)
                                         body(y);
@@ -722,7 +711,7 @@ bool PxImage::Resample(long newx, long newy, int mode, PxImage* iDst)
             }
         }
         const DirectRows direct{m_pBits, m_dwRowSize, nullptr, w};
-        pxrows::ForEachRowBlock(newy, size_t(newx) * 16, report, [&](long first, long last) {
+        rowsplit::ForBlocks(newy, size_t(newx) * 16, report, [&](long first, long last) {
             std::unique_ptr<FloatRows> cache;
             if (!indexed)
                 cache = std::make_unique<FloatRows>(direct, 4);
@@ -833,7 +822,7 @@ bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverf
         return true;
     }
     PxImage result;
-    if (!BuildResized(result, *this, newx, newy))
+    if (!BuildSized(result, *this, newx, newy))
         return Fail(result.GetLastError());
     if (m_pAlpha && !result.AlphaCreate(255))
         return Fail(result.GetLastError());
@@ -923,8 +912,8 @@ bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverf
                 da[x] = c.rgbReserved;
         }
     };
-    pxrows::ForEachRowBlock(newy, size_t(newx) * size_t(pointwise ? taps * taps : 4),
-                            pxrows::Report{&m_info.nProgress, &m_info.nEscape},
+    rowsplit::ForBlocks(newy, size_t(newx) * size_t(pointwise ? taps * taps : 4),
+                            rowsplit::Fields{&m_info.nProgress, &m_info.nEscape},
                             [&](long first, long last) {
                                 std::unique_ptr<FloatRows> cache;
                                 if (pointwise && kernel && !indexed)

@@ -1,8 +1,9 @@
 // PxImage geometric transforms that move pixels without changing their colours (flip, mirror,
 // right-angle and nearest-pixel rotations, crops) and the colour negative.
 #include "PxImage.h"
-#include "HugePages.h"
-#include "RowThreads.h"
+#include "RebuiltImage.h"
+#include "PackedIndex.h"
+#include "RowSplit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,34 +15,10 @@
 
 namespace {
 
+using packedindex::ReadIndex;
+using packedindex::WriteIndex;
+
 constexpr long kTile = 64;
-
-inline BYTE ReadIndex(const BYTE* row, long x, int bpp)
-{
-    switch (bpp) {
-    case 8: return row[x];
-    case 4: return BYTE((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
-    default: return BYTE((row[x >> 3] >> (7 - (x & 7))) & 1);
-    }
-}
-
-inline void WriteIndex(BYTE* row, long x, int bpp, BYTE v)
-{
-    switch (bpp) {
-    case 8: row[x] = v; break;
-    case 4: {
-        BYTE& b = row[x >> 1];
-        b = (x & 1) ? BYTE((b & 0xF0) | (v & 0x0F)) : BYTE((b & 0x0F) | (v << 4));
-        break;
-    }
-    default: {
-        BYTE& b = row[x >> 3];
-        const BYTE bit = BYTE(0x80 >> (x & 7));
-        b = (v & 1) ? BYTE(b | bit) : BYTE(b & ~bit);
-        break;
-    }
-    }
-}
 
 // Copies pixel `sx` of a source row to pixel `dx` of a destination row of the same depth.
 template <int Bpp>
@@ -133,7 +110,7 @@ bool PxImage::Mirror(bool bMirrorSelection, bool bMirrorAlpha)
 
     const long w = long(GetWidth()), h = long(GetHeight());
     const int bpp = GetBpp();
-    pxrows::ForEachRowBlock(h, size_t(w), pxrows::Report{}, [&](long first, long last) {
+    rowsplit::ForBlocks(h, size_t(w), rowsplit::Fields{}, [&](long first, long last) {
         for (long y = first; y < last; ++y) {
             const BYTE* s = m_pBits + size_t(y) * m_dwRowSize;
             BYTE* d = copy->m_pBits + size_t(y) * m_dwRowSize;
@@ -164,12 +141,8 @@ namespace {
 // storage of the new size with the same depth, format and palette, and the frame sub-image.
 bool BuildLike(PxImage& out, const PxImage& src, long w, long h)
 {
-    out.CopyInfo(src);
-    if (!out.Create(DWORD(w), DWORD(h), src.GetBpp(), src.GetType()))
+    if (!rebuilt::BuildSized(out, src, w, h))
         return false;
-    pxmem::AdviseHugePages(out.GetDIB(), out.GetSize());
-    if (src.IsIndexed())
-        out.SetPalette(src.GetPalette(), src.GetNumColors() < 256 ? src.GetNumColors() : 256);
     out.CopySubImage(src);
     return true;
 }
@@ -218,7 +191,7 @@ bool PxImage::RotateQuarter(bool left, PxImage* iDst)
 
     // Tiles of 64 x 64 destination pixels, one band of tile rows per block.
     const long bands = (nh + kTile - 1) / kTile;
-    pxrows::ForEachRowBlock(bands, size_t(nw) * kTile, pxrows::Report{&m_info.nProgress, nullptr},
+    rowsplit::ForBlocks(bands, size_t(nw) * kTile, rowsplit::Fields{&m_info.nProgress, nullptr},
                             [&](long first, long last) {
         for (long band = first; band < last; ++band) {
             const long y0 = band * kTile, y1 = std::min(nh, y0 + kTile);
@@ -270,7 +243,7 @@ bool PxImage::Rotate180(PxImage* iDst)
         return false;
 
     const int bpp = GetBpp();
-    pxrows::ForEachRowBlock(h, size_t(w), pxrows::Report{&m_info.nProgress, nullptr}, [&](long first, long last) {
+    rowsplit::ForBlocks(h, size_t(w), rowsplit::Fields{&m_info.nProgress, nullptr}, [&](long first, long last) {
         for (long y = first; y < last; ++y) {
             const BYTE* s = m_pBits + size_t(y) * m_dwRowSize;
             BYTE* d = result.m_pBits + size_t(h - 1 - y) * result.m_dwRowSize;
@@ -334,8 +307,8 @@ bool PxImage::Rotate(float angle, PxImage* iDst)
     const RGBQUAD outside = GetPixelColor(-1, -1, false);
     const BYTE outsideIndex = GetPixelIndex(-1, -1);
 
-    const bool stopped = !pxrows::ForEachRowBlock(
-        std::min(long(maxY) - yStart + 1, nh), size_t(cols), pxrows::Report{&m_info.nProgress, &m_info.nEscape},
+    const bool stopped = !rowsplit::ForBlocks(
+        std::min(long(maxY) - yStart + 1, nh), size_t(cols), rowsplit::Fields{&m_info.nProgress, &m_info.nEscape},
         [&](long first, long last) {
             for (long row = first; row < last; ++row) {
                 const double y = double(yStart + row);

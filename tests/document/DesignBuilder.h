@@ -65,6 +65,7 @@ inline void SetFrameBlock(PxImage& img)
 // class may name it.
 struct SubImageAccess : PxImage {
     static constexpr PxImage* PxImage::*member = &SubImageAccess::m_pSubImage;
+    static constexpr BYTE PxImage::*frameOutside = &SubImageAccess::m_bFrameOutside;
 };
 
 inline PxImage* AddLayer(PxImage& container)
@@ -90,7 +91,7 @@ inline PxImage* MakeFramePieces()
 
 // A layered design with every attribute a file keeps away from its default: the background
 // with alpha and a selection, a photo layer with a nested layer, a palette layer, a text layer
-// and the frame layer with its eight pieces.
+// the frame layer with its eight pieces and a placeholder.
 inline std::unique_ptr<PxImage> BuildFullDesign()
 {
     auto root = std::make_unique<PxImage>(37, 23, 24, PXIMAGE_FORMAT_PNG);
@@ -109,6 +110,8 @@ inline std::unique_ptr<PxImage> BuildFullDesign()
     root->SetLeftTop(-5, 7, 40, 30);
     root->SetImageAlpha(33);
     root->SetYYAlpha(99);
+    root->SetLineColor(0x123456);
+    root->SetFillColor(0x654321);
     SetTextBlock(*root, "个性你的相片；\r\n生活因而精彩。");
     SetFrameBlock(*root);
 
@@ -120,6 +123,10 @@ inline std::unique_ptr<PxImage> BuildFullDesign()
     photo->SelectionAddRect(RECT{1, 1, 5, 5});
     photo->SetLeftTop(3, 4, 38, 22);
     photo->SetImageAlpha(40);
+    photo->CreateShadow(3, 60, 4, 7, 0x202020);
+    POINT clip[3] = {{1, 1}, {30, 2}, {12, 20}};
+    photo->SetPathPoints(clip, 3);
+    photo->SetPathType(PXPATH_POLYGON);
     PxImage* nested = AddLayer(*photo);
     nested->Copy(PxImage(4, 3, 24));
     FillPattern(*nested, 77);
@@ -143,6 +150,14 @@ inline std::unique_ptr<PxImage> BuildFullDesign()
     frame->ResizeHeader(37, 23);
     SetFrameBlock(*frame);
     frame->*SubImageAccess::member = MakeFramePieces();
+    frame->*SubImageAccess::frameOutside = 1;
+
+    PxImage* placeholder = AddLayer(*root);
+    POINT box[2] = {{4, 5}, {30, 20}};
+    placeholder->SetPathPoints(box, 2);
+    placeholder->SetPathType(PXPATH_ROUNDRECT);
+    placeholder->SetCornerRadius(7);
+    placeholder->SetLineColor(0x0347AC);
 
     root->SetFrameLayer(3);
     root->SetSelLayerID(1);
@@ -210,6 +225,11 @@ inline void ExpectSameDesign(const PxImage& a, const PxImage& b, const std::stri
     EXPECT_STREQ(ta->text, tb->text);
     EXPECT_EQ(std::memcmp(&ta->nRot, &tb->nRot, sizeof(PxTextInfo) - offsetof(PxTextInfo, nRot)), 0);
     EXPECT_EQ(a.GetFrameKind(), b.GetFrameKind());
+    EXPECT_EQ(a.*SubImageAccess::frameOutside, b.*SubImageAccess::frameOutside);
+    EXPECT_EQ(a.GetPathType(), b.GetPathType());
+    EXPECT_EQ(a.GetCornerRadius(), b.GetCornerRadius());
+    ASSERT_EQ(a.GetPathPointCount(), b.GetPathPointCount());
+    EXPECT_EQ(std::memcmp(a.GetPathPoints(), b.GetPathPoints(), sizeof(POINT) * a.GetPathPointCount()), 0);
     EXPECT_EQ(std::memcmp(&const_cast<PxImage&>(a).GetFrameGeometry(),
                           &const_cast<PxImage&>(b).GetFrameGeometry(), sizeof(PxFrameGeometry)),
               0);

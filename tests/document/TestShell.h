@@ -160,7 +160,8 @@ public:
         return true;
     }
     void ShowJpegOptions(PxImage&, const std::string&) override {}
-    bool SetClipboardDib(const PxImage&) override { return true; }
+    bool clipboardRefuses = false;
+    bool SetClipboardDib(const PxImage&) override { return !clipboardRefuses; }
     CEditorHandoff& EditorHandoff() override { return handoff; }
 };
 

@@ -378,7 +378,8 @@ TEST_F(ChannelTest, SendFailsForMissingSilentOrVanishingWindows)
     });
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     EXPECT_FALSE(CopyDataChannel::Send(61, ChannelMessage::Close(), nullptr, 5000, &error));
-    EXPECT_EQ(error, "the window ended before answering");
+    // It may go while the request is still being written or once it is waiting for the answer.
+    EXPECT_TRUE(error == "the window ended before answering" || error == "the window went away") << error;
     WaitExit(vanishing);
     close(ready[0]);
     close(ready[1]);

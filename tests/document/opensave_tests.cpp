@@ -178,6 +178,25 @@ TEST_F(OpenSave, PngOfAPlainPictureKeepsItsAlphaAndLayersAreFlattened)
     EXPECT_EQ(flat.GetWidth(), 6u);
 }
 
+TEST_F(OpenSave, FlatteningBlendsEveryLayerAtItsPlace)
+{
+    doc.m_pImage = new PxImage();
+    doc.m_pImage->ResizeHeader(6, 4);   // a design read from a layered file has no own pixels
+    doc.m_pImage->LayerCreate(-1);
+    PxImage* layer = doc.m_pImage->GetLayer(0);
+    layer->Copy(PxImage(2, 2, 24));
+    layer->Clear(0);
+    layer->SetLeftTop(3, 1, 0, 0);
+    ASSERT_TRUE(doc.OnSaveDocument(Dir() + "flat.bmp"));
+    PxImage flat((Dir() + "flat.bmp").c_str(), PXIMAGE_FORMAT_BMP);
+    ASSERT_EQ(flat.GetWidth(), 6u);
+    // Rows count from the bottom: the layer covers columns 3..4 of rows 1..2 from the top.
+    EXPECT_EQ(flat.GetPixelColor(3, 2).rgbRed, 0);
+    EXPECT_EQ(flat.GetPixelColor(4, 1).rgbRed, 0);
+    EXPECT_EQ(flat.GetPixelColor(0, 0).rgbRed, 255);
+    EXPECT_EQ(flat.GetPixelColor(5, 3).rgbRed, 255);
+}
+
 TEST_F(OpenSave, ImageSaveEmptiesTheUndoRingAndTitlesWithoutTheLastExtension)
 {
     Open(doc, MakePicture("gifts.gif", "-size 8x6 xc:red"));

@@ -4,6 +4,7 @@
 
 #include "PxImage.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -331,6 +332,32 @@ TEST_F(Document, EllipseTransformRemapsColoursOnly)
     EXPECT_DOUBLE_EQ(oy, 5.0);
     CPictureDoc::MapSquareToDisc(0, 0, ox, oy);
     EXPECT_EQ(ox, 0);
+}
+
+TEST_F(Document, FalseColourTurnsGreyLevelsIntoHues)
+{
+    Picture(16, 2);
+    for (long x = 0; x < 16; x++)
+        for (long y = 0; y < 2; y++)
+            doc.m_pImage->SetPixelColor(x, y, RGBQUAD{BYTE(x * 16), BYTE(x * 16), BYTE(x * 16), 0});
+    doc.OnFalseColor();
+    ASSERT_EQ(doc.m_pImage->GetBpp(), 8);
+    RGBQUAD dark = doc.m_pImage->GetPixelColor(1, 0);
+    RGBQUAD light = doc.m_pImage->GetPixelColor(12, 0);
+    EXPECT_FALSE(dark.rgbRed == dark.rgbGreen && dark.rgbGreen == dark.rgbBlue);
+    EXPECT_NE(std::memcmp(&dark, &light, 3), 0);
+    EXPECT_EQ(doc.GetUndoLevel(), 1);
+}
+
+TEST_F(Document, CopyReportsOnlyAClipboardThatRefuses)
+{
+    Picture();
+    doc.OnEditCopy();
+    EXPECT_TRUE(shell.messages.empty());
+    shell.clipboardRefuses = true;
+    doc.OnEditCopy();
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0], TEXT_CLIPBOARD_FAILED);
 }
 
 TEST_F(Document, StatusBarShowsSizeFormatAndTime)
