@@ -188,6 +188,9 @@ void CTesvanApp::ExitInstance()
         std::lock_guard<std::mutex> lock(g_appAliveMutex);
         g_bAppAlive = false;
     }
+    m_bQuitting = true;
+    if (m_siteCheck.joinable())
+        m_siteCheck.join();
     if (wxConfigBase* config = wxConfigBase::Get()) {
         WriteUrlSection(*config);
         if (m_pDocManager) {
@@ -298,37 +301,39 @@ std::string CTesvanApp::RawCommandLine() const
     return line;
 }
 
-// The probe and the update page are read on a worker, so an offline start never waits.
+// The probe and the update page are read on a worker, so an offline start never waits; the
+// exit ends the reads and waits for the worker.
 void CTesvanApp::StartSiteCheck(bool updateDue)
 {
-    std::thread([updateDue] {
-        bool online = IsInternetReachable();
-        bool newer = online && updateDue && CheckForUpdate();
+    m_siteCheck = std::thread([this, updateDue] {
+        bool online = IsInternetReachable(&m_bQuitting);
+        bool newer = online && updateDue && CheckForUpdate(&m_bQuitting);
         PostToApp([online, newer](CTesvanApp& app) {
             app.m_bOnline = online;
             if (auto* frame = dynamic_cast<CMainFrame*>(app.GetTopWindow()); frame && newer)
                 frame->StartUpdaterTimer();
         });
-    }).detach();
+    });
 }
 
-bool CTesvanApp::IsInternetReachable()
+bool CTesvanApp::IsInternetReachable(const std::atomic<bool>* cancel)
 {
     std::string root = UrlText::WithScheme(SiteHosts::GetWebHost());
     wxString lower = wxString::FromUTF8(root).Lower();
-    long status = UrlText::StatusOf(lower.utf8_string() + "/", StartupRules::kProbeAgent);
+    long status = UrlText::StatusOf(lower.utf8_string() + "/", StartupRules::kProbeAgent,
+                                    UrlText::kProbeTimeoutMs, cancel);
     return StartupRules::IsReachableStatus(status);
 }
 
-bool CTesvanApp::CheckForUpdate()
+bool CTesvanApp::CheckForUpdate(const std::atomic<bool>* cancel)
 {
-    std::string page = ReadUrlText("http://" + SiteHosts::GetImageHost() + StartupRules::kUpdatePage);
+    std::string page = ReadUrlText("http://" + SiteHosts::GetImageHost() + StartupRules::kUpdatePage, cancel);
     return !page.empty() && StartupRules::AnnouncesNewerRelease(page);
 }
 
-std::string CTesvanApp::ReadUrlText(const std::string& address)
+std::string CTesvanApp::ReadUrlText(const std::string& address, const std::atomic<bool>* cancel)
 {
-    return UrlText::ReadText(UrlText::WithScheme(address), "Tesvan");
+    return UrlText::ReadText(UrlText::WithScheme(address), "Tesvan", UrlText::kPageTimeoutMs, 1 << 20, cancel);
 }
 
 std::string CTesvanApp::ExtractBetween(const std::string& text, const std::string& start,

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/string.h>
@@ -48,13 +49,13 @@ public:
 
     // Helpers for the rest of the program.
     static bool RunAndWait(const std::string& program, const std::string& arguments);
-    static std::string ReadUrlText(const std::string& address);
+    static std::string ReadUrlText(const std::string& address, const std::atomic<bool>* cancel = nullptr);
     static std::string ExtractBetween(const std::string& text, const std::string& start,
                                       const std::string& end);
     static bool BrowseForFolder(std::string& folder, const std::string& title);
-    static bool IsInternetReachable();
+    static bool IsInternetReachable(const std::atomic<bool>* cancel = nullptr);
     // Reads the update page; true when it announces a newer release.
-    static bool CheckForUpdate();
+    static bool CheckForUpdate(const std::atomic<bool>* cancel = nullptr);
 
 protected:
     bool RunFileDialog(const ImagePromptProposal& proposal, long flags, bool open,
@@ -74,6 +75,8 @@ private:
     void OnFileCloseAll(wxCommandEvent& event);
 
     CDocShellWx* m_pDocShell = nullptr;
+    std::thread m_siteCheck;
+    std::atomic<bool> m_bQuitting{false};   // ends the site check's reads
     static inline bool s_bEndedForUpdate = false;
 
     wxDECLARE_EVENT_TABLE();

@@ -32,7 +32,14 @@ size_t Collect(char* data, size_t size, size_t count, void* user)
     return sink->text.size() >= sink->maxBytes ? 0 : bytes;
 }
 
-CURL* NewRequest(const std::string& url, const std::string& agent, long timeoutMs, Sink& sink)
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
+CURL* NewRequest(const std::string& url, const std::string& agent, long timeoutMs, Sink& sink,
+                 const std::atomic<bool>* cancel)
 {
     InitOnce();
     CURL* curl = curl_easy_init();
@@ -48,6 +55,11 @@ CURL* NewRequest(const std::string& url, const std::string& agent, long timeoutM
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     // Fresh from the site, as the probe asks for a reload.
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    if (cancel) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+    }
     return curl;
 }
 
@@ -62,11 +74,12 @@ std::string WithScheme(const std::string& address)
     return "http://" + address;
 }
 
-long StatusOf(const std::string& url, const std::string& agent, long timeoutMs)
+long StatusOf(const std::string& url, const std::string& agent, long timeoutMs,
+              const std::atomic<bool>* cancel)
 {
     Sink sink;
     sink.bodyWanted = false;
-    CURL* curl = NewRequest(url, agent, timeoutMs, sink);
+    CURL* curl = NewRequest(url, agent, timeoutMs, sink, cancel);
     if (!curl)
         return 0;
     curl_easy_perform(curl);
@@ -76,11 +89,12 @@ long StatusOf(const std::string& url, const std::string& agent, long timeoutMs)
     return status;
 }
 
-std::string ReadText(const std::string& url, const std::string& agent, long timeoutMs, size_t maxBytes)
+std::string ReadText(const std::string& url, const std::string& agent, long timeoutMs, size_t maxBytes,
+                     const std::atomic<bool>* cancel)
 {
     Sink sink;
     sink.maxBytes = maxBytes;
-    CURL* curl = NewRequest(url, agent, timeoutMs, sink);
+    CURL* curl = NewRequest(url, agent, timeoutMs, sink, cancel);
     if (!curl)
         return {};
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

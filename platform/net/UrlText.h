@@ -2,6 +2,7 @@
 // status of a site's root and the text of a small page. Proxies come from the environment.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace UrlText {
@@ -12,13 +13,16 @@ constexpr long kProbeTimeoutMs = 4000;
 constexpr long kPageTimeoutMs = 10000;
 
 // The HTTP status of a GET of the address, redirects not followed; 0 when nothing answered.
-long StatusOf(const std::string& url, const std::string& agent, long timeoutMs = kProbeTimeoutMs);
+// Setting `cancel` ends a read early (a program that quits need not wait for the site).
+long StatusOf(const std::string& url, const std::string& agent, long timeoutMs = kProbeTimeoutMs,
+              const std::atomic<bool>* cancel = nullptr);
 
 // The page at the address with every line end removed (its lines joined without separators).
 // A failure ends the reading: what arrived before it is returned, an empty text when nothing
 // did. Pages are small; reading stops after `maxBytes`.
 std::string ReadText(const std::string& url, const std::string& agent,
-                     long timeoutMs = kPageTimeoutMs, size_t maxBytes = 1 << 20);
+                     long timeoutMs = kPageTimeoutMs, size_t maxBytes = 1 << 20,
+                     const std::atomic<bool>* cancel = nullptr);
 
 // "http://" put in front of an address that has no scheme.
 std::string WithScheme(const std::string& address);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -128,6 +129,11 @@ TEST(SiteReads, ProbeStatusesAndPageText)
 
     EXPECT_EQ(UrlText::ReadText(base + "/page.htm", "Tesvan"), "line oneline twoRELEASEDATE:20100426;");
     EXPECT_EQ(UrlText::ReadText(base + "/none.htm", "Tesvan"), "");
+
+    // A quitting program ends its reads: nothing is read once the cancel flag is set.
+    std::atomic<bool> cancel{true};
+    EXPECT_EQ(UrlText::StatusOf(base + "/", StartupRules::kProbeAgent, 4000, &cancel), 0);
+    EXPECT_EQ(UrlText::ReadText(base + "/page.htm", "Tesvan", 4000, 1 << 20, &cancel), "");
 
     // Nothing listens on a port just released: no answer, quickly.
     int port = site->Port();
