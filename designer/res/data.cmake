@@ -11,7 +11,8 @@ set(designer_art ${TESVAN_DATA_DIR}/welcome.bmp ${TESVAN_DATA_DIR}/mblogo.png
     ${TESVAN_DATA_DIR}/default.tvk)
 add_custom_command(OUTPUT ${designer_art}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TESVAN_DATA_DIR}
-    COMMAND tesvan_make_art ${TESVAN_DATA_DIR}
+    # The font caches the drawing leaves to the process are no leak of the tool's.
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:tesvan_make_art> ${TESVAN_DATA_DIR}
     DEPENDS tesvan_make_art
     COMMENT "Drawing the designer's splash, logo and default photo frame")
 add_custom_target(designer_data ALL DEPENDS ${designer_art})
