@@ -5,6 +5,12 @@
 
 CTextInputDlg* g_pTextInputDlg = nullptr;
 
+CTextInputDlg::~CTextInputDlg()
+{
+    if (g_pTextInputDlg == this)
+        g_pTextInputDlg = nullptr;
+}
+
 bool CTextInputDlg::Create(wxWindow* parent, int id)
 {
     if (!wxDialog::Create(parent, id, wxString::FromUTF8("文字"), wxDefaultPosition, wxSize(320, 420),

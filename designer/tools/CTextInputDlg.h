@@ -7,6 +7,7 @@
 class CTextInputDlg : public wxDialog {
 public:
     CTextInputDlg() = default;
+    ~CTextInputDlg() override;
     bool Create(wxWindow* parent, int id);
 };
 
