@@ -2,6 +2,7 @@
 // composed canvas per frame with its overlays, timers and the image jobs it hosts.
 #include "CTesvanView.h"
 
+#include "CChildFrame.h"
 #include "CTesvanAppBase.h"
 #include "CTesvanDoc.h"
 #include "PxImage.h"
@@ -14,7 +15,6 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dnd.h>
-#include <wx/docmdi.h>
 #include <wx/graphics.h>
 #include <wx/rawbmp.h>
 #include <wx/thread.h>
@@ -41,19 +41,6 @@ public:
 private:
     CViewCanvas* m_pCanvas;
 };
-
-wxFrame* MakeDefaultFrame(wxDocument* doc, wxView* view)
-{
-    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    if (auto* mdi = wxDynamicCast(top, wxDocMDIParentFrame)) {
-        auto* frame = new wxDocMDIChildFrame(doc, view, mdi, wxID_ANY, doc->GetUserReadableName(),
-                                             wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
-        frame->Maximize(true);
-        return frame;
-    }
-    auto* parent = wxDynamicCast(top, wxFrame);
-    return parent ? new wxDocChildFrame(doc, view, parent, wxID_ANY, doc->GetUserReadableName()) : nullptr;
-}
 
 }  // namespace
 
@@ -90,6 +77,9 @@ CViewCanvas::CViewCanvas(CTesvanView* view, wxWindow* parent)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(1, 1);
+    // The bars come once the window has its size: a bar laid out in a window smaller than
+    // itself upsets the toolkit.
+    ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
     // The view scrolls its own picture: the window's contents are not moved for it.
     EnableScrolling(false, false);
     SetDropTarget(new CViewDropTarget(this));
@@ -105,6 +95,8 @@ void CViewCanvas::OnPaint(wxPaintEvent&)
 void CViewCanvas::OnSize(wxSizeEvent& event)
 {
     event.Skip();
+    if (event.GetSize().x > 40 && event.GetSize().y > 40)
+        ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
     if (m_pView)
         m_pView->OnSize();
 }
@@ -191,7 +183,6 @@ void CViewCanvas::OnJobMessage(wxThreadEvent& event)
 
 // ---- Creation and closing ----
 
-std::function<wxFrame*(wxDocument*, wxView*)> CTesvanView::s_makeFrame;
 PxImage* CTesvanView::s_pTemplateLogo = nullptr;
 std::function<bool()> CTesvanView::s_isTextPanelVisible;
 std::function<bool()> CTesvanView::s_isBrowserShown;
@@ -221,7 +212,7 @@ CTesvanView::~CTesvanView()
 
 bool CTesvanView::OnCreate(wxDocument* doc, long)
 {
-    wxFrame* frame = s_makeFrame ? s_makeFrame(doc, this) : MakeDefaultFrame(doc, this);
+    CChildFrame* frame = CChildFrame::CreateFor(doc, this);
     if (!frame)
         return false;
     SetFrame(frame);
@@ -257,6 +248,13 @@ bool CTesvanView::OnClose(bool deleteWindow)
     m_antsTimer.Stop();
     m_pollTimer.Stop();
     m_commitTimer.Stop();
+    if (deleteWindow && GetFrame()) {
+        if (m_pCanvas)
+            m_pCanvas->Detach();
+        m_pCanvas = nullptr;
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+    }
     return true;
 }
 

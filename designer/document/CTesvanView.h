@@ -69,9 +69,6 @@ public:
     CTesvanView();
     ~CTesvanView() override;
 
-    // Makes the frame a new view lives in; the program's shell sets it (else a plain child
-    // frame of the top window is made).
-    static std::function<wxFrame*(wxDocument*, wxView*)> s_makeFrame;
     // The picture shown inside placeholder shapes, and whether the text panel is visible.
     static PxImage* s_pTemplateLogo;
     static std::function<bool()> s_isTextPanelVisible;

@@ -1,6 +1,6 @@
-# The picture view. Its parts that hold no window (the rectangle tracker, the layer compositor
-# and the image jobs) build headless for tests and benchmarks; the view joins them to the
-# framework's document.
+# The picture view's parts that hold no window: the rectangle tracker, the layer compositor
+# and the image jobs (tests and benchmarks build them headless; the view itself is part of
+# designer_wx).
 if(NOT TARGET designer_view_core)
     add_library(designer_view_core STATIC
         ${CMAKE_CURRENT_LIST_DIR}/CImageTracker.cpp
@@ -12,11 +12,4 @@ if(NOT TARGET designer_view_core)
         ${CMAKE_CURRENT_LIST_DIR}/ImageJobTable.cpp)
     target_include_directories(designer_view_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
     target_link_libraries(designer_view_core PUBLIC designer_core tesvan_gdi)
-endif()
-
-if(NOT TARGET designer_view AND TARGET designer_wx)
-    add_library(designer_view STATIC
-        ${CMAKE_CURRENT_LIST_DIR}/CTesvanView.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/CTesvanViewInput.cpp)
-    target_link_libraries(designer_view PUBLIC designer_view_core designer_wx)
 endif()

@@ -1,16 +1,22 @@
 // The document's shell services over the framework's main window, document template and dialogs.
 #include "CDocShellWx.h"
 
+#include "CDockPageBar.h"
+#include "CMainFrame.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
 #include "ClipboardImage.h"
+#include "FatalMessage.h"
 #include "PxImage.h"
+
+#include <algorithm>
 
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/mdi.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
@@ -45,6 +51,33 @@ void CDocShellWx::SetStatusText(int pane, const std::string& text)
         bar->SetStatusText(wxString::FromUTF8(text), pane);
 }
 
+namespace {
+
+CMainFrame* MainFrame()
+{
+    return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+}
+
+} // namespace
+
+void CDocShellWx::SetStatusProgress(int percent)
+{
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pStatusProgress)
+        frame->m_pStatusProgress->SetValue(std::clamp(percent, 0, 100));
+}
+
+int CDocShellWx::GetResourcePage()
+{
+    CMainFrame* frame = MainFrame();
+    return frame && frame->m_pResourcePane ? frame->m_pResourcePane->GetActivePage() : -1;
+}
+
+void CDocShellWx::ShowResourcePage(int page)
+{
+    if (CMainFrame* frame = MainFrame())
+        frame->ShowResourcePage(page);
+}
+
 void CDocShellWx::CloseMainWindow()
 {
     if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
@@ -61,8 +94,7 @@ CPictureDoc* CDocShellWx::OpenNewDocument()
 
 void CDocShellWx::MessageBox(const std::string& text)
 {
-    wxMessageBox(wxString::FromUTF8(text), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
-                 wxOK | wxICON_WARNING);
+    ShowProgramMessage(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(text));
 }
 
 bool CDocShellWx::PromptForLayeredFile(const std::string& title, const std::string& filter,

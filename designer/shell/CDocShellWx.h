@@ -18,11 +18,11 @@ public:
     SIZE GetScreenSize() override;
     void SetZoomSlider(int, int, int) override {}
     void SetStatusText(int pane, const std::string& text) override;
-    void SetStatusProgress(int) override {}
+    void SetStatusProgress(int percent) override;
     bool IsDesignTabChecked() override { return true; }
     void CheckDesignTab() override {}
-    int GetResourcePage() override { return -1; }
-    void ShowResourcePage(int) override {}
+    int GetResourcePage() override;
+    void ShowResourcePage(int page) override;
     void ShowWebResources(int, const std::string&) override {}
     void OnMakeGif() override {}
     void CloseMainWindow() override;

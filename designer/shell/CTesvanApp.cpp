@@ -1,10 +1,403 @@
-// The file dialog behind the image file prompt.
+// Start-up, settings and exit of the picture designer.
 #include "CTesvanApp.h"
 
-#include <algorithm>
+#include "AppGlobals.h"
+#include "CAboutDlg.h"
+#include "CDocShellWx.h"
+#include "CIpcEditorHandoff.h"
+#include "CMainFrame.h"
+#include "CRegistry.h"
+#include "CTesvanDoc.h"
+#include "CTesvanView.h"
+#include "CWelcomeDlg.h"
+#include "DataFolder.h"
+#include "DesignerProfile.h"
+#include "FatalMessage.h"
+#include "ShellIds.h"
+#include "SiteHosts.h"
+#include "StartupRules.h"
+#include "UrlText.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+#include <gtk/gtk.h>
+#include <wx/config.h>
+#include <wx/dirdlg.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
+#include <wx/docview.h>
+#include <wx/fileconf.h>
+#include <wx/filehistory.h>
 #include <wx/filename.h>
+#include <wx/utils.h>
+
+namespace fs = std::filesystem;
+
+wxBEGIN_EVENT_TABLE(CTesvanApp, wxApp)
+    EVT_MENU(ID_APP_ABOUT, CTesvanApp::OnAppAbout)
+    EVT_MENU(ID_FILE_CLOSE_ALL, CTesvanApp::OnFileCloseAll)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// The site check runs on a worker; what it learns reaches the application through CallAfter,
+// and only while the application still runs.
+std::mutex g_appAliveMutex;
+bool g_bAppAlive = false;
+
+void PostToApp(std::function<void(CTesvanApp&)> call)
+{
+    std::lock_guard<std::mutex> lock(g_appAliveMutex);
+    if (g_bAppAlive)
+        if (CTesvanApp* app = TheApp())
+            app->CallAfter([app, call] { call(*app); });
+}
+
+// Files dropped on the frame open as documents.
+class CFrameDropTarget : public wxFileDropTarget {
+public:
+    explicit CFrameDropTarget(wxDocManager* manager) : m_pManager(manager) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override
+    {
+        for (const wxString& file : files)
+            m_pManager->CreateDocument(file, wxDOC_SILENT);
+        return true;
+    }
+
+private:
+    wxDocManager* m_pManager;
+};
+
+// Shows pending windows at once, so the splash is seen while the start goes on.
+void PaintPendingWindows()
+{
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+}
+
+} // namespace
+
+CTesvanApp* TheApp()
+{
+    return dynamic_cast<CTesvanApp*>(wxTheApp);
+}
+
+CTesvanApp::CTesvanApp()
+{
+    // Documents the program makes itself are numbered from 1.
+    m_nDocNumber = 1;
+}
+
+CTesvanApp::~CTesvanApp()
+{
+    delete g_pTemplateLogo;
+    g_pTemplateLogo = nullptr;
+}
+
+bool CTesvanApp::InitInstance()
+{
+    SetAppName("Tesvan");
+    LoadProfile();
+
+    g_strAppFolder = DataFolder::UserFolder();
+    m_strAppFolder = g_strAppFolder;
+    std::string error;
+    if (!DataFolder::Seed(DataFolder::ShippedFolder(), g_strAppFolder, &error))
+        std::fprintf(stderr, "Tesvan: %s\n", error.c_str());
+    g_strTempFolder = wxFileName::GetTempDir().utf8_string();
+    if (g_strTempFolder.empty() || g_strTempFolder.back() != '/')
+        g_strTempFolder += '/';
+
+    if (StartPendingUpdate())
+        return false;
+    if (!ShowSplash())
+        return false;
+    bool updateDue = ReadRegistry();
+
+    m_pDocManager = new wxDocManager;
+    m_pDocManager->SetMaxDocsOpen(1000);
+    m_pDocTemplate = new wxDocTemplate(m_pDocManager, "Tesvan", "*.*", "", "tvc", "CTesvanDoc", "CTesvanView",
+                                       CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
+    m_pDocShell = new CDocShellWx(m_pDocManager, std::make_unique<CIpcEditorHandoff>());
+    SetDocShell(m_pDocShell);
+    if (wxConfigBase* config = wxConfigBase::Get()) {
+        config->SetPath("/Recent File List");
+        m_pDocManager->FileHistoryLoad(*config);
+        config->SetPath("/");
+    }
+
+    auto* frame = new CMainFrame;
+    if (!frame->Create(m_pDocManager)) {
+        frame->Destroy();
+        if (m_pSplash)
+            m_pSplash->Destroy();
+        m_pSplash = nullptr;
+        return false;
+    }
+    SetTopWindow(frame);
+    frame->SetDropTarget(new CFrameDropTarget(m_pDocManager));
+
+    g_pTemplateLogo = new PxImage;
+    g_pTemplateLogo->Load((g_strAppFolder + "mblogo.png").c_str(), PXIMAGE_FORMAT_PNG);
+
+    std::string commandLine = RawCommandLine();
+    PruneRecentFiles();
+    LoadTextDefaults();
+    m_nJpegQuality = 95;
+
+    // Maximised before it is shown, so the window asks for it in its first state.
+    frame->Maximize(true);
+    frame->Show();
+    if (m_pSplash)
+        m_pSplash->Destroy();
+    m_pSplash = nullptr;
+    frame->Update();
+
+    // The command line's file opens in the shown frame (so its zoom fits the client area) and is
+    // the path the picture is saved back to. A file that cannot be opened (its message has been
+    // shown) ends the start.
+    if (!commandLine.empty()) {
+        if (!m_pDocManager->CreateDocument(wxString::FromUTF8(commandLine), wxDOC_SILENT)) {
+            frame->Destroy();
+            return false;
+        }
+        m_strReturnPath = commandLine;
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(g_appAliveMutex);
+        g_bAppAlive = true;
+    }
+    StartSiteCheck(updateDue);
+    return true;
+}
+
+void CTesvanApp::ExitInstance()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_appAliveMutex);
+        g_bAppAlive = false;
+    }
+    m_bQuitting = true;
+    if (m_siteCheck.joinable())
+        m_siteCheck.join();
+    if (wxConfigBase* config = wxConfigBase::Get()) {
+        WriteUrlSection(*config);
+        if (m_pDocManager) {
+            // Entries beyond the list's end would come back at the next start.
+            config->DeleteGroup("/Recent File List");
+            config->SetPath("/Recent File List");
+            m_pDocManager->FileHistorySave(*config);
+            config->SetPath("/");
+        }
+        config->Flush();
+    }
+    SetDocShell(nullptr);
+    delete m_pDocShell;
+    m_pDocShell = nullptr;
+    delete m_pDocManager;
+    m_pDocManager = nullptr;
+}
+
+// The profile is a settings file named after the program in the user's config folder.
+void CTesvanApp::LoadProfile()
+{
+    wxString path = wxString::FromUTF8(DesignerProfilePath());
+    wxFileName::Mkdir(wxFileName(path).GetPath(), 0700, wxPATH_MKDIR_FULL);
+    delete wxConfigBase::Set(new wxFileConfig("Tesvan", wxEmptyString, path, wxEmptyString,
+                                              wxCONFIG_USE_LOCAL_FILE));
+}
+
+// An update that was unpacked but not yet copied into place: the updater finishes it and
+// the designer does not start.
+bool CTesvanApp::StartPendingUpdate()
+{
+    std::string marker = g_strAppFolder + StartupRules::kUpdateMarker;
+    std::error_code ec;
+    if (!fs::exists(marker, ec))
+        return false;
+    fs::remove(marker, ec);
+    std::string updater = DataFolder::ProgramBeside(StartupRules::kUpdaterName);
+    if (fs::exists(updater, ec)) {
+        const char* argv[] = {updater.c_str(), StartupRules::kUpdaterCopyArgument, nullptr};
+        wxExecute(argv, wxEXEC_ASYNC);
+    }
+    s_bEndedForUpdate = true;
+    return true;
+}
+
+bool CTesvanApp::ShowSplash()
+{
+    auto* splash = new CWelcomeDlg(nullptr);
+    if (!splash->CreateWnd(nullptr)) {
+        splash->Destroy();
+        return false;
+    }
+    m_pSplash = splash;
+    splash->Show();
+    PaintPendingWindows();
+    return true;
+}
+
+// Reads "RUNAG" and whether the update check is due; the key is made when missing.
+bool CTesvanApp::ReadRegistry()
+{
+    CRegistry registry(HKEY_CURRENT_USER);
+    if (registry.Open("Software\\") && registry.Open("Software\\Tesvan")) {
+        int runWizard = 1;
+        if (registry.Read("RUNAG", runWizard))
+            m_bRunWizard = runWizard;
+    }
+    registry.Close();
+
+    bool due = true;
+    if (!registry.VerifyKey("Software\\Tesvan"))
+        registry.CreateKey("Software\\Tesvan");
+    std::string lastCheck;
+    if (registry.Open("Software\\Tesvan") && registry.Read("tesvan_update", lastCheck))
+        due = StartupRules::IsUpdateCheckDue(lastCheck, wxDateTime::Now());
+    registry.Close();
+    return due;
+}
+
+void CTesvanApp::PruneRecentFiles()
+{
+    wxFileHistory* history = m_pDocManager ? m_pDocManager->GetFileHistory() : nullptr;
+    if (!history)
+        return;
+    for (size_t i = history->GetCount(); i-- > 0;) {
+        wxString file = history->GetHistoryFile(i);
+        if (!file.empty() && !wxFileName::FileExists(file))
+            history->RemoveFileFromHistory(i);
+    }
+}
+
+void CTesvanApp::LoadTextDefaults()
+{
+    PxImage::InitTextInfo(&m_textDefaults);
+    if (wxConfigBase* config = wxConfigBase::Get())
+        ReadTextToolSection(*config, m_textDefaults);
+}
+
+// The whole command line after the program name, as one path.
+std::string CTesvanApp::RawCommandLine() const
+{
+    std::string line;
+    for (int i = 1; i < argc; i++) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i].utf8_string();
+    }
+    return line;
+}
+
+// The probe and the update page are read on a worker, so an offline start never waits; the
+// exit ends the reads and waits for the worker.
+void CTesvanApp::StartSiteCheck(bool updateDue)
+{
+    m_siteCheck = std::thread([this, updateDue] {
+        bool online = IsInternetReachable(&m_bQuitting);
+        bool newer = online && updateDue && CheckForUpdate(&m_bQuitting);
+        PostToApp([online, newer](CTesvanApp& app) {
+            app.m_bOnline = online;
+            if (auto* frame = dynamic_cast<CMainFrame*>(app.GetTopWindow()); frame && newer)
+                frame->StartUpdaterTimer();
+        });
+    });
+}
+
+bool CTesvanApp::IsInternetReachable(const std::atomic<bool>* cancel)
+{
+    std::string root = UrlText::WithScheme(SiteHosts::GetWebHost());
+    wxString lower = wxString::FromUTF8(root).Lower();
+    long status = UrlText::StatusOf(lower.utf8_string() + "/", StartupRules::kProbeAgent,
+                                    UrlText::kProbeTimeoutMs, cancel);
+    return StartupRules::IsReachableStatus(status);
+}
+
+bool CTesvanApp::CheckForUpdate(const std::atomic<bool>* cancel)
+{
+    std::string page = ReadUrlText("http://" + SiteHosts::GetImageHost() + StartupRules::kUpdatePage, cancel);
+    return !page.empty() && StartupRules::AnnouncesNewerRelease(page);
+}
+
+std::string CTesvanApp::ReadUrlText(const std::string& address, const std::atomic<bool>* cancel)
+{
+    return UrlText::ReadText(UrlText::WithScheme(address), "Tesvan", UrlText::kPageTimeoutMs, 1 << 20, cancel);
+}
+
+std::string CTesvanApp::ExtractBetween(const std::string& text, const std::string& start,
+                                       const std::string& end)
+{
+    return StartupRules::ExtractBetween(text, start, end);
+}
+
+// The program with its arguments split at blanks, as a command line is; the caller waits
+// until the program ends. Safe on a worker thread.
+bool CTesvanApp::RunAndWait(const std::string& program, const std::string& arguments)
+{
+    std::vector<std::string> words{program};
+    size_t pos = 0;
+    while (pos < arguments.size()) {
+        size_t end = arguments.find(' ', pos);
+        if (end == std::string::npos)
+            end = arguments.size();
+        if (end > pos)
+            words.push_back(arguments.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+bool CTesvanApp::BrowseForFolder(std::string& folder, const std::string& title)
+{
+    wxDirDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(title),
+                       wxString::FromUTF8(folder), wxDD_DEFAULT_STYLE);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    folder = dialog.GetPath().utf8_string();
+    return true;
+}
+
+void CTesvanApp::OnAppAbout(wxCommandEvent&)
+{
+    CAboutDlg dialog(GetTopWindow());
+    dialog.ShowModal();
+}
+
+// Every document closes without being asked about.
+void CTesvanApp::OnFileCloseAll(wxCommandEvent&)
+{
+    if (!m_pDocManager)
+        return;
+    wxList docs = m_pDocManager->GetDocuments();
+    for (wxObject* object : docs) {
+        auto* doc = static_cast<wxDocument*>(object);
+        doc->Modify(false);
+        m_pDocManager->CloseDocument(doc, true);
+    }
+}
 
 wxString CTesvanApp::ToDialogFilter(const std::string& filter)
 {

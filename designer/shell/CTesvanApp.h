@@ -1,19 +1,86 @@
-// The picture designer's application object in the framework: the window-free part lives in
-// CTesvanAppBase; this adds what needs the toolkit, such as the file dialogs.
+// The picture designer's application object: the settings every part reads (the window-free
+// ones live in CTesvanAppBase), start-up (pending update, splash, settings, the look at the
+// maker's site, the document template and the main frame, the command line), the
+// application commands, the file dialogs and the settings written at exit.
 #pragma once
 
 #include "CTesvanAppBase.h"
+#include "PxImage.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/string.h>
 
+class CDocShellWx;
+class CMainFrame;
+class CWelcomeDlg;
+class wxDocManager;
+class wxDocTemplate;
+
 class CTesvanApp : public wxApp, public CTesvanAppBase {
 public:
+    CTesvanApp();
+    ~CTesvanApp() override;
+
+    // The program's start-up and exit; the program's entry runs them from OnInit and OnExit
+    // (tests that only need an application object leave them out).
+    bool InitInstance();
+    void ExitInstance();
+
+    // Settings read by the rest of the program.
+    int m_bRunWizard = 1;
+    std::atomic<bool> m_bWorkDone{false};
+    std::atomic<bool> m_bOnline{false};
+    CWelcomeDlg* m_pSplash = nullptr;
+    PxTextInfo m_textDefaults{};
+    wxDocManager* m_pDocManager = nullptr;
+    wxDocTemplate* m_pDocTemplate = nullptr;
+
+    // True when the start ended because an update was waiting to be installed (readable
+    // after the application object is gone).
+    static bool EndedForUpdate() { return s_bEndedForUpdate; }
+
     // A filter of BuildFileFilter's form (description, NUL, patterns, NUL ...) or of the
     // "description|patterns|...||" form, as the file dialog wants it.
     static wxString ToDialogFilter(const std::string& filter);
 
+    // Helpers for the rest of the program.
+    static bool RunAndWait(const std::string& program, const std::string& arguments);
+    static std::string ReadUrlText(const std::string& address, const std::atomic<bool>* cancel = nullptr);
+    static std::string ExtractBetween(const std::string& text, const std::string& start,
+                                      const std::string& end);
+    static bool BrowseForFolder(std::string& folder, const std::string& title);
+    static bool IsInternetReachable(const std::atomic<bool>* cancel = nullptr);
+    // Reads the update page; true when it announces a newer release.
+    static bool CheckForUpdate(const std::atomic<bool>* cancel = nullptr);
+
 protected:
     bool RunFileDialog(const ImagePromptProposal& proposal, long flags, bool open,
                        std::string& path, int& filterIndex) override;
+
+private:
+    bool StartPendingUpdate();
+    bool ShowSplash();
+    bool ReadRegistry();
+    void LoadProfile();
+    void LoadTextDefaults();
+    void PruneRecentFiles();
+    void StartSiteCheck(bool updateDue);
+    std::string RawCommandLine() const;
+
+    void OnAppAbout(wxCommandEvent& event);
+    void OnFileCloseAll(wxCommandEvent& event);
+
+    CDocShellWx* m_pDocShell = nullptr;
+    std::thread m_siteCheck;
+    std::atomic<bool> m_bQuitting{false};   // ends the site check's reads
+    static inline bool s_bEndedForUpdate = false;
+
+    wxDECLARE_EVENT_TABLE();
 };
+
+// The running application object; null when the process runs another wxApp.
+CTesvanApp* TheApp();

@@ -2,6 +2,7 @@
 // table, the process-wide settings the documents read, and the image file prompt's proposal.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 // One row of the image-type table: the formats the designer reads and writes, in dialog order.
@@ -63,7 +64,7 @@ public:
 
     // Fields read by the documents and dialogs.
     int m_nNudgeStep = 2;
-    bool m_bAskJpegOptions = true;
+    std::atomic<bool> m_bAskJpegOptions{true};   // the batch-save thread clears and sets it
     unsigned char m_nJpegQuality = 95;
     int m_nDocNumber = 0;            // running number of new documents
     int m_nWizardChoice = -1;        // pending start-wizard choice, -1 none

@@ -1,0 +1,28 @@
+// The document frames.
+#include "CChildFrame.h"
+
+#include <wx/app.h>
+
+wxBEGIN_EVENT_TABLE(CChildFrame, wxDocMDIChildFrame)
+    EVT_ERASE_BACKGROUND(CChildFrame::OnEraseBackground)
+wxEND_EVENT_TABLE()
+
+CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent)
+    : wxDocMDIChildFrame(doc, view, parent, wxID_ANY, doc ? doc->GetUserReadableName() : wxString(),
+                         wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE | wxMAXIMIZE)
+{
+}
+
+CChildFrame* CChildFrame::CreateFor(wxDocument* doc, wxView* view)
+{
+    auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxMDIParentFrame);
+    if (!parent)
+        return nullptr;
+    auto* frame = new CChildFrame(doc, view, parent);
+    frame->Maximize(true);
+    return frame;
+}
+
+void CChildFrame::OnEraseBackground(wxEraseEvent&)
+{
+}

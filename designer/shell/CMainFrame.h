@@ -1,0 +1,122 @@
+// The picture designer's MDI main window: status bar with its progress bar, the top tab bar
+// and main tool bar, the docking resource pane with its four pages, the panels that live as
+// long as the frame, the default photo frame, the mask window, full-screen mode and the
+// settings written at close.
+#pragma once
+
+#include "UserMessage.h"
+#include "WinTypes.h"
+
+#include <atomic>
+#include <string>
+
+#include <wx/aui/framemanager.h>
+#include <wx/docmdi.h>
+#include <wx/timer.h>
+
+class CCreateMbDlg;
+class CDockPageBar;
+class CLeftHtmlView;
+class CMbLoadImageDlg;
+class CMdiClientWnd;
+class CSecondHandMenuDlgBar;
+class CTesvanDoc;
+class CTopHandMenuDlgBar;
+class CTxtzDlg;
+class CWindowMaskDlg;
+class PxImage;
+class wxGauge;
+
+class CMainFrame : public wxDocMDIParentFrame {
+public:
+    static constexpr const char* kTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
+    static constexpr const char* kResourcePaneTitle = "资源窗口";
+    static constexpr const char* kDefaultFrameName = "default.tvk";
+    static constexpr const char* kMissingDefaultFrameText =
+        "未找到默认的相框模板(default.tvk) ,请重新安装!";
+    static constexpr const char* kShortcutTarget = "pupu.exe";
+    static constexpr const char* kShortcutName = "铺铺";
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Makes the window with everything in it; false when any part could not be made (the
+    // missing default photo frame has then been reported).
+    bool Create(wxDocManager* manager);
+
+    // The document of the active view of the active child frame; null when there is none.
+    CTesvanDoc* GetActiveDoc() const;
+    // Screen rectangle of the MDI client area; false before it exists.
+    bool GetMDIClientRect(RECT* rect) const;
+    // Shows the resource pane when hidden and activates the page.
+    void ShowResourcePage(int page);
+    // The x of the status progress bar for a frame client width.
+    static int ProgressBarX(int clientWidth);
+    // Opens the mask over the top of the frame (ending one still open) and closes it.
+    void OpenMask();
+    void CloseMask();
+    // Full-screen mode on or off.
+    void SetFullScreen(bool on);
+    // Timer 777: two seconds after a newer release was announced, the updater runs.
+    void StartUpdaterTimer();
+    // Runs the updater beside the program, without an argument.
+    static void UpdateThreadProc();
+
+    // Writes the "Screen", "TextTool" and "Options" sections of the profile.
+    void SaveSettings();
+
+    // Fields other parts of the program read and write.
+    std::string m_strArchivePath;
+    std::string m_strBatchTitle;
+    std::string m_strBatchFolder;
+    std::string m_strBatchExt;
+    PxImage* m_pDefaultFrame = nullptr;
+    std::string m_strOpenList;
+    std::atomic<bool> m_bBusy{false};   // batch threads wait on it
+    COLORREF m_crSkinColor = 0xC4DAF0;
+    int m_nQuickFixKind = -1;
+    bool m_bFullScreen = false;
+
+    CTopHandMenuDlgBar* m_pTopBar = nullptr;
+    CSecondHandMenuDlgBar* m_pToolBar = nullptr;
+    CLeftHtmlView* m_pMaterialsView = nullptr;
+    CTxtzDlg* m_pAdjustPanel = nullptr;
+    CCreateMbDlg* m_pTemplatePanel = nullptr;
+    CMbLoadImageDlg* m_pPhotoPanel = nullptr;
+    CDockPageBar* m_pResourcePane = nullptr;
+    CWindowMaskDlg* m_pMaskDlg = nullptr;
+    wxGauge* m_pStatusProgress = nullptr;
+
+    wxAuiManager& GetAuiManager() { return m_aui; }
+
+protected:
+    wxMDIClientWindow* OnCreateClient() override;
+
+private:
+    bool CreateStatusBarPanes();
+    bool CreateBars();
+    bool CreateResourcePane();
+    bool CreateStatusProgress();
+    bool CreatePanels();
+    bool LoadDefaultFrame();
+    void CreateMenus();
+    void UpdateLayout();
+    void UpdateIndicators();
+
+    void OnSize(wxSizeEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnResourcePageChanged(CUserMessageEvent& event);
+    void OnPaneClose(wxAuiManagerEvent& event);
+    void OnFullScreen(wxCommandEvent& event);
+    void OnUpdateFullScreen(wxUpdateUIEvent& event);
+
+    wxAuiManager m_aui;
+    wxEvtHandler* m_pSizeHook = nullptr;
+    CMdiClientWnd* m_pMdiClient = nullptr;
+    wxTimer m_updateTimer;
+    int m_nIndicatorState = -1;
+
+    wxDECLARE_EVENT_TABLE();
+};

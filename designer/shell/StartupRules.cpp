@@ -1,0 +1,68 @@
+// Start-up decisions without windows.
+#include "StartupRules.h"
+
+#include <cstdlib>
+
+namespace StartupRules {
+
+namespace {
+
+// The date formats a stored check time may come in: ISO, or what a date-and-time variant
+// parses (slashes, a time with or without seconds).
+bool ParseMoment(const std::string& text, wxDateTime& moment)
+{
+    wxString s = wxString::FromUTF8(text).Trim().Trim(false);
+    if (s.empty())
+        return false;
+    wxString::const_iterator end;
+    if (moment.ParseISOCombined(s, ' ') || moment.ParseISOCombined(s, 'T'))
+        return true;
+    if (moment.ParseDateTime(s, &end) && end == s.end())
+        return true;
+    if (moment.ParseDate(s, &end) && end == s.end())
+        return true;
+    return false;
+}
+
+} // namespace
+
+bool IsUpdateCheckDue(const std::string& lastCheck, const wxDateTime& now)
+{
+    wxDateTime moment;
+    if (!ParseMoment(lastCheck, moment) || !moment.IsValid())
+        return true;
+    wxTimeSpan span = now.IsLaterThan(moment) ? now.Subtract(moment) : moment.Subtract(now);
+    return span > wxTimeSpan::Hours(kUpdateQuietHours);
+}
+
+std::string ExtractBetween(const std::string& text, const std::string& start, const std::string& end)
+{
+    size_t from = text.find(start);
+    if (from == std::string::npos)
+        return {};
+    from += start.size();
+    size_t to = text.find(end, from);
+    if (to == std::string::npos || to == from)
+        return {};
+    return text.substr(from, to - from);
+}
+
+long ReleaseDateOf(const std::string& page)
+{
+    std::string date = ExtractBetween(page, "RELEASEDATE:", ";");
+    if (date.empty())
+        return 0;
+    return std::strtol(date.c_str(), nullptr, 10);
+}
+
+bool AnnouncesNewerRelease(const std::string& page)
+{
+    return ReleaseDateOf(page) >= kFirstNewerRelease;
+}
+
+bool IsReachableStatus(long status)
+{
+    return status == 200 || status == 302;
+}
+
+} // namespace StartupRules

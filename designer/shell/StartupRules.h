@@ -1,0 +1,35 @@
+// The start-up decisions of the picture designer that need no window: the pending update,
+// whether the update check is due, and what the update page announces.
+#pragma once
+
+#include <string>
+
+#include <wx/datetime.h>
+
+namespace StartupRules {
+
+inline constexpr const char* kUpdateMarker = "updatesuc.txt";
+inline constexpr const char* kUpdaterName = "update.exe";
+inline constexpr const char* kUpdaterCopyArgument = "copyfile|tesvan";
+inline constexpr const char* kUpdatePage = "/tvcupdate.htm";
+inline constexpr const char* kProbeAgent = "InetURL:/1.0";
+constexpr long kFirstNewerRelease = 20100426;
+constexpr int kUpdateQuietHours = 48;
+
+// The update check is due unless the last check (a date and time as text) lies within 48
+// hours of now, before or after. A text that is no date counts as long ago.
+bool IsUpdateCheckDue(const std::string& lastCheck, const wxDateTime& now);
+
+// The text between the first start marker and the first end marker after it; empty when
+// either is missing or nothing lies between.
+std::string ExtractBetween(const std::string& text, const std::string& start, const std::string& end);
+
+// The release date (yyyymmdd) the update page announces between "RELEASEDATE:" and ";"; 0
+// when it names none.
+long ReleaseDateOf(const std::string& page);
+bool AnnouncesNewerRelease(const std::string& page);
+
+// A site answers when its root gives 200 or 302.
+bool IsReachableStatus(long status);
+
+} // namespace StartupRules

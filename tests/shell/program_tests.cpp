@@ -1,0 +1,258 @@
+// The picture designer as a program: started on a display of the test's own with a fresh
+// data folder, read through its window tree, a screenshot and the files it leaves behind.
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
+constexpr int kStartTimeoutMs = 20000;
+
+// An installation of the program in a temporary folder: the executable with its shipped data
+// beside it, a test updater that records its arguments and a stand-in template editor; and a
+// user with a data folder, a config folder and a desktop.
+class Installation {
+public:
+    explicit Installation(const std::vector<std::string>& leaveOut = {})
+    {
+        fs::create_directories(Bin());
+        fs::copy_file(std::string(TESVAN_BINARY_DIR) + "/bin/Tesvan", Bin() + "/Tesvan");
+        fs::copy(std::string(TESVAN_BINARY_DIR) + "/bin/data", Bin() + "/data", fs::copy_options::recursive);
+        for (const std::string& name : leaveOut)
+            fs::remove(Bin() + "/data/" + name);
+        WriteTextFile(Bin() + "/update", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> \"$0.log\"\n", true);
+        WriteTextFile(Bin() + "/pupu", "#!/bin/sh\n", true);
+        fs::create_directories(Home());
+        fs::create_directories(m_root / "user/Desktop");
+        fs::create_directories(m_root / "runtime");
+        fs::permissions(m_root / "runtime", fs::perms::owner_all);
+    }
+
+    std::string Bin() const { return m_root / "bin"; }
+    std::string Home() const { return m_root / "home"; }
+    std::string Config() const { return m_root / "config"; }
+    std::string Desktop() const { return m_root / "user/Desktop"; }
+    std::string UpdaterLog() const { return Bin() + "/update.log"; }
+    std::string Profile() const { return Config() + "/tesvan/Tesvan.ini"; }
+    std::string StderrPath() const { return (m_root / "stderr.txt").string(); }
+
+    std::vector<std::string> Environment(const std::string& display) const
+    {
+        return {"DISPLAY=" + display, "GDK_BACKEND=x11", "HOME=" + (m_root / "user").string(),
+                "XDG_CONFIG_HOME=" + Config(), "TESVAN_HOME=" + Home(),
+                "XDG_RUNTIME_DIR=" + (m_root / "runtime").string(), "TESVAN_MESSAGE_TIMEOUT_MS=300",
+                "NO_AT_BRIDGE=1", "NO_PROXY=*", "LANG=C.UTF-8",
+                std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+    }
+
+    std::unique_ptr<ChildProcess> Start(const std::string& display, const std::string& argument = "") const
+    {
+        std::vector<std::string> argv{Bin() + "/Tesvan"};
+        if (!argument.empty())
+            argv.push_back(argument);
+        return std::make_unique<ChildProcess>(argv, Environment(display), StderrPath());
+    }
+
+private:
+    TempFolder m_temp;
+    fs::path m_root = m_temp.Path();
+};
+
+bool WaitForFile(const std::string& path, int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (FileExists(path))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool HasAtom(const std::vector<std::string>& atoms, const std::string& name)
+{
+    return std::find(atoms.begin(), atoms.end(), name) != atoms.end();
+}
+
+} // namespace
+
+// A first start: the maximised main window with its bars and panes, the update check against
+// the site, the shortcut, and the settings written at close from what was read at start.
+TEST(DesignerProgram, FirstStartShowsTheFrameAndClosingKeepsTheSettings)
+{
+    Installation install;
+    TempFolder site;
+    WriteTextFile(site / "index.html", "<html>Tesvan</html>");
+    WriteTextFile(site / "tvcupdate.htm", "<p>RELEASEDATE:20100426;</p>\n");
+    SiteServer server(site.Path());
+    ASSERT_GT(server.Port(), 0);
+    WriteTextFile(install.Config() + "/tesvan/site.ini",
+                  "WebHost=" + server.Host() + "\nImageHost=" + server.Host() + "\n");
+    std::string kept = install.Home() + "/../kept.png";
+    WriteTextFile(kept, "");
+    WriteTextFile(install.Profile(), "[TextTool]\nlfFaceName=黑体\nlfWeight=700\nlfItalic=1\n"
+                                     "fcolor=255\nbcolor=65280\nopacity=29\nroundradius=7\n"
+                                     "[Recent File List]\nfile1=/no/such/picture.png\nfile2=" + kept + "\n");
+
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ok());
+    auto program = install.Start(display.Name());
+    ASSERT_TRUE(program->Started());
+    XWindows windows(display.Name());
+    ASSERT_TRUE(windows.Ok());
+    unsigned long frame = windows.WaitForTitle(kTitle, kStartTimeoutMs);
+    ASSERT_NE(frame, 0u) << ReadTextFile(install.StderrPath());
+
+    EXPECT_NE(windows.Property(frame, "WM_CLASS").find("Tesvan"), std::string::npos);
+    auto state = windows.AtomList(frame, "_NET_WM_STATE");
+    EXPECT_TRUE(HasAtom(state, "_NET_WM_STATE_MAXIMIZED_VERT") && HasAtom(state, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+
+    // The announced release starts the updater, hidden and without an argument, two seconds on.
+    ASSERT_TRUE(WaitForFile(install.UpdaterLog(), 15000)) << server.Log();
+    EXPECT_EQ(ReadTextFile(install.UpdaterLog()), "0\n");
+    EXPECT_NE(server.Log().find("/ InetURL:/1.0"), std::string::npos) << server.Log();
+
+    Screenshot shot(display.Name(), install.Home() + "/../screen.png");
+    ASSERT_TRUE(shot.Ok());
+    EXPECT_EQ(shot.Pixel(100, shot.Height() - 8), 0xA9A9A9u) << "status bar";
+    EXPECT_EQ(shot.Pixel(shot.Width() * 2 / 3, shot.Height() / 2), 0xE7E7E7u) << "client area";
+    EXPECT_EQ(shot.Pixel(shot.Width() / 2, 40), 0x3A6EA5u) << "top tab bar";
+
+    ASSERT_TRUE(windows.RequestClose(frame));
+    EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());
+
+    auto profile = ReadIni(install.Profile());
+    EXPECT_TRUE(profile.count("Screen/maximized"));
+    EXPECT_EQ(profile["TextTool/lfFaceName"], "黑体");
+    EXPECT_EQ(profile["TextTool/lfWeight"], "700");
+    EXPECT_EQ(profile["TextTool/lfItalic"], "1");
+    EXPECT_EQ(profile["TextTool/fcolor"], "255");
+    EXPECT_EQ(profile["TextTool/bcolor"], "65280");
+    EXPECT_EQ(profile["TextTool/opacity"], "29");
+    EXPECT_EQ(profile["TextTool/roundradius"], "7");
+    EXPECT_FALSE(profile.count("TextTool/r_radius"));
+    EXPECT_EQ(profile["Options/JpegQuality"], "95");
+    EXPECT_EQ(profile["TESVAN/URL_BK"], "/qsqs/html/70/70_1.htm");
+    EXPECT_EQ(profile["TESVAN/URL_TVK"], "/qsqs/html/156/156_1.htm");
+    // Only the recent files that still exist are kept.
+    EXPECT_EQ(profile["Recent File List/file1"], kept) << ReadTextFile(install.Profile());
+    EXPECT_EQ(profile["Recent File List/file2"], "");
+
+    EXPECT_TRUE(FileExists(install.Home() + "/welcome.bmp"));
+    EXPECT_TRUE(FileExists(install.Home() + "/mblogo.png"));
+    std::string launcher = ReadTextFile(install.Desktop() + "/铺铺.desktop");
+    EXPECT_NE(launcher.find("Exec=\"" + install.Bin() + "/pupu\""), std::string::npos) << launcher;
+}
+
+// A picture on the command line opens in a tab and becomes the return path: saving writes it
+// back there without asking.
+TEST(DesignerProgram, CommandLinePictureOpensAndSavesBackToItsPath)
+{
+    Installation install;
+    TempFolder pictures;
+    std::string picture = pictures / "red.jpg";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x150 xc:'#d02020' " + picture).c_str()), 0);
+    std::string original = ReadTextFile(picture);
+
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ok());
+    auto program = install.Start(display.Name(), picture);
+    XWindows windows(display.Name());
+    unsigned long frame = windows.WaitForTitle(kTitle, kStartTimeoutMs);
+    ASSERT_NE(frame, 0u) << ReadTextFile(install.StderrPath());
+
+    // The picture sits in the middle of the client area, right of the resource pane.
+    bool shown = false;
+    for (int attempt = 0; attempt < 20 && !shown; attempt++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Screenshot shot(display.Name(), pictures / "screen.png");
+        unsigned c = shot.Pixel(664, 452);
+        shown = (c >> 16) > 180 && ((c >> 8) & 0xFF) < 70 && (c & 0xFF) < 70;
+    }
+    EXPECT_TRUE(shown) << "the picture is not on the screen";
+
+    std::string keys = "DISPLAY=" + display.Name() + " xdotool windowfocus --sync " + std::to_string(frame)
+                       + " key ctrl+s";
+    ASSERT_EQ(std::system(keys.c_str()), 0);
+    bool saved = false;
+    for (int attempt = 0; attempt < 50 && !saved; attempt++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string now = ReadTextFile(picture);
+        saved = !now.empty() && now != original;
+    }
+    EXPECT_TRUE(saved) << "the picture was not saved back to its path";
+
+    ASSERT_TRUE(windows.RequestClose(frame));
+    EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());
+}
+
+// A file on the command line that is no picture: its message, and the start ends.
+TEST(DesignerProgram, BrokenPictureOnTheCommandLineEndsTheStart)
+{
+    Installation install;
+    TempFolder pictures;
+    WriteTextFile(pictures / "broken.jpg", "not a picture at all");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ok());
+    auto program = install.Start(display.Name(), pictures / "broken.jpg");
+    EXPECT_EQ(program->Wait(20000), 1);
+    EXPECT_NE(ReadTextFile(install.StderrPath()).find("broken.jpg: Not a JPEG file"), std::string::npos)
+        << ReadTextFile(install.StderrPath());
+}
+
+// An unpacked update waits: the start hands over to the updater and ends without a window.
+TEST(DesignerProgram, PendingUpdateStartsTheUpdaterAndEnds)
+{
+    Installation install;
+    WriteTextFile(install.Home() + "/updatesuc.txt", "");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ok());
+    auto program = install.Start(display.Name());
+    EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());
+    EXPECT_FALSE(FileExists(install.Home() + "/updatesuc.txt"));
+    ASSERT_TRUE(WaitForFile(install.UpdaterLog(), 5000));
+    EXPECT_EQ(ReadTextFile(install.UpdaterLog()), "1\ncopyfile|tesvan\n");
+}
+
+struct MissingFileCase {
+    const char* file;
+    const char* message;
+};
+
+void PrintTo(const MissingFileCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class DesignerMissingFile : public ::testing::TestWithParam<MissingFileCase> {};
+
+// A broken installation says which file is missing and ends with a failure status, without
+// waiting for anyone to press OK (the message box closes itself under the test's setting).
+TEST_P(DesignerMissingFile, EndsWithItsMessage)
+{
+    Installation install({GetParam().file});
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ok());
+    auto program = install.Start(display.Name());
+    EXPECT_EQ(program->Wait(20000), 3);
+    EXPECT_NE(ReadTextFile(install.StderrPath()).find(GetParam().message), std::string::npos)
+        << ReadTextFile(install.StderrPath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DesignerMissingFile, ::testing::Values(
+    MissingFileCase{"welcome.bmp", "程序文件丢失,请重新安装!"},
+    MissingFileCase{"default.tvk", "未找到默认的相框模板(default.tvk) ,请重新安装!"}),
+    [](const ::testing::TestParamInfo<MissingFileCase>& info) {
+        std::string name = info.param.file;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });

@@ -1,0 +1,28 @@
+# The designer's shell: its rules headless, its windows inside the test's own wx program, and
+# the program Tesvan started on a display of each test's own.
+if(NOT TARGET designer_wx)
+    return()
+endif()
+
+set(shell_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/shell)
+find_package(X11 REQUIRED)
+
+add_library(shell_test_support STATIC ${shell_tests_dir}/ShellTestSupport.cpp)
+target_include_directories(shell_test_support PUBLIC ${shell_tests_dir})
+target_link_libraries(shell_test_support PUBLIC X11::X11)
+target_compile_definitions(shell_test_support PUBLIC
+    TESVAN_SHELL_SITE_SERVER="${shell_tests_dir}/site_server.py"
+    TESVAN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
+file(GLOB shell_test_files CONFIGURE_DEPENDS ${shell_tests_dir}/*_tests.cpp)
+foreach(src ${shell_test_files})
+    get_filename_component(name ${src} NAME_WE)
+    set(target shell_${name})
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE designer_wx shell_test_support GTest::gtest)
+    if(NOT name STREQUAL "windows_tests")
+        target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    endif()
+    add_dependencies(${target} Tesvan designer_data)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS shell TIMEOUT 120)
+endforeach()

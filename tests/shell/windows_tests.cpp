@@ -1,0 +1,388 @@
+// The shell's windows inside the test's own program on the test display: the main frame with
+// its panes and mask, the splash, the please-wait window, the step progress window and the
+// scrolling strip.
+#include "AppGlobals.h"
+#include "CDocShellWx.h"
+#include "CDockPageBar.h"
+#include "CLeftHtmlView.h"
+#include "CMbLoadImageDlg.h"
+#include "CSecondHandMenuDlgBar.h"
+#include "CTopHandMenuDlgBar.h"
+#include "CMainFrame.h"
+#include "CScrollDialog.h"
+#include "CStepProDlg.h"
+#include "CTesvanApp.h"
+#include "CTesvanDoc.h"
+#include "CTesvanView.h"
+#include "CTextInputDlg.h"
+#include "CThreadRunDlg.h"
+#include "CWelcomeDlg.h"
+#include "CWindowMaskDlg.h"
+#include "FatalMessage.h"
+#include "PxImage.h"
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <wx/aui/framemanager.h>
+#include <wx/config.h>
+#include <wx/display.h>
+#include <wx/docview.h>
+#include <wx/evtloop.h>
+#include <wx/fileconf.h>
+#include <wx/gauge.h>
+#include <wx/statusbr.h>
+
+namespace {
+
+// Runs the event loop until `done` answers true or the time is up; true when done.
+bool RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    wxEventLoop loop;
+    wxTimer poll;
+    bool finished = false;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        finished = done();
+        if (finished || std::chrono::steady_clock::now() > end)
+            loop.Exit();
+    });
+    poll.Start(20);
+    loop.Run();
+    return finished || done();
+}
+
+void Settle(int ms = 200)
+{
+    RunUntil([] { return false; }, ms);
+}
+
+int CountMasks()
+{
+    int count = 0;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<CWindowMaskDlg*>(window) && window->IsShown() && !wxPendingDelete.Member(window))
+            count++;
+    return count;
+}
+
+// A program folder with the files the frame needs.
+class ShellWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_strAppFolder = m_temp.Path() + "/";
+        std::filesystem::copy_file(std::string(TESVAN_BINARY_DIR) + "/bin/data/default.tvk", m_temp / "default.tvk");
+        m_config = new wxFileConfig(wxEmptyString, wxEmptyString, wxString::FromUTF8(m_temp / "profile.ini"),
+                                    wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        delete wxConfigBase::Set(m_config);
+    }
+    void TearDown() override
+    {
+        if (m_frame)
+            m_frame->Destroy();
+        Settle(100);
+        delete m_manager;
+        delete wxConfigBase::Set(nullptr);
+    }
+    CMainFrame* MakeFrame()
+    {
+        m_manager = new wxDocManager;
+        m_frame = new CMainFrame;
+        if (!m_frame->Create(m_manager))
+            return nullptr;
+        wxTheApp->SetTopWindow(m_frame);
+        m_frame->Show();
+        Settle();
+        return m_frame;
+    }
+
+    TempFolder m_temp;
+    wxFileConfig* m_config = nullptr;
+    wxDocManager* m_manager = nullptr;
+    CMainFrame* m_frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(ShellWindows, MainFrameHasItsBarsPanesAndPanels)
+{
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetTitle().utf8_string(), CMainFrame::kTitle);
+
+    wxStatusBar* status = frame->GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetFieldsCount(), 8);
+    ASSERT_NE(frame->m_pStatusProgress, nullptr);
+    EXPECT_EQ(frame->m_pStatusProgress->GetRange(), 100);
+    EXPECT_EQ(frame->m_pStatusProgress->GetParent(), status);
+    EXPECT_EQ(frame->m_pStatusProgress->GetPosition().x, CMainFrame::ProgressBarX(frame->GetClientSize().x));
+
+    CDockPageBar* pane = frame->m_pResourcePane;
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->GetPageCount(), 4);
+    const char* titles[] = {"素材", "调整", "制套版", "浏览图片"};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(pane->GetPageTitle(i).utf8_string(), titles[i]);
+    EXPECT_EQ(frame->GetAuiManager().GetPane(pane).caption.utf8_string(), "素材");
+    EXPECT_TRUE(frame->GetAuiManager().GetPane(pane).IsShown());
+    EXPECT_EQ(frame->m_pMaterialsView->GetParent(), pane->GetPageParent());
+    EXPECT_EQ(frame->m_pPhotoPanel->GetParent(), pane->GetPageParent());
+    ASSERT_NE(g_pTextInputDlg, nullptr);
+    EXPECT_FALSE(g_pTextInputDlg->IsShown());
+    ASSERT_NE(frame->m_pTopBar, nullptr);
+    EXPECT_TRUE(frame->m_pToolBar->IsShown());
+    EXPECT_EQ(frame->m_pTopBar->GetSize().x, frame->GetClientSize().x);
+
+    // Full screen hides the status bar and the top tab bar, and back.
+    frame->SetFullScreen(true);
+    EXPECT_FALSE(status->IsShown());
+    EXPECT_FALSE(frame->GetAuiManager().GetPane(frame->m_pTopBar).IsShown());
+    frame->SetFullScreen(false);
+    EXPECT_TRUE(status->IsShown());
+    EXPECT_TRUE(frame->GetAuiManager().GetPane(frame->m_pTopBar).IsShown());
+}
+
+// The adjustment page lays one mask over the top of the frame, however often it is chosen;
+// another page or the pane's close button ends it.
+TEST_F(ShellWindows, AdjustmentPageMasksTheTopOfTheFrame)
+{
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->ShowResourcePage(1);
+    ASSERT_TRUE(RunUntil([&] { return frame->m_pMaskDlg && frame->m_pMaskDlg->IsShown(); }, 3000));
+    EXPECT_EQ(frame->GetAuiManager().GetPane(frame->m_pResourcePane).caption.utf8_string(), "调整");
+    wxRect mask = frame->m_pMaskDlg->GetScreenRect();
+    EXPECT_EQ(mask.height, CWindowMaskDlg::kHeight);
+    EXPECT_EQ(mask.width, frame->GetScreenRect().width);
+    EXPECT_EQ(mask.GetTopLeft(), frame->GetScreenRect().GetTopLeft());
+
+    frame->m_pResourcePane->SetActivePage(0);
+    frame->m_pResourcePane->SetActivePage(1);
+    Settle();
+    frame->m_pResourcePane->SetActivePage(1);   // already active: nothing happens
+    Settle();
+    EXPECT_EQ(CountMasks(), 1);
+
+    frame->ShowResourcePage(0);
+    ASSERT_TRUE(RunUntil([&] { return frame->m_pMaskDlg == nullptr && CountMasks() == 0; }, 3000));
+
+    frame->ShowResourcePage(1);
+    ASSERT_TRUE(RunUntil([&] { return CountMasks() == 1; }, 3000));
+    wxAuiManagerEvent close(wxEVT_AUI_PANE_CLOSE);
+    close.SetManager(&frame->GetAuiManager());
+    close.SetPane(&frame->GetAuiManager().GetPane(frame->m_pResourcePane));
+    frame->ProcessWindowEvent(close);
+    EXPECT_TRUE(RunUntil([&] { return CountMasks() == 0; }, 3000));
+}
+
+// A picture opened through the document template shows in a child frame of the main frame,
+// which finds it as the active document and shows the document's progress.
+TEST_F(ShellWindows, OpenedPictureIsTheActiveDocument)
+{
+    struct NoHandoff : CEditorHandoff {
+        bool SendSaveOk(const std::string&) override { return false; }
+    };
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetActiveDoc(), nullptr);
+    new wxDocTemplate(m_manager, "Tesvan", "*.*", "", "tvc", "CTesvanDoc", "CTesvanView",
+                      CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
+    CDocShellWx shell(m_manager, std::make_unique<NoHandoff>());
+    SetDocShell(&shell);
+    PxImage picture(64, 48, 24, PXIMAGE_FORMAT_BMP);
+    ASSERT_TRUE(picture.Save((m_temp / "p.bmp").c_str(), PXIMAGE_FORMAT_BMP));
+    wxDocument* doc = m_manager->CreateDocument(wxString::FromUTF8(m_temp / "p.bmp"), wxDOC_SILENT);
+    ASSERT_NE(doc, nullptr);
+    Settle();
+    EXPECT_EQ(frame->GetActiveDoc(), doc);
+    shell.SetStatusProgress(40);
+    EXPECT_EQ(frame->m_pStatusProgress->GetValue(), 40);
+    shell.ShowResourcePage(2);
+    EXPECT_EQ(shell.GetResourcePage(), 2);
+    m_manager->CloseDocuments(true);
+    Settle();
+    EXPECT_EQ(frame->GetActiveDoc(), nullptr);
+    SetDocShell(nullptr);
+}
+
+TEST_F(ShellWindows, ClosingWritesTheProfileSections)
+{
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->SaveSettings();
+    EXPECT_TRUE(m_config->HasEntry("/Screen/maximized"));
+    EXPECT_TRUE(m_config->HasEntry("/TextTool/lfFaceName"));
+    EXPECT_TRUE(m_config->HasEntry("/TextTool/roundradius"));
+    EXPECT_EQ(m_config->ReadLong("/Options/JpegQuality", 0), 95);
+}
+
+TEST_F(ShellWindows, MissingDefaultFrameEndsTheFrame)
+{
+    std::remove((m_temp / "default.tvk").c_str());
+    m_manager = new wxDocManager;
+    m_frame = new CMainFrame;
+    EXPECT_FALSE(m_frame->Create(m_manager));
+    EXPECT_TRUE(HasMissingProgramFile());
+}
+
+TEST_F(ShellWindows, SplashIsSizedToItsPictureAndCentred)
+{
+    PxImage picture(500, 300, 24, PXIMAGE_FORMAT_BMP);
+    ASSERT_TRUE(picture.Save((m_temp / "welcome.bmp").c_str(), PXIMAGE_FORMAT_BMP));
+    auto* splash = new CWelcomeDlg(nullptr);
+    ASSERT_TRUE(splash->CreateWnd(nullptr));
+    splash->Show();
+    Settle();
+    wxRect screen = wxDisplay(0u).GetGeometry();
+    EXPECT_EQ(splash->GetSize(), wxSize(500, 300));
+    EXPECT_EQ(splash->GetPosition(), CWelcomeDlg::PlaceOnScreen(wxSize(500, 300), screen.GetSize()));
+    splash->Destroy();
+
+    WriteTextFile(m_temp / "welcome.bmp", "BM not really a bitmap");
+    auto* broken = new CWelcomeDlg(nullptr);
+    EXPECT_FALSE(broken->CreateWnd(nullptr));
+    broken->Destroy();
+}
+
+// The please-wait window is driven by its timer on the user-interface thread while the job
+// runs elsewhere, and closes by itself once the job has ended.
+TEST_F(ShellWindows, PleaseWaitPulsesWhileTheJobRunsAndClosesAfter)
+{
+    wxFrame* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(800, 600));
+    owner->Show();
+    std::atomic<bool> running{true};
+    std::thread job([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        running = false;
+    });
+    std::vector<int> pulses;
+    bool allOnUiThread = true;
+    CThreadRunDlg* dlg = CThreadRunDlg::Open(owner, [&] { return running.load(); });
+    ASSERT_NE(dlg, nullptr);
+    dlg->m_onPulse = [&](int alpha) {
+        pulses.push_back(alpha);
+        allOnUiThread = allOnUiThread && wxIsMainThread();
+    };
+    EXPECT_EQ(g_pThreadRunDlg, dlg);
+    EXPECT_TRUE(dlg->IsShown());
+    EXPECT_EQ(dlg->GetSize(), wxSize(CThreadRunDlg::kPictureWidth, CThreadRunDlg::kPictureHeight));
+    EXPECT_TRUE(RunUntil([] { return g_pThreadRunDlg == nullptr; }, 5000));
+    job.join();
+    EXPECT_TRUE(allOnUiThread);
+    ASSERT_GE(pulses.size(), 5u);
+    EXPECT_EQ(std::vector<int>(pulses.begin(), pulses.begin() + 5), (std::vector<int>{110, 120, 130, 140, 150}));
+    owner->Destroy();
+}
+
+TEST_F(ShellWindows, EscClosesPleaseWaitWhileTheJobGoesOn)
+{
+    std::atomic<bool> running{true};
+    CThreadRunDlg* dlg = CThreadRunDlg::Open(nullptr, [&] { return running.load(); });
+    ASSERT_NE(dlg, nullptr);
+    Settle(150);
+    int endCode = 0;
+    dlg->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) { endCode = dlg->GetEndCode(); e.Skip(); });
+    wxKeyEvent esc(wxEVT_CHAR_HOOK);
+    esc.m_keyCode = WXK_ESCAPE;
+    dlg->ProcessWindowEvent(esc);
+    EXPECT_TRUE(RunUntil([] { return g_pThreadRunDlg == nullptr; }, 3000));
+    EXPECT_EQ(endCode, wxID_CANCEL);
+    EXPECT_TRUE(running);
+}
+
+// A batch worker posts its steps from its own thread; the window shows them and closes once
+// the worker has finished.
+TEST_F(ShellWindows, StepProgressFollowsTheWorkerAndClosesAtTheEnd)
+{
+    auto* dlg = new CStepProDlg(nullptr);
+    dlg->m_nStepKind = STEP_SAVE_ALL;
+    ASSERT_TRUE(dlg->CreateWnd(nullptr));
+    g_bBatchRunning = true;
+    SetBatchProgressDlg(dlg);
+    dlg->Show();
+    std::atomic<bool> go{false};
+    std::thread worker([&] {
+        while (!go)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        PostStepProgress(0, 4);
+        for (int i = 1; i <= 4; i++)
+            PostStepProgress(1, i);
+    });
+    go = true;
+    EXPECT_TRUE(RunUntil([&] { return dlg->GetDone() == 4 && dlg->GetTotal() == 4; }, 3000));
+    EXPECT_EQ(dlg->GetTitle(), CStepProDlg::CaptionOfKind(STEP_SAVE_ALL));
+    worker.join();
+    FinishBatchProgress();
+    g_bBatchRunning = false;
+    EXPECT_TRUE(RunUntil([] { return GetBatchProgressDlg() == nullptr; }, 3000));
+    PostStepProgress(1, 5);   // the window is gone: nothing is posted
+}
+
+TEST_F(ShellWindows, ScrollingStripDocksUnderTheClientArea)
+{
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* strip = new CScrollDialog(0, frame);
+    ASSERT_TRUE(strip->CreateStrip(frame));
+    strip->Show();
+    Settle();
+    RECT client;
+    ASSERT_TRUE(frame->GetMDIClientRect(&client));
+    EXPECT_EQ(strip->GetScreenRect().GetBottom() + 1, client.bottom);
+    EXPECT_EQ(strip->GetSize().y, CScrollDialog::kStripHeight);
+    EXPECT_EQ(strip->GetSteps().hMax, 0);
+    strip->m_rcContent.width = strip->GetContent()->GetClientSize().x + 100;
+    strip->UpdateScrollRanges();
+    EXPECT_EQ(strip->GetSteps().hMax, 12);
+    EXPECT_EQ(strip->GetContent()->GetScrollRange(wxHORIZONTAL), 13);
+    strip->Destroy();
+}
+
+// A failed wx assertion fails the test instead of waiting in a dialog.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line) << func << ": " << cond << " " << msg;
+}
+
+bool WaitForDisplay(int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (XWindows(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "").Ok())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (as the build does, without a display) needs no windows.
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    wxSetAssertHandler(FailOnAssert);
+    setenv("TESVAN_MESSAGE_TIMEOUT_MS", "100", 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    // A display shared by many test programs may refuse a connection for a moment.
+    if (!WaitForDisplay(5000)) {
+        std::fprintf(stderr, "no display to open\n");
+        return 1;
+    }
+    wxApp::SetInstance(new CTesvanApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "the toolkit did not start\n");
+        return 1;
+    }
+    wxTheApp->SetExitOnFrameDelete(false);
+    int result = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    return result;
+}
