@@ -210,34 +210,6 @@ int ChildProcess::Wait(int timeoutMs)
     return -1;
 }
 
-VirtualDisplay::VirtualDisplay(int width, int height)
-{
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(pipeFd[1]), "-screen", "0",
-                                     screen, "-nolisten", "tcp"};
-    auto args = CStrings(argv);
-    if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, args.data(), environ) != 0)
-        m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFd[1]);
-    std::string number = ReadLine(pipeFd[0], 15000);
-    close(pipeFd[0]);
-    if (m_pid > 0 && !number.empty())
-        m_name = ":" + number;
-}
-
-VirtualDisplay::~VirtualDisplay()
-{
-    StopProcess(m_pid);
-}
-
 XWindows::XWindows(const std::string& display)
 {
     m_display = XOpenDisplay(display.c_str());

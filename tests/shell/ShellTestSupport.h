@@ -2,6 +2,8 @@
 // on a display of their own, X11 window lookups and screenshots.
 #pragma once
 
+#include "support/VirtualDisplay.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -56,18 +58,6 @@ private:
     pid_t m_pid = -1;
 };
 
-// An X server of the test's own, so screenshots see only the program under test.
-class VirtualDisplay {
-public:
-    VirtualDisplay(int width = 1024, int height = 768);
-    ~VirtualDisplay();
-    bool Ok() const { return !m_name.empty(); }
-    const std::string& Name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
 
 // Top-level windows of a display, looked up as a test reads the window tree.
 class XWindows {

@@ -9,7 +9,7 @@ find_package(X11 REQUIRED)
 
 add_library(shell_test_support STATIC ${shell_tests_dir}/ShellTestSupport.cpp)
 target_include_directories(shell_test_support PUBLIC ${shell_tests_dir})
-target_link_libraries(shell_test_support PUBLIC X11::X11)
+target_link_libraries(shell_test_support PUBLIC X11::X11 test_support)
 target_compile_definitions(shell_test_support PUBLIC
     TESVAN_SHELL_SITE_SERVER="${shell_tests_dir}/site_server.py"
     TESVAN_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -34,6 +34,7 @@
 #include <wx/display.h>
 #include <wx/docview.h>
 #include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/fileconf.h>
 #include <wx/gauge.h>
 #include <wx/statusbr.h>
@@ -377,6 +378,7 @@ int main(int argc, char** argv)
         return 1;
     }
     wxApp::SetInstance(new CTesvanApp);
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "the toolkit did not start\n");
         return 1;

@@ -9,6 +9,7 @@
 #include "PxImage.h"
 #include "TvcObject.h"
 #include "support/CodecTools.h"
+#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -281,7 +283,7 @@ int LayerTop(const Opened& o, int index)
 TEST(ViewGui, OpensAtTheFittedZoom)
 {
     if (!g_ready)
-        GTEST_SKIP() << "no display";
+        FAIL() << "the display or the toolkit did not start";
     Opened o = Open(MakeDesign(1600, 1200));
     ASSERT_TRUE(o.view);
     RECT client;
@@ -305,7 +307,7 @@ TEST(ViewGui, OpensAtTheFittedZoom)
 TEST(ViewGui, ScrollsAndZoomsAroundTheCursor)
 {
     if (!g_ready)
-        GTEST_SKIP() << "no display";
+        FAIL() << "the display or the toolkit did not start";
     Opened o = Open(MakeDesign(600, 400));
     ASSERT_TRUE(o.view);
     o.doc->SetZoom(3.0f);   // larger than the window
@@ -354,7 +356,7 @@ TEST(ViewGui, ScrollsAndZoomsAroundTheCursor)
 TEST(ViewGui, PicksDragsAndNudgesALayer)
 {
     if (!g_ready)
-        GTEST_SKIP() << "no display";
+        FAIL() << "the display or the toolkit did not start";
     Opened o = Open(MakeDesign(500, 350));
     ASSERT_TRUE(o.view);
     ASSERT_FLOAT_EQ(o.doc->m_fZoom, 1.0f);   // fits: shown at 1:1, centred
@@ -438,7 +440,7 @@ ImageJobParams* LongFilter()
 TEST(ViewGui, LongJobShowsProgressAndUndoRestores)
 {
     if (!g_ready)
-        GTEST_SKIP() << "no display";
+        FAIL() << "the display or the toolkit did not start";
     static const std::string large = MakeLargePicture();
     Opened o = Open(large);
     ASSERT_TRUE(o.view);
@@ -468,7 +470,7 @@ TEST(ViewGui, LongJobShowsProgressAndUndoRestores)
 TEST(ViewGui, ClosingDuringAJobWaitsForIt)
 {
     if (!g_ready)
-        GTEST_SKIP() << "no display";
+        FAIL() << "the display or the toolkit did not start";
     static const std::string large = MakeLargePicture();
     Opened o = Open(large);
     ASSERT_TRUE(o.view);
@@ -481,52 +483,18 @@ TEST(ViewGui, ClosingDuringAJobWaitsForIt)
     Pump(300ms);
 }
 
-// A display of the test's own: the tests move the pointer and type, so they must not share
-// a display with tests running beside them.
-class PrivateDisplay {
-public:
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                  "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char number[16] = {};
-        ssize_t n = m_pid > 0 ? read(fds[0], number, sizeof number - 1) : -1;
-        close(fds[0]);
-        if (n <= 0)
-            return false;
-        std::string display = ":" + std::to_string(std::atoi(number));
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("GDK_BACKEND", "x11", 1);
-        return true;
-    }
-    ~PrivateDisplay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-};
-
 class TestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (!m_display.Start() && !getenv("DISPLAY"))
+        // The tests move the pointer and type: they get a display of their own.
+        m_display = std::make_unique<VirtualDisplay>(1280, 1024);
+        if (!m_display->Ok()) {
+            std::fprintf(stderr, "Xvfb did not start\n");
             return;
+        }
+        setenv("DISPLAY", m_display->Name().c_str(), 1);
+        setenv("GDK_BACKEND", "x11", 1);
         // A failed check of the toolkit fails the test instead of waiting on a dialog.
         wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
                               const wxString& msg) { ADD_FAILURE() << file << ":" << line << ": " << cond << " " << msg; });
@@ -576,7 +544,7 @@ public:
     }
 
 private:
-    PrivateDisplay m_display;
+    std::unique_ptr<VirtualDisplay> m_display;
 };
 
 }  // namespace
