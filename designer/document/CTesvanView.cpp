@@ -186,6 +186,7 @@ void CViewCanvas::OnJobMessage(wxThreadEvent& event)
 PxImage* CTesvanView::s_pTemplateLogo = nullptr;
 std::function<bool()> CTesvanView::s_isTextPanelVisible;
 std::function<bool()> CTesvanView::s_isBrowserShown;
+std::function<void(CTesvanView*, PxImage*)> CTesvanView::s_loadTextLayer;
 
 CTesvanView::CTesvanView()
 {
@@ -221,6 +222,8 @@ bool CTesvanView::OnCreate(wxDocument* doc, long)
     m_initialTimer.SetOwner(m_pCanvas, TIMER_INITIAL);
     m_commitTimer.SetOwner(m_pCanvas, TIMER_EFFECT_COMMIT);
     m_pollTimer.SetOwner(m_pCanvas, TIMER_JOB_POLL);
+    if (CDocShell* shell = DocShell())
+        m_pDefaultFrame = shell->GetDefaultPhotoFrame();
     if (auto* ours = dynamic_cast<CPictureDoc*>(doc); ours && doc->GetFirstView() == this) {
         RegisterJobHost(ours, this);
         m_bHostRegistered = true;
