@@ -123,6 +123,8 @@ public:
     // Rebuilds the brush cursor from the document's brush radius.
     void UpdateBrushCursor(BOOL updateSlider);
     void DrawTrackerInfo(const RECT* r);
+    // The outline points' marching ants over the canvas of the client area.
+    void DrawOutlineAnts(GdiCanvas& dc);
     void DrawLayers(GdiCanvas& dc, bool unzoomed, double scale, int dx, int dy, int mode, RECT* clip, bool plain);
     bool FlattenToImage(PxImage* target, bool noBackground, double scale, int mode);
     void UpdateTipText(const wxString& text);

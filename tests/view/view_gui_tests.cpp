@@ -5,6 +5,7 @@
 // screenshots of the window.
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
+#include "GdiCanvas.h"
 #include "ImageJob.h"
 #include "PxImage.h"
 #include "TvcObject.h"
@@ -478,6 +479,38 @@ TEST(ViewGui, DoubleClicksPickLayers)
     doubleClick(20, 300);
     EXPECT_EQ(g_shell->adjustApplied, 1);
     g_shell->resourcePage = -1;
+    Close(o);
+}
+
+TEST(ViewGui, OutlineAntsAreDashesOfFourOnAnOpenPolyline)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    Opened o = Open(MakeDesign(500, 350));
+    ASSERT_TRUE(o.view);
+    o.view->GetCanvas()->Scroll(0, 0);
+    const COLORREF grey = RGB(100, 100, 100);
+    auto draw = [&](int points, int phase) {
+        GdiCanvas canvas(60, 40);
+        canvas.Clear(grey);
+        const POINT p[3] = {{10, 10}, {30, 10}, {30, 20}};
+        std::copy(p, p + 3, o.doc->m_pOutlinePoints);
+        o.doc->m_nOutlinePoints = points;
+        o.view->m_nAntsPhase = phase;
+        o.view->DrawOutlineAnts(canvas);
+        std::string row;
+        for (long x = 10; x < 30; ++x) {
+            const COLORREF c = canvas.GetPixel(x, 10);
+            row += c == RGB(255, 255, 255) ? 'w' : c == RGB(0, 0, 0) ? 'b' : '.';
+        }
+        return std::make_pair(row, canvas.GetPixel(20, 15));
+    };
+    EXPECT_EQ(draw(2, 0).first, std::string(20, '.'));   // two points draw nothing
+    auto [row, inside] = draw(3, 0);
+    EXPECT_EQ(row, "wwwwbbbbwwwwbbbbwwww");
+    EXPECT_EQ(inside, grey);   // no segment back to the first point
+    EXPECT_EQ(draw(3, 1).first, "wwwbbbbwwwwbbbbwwwwb");   // the next tick moves them a pixel
+    o.doc->m_nOutlinePoints = 0;
     Close(o);
 }
 
