@@ -149,6 +149,10 @@ public:
     // The layer commands open the selected layer in an image-adjust document; false when
     // they did not.
     virtual bool OpenLayerForAdjust(int toolMode) { return false; }
+    // Layer commands that the frame-loading job ends with (they come with the layer commands):
+    // the picture's own pixels become layer 0; the canvas takes the frame layer's size.
+    virtual void OnBackgroundToLayer() {}
+    virtual void FitCanvasToFrame(CDocView* view) {}
 
     // Fields, in the order the other parts of the designer know them.
     std::recursive_mutex m_jobMutex;

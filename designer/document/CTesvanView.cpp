@@ -186,6 +186,7 @@ void CViewCanvas::OnJobMessage(wxThreadEvent& event)
 PxImage* CTesvanView::s_pTemplateLogo = nullptr;
 std::function<bool()> CTesvanView::s_isTextPanelVisible;
 std::function<bool()> CTesvanView::s_isBrowserShown;
+std::function<void(CTesvanView*, PxImage*)> CTesvanView::s_loadTextLayer;
 
 CTesvanView::CTesvanView()
 {
@@ -221,6 +222,8 @@ bool CTesvanView::OnCreate(wxDocument* doc, long)
     m_initialTimer.SetOwner(m_pCanvas, TIMER_INITIAL);
     m_commitTimer.SetOwner(m_pCanvas, TIMER_EFFECT_COMMIT);
     m_pollTimer.SetOwner(m_pCanvas, TIMER_JOB_POLL);
+    if (CDocShell* shell = DocShell())
+        m_pDefaultFrame = shell->GetDefaultPhotoFrame();
     if (auto* ours = dynamic_cast<CPictureDoc*>(doc); ours && doc->GetFirstView() == this) {
         RegisterJobHost(ours, this);
         m_bHostRegistered = true;
@@ -535,7 +538,9 @@ void CTesvanView::OnUpdate(wxView*, wxObject* hintObject)
             }
             RECT r;
             GetImageRect(&r, doc, true);
-            if (SelectedPixelLayer())
+            // A selected layer without pixels (a text layer) keeps the rectangle it has.
+            const long sel = image->GetSelLayerID();
+            if (sel >= 0 && sel < image->GetNumLayers())
                 TrackSelectedLayer();
             else
                 m_tracker.m_rect = RECT{};
@@ -727,25 +732,8 @@ void CTesvanView::OnPaint(wxDC& dc)
         std::memcpy(m_screen->GetBits(), m_frame->GetBits(), size_t(m_frame->GetStride()) * size_t(m_frame->GetHeight()));
         m_tracker.DrawDragOutline(m_screen.get());
         shown = m_screen.get();
-        if (ants) {
-            // The marching ants: an open polyline, dashes of 4 white and 4 black moving by a
-            // pixel per tick.
-            const double z = doc->m_fZoom == 0 ? 1.0 : double(doc->m_fZoom);
-            const POINT s = ScrollPosition();
-            m_nDashCounter = m_nAntsPhase;
-            for (int i = 1; i < doc->m_nOutlinePoints; ++i) {
-                const POINT a = doc->m_pOutlinePoints[i - 1], b = doc->m_pOutlinePoints[i];
-                long x0 = long(a.x * z - s.x), y0 = long(a.y * z - s.y), x1 = long(b.x * z - s.x), y1 = long(b.y * z - s.y);
-                const long n = std::max(std::labs(x1 - x0), std::labs(y1 - y0));
-                for (long k = 0; k < n; ++k) {
-                    const long x = x0 + (x1 - x0) * k / n, y = y0 + (y1 - y0) * k / n;
-                    if (++m_nDashCounter >= 8)
-                        m_nDashCounter = 0;
-                    if (x >= 0 && y >= 0 && x < shown->GetWidth() && y < shown->GetHeight())
-                        shown->SetPixel(x, y, m_nDashCounter > 4 ? RGB(0, 0, 0) : RGB(255, 255, 255));
-                }
-            }
-        }
+        if (ants)
+            DrawOutlineAnts(*shown);
     }
 
     cairo_surface_t* surface = shown->GetSurface();
@@ -770,6 +758,32 @@ void CTesvanView::OnPaint(wxDC& dc)
         dc.DrawBitmap(wxBitmap(image), 0, 0);
     }
     PaintOverlays(dc);
+}
+
+void CTesvanView::DrawOutlineAnts(GdiCanvas& dc)
+{
+    // The marching ants: an open polyline at the zoom, less the scroll position, in dashes of
+    // 4 white and 4 black pixels that move on by a pixel per tick.
+    CTesvanDoc* doc = GetDocument();
+    if (!doc || doc->m_nOutlinePoints <= 2)
+        return;
+    const double z = doc->m_fZoom == 0 ? 1.0 : double(doc->m_fZoom);
+    const POINT s = ScrollPosition();
+    m_nDashCounter = m_nAntsPhase;
+    for (int i = 1; i < doc->m_nOutlinePoints; ++i) {
+        const POINT a = doc->m_pOutlinePoints[i - 1], b = doc->m_pOutlinePoints[i];
+        const long x0 = long(a.x * z - s.x), y0 = long(a.y * z - s.y);
+        const long x1 = long(b.x * z - s.x), y1 = long(b.y * z - s.y);
+        const long n = std::max(std::labs(x1 - x0), std::labs(y1 - y0));
+        for (long k = 0; k < n; ++k) {   // the end point is the next segment's first
+            const long x = x0 + (x1 - x0) * k / n, y = y0 + (y1 - y0) * k / n;
+            ++m_nDashCounter;
+            if (x >= 0 && y >= 0 && x < dc.GetWidth() && y < dc.GetHeight())
+                dc.SetPixel(x, y, m_nDashCounter > 4 ? RGB(0, 0, 0) : RGB(255, 255, 255));
+            if (m_nDashCounter >= 8)
+                m_nDashCounter = 0;
+        }
+    }
 }
 
 void CTesvanView::DrawTrackerInfo(const RECT* r)

@@ -36,6 +36,7 @@ constexpr int MenuIdOf(int number)
     return number >= 32768 && number < 49152 ? number - 16384 : number;
 }
 constexpr int CMD_OUTLINE_LAYER = 33057;
+constexpr int CMD_FULL_SCREEN = 32872;
 
 // The window of the view.
 class CViewCanvas : public wxScrolledCanvas {
@@ -75,6 +76,9 @@ public:
     // Whether the embedded browser covers the main window's client area (the view then paints
     // nothing).
     static std::function<bool()> s_isBrowserShown;
+    // Binds the text panel to a view and a text layer, loads the layer's text into it and
+    // shows it; unset while the program has no text panel.
+    static std::function<void(CTesvanView*, PxImage*)> s_loadTextLayer;
 
     // ---- The framework's view ----
     bool OnCreate(wxDocument* doc, long flags) override;
@@ -99,6 +103,7 @@ public:
     void PostJobDone() override;
     void PostEffectCommitTimer() override;
     bool IsControlDown() override;
+    const PxImage* DefaultPhotoFrame() override { return m_pDefaultFrame; }
 
     // ---- Operations other parts call ----
     CTesvanDoc* GetDocument() const;
@@ -118,6 +123,8 @@ public:
     // Rebuilds the brush cursor from the document's brush radius.
     void UpdateBrushCursor(BOOL updateSlider);
     void DrawTrackerInfo(const RECT* r);
+    // The outline points' marching ants over the canvas of the client area.
+    void DrawOutlineAnts(GdiCanvas& dc);
     void DrawLayers(GdiCanvas& dc, bool unzoomed, double scale, int dx, int dy, int mode, RECT* clip, bool plain);
     bool FlattenToImage(PxImage* target, bool noBackground, double scale, int mode);
     void UpdateTipText(const wxString& text);
@@ -179,6 +186,9 @@ private:
     // The selected layer with pixels, or null.
     PxImage* SelectedPixelLayer() const;
     bool PickSelectLayer(POINT pt);
+    // The double click of the text tool: the first text layer under the point.
+    void PickTextLayer(POINT pt);
+    void LeaveFullScreen();
     void ApplySelectionToLayer(int handle);
     void NudgeSelection(int key, bool shift);
     void ZoomWithWheel(bool in, POINT cursor);
@@ -208,6 +218,8 @@ private:
     bool m_bFocusByClick = false;
     int m_nLastProgress = -1;
     bool m_bHostRegistered = false;
+    // The main frame's default photo frame, read once on this thread for the jobs.
+    const PxImage* m_pDefaultFrame = nullptr;
     // Whether Ctrl was held at the last key or mouse event (jobs read it off this thread).
     std::atomic<bool> m_bControlHeld{false};
 

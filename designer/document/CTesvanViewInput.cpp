@@ -16,6 +16,7 @@
 
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/toplevel.h>
 
 namespace {
 
@@ -84,6 +85,7 @@ void CTesvanView::OnKeyDown(wxKeyEvent& event)
         m_tracker.Cancel();
         sel = RECT{};
         Redraw();
+        LeaveFullScreen();
         return;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
@@ -535,6 +537,10 @@ void CTesvanView::OnLButtonDblClk(wxMouseEvent& event)
         return;
     }
     const POINT pt = PointOf(event);
+    if (doc->m_nToolMode == TOOL_TEXT && s_loadTextLayer) {
+        PickTextLayer(pt);
+        return;
+    }
     if (doc->m_nToolMode == TOOL_SELECT && CanEdit()) {
         for (long i = image->GetNumLayers() - 1; i >= 0; --i) {
             PxImage* layer = image->GetLayer(i);
@@ -547,6 +553,11 @@ void CTesvanView::OnLButtonDblClk(wxMouseEvent& event)
                 return;
             }
         }
+        // Beside every layer, while the adjustment page shows, the double click applies it.
+        if (DocShell()->GetResourcePage() == 1) {
+            DocShell()->ApplyAdjustPanel();
+            return;
+        }
     } else if (doc->m_nToolMode == TOOL_CROP && RectWidth(m_tracker.m_rect) >= 1 &&
                RectHeight(m_tracker.m_rect) >= 1 && CanEdit()) {
         doc->ApplyCrop();
@@ -554,6 +565,34 @@ void CTesvanView::OnLButtonDblClk(wxMouseEvent& event)
         return;
     }
     event.Skip();
+}
+
+void CTesvanView::PickTextLayer(POINT pt)
+{
+    PxImage* image = GetImage();
+    for (long i = 0; i < image->GetNumLayers(); ++i) {
+        PxImage* layer = image->GetLayer(i);
+        if (!layer || !HasText(layer))
+            continue;
+        // The text block's display size already carries the zoom it was drawn at.
+        const RECT r = LayerClientRect(layer, false);
+        if (!PtInRectangle(r, pt))
+            continue;
+        image->SetSelLayerID(i);
+        m_tracker.m_rect = r;
+        m_rcSelectedLayer = r;
+        s_loadTextLayer(this, layer);
+        OnUpdate(nullptr, nullptr);
+        return;
+    }
+}
+
+void CTesvanView::LeaveFullScreen()
+{
+    // Esc while the main window fills the screen leaves full-screen mode.
+    auto* top = m_pCanvas ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(m_pCanvas)) : nullptr;
+    if (top && top->IsFullScreen())
+        wxQueueEvent(top, new wxCommandEvent(wxEVT_MENU, MenuIdOf(CMD_FULL_SCREEN)));
 }
 
 void CTesvanView::OnRButtonDown(wxMouseEvent& event)

@@ -72,6 +72,11 @@ public:
     // Shows a hidden text panel bound to the document's first view, stepping to the next text
     // layer when the picture has layers.
     virtual void ShowTextPanel(CPictureDoc& doc) = 0;
+    // The adjustment panel's apply (a double click beside every layer while its page shows).
+    virtual void ApplyAdjustPanel() {}
+    // The main frame's default photo frame, which a picture placed into a fit box gets; null
+    // when there is none. It does not change while documents are open.
+    virtual const PxImage* GetDefaultPhotoFrame() { return nullptr; }
 
     // Dialogs and the clipboard.
     virtual void MessageBox(const std::string& text) = 0;

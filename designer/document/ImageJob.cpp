@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -102,10 +103,15 @@ public:
         run.SetTarget(target);
         Notify([&] { m_host->PostJobStarted(m_job->nCommand != JOB_FRAME_TEMPLATE); });
         m_doc->TimeOperation(0);
-        do {
-            run.repeat = false;
-            RunOnce(run);
-        } while (run.repeat && !Closing());
+        try {
+            do {
+                run.repeat = false;
+                RunOnce(run);
+            } while (run.repeat && !Closing());
+        } catch (const std::exception&) {
+            // Out of memory or a failed read inside the operation: the job ends as a finished
+            // one, with its locks released and the document no longer busy.
+        }
         m_doc->TimeOperation(1);
         if (run.target)
             run.target->SetProgress(100);

@@ -86,6 +86,7 @@ bool PlaceLayeredDocument(JobRun& run, long index, long left, long top, float zo
     PxImage* layer = picture->GetLayer(index);
     if (!LoadJobPicture(*layer, run.Params()->strText, kLayeredId))
         return layer->IsValid();
+
     int docLeft = 0, docTop = 0;
     layer->GetLeftTop(docLeft, docTop);
     for (long i = 0; i < layer->GetNumLayers(); ++i) {
@@ -110,6 +111,15 @@ bool PlaceLayeredDocument(JobRun& run, long index, long left, long top, float zo
         return false;
     }
     return true;
+}
+
+// A layer made for a picture that could not be read is taken out again, so a broken file
+// leaves no empty layer behind.
+void DropUnfilledLayer(PxImage* picture, long index, bool replace)
+{
+    PxImage* layer = index >= 0 && index < picture->GetNumLayers() ? picture->GetLayer(index) : nullptr;
+    if (!replace && layer && !layer->IsValid())
+        picture->LayerDelete(index);
 }
 
 }  // namespace
@@ -158,6 +168,15 @@ void LoadFrameLayer(JobRun& run)
         return;
     LoadJobPicture(*picture->GetLayer(f), run.Params()->strText, run.Params()->p2);
     picture->SetFrameLayer(f);
+}
+
+void LoadFrameAndFit(JobRun& run)
+{
+    if (!HasFile(run) || !run.doc->m_pImage)
+        return;
+    LoadFrameLayer(run);
+    run.doc->OnBackgroundToLayer();
+    run.doc->FitCanvasToFrame(run.view);
 }
 
 void CopyLayer(JobRun& run)
@@ -218,8 +237,10 @@ void PlacePicture(JobRun& run)
     }
 
     if (p->p2 == kLayeredId) {
-        if (!PlaceLayeredDocument(run, index, left, top, z))
+        if (!PlaceLayeredDocument(run, index, left, top, z)) {
+            DropUnfilledLayer(picture, index, replace);
             return;
+        }
         L = picture->GetLayer(index);
     } else {
         L->Load(p->strText.c_str(), DWORD(p->p2));
@@ -227,8 +248,10 @@ void PlacePicture(JobRun& run)
             ShrinkLargeJpeg(*L);
     }
     const long w = long(L->GetWidth()), h = long(L->GetHeight());
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0) {
+        DropUnfilledLayer(picture, index, replace);
         return;
+    }
     long W = 0, H = 0;
     if (replace) {
         const double s = std::max(double(w0) / w, double(h0) / h);
@@ -251,10 +274,12 @@ void PlacePicture(JobRun& run)
         H = long(h * s);
         left += (p->p7 - W) / 2;
         top += (p->p8 - H) / 2;
-        const PxImage* frame = run.host->DefaultPhotoFrame();
-        L->SetSubImage(frame ? new PxImage(*frame) : nullptr);
-        L->SetFrameOutside(1);
-        L->SetFrameKind(PXFRAME_ATTACHED);
+        // Without the default photo frame the picture is fitted and stays unframed.
+        if (const PxImage* frame = run.host->DefaultPhotoFrame()) {
+            L->SetSubImage(new PxImage(*frame));
+            L->SetFrameOutside(1);
+            L->SetFrameKind(PXFRAME_ATTACHED);
+        }
     }
     const long pw = long(picture->GetWidth()), ph = long(picture->GetHeight());
     if ((W == 0 || H == 0) && w > pw / 2 && h > ph / 2) {

@@ -40,6 +40,7 @@ const ImageJobEntry* FindImageJob(int id);
 namespace jobops {
 void LoadPicture(JobRun& run);
 void LoadFrameLayer(JobRun& run);
+void LoadFrameAndFit(JobRun& run);
 void CopyLayer(JobRun& run);
 void PlacePicture(JobRun& run);
 void LayerMask(JobRun& run);

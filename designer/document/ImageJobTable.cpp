@@ -34,7 +34,7 @@ using J = ImageJobParams;
 const ImageJobEntry kImageJobTable[] = {
     {32761, kUndo,   kParams, jobops::GreyThenTint},
     {32762, kNoUndo, kAny,    jobops::LoadPicture},
-    {32763, kNoUndo, kAny,    nullptr},
+    {32763, kNoUndo, kAny,    jobops::LoadFrameAndFit},
     {32768, kUndo,   kAny,    jobops::CopyLayer},
     {32769, kNoUndo, kAny,    jobops::PlacePicture},
     {32770, kNoUndo, kAny,    jobops::LoadFrameLayer},

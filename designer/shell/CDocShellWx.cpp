@@ -72,6 +72,12 @@ int CDocShellWx::GetResourcePage()
     return frame && frame->m_pResourcePane ? frame->m_pResourcePane->GetActivePage() : -1;
 }
 
+const PxImage* CDocShellWx::GetDefaultPhotoFrame()
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? frame->m_pDefaultFrame : nullptr;
+}
+
 void CDocShellWx::ShowResourcePage(int page)
 {
     if (CMainFrame* frame = MainFrame())

@@ -32,6 +32,7 @@ public:
     bool IsPhotoPanelVisible() override { return false; }
     void UpdatePhotoCount() override {}
     void ShowTextPanel(CPictureDoc&) override {}
+    const PxImage* GetDefaultPhotoFrame() override;
     void MessageBox(const std::string& text) override;
     bool PromptForLayeredFile(const std::string& title, const std::string& filter,
                               const std::string& defaultExt, const std::string& folder,

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <new>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -59,6 +61,12 @@ public:
     }
     void PostEffectCommitTimer() override { commits++; }
     const PxImage* DefaultPhotoFrame() override { return frame.get(); }
+    bool GetSoftLightSettings(ImageJobParams&) override
+    {
+        if (failSettings)
+            throw std::bad_alloc();
+        return false;
+    }
 
     // Waits until `count` jobs told they ended.
     bool WaitDone(int count)
@@ -71,6 +79,7 @@ public:
     std::atomic<int> started{0}, waitWindows{0}, commits{0};
     int done = 0;
     std::unique_ptr<PxImage> frame;
+    std::atomic<bool> failSettings{false};
     std::mutex m;
     std::condition_variable changed;
 };
@@ -94,8 +103,15 @@ ImageJobParams* LongRotation()
     return p;
 }
 
+// A document that records the layer commands the frame-loading job ends with.
+struct RecordingDoc : CPictureDoc {
+    void OnBackgroundToLayer() override { calls += "background "; }
+    void FitCanvasToFrame(CDocView* view) override { calls += view ? "fit " : "fit-without-view "; }
+    std::string calls;
+};
+
 struct JobFixture : ::testing::Test {
-    CPictureDoc doc;
+    RecordingDoc doc;
     FakeHost host{doc};
 
     JobFixture()
@@ -313,6 +329,44 @@ TEST_F(JobFixture, FrameLayerJobMakesOneWithOneUndoStep)
     EXPECT_EQ(doc.GetUndoLevel(), 1);
 }
 
+TEST_F(JobFixture, FrameAndFitJobEndsWithTheLayerCommands)
+{
+    std::string path = codectest::TempPath("frame-fit.png");
+    std::unique_ptr<PxImage> frame(Picture(30, 20, 77));
+    ASSERT_TRUE(frame->Save(path.c_str(), PXIMAGE_FORMAT_PNG));
+    auto* missing = new ImageJobParams;
+    missing->strText = "/nonexistent/frame.png";
+    RunAndWait(JOB_LOAD_FRAME_FIT, missing);
+    EXPECT_EQ(doc.calls, "");
+    EXPECT_EQ(doc.m_pImage->GetNumLayers(), 0);
+
+    auto* params = new ImageJobParams;
+    params->strText = path;
+    params->p2 = PXIMAGE_FORMAT_PNG;
+    RunAndWait(JOB_LOAD_FRAME_FIT, params);
+    ASSERT_EQ(doc.m_pImage->GetNumLayers(), 1);
+    EXPECT_EQ(doc.m_pImage->GetFrameLayer(), 0);
+    EXPECT_EQ(doc.m_pImage->GetLayer(0)->GetWidth(), 30u);
+    EXPECT_EQ(doc.calls, "background fit ");
+    EXPECT_EQ(doc.GetUndoLevel(), 1);   // the one of the new frame layer
+}
+
+TEST_F(JobFixture, AJobThatThrowsEndsLikeAFinishedOne)
+{
+    host.failSettings = true;
+    auto* params = new ImageJobParams;
+    params->p1 = 32;
+    params->p2 = 24;
+    params->p4 = JOB_SOFT_LIGHT;   // asking for the chained effect's settings throws
+    RunAndWait(JOB_RESAMPLE, params);
+    EXPECT_EQ(host.done, 1);
+    EXPECT_FALSE(doc.IsBusy());
+    EXPECT_EQ(doc.m_pImage->GetWidth(), 32u);
+    EXPECT_EQ(doc.m_pImage->GetProgress(), 100);
+    RunAndWait(32777);   // the locks were released: the next job runs
+    EXPECT_EQ(doc.GetUndoLevel(), 2);
+}
+
 TEST_F(JobFixture, LoadingJobsWithoutTheirFileEndLikeFinishedOnes)
 {
     auto* params = new ImageJobParams;
@@ -373,6 +427,43 @@ TEST_F(JobFixture, PlacingIntoAFitBoxGetsTheDefaultFrame)
     EXPECT_EQ(layer->GetFrameKind(), PXFRAME_ATTACHED);
     EXPECT_NE(layer->GetSubImage(), nullptr);
     EXPECT_EQ(layer->GetFrameOutside(), 1);
+}
+
+TEST_F(JobFixture, PlacingWithoutWhatItNeeds)
+{
+    // A file that is no picture: the job ends and leaves no empty layer behind.
+    std::string broken = codectest::TempPath("broken.png");
+    {
+        std::FILE* f = std::fopen(broken.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("\x89PNG but not really", f);
+        std::fclose(f);
+    }
+    for (int id : {int(PXIMAGE_FORMAT_PNG), 20}) {
+        auto* params = new ImageJobParams;
+        params->strText = broken;
+        params->p2 = id;
+        params->p5 = -1;
+        RunAndWait(JOB_PLACE_PICTURE, params);
+        EXPECT_EQ(doc.m_pImage->GetNumLayers(), 0) << id;
+    }
+
+    // Without the default photo frame a picture in a fit box is fitted and stays unframed.
+    std::string path = codectest::TempPath("unframed.png");
+    std::unique_ptr<PxImage> square(Picture(40, 20, 5));
+    ASSERT_TRUE(square->Save(path.c_str(), PXIMAGE_FORMAT_PNG));
+    auto* params = new ImageJobParams;
+    params->strText = path;
+    params->p2 = PXIMAGE_FORMAT_PNG;
+    params->p5 = -1;
+    params->p7 = 20;
+    params->p8 = 20;
+    RunAndWait(JOB_PLACE_PICTURE, params);
+    ASSERT_EQ(doc.m_pImage->GetNumLayers(), 1);
+    PxImage* layer = doc.m_pImage->GetLayer(0);
+    EXPECT_EQ(layer->GetInfo().nShowWidth, 20);
+    EXPECT_EQ(layer->GetSubImage(), nullptr);
+    EXPECT_NE(layer->GetFrameKind(), PXFRAME_ATTACHED);
 }
 
 TEST_F(JobFixture, CopyLayerMovesTheCopy)

@@ -5,6 +5,7 @@
 // screenshots of the window.
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
+#include "GdiCanvas.h"
 #include "ImageJob.h"
 #include "PxImage.h"
 #include "TvcObject.h"
@@ -97,7 +98,10 @@ public:
     }
     bool IsDesignTabChecked() override { return true; }
     void CheckDesignTab() override {}
-    int GetResourcePage() override { return -1; }
+    int resourcePage = -1;
+    int adjustApplied = 0;
+    int GetResourcePage() override { return resourcePage; }
+    void ApplyAdjustPanel() override { ++adjustApplied; }
     void ShowResourcePage(int) override {}
     void ShowWebResources(int, const std::string&) override {}
     void OnMakeGif() override {}
@@ -412,6 +416,101 @@ TEST(ViewGui, PicksDragsAndNudgesALayer)
     Xdo("key Delete");   // the frame layer is not deleted this way
     Pump(200ms);
     EXPECT_EQ(o.doc->m_pImage->GetNumLayers(), 1);
+    Close(o);
+}
+
+TEST(ViewGui, DoubleClicksPickLayers)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    Opened o = Open(MakeDesign(500, 350));
+    ASSERT_TRUE(o.view);
+    ASSERT_FLOAT_EQ(o.doc->m_fZoom, 1.0f);
+    PxImage* image = o.doc->m_pImage;
+    // Over the red layer: a blue one whose left half is transparent, and a text layer.
+    image->LayerCreate(-1);
+    {
+        std::unique_ptr<PxImage> blue(Filled(140, 100, RGB(20, 20, 220)));
+        blue->AlphaCreate(255);
+        for (long y = 0; y < 100; ++y)
+            for (long x = 0; x < 70; ++x)
+                blue->AlphaSet(x, y, 0);
+        image->GetLayer(-1)->Copy(*blue);
+        image->GetLayer(-1)->SetLeftTop(40, 50, 0, 0);
+    }
+    image->LayerCreate(-1);
+    PxTextInfo* text = image->GetLayer(-1)->GetTextInfo();
+    PxImage::InitTextInfo(text);
+    std::snprintf(text->text, sizeof text->text, "AB");
+    text->lfont.lfHeight = 20;
+    image->GetLayer(-1)->SetLeftTop(250, 40, 0, 0);
+    o.doc->UpdateViews(HINT_IMAGE_REPLACED);
+    Pump(300ms);   // drawing the text block gives the layer its size
+    ASSERT_GT(image->GetLayer(3)->GetInfo().nShowWidth, 10);
+    const RECT pic = o.view->m_rcImage;
+    auto doubleClick = [&](long x, long y) {
+        MoveTo(o.view, pic.left + x, pic.top + y);
+        Xdo("click --repeat 2 --delay 60 1");
+        Pump(200ms);
+    };
+
+    // The text tool binds the text panel to the text layer under the point.
+    PxImage* bound = nullptr;
+    CTesvanView::s_loadTextLayer = [&](CTesvanView* view, PxImage* layer) {
+        EXPECT_EQ(view, o.view);
+        bound = layer;
+    };
+    o.doc->m_nToolMode = TOOL_TEXT;
+    doubleClick(254, 46);
+    EXPECT_EQ(bound, image->GetLayer(3));
+    EXPECT_EQ(image->GetSelLayerID(), 3);
+    EXPECT_EQ(o.view->GetSelectionRect().left, pic.left + 250);
+    CTesvanView::s_loadTextLayer = nullptr;
+
+    // The select tool passes a transparent pixel of the top layer to the opaque one below.
+    o.doc->m_nToolMode = TOOL_SELECT;
+    doubleClick(60, 80);
+    EXPECT_EQ(image->GetSelLayerID(), 0);
+    doubleClick(160, 80);
+    EXPECT_EQ(image->GetSelLayerID(), 2);
+
+    // Beside every layer the double click applies the adjustment page while it shows.
+    g_shell->resourcePage = 1;
+    doubleClick(20, 300);
+    EXPECT_EQ(g_shell->adjustApplied, 1);
+    g_shell->resourcePage = -1;
+    Close(o);
+}
+
+TEST(ViewGui, OutlineAntsAreDashesOfFourOnAnOpenPolyline)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    Opened o = Open(MakeDesign(500, 350));
+    ASSERT_TRUE(o.view);
+    o.view->GetCanvas()->Scroll(0, 0);
+    const COLORREF grey = RGB(100, 100, 100);
+    auto draw = [&](int points, int phase) {
+        GdiCanvas canvas(60, 40);
+        canvas.Clear(grey);
+        const POINT p[3] = {{10, 10}, {30, 10}, {30, 20}};
+        std::copy(p, p + 3, o.doc->m_pOutlinePoints);
+        o.doc->m_nOutlinePoints = points;
+        o.view->m_nAntsPhase = phase;
+        o.view->DrawOutlineAnts(canvas);
+        std::string row;
+        for (long x = 10; x < 30; ++x) {
+            const COLORREF c = canvas.GetPixel(x, 10);
+            row += c == RGB(255, 255, 255) ? 'w' : c == RGB(0, 0, 0) ? 'b' : '.';
+        }
+        return std::make_pair(row, canvas.GetPixel(20, 15));
+    };
+    EXPECT_EQ(draw(2, 0).first, std::string(20, '.'));   // two points draw nothing
+    auto [row, inside] = draw(3, 0);
+    EXPECT_EQ(row, "wwwwbbbbwwwwbbbbwwww");
+    EXPECT_EQ(inside, grey);   // no segment back to the first point
+    EXPECT_EQ(draw(3, 1).first, "wwwbbbbwwwwbbbbwwwwb");   // the next tick moves them a pixel
+    o.doc->m_nOutlinePoints = 0;
     Close(o);
 }
 
