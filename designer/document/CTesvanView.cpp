@@ -52,6 +52,8 @@ wxBEGIN_EVENT_TABLE(CTesvanView, wxView)
     EVT_UPDATE_UI(wxID_UNDO, CTesvanView::OnUpdateUndo)
     EVT_UPDATE_UI(wxID_REDO, CTesvanView::OnUpdateRedo)
     EVT_UPDATE_UI(MenuIdOf(CMD_OUTLINE_LAYER), CTesvanView::OnUpdateOutlineCommand)
+    EVT_MENU(MenuIdOf(CMD_ZOOM_IN), CTesvanView::OnZoomInCommand)
+    EVT_MENU(MenuIdOf(CMD_ZOOM_OUT), CTesvanView::OnZoomOutCommand)
 wxEND_EVENT_TABLE()
 
 wxBEGIN_EVENT_TABLE(CViewCanvas, wxScrolledCanvas)
@@ -187,6 +189,7 @@ PxImage* CTesvanView::s_pTemplateLogo = nullptr;
 std::function<bool()> CTesvanView::s_isTextPanelVisible;
 std::function<bool()> CTesvanView::s_isBrowserShown;
 std::function<void(CTesvanView*, PxImage*)> CTesvanView::s_loadTextLayer;
+CTesvanView::PanelHooks CTesvanView::s_panels;
 
 CTesvanView::CTesvanView()
 {
@@ -726,7 +729,8 @@ void CTesvanView::OnPaint(wxDC& dc)
     GdiCanvas* shown = m_frame.get();
     CTesvanDoc* doc = GetDocument();
     const bool ants = doc && doc->m_nOutlinePoints > 2;
-    if (m_tracker.IsTracking() || ants) {
+    const bool tool = HasToolOverlay();
+    if (m_tracker.IsTracking() || ants || tool) {
         if (!m_screen || m_screen->GetWidth() != m_frame->GetWidth() || m_screen->GetHeight() != m_frame->GetHeight())
             m_screen = std::make_unique<GdiCanvas>(m_frame->GetWidth(), m_frame->GetHeight());
         std::memcpy(m_screen->GetBits(), m_frame->GetBits(), size_t(m_frame->GetStride()) * size_t(m_frame->GetHeight()));
@@ -734,6 +738,8 @@ void CTesvanView::OnPaint(wxDC& dc)
         shown = m_screen.get();
         if (ants)
             DrawOutlineAnts(*shown);
+        if (tool)
+            DrawToolOverlay(*shown);
     }
 
     cairo_surface_t* surface = shown->GetSurface();

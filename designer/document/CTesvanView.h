@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
@@ -37,6 +38,12 @@ constexpr int MenuIdOf(int number)
 }
 constexpr int CMD_OUTLINE_LAYER = 33057;
 constexpr int CMD_FULL_SCREEN = 32872;
+constexpr int CMD_ZOOM_IN = 32786;
+constexpr int CMD_ZOOM_OUT = 32787;
+// The effect sliders whose WM_SLIDER_MOVED the pickers post to the main frame.
+constexpr int CONTROL_SKIN_SLIDER = 1148;
+constexpr int CONTROL_FOCUS_SLIDER = 1153;
+constexpr int CONTROL_REVEAL_SLIDER = 1155;
 
 // The window of the view.
 class CViewCanvas : public wxScrolledCanvas {
@@ -79,6 +86,35 @@ public:
     // Binds the text panel to a view and a text layer, loads the layer's text into it and
     // shows it; unset while the program has no text panel.
     static std::function<void(CTesvanView*, PxImage*)> s_loadTextLayer;
+
+    // What a new text layer takes from the text panel while the panel's window exists.
+    struct TextPanelValues {
+        std::string text, faceName;   // UTF-8
+        int size = 12;
+        bool bold = false, underline = false, italic = false;
+        int spacing = 0, lineHeight = 0, opacity = 255, shadowOffset = 1, border = 0;
+        COLORREF colour = 0, shadowColour = 0, borderColour = RGB(255, 0, 0);
+    };
+    // The panels and the main frame's effect settings as the mouse tools reach them. Each is
+    // unset while the program has no such window; the tool then does without it.
+    struct PanelHooks {
+        // Whether the text panel exists (the text tool does nothing without it).
+        std::function<bool()> textPanelExists;
+        // The text panel's current values; false while its window does not exist.
+        std::function<bool(TextPanelValues&)> readTextPanel;
+        // Hands '[' or ']' to the skin-retouch dialog (it changes its brush size); false while
+        // its window does not exist.
+        std::function<bool(int key)> retouchKey;
+        // Points the cartoon panel, when its window exists, at the document of a press.
+        std::function<void(CPictureDoc*)> pointCartoonPanel;
+        // The main frame's effect settings the pickers write, and a slider's current value.
+        std::function<void(COLORREF)> setPickedColour;
+        std::function<void(POINT)> setEffectCentre;
+        std::function<int(int control)> sliderValue;
+        // Whether the view's GIF player is playing (the wheel then does nothing).
+        std::function<bool(const CTesvanView*)> isGifPlaying;
+    };
+    static PanelHooks s_panels;
 
     // ---- The framework's view ----
     bool OnCreate(wxDocument* doc, long flags) override;
@@ -154,6 +190,9 @@ public:
     void OnImageJobProgress(int percent);
     void OnImageJobDone();
     void OnDropFiles(const wxPoint& client, const wxArrayString& files);
+    // The insert-list tool's release: a picture of the document's list, chosen at random,
+    // placed at the point.
+    void InsertRandomListPicture(POINT pt);
     void SetToolCursor(const wxPoint& client);
 
     // ---- Fields ----
@@ -170,6 +209,17 @@ public:
     POINT m_ptPanScroll = {};
     BYTE m_bRubberBand = 0;
     BOOL m_bOutlineOpen = FALSE;
+    short m_nRotateCorner = 0;
+    BYTE m_bRotateArmed = 0;
+    BYTE m_bRotated = 0;
+    double m_dRotateAngle = 0;
+    POINT m_ptRotateStart = {};
+    POINT m_ptRotateCurrent = {};
+    POINT m_rotOrigin[4] = {};
+    POINT m_rotQuad[4] = {};
+    COLORREF m_crTextColor = RGB(0, 0, 0);
+    POINT m_ptRubberEnd = {};
+    short m_nFrameHandle = -1;
 
 private:
     CompositorDoc SceneOfDocument() const;
@@ -195,6 +245,37 @@ private:
     void ResizeSelectionWithWheel(bool grow, bool ctrl);
     // The cursor's picture pixel in the status bar; false when it lies outside the picture.
     bool ShowStatusReadout(POINT pt);
+    // ---- The mouse tools (CTesvanViewTools.cpp) ----
+    // The tips of a mouse move; true when the move is consumed there.
+    bool FilterMouseMove();
+    // The rotation drag of the select tool: arming over a corner circle, the angle, the
+    // outline; true when the move was the rotation's.
+    bool RotateMouseMove(POINT pt, bool buttonDown);
+    // The release of an armed rotation; true when it started the rotation job.
+    bool RotateRelease();
+    void ZoomBoxPress(POINT pt);
+    void ZoomBoxMove(POINT pt);
+    void ZoomBoxRelease(POINT pt);
+    void TextPress(POINT pt);
+    void TextRelease(bool changed);
+    void TextHover(POINT pt);
+    void CreateTextLayer(POINT pt);
+    // Binds the text panel to the layer and shows it, when its window exists.
+    void ShowTextPanelFor(PxImage* layer);
+    void InsertDecorationPress(POINT pt, wxMouseEvent& event);
+    void InsertPicturePress(POINT pt, wxMouseEvent& event);
+    void PickScreenColour();
+    void PickEffectCentre(POINT pt, int control);
+    // The document's job starters the mouse tools use.
+    void PlacePicture(const std::string& path, POINT at, int layer, bool resetTool);
+    void StartRotateJob(double angle);
+    void AddGifAnimation(const std::string& path, POINT client, bool resetTool);
+    void PostViewCommand(int number);
+    void OnZoomInCommand(wxCommandEvent& event);
+    void OnZoomOutCommand(wxCommandEvent& event);
+    // The tools' inverted outlines (rotation, zoom box) over the canvas of the client area.
+    bool HasToolOverlay() const;
+    void DrawToolOverlay(GdiCanvas& dc);
     bool CanEdit() const;
     void OnUndo(wxCommandEvent& event);
     void OnRedo(wxCommandEvent& event);
@@ -216,6 +297,8 @@ private:
     bool m_bInfoShown = false;
     POINT m_ptCursor = {};
     bool m_bFocusByClick = false;
+    // The tracker drags a text layer of the text tool.
+    bool m_bTextDrag = false;
     int m_nLastProgress = -1;
     bool m_bHostRegistered = false;
     // The main frame's default photo frame, read once on this thread for the jobs.

@@ -1,11 +1,13 @@
-// The picture view's input: keys and arrow nudges, the wheel, picking, moving and resizing
-// layers with the tracker, panning, the crop rectangle, double clicks, the right button, the
-// context menu, cursors, the status readout and dropped files.
+// The picture view's input: keys and arrow nudges, the wheel, the mouse buttons and moves with
+// picking, moving and resizing layers, panning and the crop rectangle, double clicks, the right
+// button, the context menu, cursors, the status readout and dropped files. The other mouse
+// tools are in CTesvanViewTools.cpp.
 #include "CTesvanView.h"
 
 #include "CTesvanAppBase.h"
 #include "CTesvanDoc.h"
 #include "PxImage.h"
+#include "ViewToolGeometry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,19 +28,6 @@ constexpr int kTransparencyStep = 2;
 POINT PointOf(const wxMouseEvent& event)
 {
     return POINT{event.GetX(), event.GetY()};
-}
-
-// The four rotation circles outside the selection's corners.
-int CornerCircleAt(const RECT& s, POINT p)
-{
-    const RECT circles[4] = {{s.left - 8, s.top - 8, s.left - 2, s.top - 2},
-                             {s.right + 2, s.top - 8, s.right + 8, s.top - 2},
-                             {s.right + 2, s.bottom + 2, s.right + 8, s.bottom + 8},
-                             {s.left - 8, s.bottom + 2, s.left - 2, s.bottom + 8}};
-    for (int i = 0; i < 4; ++i)
-        if (PtInRectangle(circles[i], p))
-            return i + 1;
-    return 0;
 }
 
 wxStockCursor TrackerCursor(int index)
@@ -114,6 +103,8 @@ void CTesvanView::OnKeyDown(wxKeyEvent& event)
         Redraw();
         return;
     }
+    if ((key == '[' || key == ']') && s_panels.retouchKey && s_panels.retouchKey(key))
+        return;
     if ((key == '[' || key == ']') && CanEdit()) {
         if (PxImage* layer = SelectedPixelLayer()) {
             if (!layer->AlphaIsValid())
@@ -235,6 +226,8 @@ void CTesvanView::OnMouseWheel(wxMouseEvent& event)
     CTesvanDoc* doc = GetDocument();
     if (!doc || !doc->m_pImage || event.GetWheelRotation() == 0)
         return;
+    if (s_panels.isGifPlaying && s_panels.isGifPlaying(this))
+        return;
     const bool forward = event.GetWheelRotation() > 0;
     if (IsRectEmptyArea(m_tracker.m_rect))
         ZoomWithWheel(forward, PointOf(event));
@@ -307,9 +300,8 @@ bool CTesvanView::PickSelectLayer(POINT pt)
             if (PtInRectangle(r, pt)) {
                 // A text layer under the press: the text tool takes over.
                 doc->m_nToolMode = TOOL_TEXT;
-                image->SetSelLayerID(i);
-                sel = r;
-                m_rcSelectedLayer = r;
+                ShowTextPanelFor(layer);
+                TextPress(pt);
                 return false;
             }
             continue;
@@ -344,21 +336,15 @@ void CTesvanView::ApplySelectionToLayer(int handle)
     std::unique_lock<std::recursive_mutex> lock(doc->m_jobMutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
-    const RECT s = NormalizedRect(m_tracker.m_rect);
-    const double z = doc->GetZoom();
-    const POINT scroll = ScrollPosition();
-    const wxSize total(m_totalSize.cx, m_totalSize.cy);
-    if (total.x <= 0 || total.y <= 0)
-        return;
     PxImage* image = doc->m_pImage;
-    const double w = RectWidth(s) / z;
-    const double h = handle >= CImageTracker::hitTop && handle <= CImageTracker::hitLeft
-                         ? RectHeight(s) / z
-                         : double(layer->GetHeight()) / layer->GetWidth() * w;
-    const double left = double(s.left + scroll.x - m_rcImage.left) * image->GetWidth() / total.x;
-    const double top = double(s.top + scroll.y - m_rcImage.top) * image->GetHeight() / total.y;
+    LayerPlacement place;
+    const SIZE picture{LONG(image->GetWidth()), LONG(image->GetHeight())};
+    const SIZE pixels{LONG(layer->GetWidth()), LONG(layer->GetHeight())};
+    if (!PlaceLayerFromSelection(m_tracker.m_rect, handle, doc->GetZoom(), m_rcImage, ScrollPosition(), m_totalSize,
+                                 picture, pixels, &place))
+        return;
     doc->TimeOperation(0);
-    layer->SetLeftTop(int(left), int(top), int(w), int(h));
+    layer->SetLeftTop(place.left, place.top, place.width, place.height);
     doc->TimeOperation(1);
     RECT r = LayerClientRect(layer);
     m_tracker.m_rect = r;
@@ -371,6 +357,8 @@ void CTesvanView::OnLButtonDown(wxMouseEvent& event)
 {
     m_bControlHeld = event.ControlDown();
     m_bLButtonDown = TRUE;
+    m_bRotateArmed = 0;
+    m_nRotateCorner = 0;
     m_bDoubleClicked = 0;
     m_bFocusByClick = true;
     CTesvanDoc* doc = GetDocument();
@@ -378,6 +366,8 @@ void CTesvanView::OnLButtonDown(wxMouseEvent& event)
         event.Skip();
         return;
     }
+    if (s_panels.pointCartoonPanel)
+        s_panels.pointCartoonPanel(doc);
     const POINT pt = PointOf(event);
     switch (doc->m_nToolMode) {
     case TOOL_PAN:
@@ -389,6 +379,7 @@ void CTesvanView::OnLButtonDown(wxMouseEvent& event)
     case TOOL_SELECT:
         if (!CanEdit())
             return;
+        m_tracker.m_bKeepInside = 0;
         if (PickSelectLayer(pt)) {
             m_bTracking = 1;
             if (m_tracker.Track(pt, true) && !m_pCanvas->HasCapture())
@@ -397,6 +388,12 @@ void CTesvanView::OnLButtonDown(wxMouseEvent& event)
                 m_bTracking = 0;
         }
         Redraw();
+        break;
+    case TOOL_ZOOM:
+        ZoomBoxPress(pt);
+        break;
+    case TOOL_TEXT:
+        TextPress(pt);
         break;
     case TOOL_CROP: {
         RECT bound = m_rcImage;
@@ -414,6 +411,21 @@ void CTesvanView::OnLButtonDown(wxMouseEvent& event)
         Redraw();
         break;
     }
+    case TOOL_INSERT_DECORATION:
+        InsertDecorationPress(pt, event);
+        break;
+    case TOOL_INSERT_PICTURE:
+        InsertPicturePress(pt, event);
+        break;
+    case TOOL_PICK_SCREEN_COLOR:
+        PickScreenColour();
+        break;
+    case TOOL_PICK_REVEAL_CENTER:
+        PickEffectCentre(pt, CONTROL_REVEAL_SLIDER);
+        break;
+    case TOOL_PICK_FOCUS_CENTER:
+        PickEffectCentre(pt, CONTROL_FOCUS_SLIDER);
+        break;
     default:
         event.Skip();
         break;
@@ -428,24 +440,49 @@ void CTesvanView::OnLButtonUp(wxMouseEvent& event)
     const POINT pt = PointOf(event);
     if (m_pCanvas && m_pCanvas->HasCapture())
         m_pCanvas->ReleaseMouse();
-    if (doc && (doc->m_nToolMode == TOOL_BRUSH_REDEYE || doc->m_nToolMode == TOOL_BRUSH_SPOT ||
-                doc->m_nToolMode == TOOL_BRUSH_SMOOTH)) {
-        ApplyRetouchBrush(pt.x, pt.y);
+    if (!doc || !doc->m_pImage) {
+        event.Skip();
         return;
     }
-    if (!doc || !m_tracker.IsTracking()) {
-        event.Skip();
+    const int tool = doc->m_nToolMode;
+    if (tool == TOOL_SELECT && m_bRotateArmed && RotateRelease())
+        return;
+    switch (tool) {
+    case TOOL_BRUSH_REDEYE:
+    case TOOL_BRUSH_SPOT:
+    case TOOL_BRUSH_SMOOTH:
+        ApplyRetouchBrush(pt.x, pt.y);
+        return;
+    case TOOL_ZOOM:
+        if (m_bRubberBand)
+            ZoomBoxRelease(pt);
+        return;
+    case TOOL_ZOOM_OUT:
+        PostViewCommand(CMD_ZOOM_OUT);
+        return;
+    case TOOL_INSERT_LIST:
+        InsertRandomListPicture(pt);
+        return;
+    default:
+        break;
+    }
+    if (!m_tracker.IsTracking()) {
+        m_bTextDrag = false;
+        if (tool != TOOL_SELECT)
+            event.Skip();
         return;
     }
     const int handle = m_tracker.GetTrackHandle();
     const bool changed = m_tracker.OnButtonUp(pt);
     m_bInfoShown = false;
-    if (doc->m_nToolMode == TOOL_CROP) {
+    if (tool == TOOL_CROP) {
         m_tracker.m_rect = NormalizedRect(m_tracker.m_rect);
         if (IsRectEmptyArea(m_tracker.m_rect))
             m_tracker.m_rect = RECT{};
         else
             SetImageSelection(doc, &m_tracker.m_rect);
+    } else if (m_bTextDrag) {
+        TextRelease(changed);
     } else if (m_bTracking) {
         if (changed && CanEdit())
             ApplySelectionToLayer(handle);
@@ -458,8 +495,14 @@ void CTesvanView::OnLButtonUp(wxMouseEvent& event)
 void CTesvanView::OnCaptureLost()
 {
     m_tracker.Cancel();
+    CTesvanDoc* doc = GetDocument();
+    // A cancelled crop rubber band leaves no selection.
+    if (doc && doc->m_nToolMode == TOOL_CROP && IsRectEmptyArea(m_tracker.m_rect))
+        m_tracker.m_rect = RECT{};
     m_bLButtonDown = FALSE;
     m_bInfoShown = false;
+    m_bTextDrag = false;
+    m_bRubberBand = 0;
     Redraw();
 }
 
@@ -484,14 +527,33 @@ void CTesvanView::OnMouseMove(wxMouseEvent& event)
         m_bLButtonDown = FALSE;
     }
     SetToolCursor(wxPoint(pt.x, pt.y));
+    if (FilterMouseMove())
+        return;
+    const int tool = doc->m_nToolMode;
+    if (tool == TOOL_ZOOM && m_bRubberBand) {
+        ZoomBoxMove(pt);
+        return;
+    }
     if (!ShowStatusReadout(pt))
         return;
-    if (doc->m_nToolMode == TOOL_PAN && m_bLButtonDown && m_pCanvas) {
-        const SIZE c = ClientSize();
-        const wxSize total(m_totalSize.cx, m_totalSize.cy);
-        const long x = c.cx >= total.x ? 0 : m_ptPanScroll.x + m_ptPanStart.x - pt.x;
-        const long y = c.cy >= total.y ? 0 : m_ptPanScroll.y + m_ptPanStart.y - pt.y;
-        ScrollToPosition(x, y);
+    switch (tool) {
+    case TOOL_PAN:
+        if (m_bLButtonDown && m_pCanvas) {
+            const SIZE c = ClientSize();
+            const long x = c.cx >= m_totalSize.cx ? 0 : m_ptPanScroll.x + m_ptPanStart.x - pt.x;
+            const long y = c.cy >= m_totalSize.cy ? 0 : m_ptPanScroll.y + m_ptPanStart.y - pt.y;
+            ScrollToPosition(x, y);
+        }
+        break;
+    case TOOL_SELECT:
+        RotateMouseMove(pt, event.LeftIsDown());
+        break;
+    case TOOL_TEXT:
+        if (!event.LeftIsDown())
+            TextHover(pt);
+        break;
+    default:
+        break;
     }
 }
 
@@ -701,23 +763,14 @@ void CTesvanView::UpdateTipText(const wxString& text)
 void CTesvanView::OnDropFiles(const wxPoint& client, const wxArrayString& files)
 {
     CTesvanDoc* doc = GetDocument();
-    if (!doc || !doc->m_pImage || files.empty())
+    if (!doc || !doc->m_pImage || files.empty() || !CanEdit())
         return;
-    std::string path = files[0].utf8_string();
+    // Only the first file counts. A longer name than the 511 bytes a drop carries is refused
+    // rather than cut, which would name another file.
+    const std::string path = files[0].utf8_string();
     if (path.size() > 511)
         return;
-    POINT at = ViewToImage(POINT{client.x, client.y});
-    auto* params = new ImageJobParams;
-    params->strText = path;
-    std::string ext = CTesvanAppBase::GetFileExtension(path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    params->p2 = CTesvanAppBase::GetImageTypeFromExtension(ext);
-    params->p3 = at.x;
-    params->p4 = at.y;
-    params->p5 = -1;
-    doc->m_strLastPlaced = path;
-    doc->m_nToolMode = TOOL_SELECT;
-    StartImageJob(JOB_PLACE_PICTURE, doc, params);
+    PlacePicture(path, ViewToImage(POINT{client.x, client.y}), -1, true);
 }
 
 // ---- Retouch brushes ----

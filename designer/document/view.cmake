@@ -1,5 +1,5 @@
-# The picture view's parts that hold no window: the rectangle tracker, the layer compositor
-# and the image jobs (tests and benchmarks build them headless; the view itself is part of
+# The picture view's parts that hold no window: the rectangle tracker, the layer compositor,
+# the image jobs and the mouse tools' arithmetic (tests and benchmarks build them headless; the view itself is part of
 # designer_wx).
 if(NOT TARGET designer_view_core)
     add_library(designer_view_core STATIC
@@ -9,7 +9,8 @@ if(NOT TARGET designer_view_core)
         ${CMAKE_CURRENT_LIST_DIR}/CompositorText.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ImageJob.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ImageJobOps.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/ImageJobTable.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/ImageJobTable.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ViewToolGeometry.cpp)
     target_include_directories(designer_view_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
     target_link_libraries(designer_view_core PUBLIC designer_core tesvan_gdi)
 endif()

@@ -1,5 +1,5 @@
 # The picture view: its headless parts (tracker, compositor, jobs) and, when the designer's
-# windows are built, the view itself under a display (view_gui_tests).
+# windows are built, the view itself under a display (the *_gui_tests).
 if(NOT TARGET designer_core)
     return()
 endif()
@@ -8,7 +8,7 @@ file(GLOB view_test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/view/*_t
 foreach(src ${view_test_files})
     get_filename_component(name ${src} NAME_WE)
     set(libs designer_view_core test_support)
-    if(name STREQUAL "view_gui_tests")
+    if(name MATCHES "_gui_tests$")
         if(NOT TARGET designer_wx)
             continue()
         endif()
