@@ -1,7 +1,7 @@
 // The picture view's input: keys and arrow nudges, the wheel, the mouse buttons and moves with
 // picking, moving and resizing layers, panning and the crop rectangle, double clicks, the right
-// button, the context menu, cursors, the status readout and dropped files. The other mouse
-// tools are in CTesvanViewTools.cpp.
+// button, the context menu, cursors and the status readout. The other mouse tools are in
+// CTesvanViewTools.cpp.
 #include "CTesvanView.h"
 
 #include "CTesvanAppBase.h"
@@ -10,13 +10,11 @@
 #include "ViewToolGeometry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
 
-#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 
@@ -756,71 +754,4 @@ void CTesvanView::UpdateTipText(const wxString& text)
 {
     if (m_pCanvas)
         m_pCanvas->SetToolTip(text);
-}
-
-// ---- Dropped files ----
-
-void CTesvanView::OnDropFiles(const wxPoint& client, const wxArrayString& files)
-{
-    CTesvanDoc* doc = GetDocument();
-    if (!doc || !doc->m_pImage || files.empty() || !CanEdit())
-        return;
-    // Only the first file counts. A longer name than the 511 bytes a drop carries is refused
-    // rather than cut, which would name another file.
-    const std::string path = files[0].utf8_string();
-    if (path.size() > 511)
-        return;
-    PlacePicture(path, ViewToImage(POINT{client.x, client.y}), -1, true);
-}
-
-// ---- Retouch brushes ----
-
-void CTesvanView::ApplyRetouchBrush(int x, int y)
-{
-    CTesvanDoc* doc = GetDocument();
-    PxImage* image = doc ? doc->m_pImage : nullptr;
-    // A dab never runs while a job holds the picture.
-    if (!image || !CanEdit())
-        return;
-    std::unique_lock<std::recursive_mutex> lock(doc->m_jobMutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        return;
-    const double z = doc->GetZoom();
-    const double radius = doc->m_nBrushRadius / z;
-    ClientToImage(doc, image, &x, &y);
-    const long row = long(image->GetHeight()) - y - 1;
-    if (!image->IsInside(x, row))
-        return;
-    doc->PushUndo();
-    const double strength = doc->m_nBrushStrength * 0.1;
-    switch (doc->m_nToolMode) {
-    case TOOL_BRUSH_REDEYE: image->RedEyeRemove(x, row, long(radius), strength); break;
-    case TOOL_BRUSH_SPOT: image->SpotRemove(x, row, long(radius), strength); break;
-    case TOOL_BRUSH_SMOOTH: image->BlurBrush(x, row, long(radius), strength); break;
-    default: break;
-    }
-    Redraw();
-}
-
-void CTesvanView::UpdateBrushCursor(BOOL)
-{
-    CTesvanDoc* doc = GetDocument();
-    if (!doc)
-        return;
-    const int r = doc->m_nBrushRadius;
-    if (r <= 0 || r > 256)
-        return;
-    // A blue circle of the brush's size, transparent elsewhere, with the hot spot in its middle.
-    wxImage circle(2 * r + 1, 2 * r + 1, true);
-    circle.SetMaskColour(0, 0, 0);
-    for (int a = 0; a < 720; ++a) {
-        const double t = a * M_PI / 360.0;
-        const int px = r + int(std::lround(r * std::cos(t))), py = r + int(std::lround(r * std::sin(t)));
-        circle.SetRGB(px, py, 0, 0, 255);
-    }
-    circle.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, r);
-    circle.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, r);
-    m_brushCursor = wxCursor(circle);
-    if (m_pCanvas)
-        m_pCanvas->SetCursor(m_brushCursor);
 }
