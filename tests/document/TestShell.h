@@ -97,7 +97,8 @@ public:
     void CloseDocument() override { closed = true; }
 };
 
-class TestShell : public CDocShell {
+// Records what the documents ask of the shell; what it does not override stays silent.
+class TestShell : public CSilentShell {
 public:
     TestHandoff handoff;
     RECT clientRect{0, 0, 800, 600};
@@ -128,12 +129,8 @@ public:
         sliderPos = pos;
     }
     void SetStatusText(int pane, const std::string& text) override { status[pane] = text; }
-    void SetStatusProgress(int) override {}
-    bool IsDesignTabChecked() override { return true; }
-    void CheckDesignTab() override {}
     int GetResourcePage() override { return resourcePage; }
     void ShowResourcePage(int page) override { resourcePage = page; }
-    void ShowWebResources(int, const std::string&) override {}
     void OnMakeGif() override { gifMakerOpened++; }
     void CloseMainWindow() override { closedMain = true; }
     CPictureDoc* OpenNewDocument() override
@@ -143,10 +140,6 @@ public:
         opened.push_back(std::make_unique<TestDoc>());
         return opened.back().get();
     }
-    bool IsGifPanelOpen() override { return false; }
-    void UpdateGifFrameDelays(int) override {}
-    bool IsPhotoPanelVisible() override { return false; }
-    void UpdatePhotoCount() override {}
     void ShowTextPanel(CPictureDoc&) override { textPanelShown++; }
     void MessageBox(const std::string& text) override { messages.push_back(text); }
     bool PromptForLayeredFile(const std::string& title, const std::string& filter,
@@ -159,7 +152,6 @@ public:
         path = layeredAnswer;
         return true;
     }
-    void ShowJpegOptions(PxImage&, const std::string&) override {}
     bool clipboardRefuses = false;
     bool SetClipboardDib(const PxImage&) override { return !clipboardRefuses; }
     CEditorHandoff& EditorHandoff() override { return handoff; }
