@@ -2,9 +2,12 @@
 // with the test, a wx environment for in-process windows, and reading screen pixels.
 #pragma once
 
+#include "support/VirtualDisplay.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -63,11 +66,10 @@ private:
 class TestDisplay {
 public:
     bool Start(int width = 1280, int height = 1024);
-    std::string Name() const { return m_name; }
+    std::string Name() const { return m_server ? m_server->Name() : std::string(); }
 
 private:
-    ChildProcess m_server;
-    std::string m_name;
+    std::unique_ptr<VirtualDisplay> m_server;
 };
 
 // The test site on 127.0.0.1, logging its requests.
