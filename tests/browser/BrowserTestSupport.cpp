@@ -117,18 +117,6 @@ std::string LineAfter(const std::string& path, const std::string& prefix)
     return {};
 }
 
-TempFolder::TempFolder()
-{
-    char pattern[] = "/tmp/tesvan-browser-XXXXXX";
-    m_path = mkdtemp(pattern);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-}
-
 ChildProcess::~ChildProcess()
 {
     Kill();

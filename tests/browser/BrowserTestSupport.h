@@ -2,6 +2,7 @@
 // with the test, a wx environment for in-process windows, and reading screen pixels.
 #pragma once
 
+#include "support/TempFolder.h"
 #include "support/VirtualDisplay.h"
 
 #include <cstdint>
@@ -28,16 +29,7 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 
 // A folder of its own for one test, removed at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using ::TempFolder;
 
 // A process that is killed when this object or the test process ends.
 class ChildProcess {

@@ -5,6 +5,7 @@
 #include "CPictureDoc.h"
 #include "CTesvanAppBase.h"
 #include "DocServices.h"
+#include "support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,22 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// A fresh temporary folder that is removed with the object.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char tmpl[] = "/tmp/tesvan-doc-XXXXXX";
-        m_path = mkdtemp(tmpl);
-        m_path += '/';
-    }
-    ~TempFolder() { std::filesystem::remove_all(m_path); }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 class TestApp : public CTesvanAppBase {
 public:
@@ -162,7 +147,7 @@ class DocFixture {
 public:
     DocFixture()
     {
-        setenv("TESVAN_HOME", (home.Path() + "data").c_str(), 1);
+        setenv("TESVAN_HOME", (home / "data").c_str(), 1);
         setenv("HOME", home.Path().c_str(), 1);
         app = std::make_unique<TestApp>();
         SetDocShell(&shell);
