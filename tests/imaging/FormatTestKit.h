@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PxImage.h"
+#include "support/TempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +24,11 @@ struct Raster {
     int at(int x, int y, int c) const { return px[(size_t(y) * w + x) * channels + c]; }
 };
 
+// A file of the test program's own folder, which goes when the program ends.
 inline std::string Scratch(const std::string& name)
 {
-    static const std::filesystem::path dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tesvan-fmt-XXXXXX").string();
-        char* made = mkdtemp(tmpl.data());
-        return std::filesystem::path(made ? made : "/tmp");
-    }();
+    static const TempFolder folder("tesvan-fmt");
+    static const std::filesystem::path dir = folder.Path().empty() ? "/tmp" : folder.Path();
     return (dir / name).string();
 }
 
