@@ -304,13 +304,8 @@ void PxImage::Copy(const PxImage& src, bool copypixels, bool copyselection, bool
 
     if (copysubimage)
         CopySubImage(src);
-    if (copypath) {
-        memcpy(m_ptPath, src.m_ptPath, sizeof(m_ptPath));
-        m_nPathPoints = src.m_nPathPoints;
-        m_nPathType = src.m_nPathType;
-        m_bFrameOutside = src.m_bFrameOutside;
-        m_nCornerRadius = src.m_nCornerRadius;
-    }
+    if (copypath)
+        CopyPath(src);
     m_textInfo = src.m_textInfo;
 }
 
@@ -321,12 +316,17 @@ void PxImage::CopyInfo(const PxImage& src)
     m_info = src.m_info;
     // The cache belongs to the palette it was filled from.
     m_info.bLastColorValid = false;
+    CopyPath(src);
+    m_textInfo = src.m_textInfo;
+}
+
+void PxImage::CopyPath(const PxImage& src)
+{
     memcpy(m_ptPath, src.m_ptPath, sizeof(m_ptPath));
     m_nPathPoints = src.m_nPathPoints;
     m_nPathType = src.m_nPathType;
     m_bFrameOutside = src.m_bFrameOutside;
     m_nCornerRadius = src.m_nCornerRadius;
-    m_textInfo = src.m_textInfo;
 }
 
 bool PxImage::CopySubImage(const PxImage& src)

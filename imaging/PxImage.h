@@ -720,6 +720,8 @@ protected:
     bool Fail(const char* text);
     // Frees the shadow mask and clears the shadow-enabled byte.
     void FreeYYMask();
+    // Takes over the layer path: its points, type, outward frame flag and corner radius.
+    void CopyPath(const PxImage& src);
 
     // ---- Storage ----
     // Layer path and photo frame.

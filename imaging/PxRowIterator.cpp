@@ -3,6 +3,21 @@
 
 #include <cstring>
 
+namespace {
+
+// The bottom pixel of column x and the bytes of a pixel; false when the image has no such
+// column or packs several pixels into a byte.
+bool ColumnStart(PxImage* img, long x, BYTE*& p, DWORD& bytes)
+{
+    if (!img || !img->IsValid() || img->GetBpp() < 8 || x < 0 || x >= long(img->GetWidth()))
+        return false;
+    bytes = img->GetBpp() / 8u;
+    p = img->GetBits(0) + size_t(x) * bytes;
+    return true;
+}
+
+}  // namespace
+
 PxRowIterator::PxRowIterator(PxImage* image) : m_pImage(image)
 {
     Reset();
@@ -28,14 +43,11 @@ BYTE* PxRowIterator::GetRow(long n)
 
 bool PxRowIterator::GetColumn(BYTE* buffer, long x)
 {
-    if (!m_pImage || !m_pImage->IsValid() || !buffer || m_pImage->GetBpp() < 8)
+    BYTE* p;
+    DWORD bytes;
+    if (!buffer || !ColumnStart(m_pImage, x, p, bytes))
         return false;
-    if (x < 0 || x >= long(m_pImage->GetWidth()))
-        return false;
-    const DWORD bytes = m_pImage->GetBpp() / 8u;
-    const DWORD h = m_pImage->GetHeight();
-    const DWORD row = m_pImage->GetRowSize();
-    const BYTE* p = m_pImage->GetBits(0) + size_t(x) * bytes;
+    const DWORD h = m_pImage->GetHeight(), row = m_pImage->GetRowSize();
     for (DWORD y = 0; y < h; ++y, p += row, buffer += bytes)
         memcpy(buffer, p, bytes);
     return true;
@@ -43,14 +55,11 @@ bool PxRowIterator::GetColumn(BYTE* buffer, long x)
 
 bool PxRowIterator::SetColumn(const BYTE* buffer, long x)
 {
-    if (!m_pImage || !m_pImage->IsValid() || !buffer || m_pImage->GetBpp() < 8)
+    BYTE* p;
+    DWORD bytes;
+    if (!buffer || !ColumnStart(m_pImage, x, p, bytes))
         return false;
-    if (x < 0 || x >= long(m_pImage->GetWidth()))
-        return false;
-    const DWORD bytes = m_pImage->GetBpp() / 8u;
-    const DWORD h = m_pImage->GetHeight();
-    const DWORD row = m_pImage->GetRowSize();
-    BYTE* p = m_pImage->GetBits(0) + size_t(x) * bytes;
+    const DWORD h = m_pImage->GetHeight(), row = m_pImage->GetRowSize();
     for (DWORD y = 0; y < h; ++y, p += row, buffer += bytes)
         memcpy(p, buffer, bytes);
     return true;

@@ -96,6 +96,46 @@ public:
     virtual CEditorHandoff& EditorHandoff() = 0;
 };
 
+// Answers like a shell whose windows do not exist yet: what the documents talk to when the
+// program set no shell, and a base for stand-ins that answer only some of the calls.
+class CSilentShell : public CDocShell {
+public:
+    bool GetMDIClientRect(RECT&) override { return false; }
+    SIZE GetScreenSize() override { return SIZE{1280, 1024}; }
+    void SetZoomSlider(int, int, int) override {}
+    void SetStatusText(int, const std::string&) override {}
+    void SetStatusProgress(int) override {}
+    bool IsDesignTabChecked() override { return true; }
+    void CheckDesignTab() override {}
+    int GetResourcePage() override { return -1; }
+    void ShowResourcePage(int) override {}
+    void ShowWebResources(int, const std::string&) override {}
+    void OnMakeGif() override {}
+    void CloseMainWindow() override {}
+    CPictureDoc* OpenNewDocument() override { return nullptr; }
+    bool IsGifPanelOpen() override { return false; }
+    void UpdateGifFrameDelays(int) override {}
+    bool IsPhotoPanelVisible() override { return false; }
+    void UpdatePhotoCount() override {}
+    void ShowTextPanel(CPictureDoc&) override {}
+    void MessageBox(const std::string&) override {}
+    bool PromptForLayeredFile(const std::string&, const std::string&, const std::string&,
+                              const std::string&, std::string&) override
+    {
+        return false;
+    }
+    void ShowJpegOptions(PxImage&, const std::string&) override {}
+    bool SetClipboardDib(const PxImage&) override { return false; }
+    CEditorHandoff& EditorHandoff() override { return m_handoff; }
+
+private:
+    // No template editor runs.
+    class CNoHandoff : public CEditorHandoff {
+    public:
+        bool SendSaveOk(const std::string&) override { return false; }
+    } m_handoff;
+};
+
 // The shell the documents of this process talk to; set by the program at start and by tests.
 CDocShell* DocShell();
 void SetDocShell(CDocShell* shell);

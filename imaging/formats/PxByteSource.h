@@ -5,6 +5,7 @@
 #include "PxFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 class PxByteSource {
@@ -70,3 +71,20 @@ private:
     size_t m_pos = 0;
     size_t m_len = 0;
 };
+
+// Reads the decimal number whose first byte c has been read already and leaves the byte after
+// it in c; false when c is no digit or the number does not fit 32 bits.
+inline bool ReadDecimal(PxByteSource& in, int& c, uint32_t& value)
+{
+    if (c < '0' || c > '9')
+        return false;
+    uint64_t v = 0;
+    while (c >= '0' && c <= '9') {
+        v = v * 10 + uint64_t(c - '0');
+        if (v > 0xFFFFFFFFu)
+            return false;
+        c = in.Get();
+    }
+    value = uint32_t(v);
+    return true;
+}

@@ -2,6 +2,8 @@
 // pixels that the clipboard reader shares.
 #include "PxImageBMP.h"
 
+#include "PxCodecHelpers.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -443,20 +445,7 @@ bool PxImageBMP::EncodeWithAlpha(PxFile* file)
     bi.biCompression = BI_RGB;
     bi.biSizeImage = imageSize;
     LittleEndianHeader(&bi);
-    if (file->Write(&bf, sizeof(bf), 1) != 1 || file->Write(&bi, sizeof(bi), 1) != 1)
+    if (file->Write(&bf, sizeof(bf), 1) != 1 || file->Write(&bi, sizeof(bi), 1) != 1 || !WriteBgraRows(file, *this))
         return Fail("can't write BMP file");
-    std::vector<BYTE> row(size_t(w) * 4);
-    for (DWORD y = 0; y < h; ++y) {
-        const BYTE* src = GetBits(y);
-        const BYTE* alpha = m_pAlpha + size_t(y) * w;
-        for (DWORD x = 0; x < w; ++x) {
-            row[4 * x] = src[3 * x];
-            row[4 * x + 1] = src[3 * x + 1];
-            row[4 * x + 2] = src[3 * x + 2];
-            row[4 * x + 3] = alpha[x];
-        }
-        if (file->Write(row.data(), 1, row.size()) != row.size())
-            return Fail("can't write BMP file");
-    }
     return true;
 }

@@ -1,6 +1,8 @@
 // PxImageICO: icon and cursor reader, icon writer.
 #include "PxImageICO.h"
 
+#include "PxCodecHelpers.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -318,19 +320,8 @@ bool PxImageICO::Encode(PxFile* file, bool append, int pageCount)
     }
 
     if (withAlpha) {
-        std::vector<BYTE> row(size_t(w) * 4);
-        for (DWORD y = 0; y < h; ++y) {
-            const BYTE* src = GetBits(y);
-            const BYTE* alpha = m_pAlpha + size_t(y) * w;
-            for (DWORD x = 0; x < w; ++x) {
-                row[4 * x] = src[3 * x];
-                row[4 * x + 1] = src[3 * x + 1];
-                row[4 * x + 2] = src[3 * x + 2];
-                row[4 * x + 3] = alpha[x];
-            }
-            if (file->Write(row.data(), 1, row.size()) != row.size())
-                return Fail("can't write icon");
-        }
+        if (!WriteBgraRows(file, *this))
+            return Fail("can't write icon");
     } else if (file->Write(m_pBits, 1, m_head.biSizeImage) != m_head.biSizeImage) {
         return Fail("can't write icon");
     }

@@ -24,17 +24,8 @@ bool ReadNumber(PxByteSource& in, uint32_t& value)
             break;
         }
     }
-    if (c < '0' || c > '9')
-        return false;
-    uint64_t v = 0;
-    while (c >= '0' && c <= '9') {
-        v = v * 10 + uint64_t(c - '0');
-        if (v > 0xFFFFFFFFu)
-            return false;
-        c = in.Get();
-    }
-    value = uint32_t(v);
-    return true;   // the one character after the number is consumed, as the format wants
+    // The one character after the number is consumed, as the format wants.
+    return ReadDecimal(in, c, value);
 }
 
 // A plain-PBM pixel is one digit, separated or not.

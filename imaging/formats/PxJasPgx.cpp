@@ -20,17 +20,7 @@ int SkipBlanks(PxByteSource& in)
 bool ReadNumber(PxByteSource& in, int first, uint32_t& value)
 {
     int c = first;
-    if (c < '0' || c > '9')
-        return false;
-    uint64_t v = 0;
-    while (c >= '0' && c <= '9') {
-        v = v * 10 + uint64_t(c - '0');
-        if (v > 0xFFFFFFFFu)
-            return false;
-        c = in.Get();
-    }
-    value = uint32_t(v);
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return ReadDecimal(in, c, value) && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
 }
 
 } // namespace

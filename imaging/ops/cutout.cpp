@@ -5,6 +5,7 @@
 
 #include "GdiRegion.h"
 #include "RingSmooth.h"
+#include "SelectionEdge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,36 +247,11 @@ bool PxImage::AlphaFeather(short radius)
         return false;
     const long w = long(GetWidth()), h = long(GetHeight());
     const RECT box = m_info.rSelectionBox;
-    const long bottom = std::max(0L, long(box.bottom)), top = std::min(h, long(box.top));
-    const long left = std::max(0L, long(box.left)), right = std::min(w, long(box.right));
-    const BYTE* sel = m_pSelection;
-    auto smooth = [&](long x, long y) { pxring::RingSmooth(m_pAlpha, w, h, x, y, radius); };
-    for (long y = bottom; y < top; ++y) {
+    pxselect::ForSelectionEdge(*this, [&](long y) {
         if (box.top > box.bottom)
             SetProgress((y - box.bottom) * 100 / (box.top - box.bottom));
-        if (GetEscape())
-            break;
-        long run = -1;
-        for (long x = left; x < right; ++x) {
-            const bool selected = sel[size_t(y) * size_t(w) + size_t(x)] == 255;
-            if (selected && run == -1) {
-                smooth(x, y);
-                run = x;
-            } else if (selected && y == box.bottom) {
-                smooth(x, y);
-            } else if (selected) {
-                if (y - 1 < 0 || y + 1 >= h)
-                    continue;
-                if (sel[size_t(y - 1) * size_t(w) + size_t(x)] != 255 || sel[size_t(y + 1) * size_t(w) + size_t(x)] != 255) {
-                    smooth(x, y);
-                    run = x;
-                }
-            } else if (run != -1) {
-                smooth(x - 1, y);
-                run = -1;
-            }
-        }
-    }
+        return GetEscape() == 0;
+    }, [&](long x, long y) { pxring::RingSmooth(m_pAlpha, w, h, x, y, radius); });
     return true;
 }
 

@@ -213,9 +213,8 @@ bool PxImage::GrayScale()
     if (!m_pDib)
         return false;
     const long w = long(GetWidth()), h = long(GetHeight());
-
-    if (GetBpp() > 8) {
-        PxImage grey;
+    // An 8-bit grey picture of this size with this image's settings, masks and frame.
+    auto makeGrey = [&](PxImage& grey) {
         grey.CopyInfo(*this);
         if (!grey.Create(DWORD(w), DWORD(h), 8, GetType()))
             return false;
@@ -223,6 +222,13 @@ bool PxImage::GrayScale()
         grey.SelectionCopy(*this);
         grey.AlphaCopy(*this);
         grey.CopySubImage(*this);
+        return true;
+    };
+
+    if (GetBpp() > 8) {
+        PxImage grey;
+        if (!makeGrey(grey))
+            return false;
         rowsplit::ForBlocks(h, size_t(w), rowsplit::Fields{}, [&](long first, long last) {
             for (long y = first; y < last; ++y) {
                 const BYTE* s = m_pBits + size_t(y) * m_dwRowSize;
@@ -252,13 +258,8 @@ bool PxImage::GrayScale()
     }
 
     PxImage grey;
-    grey.CopyInfo(*this);
-    if (!grey.Create(DWORD(w), DWORD(h), 8, GetType()))
+    if (!makeGrey(grey))
         return false;
-    grey.SetGrayRamp();
-    grey.SelectionCopy(*this);
-    grey.AlphaCopy(*this);
-    grey.CopySubImage(*this);
     const int bpp = GetBpp();
     for (long y = 0; y < h; ++y) {
         const BYTE* s = m_pBits + size_t(y) * m_dwRowSize;

@@ -95,18 +95,27 @@ RGBQUAD MapY(RGBQUAD c, const BYTE* table)
     return colourmath::YUVtoRGB(yuv);
 }
 
-// Steps 2-5 of the stretch on one histogram: false when nothing is to change.
-bool StretchTable(const long* counts, double threshold, BYTE* table)
+// The first levels from either end whose count exceeds threshold times the highest count
+// (level 255 left out of the highest).
+void StretchBounds(const long* counts, double threshold, long& low, long& high)
 {
     long maxh = 0;
     for (int i = 0; i < 255; ++i)
         maxh = std::max(maxh, counts[i]);
     const double t = threshold * double(maxh);
-    long low = 0, high = 255;
+    low = 0;
+    high = 255;
     while (low < 255 && !(double(counts[low]) > t))
         ++low;
     while (high > 0 && !(double(counts[high]) > t))
         --high;
+}
+
+// Steps 2-5 of the stretch on one histogram: false when nothing is to change.
+bool StretchTable(const long* counts, double threshold, BYTE* table)
+{
+    long low, high;
+    StretchBounds(counts, threshold, low, high);
     if ((low == 0 && high == 255) || low >= high)
         return false;
     for (long x = 0; x < 256; ++x)
@@ -117,19 +126,27 @@ bool StretchTable(const long* counts, double threshold, BYTE* table)
 // Per-channel stretch of method 2; false when the channel spans 0..255.
 bool ChannelTable(const long* counts, double threshold, BYTE* table)
 {
-    long maxh = 0;
-    for (int i = 0; i < 255; ++i)
-        maxh = std::max(maxh, counts[i]);
-    const double t = threshold * double(maxh);
-    long low = 0, high = 255;
-    while (low < 255 && !(double(counts[low]) > t))
-        ++low;
-    while (high > 0 && !(double(counts[high]) > t))
-        --high;
+    long low, high;
+    StretchBounds(counts, threshold, low, high);
     const long range = BYTE(high - low);
     for (long x = 0; x < 256; ++x)
         table[x] = range == 0 ? BYTE(x) : ClampByte(255 * (x - low) / range);
     return !(low == 0 && high == 255);
+}
+
+// Spreads the cumulative counts over 0..255; false when every pixel has one level.
+bool EqualizeTable(const long* counts, BYTE* table)
+{
+    long cumulative[256];
+    long sum = 0;
+    for (int i = 0; i < 256; ++i)
+        cumulative[i] = (sum += counts[i]);
+    const long low = cumulative[0], high = cumulative[255];
+    if (low == high)
+        return false;
+    for (int i = 0; i < 256; ++i)
+        table[i] = ClampByte(long(double(cumulative[i] - low) * 255.0 / double(high - low)));
+    return true;
 }
 
 // Levels low..high of the normalisation: first level whose running sum from either end exceeds
@@ -154,6 +171,59 @@ bool NormalizeTable(const long* counts, long pixels, BYTE* table)
         return false;
     for (long k = 0; k < 256; ++k)
         table[k] = k < low ? 0 : (k > high ? 255 : ClampByte(254 * (k - low) / (high - low)));
+    return true;
+}
+
+// Counts the bytes of one plane, w bytes a row from row(y), into counts; progress 0..50.
+// False when escape stopped the count.
+template <class Row>
+bool CountBytes(PxImage& img, long* counts, Row&& row)
+{
+    std::fill(counts, counts + 256, 0L);
+    const long w = img.GetWidth(), h = img.GetHeight();
+    for (long y = 0; y < h; ++y) {
+        img.SetProgress(y * 50 / h);
+        if (img.GetEscape())
+            return false;
+        const BYTE* p = row(y);
+        for (long x = 0; x < w; ++x)
+            ++counts[p[x]];
+    }
+    return true;
+}
+
+// Passes red, green and blue of every pixel through a table each.
+void RewriteChannels(PxImage& img, const BYTE* tr, const BYTE* tg, const BYTE* tb)
+{
+    RewritePixels(img, [&](RGBQUAD c) {
+        c.rgbRed = tr[c.rgbRed];
+        c.rgbGreen = tg[c.rgbGreen];
+        c.rgbBlue = tb[c.rgbBlue];
+        return c;
+    });
+}
+
+// Passes the Y of the palette (or of every pixel) through the table.
+void RewriteY(PxImage& img, const BYTE* table)
+{
+    RewritePaletteOrPixels(img, [&](RGBQUAD c) { return MapY(c, table); });
+}
+
+// Counts the luminance levels, lets make(counts, table) build a Y table from them and applies
+// it. False when the image is empty or make finds nothing to spread; escape during the count
+// leaves the image as it was.
+template <class Make>
+bool RemapLuminance(PxImage& img, Make&& make)
+{
+    if (!img.IsValid())
+        return false;
+    long counts[256];
+    if (!CountPixels(img, counts, Lum))
+        return true;
+    BYTE table[256];
+    if (!make(counts, table))
+        return false;
+    RewriteY(img, table);
     return true;
 }
 
@@ -222,15 +292,9 @@ bool PxImage::HistogramStretch(long method, double threshold)
     const long w = GetWidth(), h = GetHeight();
     BYTE table[256];
     if (GetBpp() == 8 && IsGrayScale()) {
-        long counts[256] = {};
-        for (long y = 0; y < h; ++y) {
-            SetProgress(y * 50 / h);
-            if (GetEscape())
-                return true;
-            const BYTE* p = GetBits(DWORD(y));
-            for (long x = 0; x < w; ++x)
-                ++counts[p[x]];
-        }
+        long counts[256];
+        if (!CountBytes(*this, counts, [this](long y) { return GetBits(DWORD(y)); }))
+            return true;
         if (!StretchTable(counts, threshold, table))
             return true;
         rowsplit::ForLines(0, h, w, [&](long y) {
@@ -253,12 +317,7 @@ bool PxImage::HistogramStretch(long method, double threshold)
         for (int i = 0; i < 256; ++i)
             counts[i] += part[i];
         if (StretchTable(counts, threshold, table))
-            RewritePixels(*this, [&](RGBQUAD c) {
-                c.rgbRed = table[c.rgbRed];
-                c.rgbGreen = table[c.rgbGreen];
-                c.rgbBlue = table[c.rgbBlue];
-                return c;
-            });
+            RewriteChannels(*this, table, table, table);
         return true;
     }
     if (method == 2) {
@@ -274,12 +333,7 @@ bool PxImage::HistogramStretch(long method, double threshold)
         const bool g = ChannelTable(cg, threshold, tg);
         const bool b = ChannelTable(cb, threshold, tb);
         if (r || g || b)
-            RewritePixels(*this, [&](RGBQUAD c) {
-                c.rgbRed = tr[c.rgbRed];
-                c.rgbGreen = tg[c.rgbGreen];
-                c.rgbBlue = tb[c.rgbBlue];
-                return c;
-            });
+            RewriteChannels(*this, tr, tg, tb);
         return true;
     }
     long counts[256];
@@ -292,37 +346,14 @@ bool PxImage::HistogramStretch(long method, double threshold)
 
 bool PxImage::HistogramEqualize()
 {
-    if (!IsValid())
-        return false;
-    long counts[256];
-    if (!CountPixels(*this, counts, Lum))
-        return true;
-    long cumulative[256];
-    long sum = 0;
-    for (int i = 0; i < 256; ++i)
-        cumulative[i] = (sum += counts[i]);
-    const long low = cumulative[0], high = cumulative[255];
-    if (low == high)
-        return false;
-    BYTE table[256];
-    for (int i = 0; i < 256; ++i)
-        table[i] = ClampByte(long(double(cumulative[i] - low) * 255.0 / double(high - low)));
-    RewritePaletteOrPixels(*this, [&](RGBQUAD c) { return MapY(c, table); });
-    return true;
+    return RemapLuminance(*this, EqualizeTable);
 }
 
 bool PxImage::HistogramNormalize()
 {
-    if (!IsValid())
-        return false;
-    long counts[256];
-    if (!CountPixels(*this, counts, Lum))
-        return true;
-    BYTE table[256];
-    if (!NormalizeTable(counts, long(GetWidth()) * long(GetHeight()), table))
-        return false;
-    RewritePaletteOrPixels(*this, [&](RGBQUAD c) { return MapY(c, table); });
-    return true;
+    const long pixels = long(GetWidth()) * long(GetHeight());
+    return RemapLuminance(*this,
+                          [&](const long* counts, BYTE* table) { return NormalizeTable(counts, pixels, table); });
 }
 
 bool PxImage::AlphaNormalize()
@@ -330,15 +361,9 @@ bool PxImage::AlphaNormalize()
     if (!IsValid() || !AlphaIsValid())
         return false;
     const long w = GetWidth(), h = GetHeight();
-    long counts[256] = {};
-    for (long y = 0; y < h; ++y) {
-        SetProgress(y * 50 / h);
-        if (GetEscape())
-            return true;
-        const BYTE* a = AlphaGetPointer(0, y);
-        for (long x = 0; x < w; ++x)
-            ++counts[a[x]];
-    }
+    long counts[256];
+    if (!CountBytes(*this, counts, [this](long y) { return AlphaGetPointer(0, y); }))
+        return true;
     BYTE table[256];
     if (!NormalizeTable(counts, w * h, table))
         return false;
@@ -362,7 +387,7 @@ bool PxImage::HistogramLog()
     // A Y one level above the measured luminance maximum may map past 255: clamped.
     for (int i = 0; i < 256; ++i)
         table[i] = ClampByte(long(std::log(double(i) + 1.0) * k));
-    RewritePaletteOrPixels(*this, [&](RGBQUAD c) { return MapY(c, table); });
+    RewriteY(*this, table);
     return true;
 }
 
@@ -374,6 +399,6 @@ bool PxImage::HistogramRoot()
     BYTE table[256];
     for (int i = 0; i < 256; ++i)
         table[i] = ClampByte(long(k * std::sqrt(double(i))));
-    RewritePaletteOrPixels(*this, [&](RGBQUAD c) { return MapY(c, table); });
+    RewriteY(*this, table);
     return true;
 }

@@ -543,6 +543,33 @@ std::vector<long> NearestIndexes(long n, float scale, long limit)
     return out;
 }
 
+// A resize to the same size: iDst (when given) gets a copy and the image stays as it is.
+bool KeepSize(const PxImage& img, long newx, long newy, PxImage* iDst)
+{
+    if (newx != long(img.GetWidth()) || newy != long(img.GetHeight()))
+        return false;
+    if (iDst)
+        iDst->Copy(img);
+    return true;
+}
+
+// Fills the alpha of dst from the nearest source point of src, xs and ys source pixels a
+// target pixel; with report the progress of src counts the rows.
+void NearestAlpha(PxImage& src, PxImage& dst, float xs, float ys, bool report)
+{
+    const long w = long(src.GetWidth()), h = long(src.GetHeight());
+    const long newx = long(dst.GetWidth()), newy = long(dst.GetHeight());
+    const std::vector<long> sx = NearestIndexes(newx, xs, w);
+    for (long y = 0; y < newy; ++y) {
+        if (report)
+            src.SetProgress(100 * y / newy);
+        const BYTE* sa = src.AlphaGetPointer(0, std::min(long(float(y) * ys), h - 1));
+        BYTE* da = dst.AlphaGetPointer(0, y);
+        for (long x = 0; x < newx; ++x)
+            da[x] = sa[sx[size_t(x)]];
+    }
+}
+
 // How one source row or column of an integer area average is shared: weight `cur` (out of
 // 1000) goes to destination index `index`, weight `next` to index + 1.
 struct AreaShare {
@@ -661,11 +688,8 @@ bool PxImage::Resample(long newx, long newy, int mode, PxImage* iDst)
     if (newx == 0 || newy == 0 || !m_pDib)
         return false;
     const long w = long(GetWidth()), h = long(GetHeight());
-    if (newx == w && newy == h) {
-        if (iDst)
-            iDst->Copy(*this);
+    if (KeepSize(*this, newx, newy, iDst))
         return true;
-    }
     PxImage result;
     if (!BuildSized(result, *this, newx, newy))
         return Fail(result.GetLastError());
@@ -799,13 +823,7 @@ bool PxImage::Resample(long newx, long newy, int mode, PxImage* iDst)
     if (m_pAlpha) {
         if (!result.AlphaCreate(255))
             return false;
-        const std::vector<long> sx = NearestIndexes(newx, xs, w);
-        for (long y = 0; y < newy; ++y) {
-            const BYTE* sa = m_pAlpha + size_t(std::min(long(float(y) * ys), h - 1)) * w;
-            BYTE* da = result.m_pAlpha + size_t(y) * newx;
-            for (long x = 0; x < newx; ++x)
-                da[x] = sa[sx[size_t(x)]];
-        }
+        NearestAlpha(*this, result, xs, ys, false);
     }
     return (iDst ? iDst : this)->Transfer(result);
 }
@@ -816,11 +834,8 @@ bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverf
     if (newx <= 0 || newy <= 0 || !m_pDib)
         return false;
     const long w = long(GetWidth()), h = long(GetHeight());
-    if (newx == w && newy == h) {
-        if (iDst)
-            iDst->Copy(*this);
+    if (KeepSize(*this, newx, newy, iDst))
         return true;
-    }
     PxImage result;
     if (!BuildSized(result, *this, newx, newy))
         return Fail(result.GetLastError());
@@ -924,15 +939,7 @@ bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverf
                             !indexed);
 
     // Only the direct true-colour path samples alpha; otherwise it comes from the nearest pixel.
-    if (m_pAlpha && (!pointwise || indexed)) {
-        const std::vector<long> sx = NearestIndexes(newx, xs, w);
-        for (long y = 0; y < newy; ++y) {
-            m_info.nProgress = 100 * y / newy;
-            const BYTE* sa = m_pAlpha + size_t(std::min(long(float(y) * ys), h - 1)) * w;
-            BYTE* da = result.m_pAlpha + size_t(y) * newx;
-            for (long x = 0; x < newx; ++x)
-                da[x] = sa[sx[size_t(x)]];
-        }
-    }
+    if (m_pAlpha && (!pointwise || indexed))
+        NearestAlpha(*this, result, xs, ys, true);
     return (iDst ? iDst : this)->Transfer(result);
 }

@@ -4,6 +4,7 @@
 #include "ColourMath.h"
 #include "PixelArea.h"
 #include "RowSplit.h"
+#include "SelectionEdge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,39 +60,6 @@ BrushKernel KernelForStrength(long strength)
     }
     case 6: return {7, 49, std::vector<int32_t>(49, 1)};
     default: return {3, 9, std::vector<int32_t>(9, 1)};
-    }
-}
-
-// Edge points of the selection, row by row from the box's bottom; fn(x, y) per point, and
-// rowStart(y) before each row, which returns false to stop.
-template <class RowStart, class Fn>
-void ForSelectionEdge(const PxImage& img, RowStart&& rowStart, Fn&& fn)
-{
-    RECT box;
-    img.SelectionGetBox(box);
-    const long w = img.GetWidth(), h = img.GetHeight();
-    const BYTE* mask = img.SelectionGetPointer();
-    auto at = [&](long x, long y) { return mask[size_t(y) * w + x]; };
-    const long y0 = std::max(0L, long(box.bottom)), y1 = std::min(h, long(box.top));
-    const long x0 = std::max(0L, long(box.left)), x1 = std::min(w, long(box.right));
-    for (long y = y0; y < y1; ++y) {
-        if (!rowStart(y))
-            return;
-        long run = -1;
-        for (long x = x0; x < x1; ++x) {
-            if (at(x, y) == 255) {
-                if (run < 0 || y == box.bottom) {
-                    fn(x, y);
-                    run = x;
-                } else if (y - 1 >= 0 && y + 1 < h && (at(x, y - 1) != 255 || at(x, y + 1) != 255)) {
-                    fn(x, y);
-                    run = x;
-                }
-            } else if (run >= 0) {
-                fn(x - 1, y);
-                run = -1;
-            }
-        }
     }
 }
 
@@ -202,7 +170,7 @@ bool PxImage::SmoothSelectionEdge(short radius)
     // neighbourhood in this image, so each is computed once however many squares cover it.
     std::vector<BYTE> marked(size_t(w) * h, 0);
     const long n = radius;
-    ForSelectionEdge(*this, [&](long y) {
+    pxselect::ForSelectionEdge(*this, [&](long y) {
         SetProgress((y - box.bottom) * 100 / boxHeight);
         return GetEscape() == 0;
     }, [&](long ex, long ey) {

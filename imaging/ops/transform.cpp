@@ -461,11 +461,7 @@ bool PxImage::Crop(long left, long top, long right, long bottom, PxImage* iDst)
     r.nYYSize = m_info.nYYSize;
     r.nYYPos = m_info.nYYPos;
     r.crYY = m_info.crYY;
-    memcpy(result.m_ptPath, m_ptPath, sizeof(m_ptPath));
-    result.m_nPathPoints = m_nPathPoints;
-    result.m_nPathType = m_nPathType;
-    result.m_bFrameOutside = m_bFrameOutside;
-    result.m_nCornerRadius = m_nCornerRadius;
+    result.CopyPath(*this);
     result.m_textInfo = m_textInfo;
 
     if (m_pDib) {

@@ -117,18 +117,6 @@ std::string LineAfter(const std::string& path, const std::string& prefix)
     return {};
 }
 
-TempFolder::TempFolder()
-{
-    char pattern[] = "/tmp/tesvan-browser-XXXXXX";
-    m_path = mkdtemp(pattern);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-}
-
 ChildProcess::~ChildProcess()
 {
     Kill();
@@ -219,15 +207,10 @@ void ChildProcess::Kill()
 
 bool TestDisplay::Start(int width, int height)
 {
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    if (!m_server.Start({ "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp",
-                          "-noreset" }, true))
+    m_server = std::make_unique<VirtualDisplay>(width, height);
+    if (!m_server->Ok())
         return false;
-    std::string number = m_server.ReadLine(10000);
-    if (number.empty())
-        return false;
-    m_name = ":" + number;
-    setenv("DISPLAY", m_name.c_str(), 1);
+    setenv("DISPLAY", m_server->Name().c_str(), 1);
     setenv("GDK_BACKEND", "x11", 1);
     return true;
 }

@@ -2,9 +2,13 @@
 // with the test, a wx environment for in-process windows, and reading screen pixels.
 #pragma once
 
+#include "support/TempFolder.h"
+#include "support/VirtualDisplay.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -25,16 +29,7 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 
 // A folder of its own for one test, removed at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using ::TempFolder;
 
 // A process that is killed when this object or the test process ends.
 class ChildProcess {
@@ -63,11 +58,10 @@ private:
 class TestDisplay {
 public:
     bool Start(int width = 1280, int height = 1024);
-    std::string Name() const { return m_name; }
+    std::string Name() const { return m_server ? m_server->Name() : std::string(); }
 
 private:
-    ChildProcess m_server;
-    std::string m_name;
+    std::unique_ptr<VirtualDisplay> m_server;
 };
 
 // The test site on 127.0.0.1, logging its requests.

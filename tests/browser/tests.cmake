@@ -11,7 +11,7 @@ target_link_libraries(browser_test_caller PRIVATE tesvan_ipc tesvan_embed)
 
 add_library(browser_test_support STATIC ${browser_tests_dir}/BrowserTestSupport.cpp)
 target_include_directories(browser_test_support PUBLIC ${browser_tests_dir})
-target_link_libraries(browser_test_support PUBLIC tesvan_browser GTest::gtest)
+target_link_libraries(browser_test_support PUBLIC tesvan_browser test_support GTest::gtest)
 target_compile_definitions(browser_test_support PUBLIC
     TESVAN_SITE_DIR="${browser_tests_dir}/site"
     TESVAN_SITE_SERVER="${browser_tests_dir}/site_server.py"

@@ -5,6 +5,7 @@
 #include "CPictureDoc.h"
 #include "CTesvanAppBase.h"
 #include "DocServices.h"
+#include "support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,22 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// A fresh temporary folder that is removed with the object.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char tmpl[] = "/tmp/tesvan-doc-XXXXXX";
-        m_path = mkdtemp(tmpl);
-        m_path += '/';
-    }
-    ~TempFolder() { std::filesystem::remove_all(m_path); }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 class TestApp : public CTesvanAppBase {
 public:
@@ -97,7 +82,8 @@ public:
     void CloseDocument() override { closed = true; }
 };
 
-class TestShell : public CDocShell {
+// Records what the documents ask of the shell; what it does not override stays silent.
+class TestShell : public CSilentShell {
 public:
     TestHandoff handoff;
     RECT clientRect{0, 0, 800, 600};
@@ -128,12 +114,8 @@ public:
         sliderPos = pos;
     }
     void SetStatusText(int pane, const std::string& text) override { status[pane] = text; }
-    void SetStatusProgress(int) override {}
-    bool IsDesignTabChecked() override { return true; }
-    void CheckDesignTab() override {}
     int GetResourcePage() override { return resourcePage; }
     void ShowResourcePage(int page) override { resourcePage = page; }
-    void ShowWebResources(int, const std::string&) override {}
     void OnMakeGif() override { gifMakerOpened++; }
     void CloseMainWindow() override { closedMain = true; }
     CPictureDoc* OpenNewDocument() override
@@ -143,10 +125,6 @@ public:
         opened.push_back(std::make_unique<TestDoc>());
         return opened.back().get();
     }
-    bool IsGifPanelOpen() override { return false; }
-    void UpdateGifFrameDelays(int) override {}
-    bool IsPhotoPanelVisible() override { return false; }
-    void UpdatePhotoCount() override {}
     void ShowTextPanel(CPictureDoc&) override { textPanelShown++; }
     void MessageBox(const std::string& text) override { messages.push_back(text); }
     bool PromptForLayeredFile(const std::string& title, const std::string& filter,
@@ -159,7 +137,6 @@ public:
         path = layeredAnswer;
         return true;
     }
-    void ShowJpegOptions(PxImage&, const std::string&) override {}
     bool clipboardRefuses = false;
     bool SetClipboardDib(const PxImage&) override { return !clipboardRefuses; }
     CEditorHandoff& EditorHandoff() override { return handoff; }
@@ -170,7 +147,7 @@ class DocFixture {
 public:
     DocFixture()
     {
-        setenv("TESVAN_HOME", (home.Path() + "data").c_str(), 1);
+        setenv("TESVAN_HOME", (home / "data").c_str(), 1);
         setenv("HOME", home.Path().c_str(), 1);
         app = std::make_unique<TestApp>();
         SetDocShell(&shell);

@@ -4,6 +4,7 @@
 #include "CPictureDoc.h"
 
 #include "ChannelEndpoint.h"
+#include "support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,13 +14,7 @@ namespace {
 
 class Handoff : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/tesvan-handoff-XXXXXX";
-        dir = mkdtemp(tmpl);
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1); }
 
     // A top-level window of the given title that records what it receives.
     void OpenWindow(ChannelEndpoint& endpoint, uint64_t id, const std::string& title)
@@ -34,7 +29,7 @@ protected:
         })) << endpoint.GetLastError();
     }
 
-    std::string dir;
+    TempFolder dir;
     std::vector<ChannelMessage> received;
 };
 

@@ -1,5 +1,6 @@
 // The image-type table, the extension map and what the image file prompt proposes.
 #include "CTesvanAppBase.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -36,15 +37,13 @@ class ImagePrompt : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/tesvan-types-XXXXXX";
-        root = mkdtemp(tmpl);
         setenv("HOME", root.c_str(), 1);
         setenv("TESVAN_HOME", (root + "/data").c_str(), 1);
         app = std::make_unique<PromptApp>();
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
 
-    std::string root;
+    TempFolder folder;
+    const std::string root = folder.Path();
     std::unique_ptr<PromptApp> app;
 };
 

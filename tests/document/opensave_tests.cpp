@@ -28,7 +28,7 @@ bool RunTool(const std::string& command)
 
 class OpenSave : public ::testing::Test, public DocFixture {
 protected:
-    std::string Dir() { return home.Path(); }
+    std::string Dir() { return home.Path() + "/"; }
 
     // A picture made by ImageMagick, so the reader meets an independent file.
     std::string MakePicture(const std::string& name, const std::string& args)

@@ -4,6 +4,7 @@
 #include "TvcObject.h"
 
 #include "PxImage.h"
+#include "support/TempFolder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -233,8 +234,8 @@ TEST(TvcFile, EveryTruncationFailsCleanly)
 
 TEST(TvcFile, FailedWriteKeepsTheOldFile)
 {
-    char tmpl[] = "/tmp/tesvan-tvc-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    const TempFolder folder;
+    const std::string dir = folder.Path();
     std::string path = dir + "/old.tvc";
     std::ofstream(path) << "old content";
 
@@ -261,7 +262,6 @@ TEST(TvcFile, FailedWriteKeepsTheOldFile)
     ExpectSameDesign(*design, back);
     EXPECT_FALSE(SerializeFromFile(dir + "/none.tvc", reader, &error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 // A file of the first version, kept as made: it must still load and store to the same bytes,

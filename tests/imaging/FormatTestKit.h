@@ -3,9 +3,11 @@
 #pragma once
 
 #include "PxImage.h"
+#include "support/TempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,13 +24,11 @@ struct Raster {
     int at(int x, int y, int c) const { return px[(size_t(y) * w + x) * channels + c]; }
 };
 
+// A file of the test program's own folder, which goes when the program ends.
 inline std::string Scratch(const std::string& name)
 {
-    static const std::filesystem::path dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tesvan-fmt-XXXXXX").string();
-        char* made = mkdtemp(tmpl.data());
-        return std::filesystem::path(made ? made : "/tmp");
-    }();
+    static const TempFolder folder("tesvan-fmt");
+    static const std::filesystem::path dir = folder.Path().empty() ? "/tmp" : folder.Path();
     return (dir / name).string();
 }
 
@@ -125,6 +125,44 @@ inline Raster Pattern(int w, int h)
     return r;
 }
 
+// The pattern of that size as a PPM in the scratch folder, written once.
+inline std::string PatternPpm(int w, int h)
+{
+    const std::string path = Scratch("pattern-" + std::to_string(w) + "x" + std::to_string(h) + ".ppm");
+    if (!std::filesystem::exists(path))
+        WritePpm(path, Pattern(w, h));
+    return path;
+}
+
+// Our picture of the pattern at a depth: true colour takes its colours; an indexed picture has a
+// grey ramp (black on white at 1 bit with whiteFirst) and index (7x + 3y) mod colours. With
+// alphaStep an alpha mask of x * alphaStep is added.
+inline PxImage PatternPicture(int w, int h, WORD bpp, bool whiteFirst = false, int alphaStep = 0)
+{
+    const Raster p = Pattern(w, h);
+    PxImage img(w, h, bpp);
+    if (bpp == 1 && whiteFirst) {
+        img.SetPaletteColor(0, 255, 255, 255);
+        img.SetPaletteColor(1, 0, 0, 0);
+    } else if (bpp < 24) {
+        img.SetGrayRamp();
+    }
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            if (bpp == 24)
+                img.SetPixelColor(x, p.h - 1 - y, RGBQUAD{BYTE(p.at(x, y, 2)), BYTE(p.at(x, y, 1)), BYTE(p.at(x, y, 0)), 0});
+            else
+                img.SetPixelIndex(x, p.h - 1 - y, BYTE((x * 7 + y * 3) % (1 << bpp)));
+        }
+    if (alphaStep) {
+        img.AlphaCreate(255);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                img.AlphaSet(x, y, BYTE(x * alphaStep));
+    }
+    return img;
+}
+
 // Our pixels, top-down, as RGB or grey.
 inline Raster FromImage(const PxImage& img, int channels = 3)
 {
@@ -192,6 +230,35 @@ inline ::testing::AssertionResult Near(const Raster& a, const Raster& b, int tol
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "largest difference " << worst << ", mean " << mean;
 }
+
+// A tool's command line with every %s replaced by the quoted source and every %o by the
+// quoted output.
+inline std::string Expand(std::string cmd, const std::string& src, const std::string& out)
+{
+    for (size_t p; (p = cmd.find("%s")) != std::string::npos;)
+        cmd.replace(p, 2, "'" + src + "'");
+    for (size_t p; (p = cmd.find("%o")) != std::string::npos;)
+        cmd.replace(p, 2, "'" + out + "'");
+    return cmd;
+}
+
+// A case's name as a test name: what is not a letter or digit becomes '_'.
+inline std::string CaseName(std::string name)
+{
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+// Names the instances of a parameterised test after the `name` of their cases.
+struct ByCaseName {
+    template <class Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const
+    {
+        return CaseName(info.param.name);
+    }
+};
 
 inline bool EndsWith(const std::string& s, const std::string& tail)
 {
@@ -274,6 +341,17 @@ inline bool DecodeBytes(PxImage& img, std::vector<unsigned char> bytes, DWORD ty
 {
     PxMemFile file(bytes.data(), DWORD(bytes.size()));
     return img.Decode(&file, type);
+}
+
+// Decoding the bytes must fail with exactly this error text.
+inline ::testing::AssertionResult FailsWith(const std::vector<unsigned char>& bytes, DWORD type, const char* error)
+{
+    PxImage img;
+    if (DecodeBytes(img, bytes, type))
+        return ::testing::AssertionFailure() << "decoded, expected \"" << error << "\"";
+    if (std::strcmp(img.GetLastError(), error) != 0)
+        return ::testing::AssertionFailure() << "error \"" << img.GetLastError() << "\", expected \"" << error << "\"";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace fmtkit

@@ -10,30 +10,7 @@ namespace {
 
 std::string Ppm()
 {
-    static const std::string path = [] {
-        const std::string p = Scratch("jsrc.ppm");
-        WritePpm(p, Pattern(37, 21));
-        return p;
-    }();
-    return path;
-}
-
-std::string Expand(std::string cmd, const std::string& out)
-{
-    for (size_t p; (p = cmd.find("%s")) != std::string::npos;)
-        cmd.replace(p, 2, "'" + Ppm() + "'");
-    for (size_t p; (p = cmd.find("%o")) != std::string::npos;)
-        cmd.replace(p, 2, "'" + out + "'");
-    return cmd;
-}
-
-std::string CaseName(const char* name)
-{
-    std::string n = name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
+    return PatternPpm(37, 21);
 }
 
 struct ReadCase {
@@ -51,7 +28,7 @@ TEST_P(JasFromTools, LoadsToTheToolsPixels)
 {
     const ReadCase& c = GetParam();
     const std::string out = Scratch(c.name);
-    ASSERT_EQ(Sh(Expand(c.command, out)), 0) << c.command;
+    ASSERT_EQ(Sh(Expand(c.command, Ppm(), out)), 0) << c.command;
     // Read by content, as the document does for these files, and by the expected id.
     for (DWORD asked : {DWORD(PXIMAGE_FORMAT_UNKNOWN), c.type}) {
         PxImage img;
@@ -96,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"rastmap.ras", "pnmquant 16 %s | pnmtorast > %o", PXIMAGE_FORMAT_RAS, 24, 0, false},
         ReadCase{"rastmono.ras", "ppmtopgm %s | pamthreshold | pamtopnm | pnmtorast > %o", PXIMAGE_FORMAT_RAS, 1, 0, false},
         ReadCase{"im.ras", "convert %s %o", PXIMAGE_FORMAT_RAS, 24, 0, false}),
-    [](const auto& info) { return CaseName(info.param.name); });
+    ByCaseName());
 
 // A YCbCr picture with both colour differences at half size, as opj_compress builds it from
 // planar raw samples; opj_decompress turns it into RGB for the reference.
@@ -228,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"ours.pgm", PXIMAGE_FORMAT_PNM, true, "pnmtopnm < %o > %o.ref.pgm", 0},
                       WriteCase{"ours.ras", PXIMAGE_FORMAT_RAS, false, "rasttopnm %o > %o.ref.ppm", 0},
                       WriteCase{"oursgrey.ras", PXIMAGE_FORMAT_RAS, true, "rasttopnm %o | ppmtopgm > %o.ref.pgm", 0}),
-    [](const auto& info) { return CaseName(info.param.name); });
+    ByCaseName());
 
 TEST(JasWrite, LossyJp2AndRefusedPictures)
 {

@@ -114,11 +114,8 @@ TEST(Wmf, BrokenMetafilesAreRefused)
     std::vector<unsigned char> noEnd(good.begin(), good.end() - 6);
     noEnd[22 + 6] = BYTE(noEnd[22 + 6] - 3);   // header size without the end record
     std::vector<unsigned char> cut(good.begin(), good.begin() + 60);
-    for (auto* bytes : {&badSum, &longRecord, &noEnd, &cut}) {
-        PxImage img;
-        EXPECT_FALSE(DecodeBytes(img, *bytes, PXIMAGE_FORMAT_WMF));
-        EXPECT_STREQ(img.GetLastError(), "corrupted WMF");
-    }
+    for (auto* bytes : {&badSum, &longRecord, &noEnd, &cut})
+        EXPECT_TRUE(FailsWith(*bytes, PXIMAGE_FORMAT_WMF, "corrupted WMF"));
     PxImage pic(4, 4, 24);
     PxMemFile out;
     out.Open();
@@ -219,11 +216,8 @@ TEST(Emf, MustStartTheStreamAndHaveSoundRecords)
     Bytes poly;
     EmfRecord(poly, 87, {0, 0, 10, 10, 0x7FFFFFFF});   // a polyline claiming endless points
     manyPoints.insert(manyPoints.begin() + 108, poly.b.begin(), poly.b.end());
-    for (auto* bytes : {&badRecord, &manyPoints}) {
-        PxImage bad;
-        EXPECT_FALSE(DecodeBytes(bad, *bytes, PXIMAGE_FORMAT_WMF));
-        EXPECT_STREQ(bad.GetLastError(), "corrupted WMF");
-    }
+    for (auto* bytes : {&badRecord, &manyPoints})
+        EXPECT_TRUE(FailsWith(*bytes, PXIMAGE_FORMAT_WMF, "corrupted WMF"));
 }
 
 } // namespace

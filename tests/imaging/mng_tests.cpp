@@ -11,12 +11,7 @@ namespace {
 
 std::string Source()
 {
-    static const std::string path = [] {
-        const std::string p = Scratch("msrc.ppm");
-        WritePpm(p, Pattern(37, 21));
-        return p;
-    }();
-    return path;
+    return PatternPpm(37, 21);
 }
 
 struct MngCase {
@@ -32,9 +27,7 @@ TEST_P(MngFromImageMagick, LoadsToItsPixels)
 {
     const MngCase& c = GetParam();
     const std::string out = Scratch(c.name);
-    std::string cmd = c.command;
-    cmd.replace(cmd.find("%s"), 2, "'" + Source() + "'");
-    cmd.replace(cmd.find("%o"), 2, "'" + out + "'");
+    const std::string cmd = Expand(c.command, Source(), out);
     ASSERT_EQ(Sh(cmd), 0) << cmd;
     PxImage img;
     ASSERT_TRUE(Loads(img, out, PXIMAGE_FORMAT_MNG));
@@ -66,13 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MngCase{"im.jng", "convert %s -quality 90 %o", 3, false},
                       MngCase{"alpha.mng", "convert %s -alpha set -channel A -fx 'i/w' %o", 0, true},
                       MngCase{"alpha.jng", "convert %s -alpha set -channel A -fx 'i/w' -quality 90 %o", 3, true}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    ByCaseName());
 
 TEST(MngRead, AnimationFramesAreCountedAndChosen)
 {

@@ -10,12 +10,7 @@ namespace {
 
 std::string PatternFile()
 {
-    static const std::string path = [] {
-        const std::string p = Scratch("pattern.ppm");
-        WritePpm(p, Pattern(19, 7));   // odd width: row padding everywhere
-        return p;
-    }();
-    return path;
+    return PatternPpm(19, 7);   // odd width: row padding everywhere
 }
 
 // A pattern with a horizontal alpha ramp, as a PNG for ImageMagick to convert from.
@@ -37,15 +32,6 @@ struct ToolCase {
     WORD bpp;
     bool alpha;
 };
-
-std::string Expand(std::string cmd, const std::string& src, const std::string& out)
-{
-    for (size_t p; (p = cmd.find("%s")) != std::string::npos;)
-        cmd.replace(p, 2, "'" + src + "'");
-    for (size_t p; (p = cmd.find("%o")) != std::string::npos;)
-        cmd.replace(p, 2, "'" + out + "'");
-    return cmd;
-}
 
 class ToolMadeFile : public ::testing::TestWithParam<ToolCase> {};
 
@@ -87,13 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"mono.pcx", "ppmtopgm %s | pamthreshold | pamtopnm | ppmtopcx > %o", PXIMAGE_FORMAT_PCX, 1, false},
         ToolCase{"im.wbmp", "convert %s -monochrome %o", PXIMAGE_FORMAT_WBMP, 1, false},
         ToolCase{"pnm.wbmp", "ppmtopgm %s | pamthreshold | pamtopnm | pbmtowbmp > %o", PXIMAGE_FORMAT_WBMP, 1, false}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    ByCaseName());
 
 struct WriteCase {
     const char* name;
@@ -106,28 +86,7 @@ struct WriteCase {
 // A picture of the given depth made from the pattern (palettes: a grey ramp or white/black).
 PxImage MakePicture(const WriteCase& c)
 {
-    const Raster p = Pattern(19, 7);
-    PxImage img(19, 7, c.bpp);
-    if (c.bpp == 1 && c.invertedPalette) {
-        img.SetPaletteColor(0, 255, 255, 255);
-        img.SetPaletteColor(1, 0, 0, 0);
-    } else if (c.bpp < 24) {
-        img.SetGrayRamp();
-    }
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            if (c.bpp == 24)
-                img.SetPixelColor(x, p.h - 1 - y, RGBQUAD{BYTE(p.at(x, y, 2)), BYTE(p.at(x, y, 1)), BYTE(p.at(x, y, 0)), 0});
-            else
-                img.SetPixelIndex(x, p.h - 1 - y, BYTE((x * 7 + y * 3) % (1 << c.bpp)));
-        }
-    if (c.alpha) {
-        img.AlphaCreate(255);
-        for (int y = 0; y < p.h; ++y)
-            for (int x = 0; x < p.w; ++x)
-                img.AlphaSet(x, y, BYTE(x * 13));
-    }
-    return img;
+    return PatternPicture(19, 7, c.bpp, c.invertedPalette, c.alpha ? 13 : 0);
 }
 
 class OurFile : public ::testing::TestWithParam<WriteCase> {};
@@ -166,13 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, OurFile,
                                            WriteCase{"w1inv.pcx", PXIMAGE_FORMAT_PCX, 1, false, true},
                                            WriteCase{"w1.wbmp", PXIMAGE_FORMAT_WBMP, 1, false, false},
                                            WriteCase{"w1inv.wbmp", PXIMAGE_FORMAT_WBMP, 1, false, true}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         ByCaseName());
 
 TEST(Tga, DescriptorBitsTurnTheRowsAndColumns)
 {
@@ -252,11 +205,8 @@ TEST(Tga, BrokenFilesGiveTheirErrors)
         {TgaHeader(1, 2, 2, 8), "bad TGA header"},   // colour-mapped without a map
         {truncated, "corrupted TGA"},
     };
-    for (auto& c : cases) {
-        PxImage img;
-        EXPECT_FALSE(DecodeBytes(img, c.bytes, PXIMAGE_FORMAT_TGA));
-        EXPECT_STREQ(img.GetLastError(), c.error);
-    }
+    for (auto& c : cases)
+        EXPECT_TRUE(FailsWith(c.bytes, PXIMAGE_FORMAT_TGA, c.error));
     PxImage oneBit(4, 4, 1);
     PxMemFile out;
     out.Open();
@@ -301,11 +251,8 @@ TEST(Pcx, BrokenFilesGiveTheirErrors)
         {planes, "Can't handle image with more than 4 planes"},
         {runPastEnd, "repeat count spans end of image"},
     };
-    for (auto& c : cases) {
-        PxImage img;
-        EXPECT_FALSE(DecodeBytes(img, c.bytes, PXIMAGE_FORMAT_PCX));
-        EXPECT_STREQ(img.GetLastError(), c.error);
-    }
+    for (auto& c : cases)
+        EXPECT_TRUE(FailsWith(c.bytes, PXIMAGE_FORMAT_PCX, c.error));
 }
 
 TEST(Wbmp, SizesUseMultiByteIntegers)
@@ -328,11 +275,8 @@ TEST(Wbmp, BrokenFilesGiveTheirErrors)
         {{0, 0, 8, 4, 0xFF, 0xFF}, "Corrupted WBMP"},   // four rows announced, two present
         {{0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1}, "Not a WBMP"},   // width beyond 31 bits
     };
-    for (auto& c : cases) {
-        PxImage img;
-        EXPECT_FALSE(DecodeBytes(img, c.bytes, PXIMAGE_FORMAT_WBMP));
-        EXPECT_STREQ(img.GetLastError(), c.error);
-    }
+    for (auto& c : cases)
+        EXPECT_TRUE(FailsWith(c.bytes, PXIMAGE_FORMAT_WBMP, c.error));
     PxImage grey(4, 4, 8);
     PxMemFile out;
     out.Open();

@@ -12,12 +12,7 @@ namespace {
 // The source pictures, made once: colour, colour with an alpha ramp, and a bilevel picture.
 std::string Source(const std::string& kind)
 {
-    const std::string ppm = Scratch("tsrc.ppm");
-    static bool made = false;
-    if (!made) {
-        WritePpm(ppm, Pattern(37, 21));   // odd sizes: padding, partial strips and tiles
-        made = true;
-    }
+    const std::string ppm = PatternPpm(37, 21);   // odd sizes: padding, partial strips and tiles
     const std::string out = Scratch("tsrc-" + kind + ".tif");
     std::string cmd;
     if (kind == "rgb")
@@ -44,32 +39,12 @@ struct TiffCase {
     bool alpha;
 };
 
-std::string Expand(std::string cmd, const std::string& src, const std::string& out)
-{
-    for (size_t p; (p = cmd.find("%s")) != std::string::npos;)
-        cmd.replace(p, 2, "'" + src + "'");
-    for (size_t p; (p = cmd.find("%o")) != std::string::npos;)
-        cmd.replace(p, 2, "'" + out + "'");
-    return cmd;
-}
-
-std::string CaseName(const char* name)
-{
-    std::string n = name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-}
-
 class TiffFromTools : public ::testing::TestWithParam<TiffCase> {};
 
 TEST_P(TiffFromTools, LoadsUprightToImageMagicksPixels)
 {
     const TiffCase& c = GetParam();
-    const std::string src = *c.source ? Source(c.source) : Scratch("tsrc.ppm");
-    if (!*c.source)
-        Source("rgb");   // makes the PPM
+    const std::string src = *c.source ? Source(c.source) : PatternPpm(37, 21);
     const std::string out = Scratch(c.name);
     ASSERT_EQ(Sh(Expand(c.command, src, out)), 0) << c.command;
     PxImage img;
@@ -105,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"lab.tif", "", "convert %s -colorspace Lab -compress None %o", 24, -3, false},
         TiffCase{"miniswhite.tif", "grey", "tiffcp %s %o && tiffset -s 262 0 %o && convert %o -negate %o.neg.tif && "
                                            "tiffcp %o.neg.tif %o", 8, 0, false}),
-    [](const auto& info) { return CaseName(info.param.name); });
+    ByCaseName());
 
 TEST(TiffRead, OrientationTagsComeOutUpright)
 {
@@ -188,30 +163,10 @@ struct WriteCase {
 
 PxImage MakePicture(const WriteCase& c)
 {
-    const Raster p = Pattern(37, 21);
-    PxImage img(37, 21, c.bpp);
-    if (c.bpp == 1 && c.invertedPalette) {
-        img.SetPaletteColor(0, 255, 255, 255);
-        img.SetPaletteColor(1, 0, 0, 0);
-    } else if (c.bpp == 8 && c.invertedPalette) {
+    PxImage img = PatternPicture(37, 21, c.bpp, c.invertedPalette, c.alpha ? 7 : 0);
+    if (c.bpp == 8 && c.invertedPalette)
         for (int i = 0; i < 256; ++i)
             img.SetPaletteColor(BYTE(i), BYTE(i), BYTE(255 - i), BYTE(i * 7));
-    } else if (c.bpp < 24) {
-        img.SetGrayRamp();
-    }
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            if (c.bpp == 24)
-                img.SetPixelColor(x, p.h - 1 - y, RGBQUAD{BYTE(p.at(x, y, 2)), BYTE(p.at(x, y, 1)), BYTE(p.at(x, y, 0)), 0});
-            else
-                img.SetPixelIndex(x, p.h - 1 - y, BYTE((x * 7 + y * 3) % (1 << c.bpp)));
-        }
-    if (c.alpha) {
-        img.AlphaCreate(255);
-        for (int y = 0; y < p.h; ++y)
-            for (int x = 0; x < p.w; ++x)
-                img.AlphaSet(x, y, BYTE(x * 7));
-    }
     img.SetCodecOption(c.compression, PXIMAGE_FORMAT_TIF);
     return img;
 }
@@ -266,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"jpegpal.tif", 8, false, true, 7, "LZW", 0},
                       WriteCase{"g4grey.tif", 8, false, false, 4, "LZW", 0},
                       WriteCase{"thunder.tif", 1, false, false, 32809, "CCITT Group 4", 0}),
-    [](const auto& info) { return CaseName(info.param.name); });
+    ByCaseName());
 
 TEST(TiffWrite, OneBitPicturesAreMinIsWhite)
 {
@@ -316,8 +271,7 @@ TEST(TiffWrite, PagesAppendAndTheMultiPageWriterNamesThem)
 TEST(TiffWrite, ReadCompressionIsKeptOnSave)
 {
     const std::string src = Scratch("keep-lzw.tif");
-    Source("rgb");   // makes the PPM
-    ASSERT_EQ(Sh("convert '" + Scratch("tsrc.ppm") + "' -type Palette -compress LZW '" + src + "'"), 0);
+    ASSERT_EQ(Sh("convert '" + PatternPpm(37, 21) + "' -type Palette -compress LZW '" + src + "'"), 0);
     PxImage img;
     ASSERT_TRUE(Loads(img, src, PXIMAGE_FORMAT_TIF));
     EXPECT_EQ(img.GetCodecOption(PXIMAGE_FORMAT_TIF), 5u);

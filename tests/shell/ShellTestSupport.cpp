@@ -74,20 +74,6 @@ void StopProcess(pid_t pid)
 
 } // namespace
 
-TempFolder::TempFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "tesvan-shell-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        m_path = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ec;
-    if (!m_path.empty())
-        fs::remove_all(m_path, ec);
-}
-
 bool WriteTextFile(const std::string& path, const std::string& text, bool executable)
 {
     std::error_code ec;

@@ -2,6 +2,7 @@
 // on a display of their own, X11 window lookups and screenshots.
 #pragma once
 
+#include "support/TempFolder.h"
 #include "support/VirtualDisplay.h"
 
 #include <map>
@@ -9,18 +10,6 @@
 #include <vector>
 
 #include <sys/types.h>
-
-// A fresh folder, removed with everything in it when the object goes.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 bool WriteTextFile(const std::string& path, const std::string& text, bool executable = false);
 std::string ReadTextFile(const std::string& path);

@@ -1,5 +1,6 @@
 // Test helpers of the codec tests: tool runs and pixel comparison.
 #include "CodecTools.h"
+#include "TempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,22 +13,6 @@
 namespace codectest {
 
 namespace {
-
-struct TempFolder {
-    std::string path;
-    TempFolder()
-    {
-        char pattern[] = "/tmp/tesvan-codecs-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made ? made : "/tmp";
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (path != "/tmp")
-            std::filesystem::remove_all(path, ec);
-    }
-};
 
 std::vector<uint8_t> CaptureBytes(const std::string& command)
 {
@@ -55,8 +40,9 @@ std::string Quote(const std::string& s)
 
 const std::string& TempDir()
 {
-    static TempFolder folder;
-    return folder.path;
+    static const TempFolder folder("tesvan-codecs");
+    static const std::string path = folder.Path().empty() ? "/tmp" : folder.Path();
+    return path;
 }
 
 std::string TempPath(const std::string& name)

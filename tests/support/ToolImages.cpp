@@ -1,5 +1,6 @@
 // Test helpers over ImageMagick and netpbm.
 #include "support/ToolImages.h"
+#include "support/TempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,29 +24,12 @@ std::string ReadCommand(const std::string& command)
     return out;
 }
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tesvan-test-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ec);
-    }
-};
-
 } // namespace
 
 const std::string& TestTempDir()
 {
-    static TempDir dir;
-    return dir.path;
+    static const TempFolder dir;
+    return dir.Path();
 }
 
 bool RunTool(const std::string& command)

@@ -9,7 +9,8 @@
 class VirtualDisplay {
 public:
     // Starts Xvfb with a true-colour screen of the size; tries again when a server started
-    // beside it took the same display number.
+    // beside it took the same display number. The server ends with this object or, should the
+    // test crash, with the test process.
     explicit VirtualDisplay(int width = 1024, int height = 768);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;

@@ -65,7 +65,7 @@ private:
 
 // The shell as far as the view uses it: the MDI client area, the status bar with its gauge
 // and the please-wait window.
-class TestShell : public CDocShell {
+class TestShell : public CSilentShell {
 public:
     wxDocMDIParentFrame* frame = nullptr;
     wxGauge* gauge = nullptr;
@@ -80,8 +80,6 @@ public:
         return true;
     }
     int tabHeight = 0;   // the tab strip of the client window, above the documents' pages
-    SIZE GetScreenSize() override { return SIZE{1280, 1024}; }
-    void SetZoomSlider(int, int, int) override {}
     void SetStatusText(int pane, const std::string& text) override
     {
         if (pane < frame->GetStatusBar()->GetFieldsCount())
@@ -92,42 +90,16 @@ public:
         gauge->SetValue(percent);
         progressSeen.push_back(percent);
     }
-    bool IsDesignTabChecked() override { return true; }
-    void CheckDesignTab() override {}
     int resourcePage = -1;
     int adjustApplied = 0;
     int GetResourcePage() override { return resourcePage; }
     void ApplyAdjustPanel() override { ++adjustApplied; }
-    void ShowResourcePage(int) override {}
-    void ShowWebResources(int, const std::string&) override {}
-    void OnMakeGif() override {}
-    void CloseMainWindow() override {}
-    CPictureDoc* OpenNewDocument() override { return nullptr; }
-    bool IsGifPanelOpen() override { return false; }
-    void UpdateGifFrameDelays(int) override {}
-    bool IsPhotoPanelVisible() override { return false; }
-    void UpdatePhotoCount() override {}
-    void ShowTextPanel(CPictureDoc&) override {}
     std::vector<std::string> messages;
     void MessageBox(const std::string& text) override { messages.push_back(text); }
-    bool PromptForLayeredFile(const std::string&, const std::string&, const std::string&, const std::string&,
-                              std::string&) override
-    {
-        return false;
-    }
-    void ShowJpegOptions(PxImage&, const std::string&) override {}
-    bool SetClipboardDib(const PxImage&) override { return false; }
-    CEditorHandoff& EditorHandoff() override { return m_handoff; }
     void OpenWaitWindow(std::function<bool()> running) override
     {
         new WaitWindow(frame, std::move(running), waitOpened, waitClosed);
     }
-
-private:
-    class NoHandoff : public CEditorHandoff {
-    public:
-        bool SendSaveOk(const std::string&) override { return false; }
-    } m_handoff;
 };
 
 inline TestShell* g_shell = nullptr;
