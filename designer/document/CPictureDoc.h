@@ -16,6 +16,9 @@
 
 class PxImage;
 class PxImageJPG;
+struct ImageJobParams;
+struct ResizeDlgValues;
+struct RotateDlgValues;
 
 enum ToolMode {
     TOOL_PAN = 0,
@@ -153,6 +156,50 @@ public:
     // the picture's own pixels become layer 0; the canvas takes the frame layer's size.
     virtual void OnBackgroundToLayer() {}
     virtual void FitCanvasToFrame(CDocView* view) {}
+
+    // ---- Image commands and the starters of image jobs (CPictureDocJobs.cpp) ----
+    // Every starter builds the job with its values and starts it; the commands' update
+    // handlers keep them disabled while a job runs.
+    void OnImageCommand(int command);
+    void OnRotate();
+    void OnResize();
+    void OnColorAdjust();
+    void OnLevels();
+    void StartResampleJob(int width, int height, int method, int followUp);
+    void StartRotateJob(double angle);
+    void StartColorAdjustJob(BYTE colorize, BYTE hue, BYTE saturation, BYTE blend, int red, int green, int blue);
+    void StartColorizeJob(BYTE colorize, BYTE hue, BYTE saturation, BYTE blend, int red, int green, int blue,
+                          int phase);
+    void StartShadowJob(int direction, int offset, int size, int transparency, COLORREF color);
+    void StartBrightnessJob(int brightness, int phase);
+    void StartContrastJob(int contrast, int phase);
+    void StartSaturationJob(int change, int colorSpace, int phase);
+    void StartGammaJob(int gamma, int phase);
+    void StartSoftLightJob(int strength, int transparency, int brightness, int phase);
+    void StartSoftSkinJob(int strength, int skinColor, int tolerance, int brightness, int phase);
+    void StartColorRevealJob(int x, int y, int hue, int radius, int softness, int mode, int phase);
+    void StartSoftFocusJob(int x, int y, int strength, int radius, int softness, int mode, int phase);
+    void StartAutoColorJob();
+    void PreviewGamma(double gamma);
+    void PreviewLevels(int inLow, int inHigh, int outLow, int outHigh);
+    // Starters that load pictures into the design.
+    void LoadFrameLayer(const std::string& path);
+    void ReplaceBackground(const std::string& path);
+    void LoadForeground(const std::string& path);
+    void ApplyFrameTemplate(const std::string& path);
+    void ApplyLayerMask(const std::string& path);
+    void PlacePicture(const std::string& path, int left, int top, int layer, BOOL reset, BYTE below,
+                      int boxWidth, int boxHeight);
+    void AddGifAnimation(const std::string& path, int x, int y, BOOL reset);
+    int AddLayerFromImage(const PxImage* source);
+    // Every starter's job passes here just before its worker starts.
+    virtual void OnImageJobStarting(int command, const ImageJobParams* params) {}
+    // The modal dialogs of the commands; false when they did not end with OK. The colour
+    // adjust and levels dialogs preview through the starters while they are open.
+    virtual bool RunRotateDialog(RotateDlgValues& values) { return false; }
+    virtual bool RunResizeDialog(ResizeDlgValues& values) { return false; }
+    virtual bool RunColorAdjustDialog(PxImage* target, PxImage* backup) { return false; }
+    virtual bool RunLevelsDialog(float gamma) { return false; }
 
     // Fields, in the order the other parts of the designer know them.
     std::recursive_mutex m_jobMutex;

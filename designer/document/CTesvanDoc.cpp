@@ -15,6 +15,11 @@ wxBEGIN_EVENT_TABLE(CTesvanDoc, wxDocument)
     EVT_UPDATE_UI(wxID_SAVEAS, CTesvanDoc::OnUpdateNeedImage)
 wxEND_EVENT_TABLE()
 
+CTesvanDoc::CTesvanDoc()
+{
+    BindImageCommands();
+}
+
 int GetViewHint(const wxObject* hint)
 {
     const CViewHint* ours = dynamic_cast<const CViewHint*>(hint);

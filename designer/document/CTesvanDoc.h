@@ -21,7 +21,7 @@ class CTesvanDoc : public wxDocument, public CPictureDoc {
     wxDECLARE_EVENT_TABLE();
 
 public:
-    CTesvanDoc() = default;
+    CTesvanDoc();
 
     // The framework's steps.
     bool OnNewDocument() override;
@@ -47,6 +47,12 @@ public:
     void UpdateViews(int hint) override;
     void CloseDocument() override;
 
+    // The image commands' dialogs (CTesvanDocImage.cpp).
+    bool RunRotateDialog(RotateDlgValues& values) override;
+    bool RunResizeDialog(ResizeDlgValues& values) override;
+    bool RunColorAdjustDialog(PxImage* target, PxImage* backup) override;
+    bool RunLevelsDialog(float gamma) override;
+
 private:
     std::atomic<int> m_nPendingModified{-1};
 
@@ -54,4 +60,8 @@ private:
     void OnFileSaveLayered(wxCommandEvent& event);
     void OnUpdateSave(wxUpdateUIEvent& event);
     void OnUpdateNeedImage(wxUpdateUIEvent& event);
+    // The image commands and their update handler (CTesvanDocImage.cpp).
+    void BindImageCommands();
+    void OnUpdateImageCommand(wxUpdateUIEvent& event);
+    wxWindow* DialogParent();
 };
