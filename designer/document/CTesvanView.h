@@ -267,9 +267,8 @@ private:
     void PickScreenColour();
     void PickEffectCentre(POINT pt, int control);
     // The document's job starters the mouse tools use.
-    void PlacePicture(const std::string& path, POINT at, int layer, bool resetTool);
-    void StartRotateJob(double angle);
-    void AddGifAnimation(const std::string& path, POINT client, bool resetTool);
+    // Places a picture file as a new layer at a picture point (the document's starter).
+    void PlaceAt(const std::string& path, POINT at, bool resetTool);
     void PostViewCommand(int number);
     void OnZoomInCommand(wxCommandEvent& event);
     void OnZoomOutCommand(wxCommandEvent& event);

@@ -24,12 +24,9 @@
 namespace {
 
 constexpr unsigned WM_SLIDER_MOVED = 10450;
-constexpr int kGifFormat = 2;
-constexpr int kJobGifAnimation = 33041;
 
 constexpr const char* kNewTextLayerText = "请输入";
 constexpr const char* kNewTextLayerFace = "宋体";
-constexpr const char* kGifZoomMessage = "添加Gif动画时,必须当前视图比例为1:1 确定后将自动调整,请重新单击!";
 constexpr const char* kTipSelect = "缩放图像:滚动鼠标中键; 移动图像:按住鼠标左键拖动或键盘方向键";
 constexpr const char* kTipCropDraw = "按住鼠标左键拖动，画裁切区域!";
 constexpr const char* kTipCropApply = "双击鼠标左键裁切选定区域!";
@@ -205,7 +202,7 @@ bool CTesvanView::RotateRelease()
     // The job rotates the selected layer; the selection follows when the job has ended.
     if (CanEdit()) {
         m_tracker.m_rect = RECT{};
-        StartRotateJob(-m_dRotateAngle);
+        GetDocument()->StartRotateJob(-m_dRotateAngle);
     }
     return true;
 }
@@ -441,7 +438,7 @@ void CTesvanView::InsertDecorationPress(POINT pt, wxMouseEvent& event)
     doc->m_pImage->SetSelLayerID(-1);
     m_tracker.m_rect = RECT{};
     m_rcSelectedLayer = RECT{};
-    PlacePicture(path, ViewToImage(pt), -1, true);
+    PlaceAt(path, ViewToImage(pt), true);
 }
 
 void CTesvanView::InsertRandomListPicture(POINT pt)
@@ -451,7 +448,7 @@ void CTesvanView::InsertRandomListPicture(POINT pt)
         return;
     const size_t n = doc->m_insertList.size();
     const size_t pick = size_t(PxRand()) * n / (size_t(PX_RAND_MAX) + 1);
-    PlacePicture(doc->m_insertList[pick], ViewToImage(pt), -1, false);
+    PlaceAt(doc->m_insertList[pick], ViewToImage(pt), false);
 }
 
 void CTesvanView::InsertPicturePress(POINT pt, wxMouseEvent& event)
@@ -463,61 +460,12 @@ void CTesvanView::InsertPicturePress(POINT pt, wxMouseEvent& event)
         return;
     }
     if (CanEdit())
-        AddGifAnimation(path, pt, true);
+        GetDocument()->AddGifAnimation(path, pt.x, pt.y, TRUE);
 }
 
-void CTesvanView::PlacePicture(const std::string& path, POINT at, int layer, bool resetTool)
+void CTesvanView::PlaceAt(const std::string& path, POINT at, bool resetTool)
 {
-    CTesvanDoc* doc = GetDocument();
-    doc->m_strLastPlaced = path;
-    if (!doc->m_pImage)
-        return;
-    auto* params = new ImageJobParams;
-    params->strText = path;
-    params->p2 = CPictureDoc::GetFileType(path);
-    params->p3 = at.x;
-    params->p4 = at.y;
-    params->p5 = layer;
-    StartImageJob(JOB_PLACE_PICTURE, doc, params);
-    if (resetTool) {
-        doc->m_strLastPlaced.clear();
-        doc->m_nToolMode = TOOL_SELECT;
-    }
-}
-
-void CTesvanView::StartRotateJob(double angle)
-{
-    auto* params = new ImageJobParams;
-    params->p1 = int32_t(angle * 1000);
-    params->p2 = 1;
-    params->p3 = 6;
-    params->p4 = 0;
-    StartImageJob(JOB_ROTATE, GetDocument(), params);
-}
-
-void CTesvanView::AddGifAnimation(const std::string& path, POINT client, bool resetTool)
-{
-    CTesvanDoc* doc = GetDocument();
-    doc->m_strLastPlaced = path;
-    if (!doc->m_pImage || CPictureDoc::GetFileType(path) != kGifFormat)
-        return;
-    // The animation plays over the view at the client point, which only matches the picture
-    // at 1:1.
-    if (doc->m_fZoom != 1.0f) {
-        DocShell()->MessageBox(kGifZoomMessage);
-        doc->OnViewActualSize();
-        return;
-    }
-    auto* params = new ImageJobParams;
-    params->strText = path;
-    params->p2 = kGifFormat;
-    params->p3 = client.x;
-    params->p4 = client.y;
-    StartImageJob(kJobGifAnimation, doc, params);
-    if (resetTool) {
-        doc->m_strLastPlaced.clear();
-        doc->m_nToolMode = TOOL_SELECT;
-    }
+    GetDocument()->PlacePicture(path, at.x, at.y, -1, resetTool, 0, 0, 0);
 }
 
 // ---- The effect dialogs' pickers ----
@@ -590,7 +538,7 @@ void CTesvanView::OnDropFiles(const wxPoint& client, const wxArrayString& files)
     const std::string path = files[0].utf8_string();
     if (path.size() > 511)
         return;
-    PlacePicture(path, ViewToImage(POINT{client.x, client.y}), -1, true);
+    PlaceAt(path, ViewToImage(POINT{client.x, client.y}), true);
 }
 
 // ---- Retouch brushes ----
