@@ -297,8 +297,8 @@ private:
     // A move of an outline or path tool; true when the move was consumed.
     bool PathToolMouseMove(POINT pt, bool buttonDown, bool overPicture);
     bool IsPathTool(int tool) const;
-    // Whether the document's outline points show as marching ants (not while a face outline
-    // or polygon is clicked: those have their own drawing).
+    // Whether the document's outline points show as marching ants (not those of a face outline
+    // or a polygon, nor while those tools are chosen: they have their own drawing).
     bool OutlineShowsAnts() const;
     bool HasPathToolOverlay() const;
     void DrawPathToolOverlay(GdiCanvas& dc);

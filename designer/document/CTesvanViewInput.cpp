@@ -97,6 +97,7 @@ void CTesvanView::OnKeyDown(wxKeyEvent& event)
     if (key == 'D' && event.ControlDown()) {
         doc->m_nOutlinePoints = 0;
         m_bOutlineOpen = FALSE;
+        m_nOutlineTool = -1;
         m_antsTimer.Stop();
         Redraw();
         return;
@@ -679,6 +680,7 @@ void CTesvanView::OnRButtonDown(wxMouseEvent& event)
     doc->m_nOutlinePoints = 0;
     m_nAntsPhase = 0;
     m_bOutlineOpen = FALSE;
+    m_nOutlineTool = -1;
     m_bRubberBand = 0;
     m_antsTimer.Stop();
     if (doc->m_nToolMode == TOOL_ZOOM) {

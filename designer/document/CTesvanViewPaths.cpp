@@ -284,6 +284,7 @@ void CTesvanView::LassoPress()
 {
     CTesvanDoc* doc = GetDocument();
     m_bOutlineOpen = FALSE;
+    m_nOutlineTool = TOOL_PATH_LASSO;
     m_antsTimer.Stop();
     doc->m_nOutlinePoints = 0;
     m_nAntsPhase = 0;
@@ -548,8 +549,10 @@ void CTesvanView::FrameInsetsChanged()
 
 bool CTesvanView::OutlineShowsAnts() const
 {
+    // A face outline shows as its curve, whichever tool is chosen later.
     CTesvanDoc* doc = GetDocument();
-    return doc && doc->m_nToolMode != TOOL_FACE_OUTLINE && doc->m_nToolMode != TOOL_PATH_POLYGON;
+    auto clicked = [](int tool) { return tool == TOOL_FACE_OUTLINE || tool == TOOL_PATH_POLYGON; };
+    return doc && !clicked(doc->m_nToolMode) && !clicked(m_nOutlineTool);
 }
 
 bool CTesvanView::HasPathToolOverlay() const

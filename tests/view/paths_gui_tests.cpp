@@ -2,6 +2,7 @@
 // outline and the polygon clicked point by point, the lasso, the shape placeholders, moving a
 // path with the tracker and the photo frame's border handles, checked on the document's
 // outline points, the layers' paths and what the screen shows.
+#include "ImageJob.h"
 #include "ViewGuiHarness.h"
 
 #include <gtest/gtest.h>
@@ -97,17 +98,26 @@ TEST(PathsGui, FaceOutlineClosesOnItsFirstPointOrADoubleClick)
 
     // The closed outline shows as a curve through its points, and nothing is drawn away from it.
     const Rgba shot = Screenshot(o.view);
-    auto marked = [&](long x, long y) {
+    auto marked = [&](const Rgba& img, long x, long y) {
         for (long dy = -1; dy <= 1; ++dy)
             for (long dx = -1; dx <= 1; ++dx)
-                if (!Near(At(shot, pic.left + x + dx, pic.top + y + dy), kBackground, 3))
+                if (!Near(At(img, pic.left + x + dx, pic.top + y + dy), kBackground, 3))
                     return true;
         return false;
     };
-    EXPECT_TRUE(marked(300, 300));
-    EXPECT_TRUE(marked(400, 300));
-    EXPECT_TRUE(marked(400, 360));
-    EXPECT_FALSE(marked(360, 250));
+    EXPECT_TRUE(marked(shot, 300, 300));
+    EXPECT_TRUE(marked(shot, 400, 300));
+    EXPECT_TRUE(marked(shot, 400, 360));
+    EXPECT_FALSE(marked(shot, 360, 250));
+
+    // Another tool shows the face outline as its curve still, without marching ants (those
+    // would run along the points taken as client pixels, here over the red layer).
+    o.doc->m_nToolMode = TOOL_SELECT;
+    o.view->Redraw();
+    const Rgba later = Screenshot(o.view);
+    EXPECT_TRUE(marked(later, 400, 300));
+    for (long x = 340; x < 350; ++x)
+        EXPECT_TRUE(Near(At(later, x, 300), kRed)) << x;
     Close(o);
 }
 
@@ -153,14 +163,18 @@ TEST(PathsGui, PolygonBecomesAPlaceholderBelowTheSelectedLayer)
     EXPECT_TRUE(Near(At(shot, pic.left + 230, pic.top + 120), RGB(192, 192, 192), 8))
         << std::hex << At(shot, pic.left + 230, pic.top + 120);
 
-    // A double click closes a polygon of 3 points wherever it happens.
-    image->SetSelLayerID(-1);
+    // A double click closes a polygon of 3 points wherever it happens. The frame layer above
+    // keeps its layer.
+    image->SetSelLayerID(0);
+    image->SetFrameLayer(2);
     ClickAt(o.view, pic.left + 20, pic.top + 200);
     ClickAt(o.view, pic.left + 120, pic.top + 200);
     DoubleClickAt(o.view, pic.left + 70, pic.top + 300);
     ASSERT_EQ(image->GetNumLayers(), 4);
-    EXPECT_EQ(image->GetSelLayerID(), 3);   // no layer selected: at the end
-    EXPECT_EQ(Text(PathOf(image->GetLayer(3))), "(20,200)(120,200)(70,300)(20,200)");
+    EXPECT_EQ(image->GetSelLayerID(), 0);
+    EXPECT_EQ(Text(PathOf(image->GetLayer(0))), "(20,200)(120,200)(70,300)(20,200)");
+    EXPECT_EQ(image->GetFrameLayer(), 3);
+    EXPECT_EQ(image->GetLayer(3)->GetWidth(), 120u);
     Close(o);
 }
 
@@ -189,6 +203,8 @@ TEST(PathsGui, ShapesKeepTheDragOrderAndTheCornerRadius)
         Drag(o.view, POINT{pic.left + 2 * s.from.x, pic.top + 2 * s.from.y},
              POINT{pic.left + 2 * s.to.x, pic.top + 2 * s.to.y});
         ASSERT_EQ(image->GetNumLayers(), ++layers) << s.tool;
+        // The first goes at the end (none is selected), each next one below the one before.
+        EXPECT_EQ(image->GetSelLayerID(), 2);
         PxImage* layer = image->GetLayer(image->GetSelLayerID());
         EXPECT_EQ(layer->GetPathType(), s.tool);
         EXPECT_EQ(layer->GetCornerRadius(), radius);
@@ -209,6 +225,29 @@ TEST(PathsGui, ShapesKeepTheDragOrderAndTheCornerRadius)
     Drag(o.view, POINT{pic.left + 50, pic.top + 50}, POINT{pic.right + 30, pic.top + 80});
     EXPECT_EQ(image->GetNumLayers(), layers);
     EXPECT_FALSE(o.view->m_bRubberBand);
+    Close(o);
+}
+
+TEST(PathsGui, NothingIsDrawnWhileAJobHoldsThePicture)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    Opened o = Open(MakeDesign(500, 350));
+    ASSERT_TRUE(o.view);
+    const RECT pic = o.view->m_rcImage;
+    o.doc->m_jobMutex.lock();
+    StartImageJob(32777, o.doc);
+    o.doc->m_nToolMode = TOOL_PATH_RECT;
+    Drag(o.view, POINT{pic.left + 50, pic.top + 50}, POINT{pic.left + 150, pic.top + 120});
+    o.doc->m_nToolMode = TOOL_PATH_POLYGON;
+    ClickAt(o.view, pic.left + 200, pic.top + 40);
+    o.doc->m_nToolMode = TOOL_PATH_LASSO;
+    Drag(o.view, POINT{pic.left + 50, pic.top + 50}, POINT{pic.left + 150, pic.top + 120});
+    EXPECT_EQ(o.doc->m_pImage->GetNumLayers(), 2);
+    EXPECT_EQ(o.doc->m_nOutlinePoints, 0);
+    EXPECT_FALSE(o.view->m_bOutlineOpen);
+    o.doc->m_jobMutex.unlock();
+    ASSERT_TRUE(PumpUntil([&] { return !IsJobRunning(o.doc); }, 10s));
     Close(o);
 }
 
@@ -234,6 +273,17 @@ TEST(PathsGui, LassoRecordsTheDragAndClosesIt)
     // The points are client plus scroll over the zoom: the picture's origin stays in them.
     EXPECT_EQ(points[n - 2].x, pic.left + 110);
     EXPECT_EQ(points[n - 2].y, pic.top + 120);
+    // The lasso shows as marching ants: black and white dashes along its lines.
+    const Rgba shot = Screenshot(o.view);
+    int black = 0, white = 0;
+    for (long y = pic.top + 102; y < pic.top + 148; ++y) {
+        const COLORREF c = At(shot, pic.left + 150, y);
+        black += Near(c, RGB(0, 0, 0));
+        white += Near(c, RGB(255, 255, 255));
+    }
+    EXPECT_EQ(black + white, 46);
+    EXPECT_GT(black, 10);
+    EXPECT_GT(white, 10);
 
     // A new press starts again.
     ClickAt(o.view, pic.left + 10, pic.top + 10);
