@@ -220,8 +220,20 @@ TEST(PathsGui, ShapesKeepTheDragOrderAndTheCornerRadius)
     EXPECT_TRUE(Near(At(shot, pic.left + 20, pic.top + 175), RGB(192, 192, 192), 8));
     EXPECT_FALSE(Near(At(shot, pic.left + 13, pic.top + 103), RGB(192, 192, 192), 8));
 
-    // A release outside the picture makes nothing.
+    // While dragged the band shows inverted, without a brush.
     o.doc->m_nToolMode = TOOL_PATH_RECT;
+    MoveTo(o.view, pic.left + 160, pic.top + 20);
+    Xdo("mousedown 1");
+    MoveTo(o.view, pic.left + 200, pic.top + 50);
+    MoveTo(o.view, pic.left + 280, pic.top + 80);
+    const Rgba band = Screenshot(o.view);
+    Xdo("mouseup 1");
+    EXPECT_TRUE(Near(At(band, pic.left + 220, pic.top + 20), ~kBackground & 0xFFFFFF));
+    EXPECT_TRUE(Near(At(band, pic.left + 160, pic.top + 50), ~kBackground & 0xFFFFFF));
+    EXPECT_TRUE(Near(At(band, pic.left + 220, pic.top + 50), kBackground));
+    ++layers;
+
+    // A release outside the picture makes nothing.
     Drag(o.view, POINT{pic.left + 50, pic.top + 50}, POINT{pic.right + 30, pic.top + 80});
     EXPECT_EQ(image->GetNumLayers(), layers);
     EXPECT_FALSE(o.view->m_bRubberBand);
