@@ -49,7 +49,7 @@ enum ToolMode {
 constexpr int MAX_UNDO_LEVELS = 12;
 constexpr int HINT_IMAGE_REPLACED = 1025;
 constexpr int SOURCE_WHOLE_IMAGE = -8;
-constexpr int MAX_OUTLINE_POINTS = 32;
+constexpr int MAX_OUTLINE_POINTS = 3000;
 
 // Texts the document shows.
 inline constexpr const char* TEXT_CLIPBOARD_FAILED = "Unable to set Clipboard data";

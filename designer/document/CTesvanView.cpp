@@ -728,7 +728,7 @@ void CTesvanView::OnPaint(wxDC& dc)
     // Overlays go on a copy, so the composed frame stays for the next paint.
     GdiCanvas* shown = m_frame.get();
     CTesvanDoc* doc = GetDocument();
-    const bool ants = doc && doc->m_nOutlinePoints > 2;
+    const bool ants = doc && doc->m_nOutlinePoints > 2 && OutlineShowsAnts();
     const bool tool = HasToolOverlay();
     if (m_tracker.IsTracking() || ants || tool) {
         if (!m_screen || m_screen->GetWidth() != m_frame->GetWidth() || m_screen->GetHeight() != m_frame->GetHeight())

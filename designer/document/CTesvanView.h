@@ -45,6 +45,10 @@ constexpr int CONTROL_SKIN_SLIDER = 1148;
 constexpr int CONTROL_FOCUS_SLIDER = 1153;
 constexpr int CONTROL_REVEAL_SLIDER = 1155;
 
+// Corner radius in picture pixels of new rounded-rectangle paths (the template panel's corner
+// field sets it).
+extern int g_nTemplateCornerRadius;
+
 // The window of the view.
 class CViewCanvas : public wxScrolledCanvas {
 public:
@@ -220,6 +224,8 @@ public:
     COLORREF m_crTextColor = RGB(0, 0, 0);
     POINT m_ptRubberEnd = {};
     short m_nFrameHandle = -1;
+    // The tool that opened the outline being clicked (its points mean picture or client pixels).
+    int m_nOutlineTool = -1;
 
 private:
     CompositorDoc SceneOfDocument() const;
@@ -281,6 +287,43 @@ private:
     void OnUpdateUndo(wxUpdateUIEvent& event);
     void OnUpdateRedo(wxUpdateUIEvent& event);
     void OnUpdateOutlineCommand(wxUpdateUIEvent& event);
+    // ---- The outline and path tools (CTesvanViewPaths.cpp) ----
+    // The press of an outline or path tool; false when the tool is none of them.
+    bool PathToolPress(POINT pt);
+    // The release of an outline or path tool (doubleClicked: it ends a double click); false
+    // when the tool is none of them.
+    bool PathToolRelease(POINT pt, bool doubleClicked);
+    // A move of an outline or path tool; true when the move was consumed.
+    bool PathToolMouseMove(POINT pt, bool buttonDown, bool overPicture);
+    bool IsPathTool(int tool) const;
+    // Whether the document's outline points show as marching ants (not those of a face outline
+    // or a polygon, nor while those tools are chosen: they have their own drawing).
+    bool OutlineShowsAnts() const;
+    bool HasPathToolOverlay() const;
+    void DrawPathToolOverlay(GdiCanvas& dc);
+    void FaceOutlineRelease(POINT pt, bool doubleClicked);
+    void PolygonRelease(POINT pt, bool doubleClicked);
+    void LassoPress();
+    void LassoMove(POINT pt);
+    void LassoRelease();
+    void ShapePress(POINT pt);
+    void ShapeMove(POINT pt);
+    void ShapeRelease(POINT pt);
+    void OutlineHover(POINT pt);
+    // A placeholder layer with a path of the type and points (picture pixels); the new layer
+    // goes below the selected one and becomes the selected layer.
+    PxImage* MakePlaceholderLayer(int type, const POINT* points, int count);
+    void PathSelectPress(POINT pt);
+    void PathSelectChanged();
+    // The selected layer whatever it holds, or null.
+    PxImage* SelectedAnyLayer() const;
+    // The layer's path region box on screen (client coordinates); false when it has none or
+    // the point (client) lies outside the region when one is given.
+    bool PathBoxOnScreen(PxImage* layer, RECT* box, const POINT* hit) const;
+    void FrameInsetsPress(POINT pt);
+    void FrameInsetsChanged();
+    // The picture's top-left corner on screen (client coordinates).
+    POINT PictureOriginOnScreen() const;
 
     CViewCanvas* m_pCanvas = nullptr;
     wxTimer m_antsTimer, m_initialTimer, m_commitTimer, m_pollTimer;
@@ -296,6 +339,8 @@ private:
     bool m_bInfoShown = false;
     POINT m_ptCursor = {};
     bool m_bFocusByClick = false;
+    // The selection when the path tool's tracker started (a polygon moves by its change).
+    RECT m_rcTrackStart = {};
     // The tracker drags a text layer of the text tool.
     bool m_bTextDrag = false;
     int m_nLastProgress = -1;

@@ -1,7 +1,7 @@
 // The picture view's input: keys and arrow nudges, the wheel, the mouse buttons and moves with
 // picking, moving and resizing layers, panning and the crop rectangle, double clicks, the right
 // button, the context menu, cursors and the status readout. The other mouse tools are in
-// CTesvanViewTools.cpp.
+// CTesvanViewTools.cpp, the outline and path tools in CTesvanViewPaths.cpp.
 #include "CTesvanView.h"
 
 #include "CTesvanAppBase.h"
@@ -97,6 +97,7 @@ void CTesvanView::OnKeyDown(wxKeyEvent& event)
     if (key == 'D' && event.ControlDown()) {
         doc->m_nOutlinePoints = 0;
         m_bOutlineOpen = FALSE;
+        m_nOutlineTool = -1;
         m_antsTimer.Stop();
         Redraw();
         return;
@@ -367,6 +368,8 @@ void CTesvanView::OnLButtonDown(wxMouseEvent& event)
     if (s_panels.pointCartoonPanel)
         s_panels.pointCartoonPanel(doc);
     const POINT pt = PointOf(event);
+    if (PathToolPress(pt))
+        return;
     switch (doc->m_nToolMode) {
     case TOOL_PAN:
         m_ptPanStart = pt;
@@ -433,6 +436,7 @@ void CTesvanView::OnLButtonDown(wxMouseEvent& event)
 void CTesvanView::OnLButtonUp(wxMouseEvent& event)
 {
     m_bLButtonDown = FALSE;
+    const bool doubleClicked = m_bDoubleClicked;
     m_bDoubleClicked = 0;
     CTesvanDoc* doc = GetDocument();
     const POINT pt = PointOf(event);
@@ -442,6 +446,8 @@ void CTesvanView::OnLButtonUp(wxMouseEvent& event)
         event.Skip();
         return;
     }
+    if (PathToolRelease(pt, doubleClicked))
+        return;
     const int tool = doc->m_nToolMode;
     if (tool == TOOL_SELECT && m_bRotateArmed && RotateRelease())
         return;
@@ -532,7 +538,8 @@ void CTesvanView::OnMouseMove(wxMouseEvent& event)
         ZoomBoxMove(pt);
         return;
     }
-    if (!ShowStatusReadout(pt))
+    const bool overPicture = ShowStatusReadout(pt);
+    if (PathToolMouseMove(pt, event.LeftIsDown(), overPicture) || !overPicture)
         return;
     switch (tool) {
     case TOOL_PAN:
@@ -673,6 +680,7 @@ void CTesvanView::OnRButtonDown(wxMouseEvent& event)
     doc->m_nOutlinePoints = 0;
     m_nAntsPhase = 0;
     m_bOutlineOpen = FALSE;
+    m_nOutlineTool = -1;
     m_bRubberBand = 0;
     m_antsTimer.Stop();
     if (doc->m_nToolMode == TOOL_ZOOM) {

@@ -506,7 +506,8 @@ bool CTesvanView::HasToolOverlay() const
     CTesvanDoc* doc = GetDocument();
     if (!doc)
         return false;
-    return (m_bRubberBand && doc->m_nToolMode == TOOL_ZOOM) || (m_bRotateArmed && m_bRotated);
+    return (m_bRubberBand && doc->m_nToolMode == TOOL_ZOOM) || (m_bRotateArmed && m_bRotated) ||
+           HasPathToolOverlay();
 }
 
 void CTesvanView::DrawToolOverlay(GdiCanvas& dc)
@@ -523,6 +524,7 @@ void CTesvanView::DrawToolOverlay(GdiCanvas& dc)
     }
     if (m_bRotateArmed && m_bRotated)
         InvertPolygon(dc, m_rotQuad, 4);
+    DrawPathToolOverlay(dc);
     dc.RestoreDC(-1);
 }
 

@@ -11,7 +11,8 @@ if(NOT TARGET designer_view_core)
         ${CMAKE_CURRENT_LIST_DIR}/ImageJob.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ImageJobOps.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ImageJobTable.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/ViewToolGeometry.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/ViewToolGeometry.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ViewPathGeometry.cpp)
     target_include_directories(designer_view_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
     target_link_libraries(designer_view_core PUBLIC designer_core tesvan_gdi)
 endif()
