@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -61,6 +62,9 @@ inline constexpr const char* TEXT_EDITOR_TITLE_2 = "Beta 泰斯万之网店装�
 
 // The text of the "saveok:" hand-off: at most 255 bytes, as the 256-byte message carries it.
 std::string FormatSaveOk(const std::string& returnPath);
+
+// The paths of the template-filling batch's list: split at commas, empty items dropped.
+std::vector<std::string> SplitPhotoList(const std::string& list);
 
 // Composites a design into one 24-bit picture of its canvas size: the container's own pixels
 // (white where it has none) with every layer that has pixels blended on at its place. Used
@@ -192,6 +196,19 @@ public:
                       int boxWidth, int boxHeight);
     void AddGifAnimation(const std::string& path, int x, int y, BOOL reset);
     int AddLayerFromImage(const PxImage* source);
+    // ---- Template photos and animation frames (CPictureDocTemplate.cpp) ----
+    // Fills the placeholder layers, in layer order, with one photo each until the photos or
+    // the placeholders run out, and returns the number of photos used. `origin` is the
+    // picture's top-left corner in view coordinates; `toImage` turns a view point into picture
+    // pixels. Each placeholder keeps its outline and the photo covers it, centred.
+    int FillTemplatePhotos(const std::vector<std::string>& paths, POINT origin,
+                           const std::function<POINT(POINT)>& toImage);
+    // Whether the selected layer is a placeholder whose photo the user may replace, with the
+    // view's selection rectangle.
+    bool CanReplacePlaceholderPhoto(const RECT& selection) const;
+    // Ends the inserted animation: its first frame becomes a layer of this design at picture
+    // point `at`, every further frame a new document holding this design and that frame.
+    void ConvertGifFrames(POINT at);
     // Every starter's job passes here just before its worker starts.
     virtual void OnImageJobStarting(int command, const ImageJobParams* params) {}
     // The modal dialogs of the commands; false when they did not end with OK. The colour

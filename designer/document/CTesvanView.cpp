@@ -225,6 +225,7 @@ bool CTesvanView::OnCreate(wxDocument* doc, long)
     m_initialTimer.SetOwner(m_pCanvas, TIMER_INITIAL);
     m_commitTimer.SetOwner(m_pCanvas, TIMER_EFFECT_COMMIT);
     m_pollTimer.SetOwner(m_pCanvas, TIMER_JOB_POLL);
+    BindTemplateCommands();
     if (CDocShell* shell = DocShell())
         m_pDefaultFrame = shell->GetDefaultPhotoFrame();
     if (auto* ours = dynamic_cast<CPictureDoc*>(doc); ours && doc->GetFirstView() == this) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
@@ -40,6 +41,10 @@ constexpr int CMD_OUTLINE_LAYER = 33057;
 constexpr int CMD_FULL_SCREEN = 32872;
 constexpr int CMD_ZOOM_IN = 32786;
 constexpr int CMD_ZOOM_OUT = 32787;
+constexpr int CMD_UPDATE_PICTURE = 33059;
+// The template-filling batch's message to the view: the document and a comma-separated list
+// of picture paths allocated with new[].
+constexpr int WM_FILL_TEMPLATE_PHOTOS = 1551;
 // The effect sliders whose WM_SLIDER_MOVED the pickers post to the main frame.
 constexpr int CONTROL_SKIN_SLIDER = 1148;
 constexpr int CONTROL_FOCUS_SLIDER = 1153;
@@ -117,6 +122,11 @@ public:
         std::function<int(int control)> sliderValue;
         // Whether the view's GIF player is playing (the wheel then does nothing).
         std::function<bool(const CTesvanView*)> isGifPlaying;
+        // Stops and hides the view's GIF player when it plays, lets go of its animation and
+        // gives the player window's top-left corner in client coordinates; false when none plays.
+        std::function<bool(CTesvanView*, POINT* topLeft)> stopGifPlayer;
+        // The main frame's busy flag, which the template-filling batch waits on.
+        std::function<void(bool)> setFrameBusy;
     };
     static PanelHooks s_panels;
 
@@ -198,6 +208,18 @@ public:
     // placed at the point.
     void InsertRandomListPicture(POINT pt);
     void SetToolCursor(const wxPoint& client);
+
+    // ---- Template photos and animation frames (CTesvanViewTemplate.cpp) ----
+    // Fills the template's placeholders with the photos; false without a document.
+    BOOL FillTemplatePhotos(const std::vector<std::string>* paths, int* filled);
+    // The handler of WM_FILL_TEMPLATE_PHOTOS: takes the list (allocated with new[]) and frees
+    // it; returns 1.
+    long OnFillTemplatePhotos(CPictureDoc* doc, char* list);
+    // Ends the playing animation's preview: its first frame joins this design, every further
+    // frame opens as a new document.
+    void ConvertGifToFrames();
+    void OnUpdatePicture(wxCommandEvent& event);
+    void OnUpdateUpdatePicture(wxUpdateUIEvent& event);
 
     // ---- Fields ----
     RECT m_rcImage = {};
@@ -324,6 +346,7 @@ private:
     void FrameInsetsChanged();
     // The picture's top-left corner on screen (client coordinates).
     POINT PictureOriginOnScreen() const;
+    void BindTemplateCommands();
 
     CViewCanvas* m_pCanvas = nullptr;
     wxTimer m_antsTimer, m_initialTimer, m_commitTimer, m_pollTimer;

@@ -1,0 +1,202 @@
+// Putting pictures into an existing design: photos into a template's placeholders, and the
+// frames of an inserted animation into this design and new documents.
+#include "CPictureDoc.h"
+
+#include "CLayerCompositor.h"
+#include "CTesvanAppBase.h"
+#include "GdiCanvas.h"
+#include "GdiRegion.h"
+#include "PxImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr int kJpegFileType = 3;
+constexpr long kTemplateJpegMax = 800;
+
+bool IsPlaceholder(const PxImage& layer)
+{
+    return layer.GetPathPointCount() > 1 && !layer.IsValid();
+}
+
+// The outline of a placeholder: path type, corner radius and points.
+struct Outline {
+    int type = PXPATH_NONE;
+    int radius = 0;
+    int count = 0;
+    POINT points[PXPATH_MAX_POINTS] = {};
+};
+
+Outline SaveOutline(const PxImage& layer)
+{
+    Outline o;
+    o.type = layer.GetPathType();
+    o.radius = layer.GetCornerRadius();
+    o.count = std::min(layer.GetPathPointCount(), int(PXPATH_MAX_POINTS));
+    std::copy(layer.GetPathPoints(), layer.GetPathPoints() + o.count, o.points);
+    return o;
+}
+
+void RestoreOutline(PxImage& layer, const Outline& o)
+{
+    layer.SetPathType(o.type);
+    layer.SetCornerRadius(o.radius);
+    layer.SetPathPoints(o.points, o.count);
+}
+
+// A JPEG longer than 800 pixels on either side is drawn down so its longer side is 800; the
+// drawing needs the layer without its outline, which the caller puts back.
+void ShrinkTemplateJpeg(PxImage& layer)
+{
+    const long w = long(layer.GetWidth()), h = long(layer.GetHeight());
+    if (w <= kTemplateJpegMax && h <= kTemplateJpegMax)
+        return;
+    layer.SetPathPoints(nullptr, 0);
+    const double f = std::min(double(kTemplateJpegMax) / h, double(kTemplateJpegMax) / w);
+    const int w2 = int(std::trunc(w * f)), h2 = int(std::trunc(f * h));
+    if (w2 <= 0 || h2 <= 0)
+        return;
+    GdiCanvas canvas(w2, h2);
+    if (!CLayerCompositor::RenderPicture(canvas, RECT{0, 0, w2, h2}, &layer))
+        return;
+    layer.Destroy();
+    layer.CreateFromHBITMAP(&canvas);
+}
+
+// The photo at a placeholder: covering its box, centred on it, in view coordinates.
+struct Cover {
+    long left, top, width, height;
+};
+
+bool CoverBox(const RECT& box, long w, long h, Cover& out)
+{
+    if (w <= 0 || h <= 0)
+        return false;
+    const double j = std::max(double(box.right - box.left) / w, double(box.bottom - box.top) / h);
+    out.width = long(std::trunc(w * j));
+    out.height = long(std::trunc(j * h));
+    out.left = (box.left + box.right) / 2 - out.width / 2;
+    out.top = (box.top + box.bottom) / 2 - out.height / 2;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitPhotoList(const std::string& list)
+{
+    std::vector<std::string> paths;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos)
+            comma = list.size();
+        if (comma > start)
+            paths.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return paths;
+}
+
+int CPictureDoc::FillTemplatePhotos(const std::vector<std::string>& paths, POINT origin,
+                                    const std::function<POINT(POINT)>& toImage)
+{
+    if (!m_pImage)
+        return 0;
+    // A job's worker must not change the layers meanwhile.
+    std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+    long first = -1;
+    for (long i = 0; i < m_pImage->GetNumLayers() && first < 0; ++i)
+        if (IsPlaceholder(*m_pImage->GetLayer(i)))
+            first = i;
+    if (first < 0 || paths.empty())
+        return 0;
+
+    const double z = m_fZoom == 0 ? 1.0 : double(m_fZoom);
+    TimeOperation(0);
+    int filled = 0;
+    for (long n = first; n < m_pImage->GetNumLayers() && filled < int(paths.size()); ++n) {
+        PxImage* layer = m_pImage->GetLayer(n);
+        if (!IsPlaceholder(*layer))
+            continue;
+        const std::string& path = paths[size_t(filled)];
+        RECT box{};
+        {
+            GdiRegion region;
+            if (layer->PathToRegion(region, origin.x, origin.y, false))
+                box = region.GetBox();
+        }
+        const Outline outline = SaveOutline(*layer);
+        const int type = GetFileType(path);
+        layer->Load(path.c_str(), DWORD(type));
+        if (type == kJpegFileType)
+            ShrinkTemplateJpeg(*layer);
+        Cover cover{};
+        const bool loaded = CoverBox(box, long(layer->GetWidth()), long(layer->GetHeight()), cover);
+        RestoreOutline(*layer, outline);
+        // A photo that could not be read leaves the placeholder where it was.
+        if (loaded) {
+            const POINT at = toImage(POINT{LONG(cover.left), LONG(cover.top)});
+            layer->SetLeftTop(int(at.x), int(at.y), int(std::trunc((1 / z) * cover.width)),
+                              int(std::trunc((1 / z) * cover.height)));
+            layer->SetShowZoom(z);
+        }
+        ++filled;
+    }
+    TimeOperation(1);
+    return filled;
+}
+
+bool CPictureDoc::CanReplacePlaceholderPhoto(const RECT& selection) const
+{
+    if (!m_pImage)
+        return false;
+    const long selected = m_pImage->GetSelLayerID();
+    if (selected < 0 || selected >= m_pImage->GetNumLayers())
+        return false;
+    return selection.right > selection.left && selection.bottom > selection.top &&
+           m_pImage->GetLayer(selected)->GetPathPointCount() > 1;
+}
+
+void CPictureDoc::ConvertGifFrames(POINT at)
+{
+    TimeOperation(0);
+    DocShell()->OnMakeGif();
+    std::unique_ptr<PxImage> base;
+    if (m_pImage) {
+        base = std::make_unique<PxImage>();
+        base->Copy(*m_pImage, true, true, true);
+    }
+    const long frames = m_pGifImage ? m_pGifImage->GetNumLayers() : 0;
+    if (frames > 0 && m_pImage) {
+        PxImage* frame = m_pGifImage->GetLayer(0);
+        frame->SetLeftTop(int(at.x), int(at.y), 0, 0);
+        m_pImage->SetFrameDelay(frame->GetFrameDelay());
+        AddLayerFromImage(frame);
+    }
+    const std::string title = GetDocTitle();
+    for (long i = 1; i < frames && base; ++i) {
+        CPictureDoc* doc = DocShell()->OpenNewDocument();
+        TesvanApp()->m_nDocNumber++;
+        if (!doc)
+            continue;
+        PxImage* frame = m_pGifImage->GetLayer(i);
+        delete doc->m_pImage;
+        doc->m_pImage = new PxImage(*base);
+        doc->m_pImage->SetFrameDelay(frame->GetFrameDelay());
+        frame->SetLeftTop(int(at.x), int(at.y), 0, 0);
+        doc->AddLayerFromImage(frame);
+        const std::string name = title + "_" + std::to_string(i + 1);
+        doc->SetPathName(TesvanApp()->m_strAppFolder + name);
+        doc->SetDocTitle(name);
+        doc->UpdateViews(HINT_IMAGE_REPLACED);
+    }
+    if (DocShell()->IsGifPanelOpen())
+        DocShell()->UpdateGifFrameDelays(0);
+    TimeOperation(1);
+    delete m_pGifImage;
+    m_pGifImage = nullptr;
+}
