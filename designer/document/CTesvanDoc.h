@@ -6,6 +6,8 @@
 
 #include <wx/docview.h>
 
+#include <functional>
+
 // The hint an update of the views carries (HINT_IMAGE_REPLACED or 0).
 class CViewHint : public wxObject {
 public:
@@ -53,8 +55,30 @@ public:
     bool RunColorAdjustDialog(PxImage* target, PxImage* backup) override;
     bool RunLevelsDialog(float gamma) override;
 
+    // The layer commands' dialogs and program folder (CTesvanDocLayers.cpp).
+    std::string WatermarkFolder() const override;
+    bool ChooseInsertFiles(std::vector<std::string>& files) override;
+    bool AskAutomaticLayout() override;
+    bool ChooseFrameTemplate(std::string& path) override;
+    // Windows of other parts the layer commands open; unset while those parts are absent:
+    // the cut-out editor (source, the selected layer or -1 for the whole picture), the shadow
+    // dialog, the photo-frame save dialog and the view's conversion of a playing GIF.
+    struct LayerHooks {
+        std::function<void(CTesvanDoc*, int layer)> openCutoutEditor;
+        std::function<void(CTesvanDoc*, int layer)> runShadowDialog;
+        std::function<void(CTesvanDoc*)> openFrameSaveDialog;
+        std::function<void(wxView*)> convertGifToFrames;
+    };
+    static LayerHooks s_layerHooks;
+
 private:
     std::atomic<int> m_nPendingModified{-1};
+
+    // The layer commands and their update handler (CTesvanDocLayers.cpp).
+    void BindLayerCommands();
+    void OnLayerCommand(int command);
+    void OnUpdateLayerCommand(wxUpdateUIEvent& event);
+    bool IsFirstViewPlayingGif();
 
     void OnFileSave(wxCommandEvent& event);
     void OnFileSaveLayered(wxCommandEvent& event);
