@@ -55,6 +55,11 @@ public:
     bool RunColorAdjustDialog(PxImage* target, PxImage* backup) override;
     bool RunLevelsDialog(float gamma) override;
 
+    // The frame-loading job calls this on its worker: the fit, which reads the main frame's
+    // and the view's windows, then runs on the window's thread (CTesvanDocLayers.cpp).
+    void FitCanvasToFrame(CDocView* view) override;
+    // Whether the first view's frame fills the main frame's client area; false without a view.
+    bool IsViewMaximized();
     // The layer commands' dialogs and program folder (CTesvanDocLayers.cpp).
     std::string WatermarkFolder() const override;
     bool ChooseInsertFiles(std::vector<std::string>& files) override;

@@ -13,6 +13,7 @@
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 namespace {
@@ -91,6 +92,31 @@ void CTesvanDoc::OnLayerCommand(int command)
         break;
     default: break;
     }
+}
+
+void CTesvanDoc::FitCanvasToFrame(CDocView* view)
+{
+    if (wxThread::IsMain()) {
+        CPictureDoc::FitCanvasToFrame(view);
+        return;
+    }
+    // Dropped with the document's pending events when it closes first.
+    CallAfter([this] {
+        std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+        OnFitCanvasToFrame();
+        UpdateViews(HINT_IMAGE_REPLACED);
+    });
+}
+
+bool CTesvanDoc::IsViewMaximized()
+{
+    wxView* view = GetFirstView();
+    wxWindow* frame = view ? view->GetFrame() : nullptr;
+    RECT client{};
+    if (!frame || !DocShell()->GetMDIClientRect(client))
+        return false;
+    const wxSize size = frame->GetSize();
+    return size.GetWidth() == client.right - client.left && size.GetHeight() == client.bottom - client.top;
 }
 
 bool CTesvanDoc::IsFirstViewPlayingGif()
