@@ -153,13 +153,61 @@ public:
     bool HasPicture() const { return m_pImage != nullptr; }
     bool IsBusy() const { return m_hWorkerThread != 0; }
 
-    // The layer commands open the selected layer in an image-adjust document; false when
-    // they did not.
-    virtual bool OpenLayerForAdjust(int toolMode) { return false; }
-    // Layer commands that the frame-loading job ends with (they come with the layer commands):
-    // the picture's own pixels become layer 0; the canvas takes the frame layer's size.
-    virtual void OnBackgroundToLayer() {}
-    virtual void FitCanvasToFrame(CDocView* view) {}
+    // ---- Layer commands (CPictureDocLayers.cpp) ----
+    // Opens the selected layer (else the whole picture) in a new image-adjust document, or
+    // switches this document to the tool when it has no layers; false when there is nothing
+    // to adjust.
+    virtual bool OpenLayerForAdjust(int toolMode);
+    // A new image-adjust document on a copy of source, which hands its result back to
+    // sourceLayer of this document.
+    void OpenAdjustDocument(const PxImage& source, int sourceLayer, int toolMode);
+    // The picture's own pixels become layer 0. The frame-loading job ends with this and
+    // FitCanvasToFrame on its worker, so neither touches a window.
+    virtual void OnBackgroundToLayer();
+    // The pixel-less canvas takes the frame layer's size; null means the first view.
+    virtual void FitCanvasToFrame(CDocView* view);
+    void OnFitCanvasToFrame();
+    void OnCopyLayer();
+    void OnDeleteFrameLayer();
+    void OnLayerToBottom();
+    void OnLayerDown();
+    void OnLayerToTop();
+    void OnLayerUp();
+    void OnMergeLayers();
+    void MergeAllLayersIntoFirst();
+    void DeleteSelectedLayer();
+    void OnFrameToLayer();
+    void OnLayerToFrame();
+    void OnFitLayerToContent();
+    void OnCenterAllLayers();
+    void OnImageAdjust();
+    void OnFitToWindow();
+    void OnMakeTemplate();
+    void OnDreamPictures();
+    void OnMaskPanel();
+    void OnGifPanel();
+    void OpenResourcePanel(const std::string& url, int kind);
+    void SetTool(int toolMode) { m_nToolMode = toolMode; }
+    void InsertDecoration(const std::string& path);
+    void OnSavePictureWatermark();
+    void OnAddPictureWatermark();
+    void OnInsertImage();
+    // The insertion of chosen files: the first one by hand, or up to four laid out on the
+    // canvas.
+    void InsertPictures(const std::vector<std::string>& files, bool automatic);
+    void OnAddFrameTemplate();
+    // Runs a layer command that needs no window of its own; false for the others.
+    bool RunLayerCommand(int command);
+    // Whether the layer command is enabled now, and whether its menu item is ticked.
+    bool IsLayerCommandEnabled(int command) const;
+    bool IsLayerCommandChecked(int command) const;
+    // Where the picture-watermark files live: the program folder.
+    virtual std::string WatermarkFolder() const { return {}; }
+    // The dialogs of the layer commands; false when cancelled.
+    virtual bool ChooseInsertFiles(std::vector<std::string>& files) { return false; }
+    // Asked when several files were chosen: true for the automatic layout.
+    virtual bool AskAutomaticLayout() { return true; }
+    virtual bool ChooseFrameTemplate(std::string& path) { return false; }
 
     // ---- Image commands and the starters of image jobs (CPictureDocJobs.cpp) ----
     // Every starter builds the job with its values and starts it; the commands' update

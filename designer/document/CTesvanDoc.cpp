@@ -18,6 +18,7 @@ wxEND_EVENT_TABLE()
 CTesvanDoc::CTesvanDoc()
 {
     BindImageCommands();
+    BindLayerCommands();
 }
 
 int GetViewHint(const wxObject* hint)

@@ -6,6 +6,8 @@
 
 #include <wx/docview.h>
 
+#include <functional>
+
 // The hint an update of the views carries (HINT_IMAGE_REPLACED or 0).
 class CViewHint : public wxObject {
 public:
@@ -53,8 +55,34 @@ public:
     bool RunColorAdjustDialog(PxImage* target, PxImage* backup) override;
     bool RunLevelsDialog(float gamma) override;
 
+    // The frame-loading job calls this on its worker: the fit, which reads the main frame's
+    // and the view's windows, then runs on the window's thread (CTesvanDocLayers.cpp).
+    void FitCanvasToFrame(CDocView* view) override;
+    // Whether the first view's frame fills the main frame's client area; false without a view.
+    bool IsViewMaximized();
+    // The layer commands' dialogs and program folder (CTesvanDocLayers.cpp).
+    std::string WatermarkFolder() const override;
+    bool ChooseInsertFiles(std::vector<std::string>& files) override;
+    bool AskAutomaticLayout() override;
+    bool ChooseFrameTemplate(std::string& path) override;
+    // Windows of other parts the layer commands open; unset while those parts are absent:
+    // the cut-out editor (source, the selected layer or -1 for the whole picture), the shadow
+    // dialog and the photo-frame save dialog.
+    struct LayerHooks {
+        std::function<void(CTesvanDoc*, int layer)> openCutoutEditor;
+        std::function<void(CTesvanDoc*, int layer)> runShadowDialog;
+        std::function<void(CTesvanDoc*)> openFrameSaveDialog;
+    };
+    static LayerHooks s_layerHooks;
+
 private:
     std::atomic<int> m_nPendingModified{-1};
+
+    // The layer commands and their update handler (CTesvanDocLayers.cpp).
+    void BindLayerCommands();
+    void OnLayerCommand(int command);
+    void OnUpdateLayerCommand(wxUpdateUIEvent& event);
+    bool IsFirstViewPlayingGif();
 
     void OnFileSave(wxCommandEvent& event);
     void OnFileSaveLayered(wxCommandEvent& event);

@@ -577,6 +577,20 @@ RECT CTesvanView::GetImageRect()
     return m_geoImage;
 }
 
+RECT CTesvanView::GetCachedImageRect()
+{
+    if (wxThread::IsMain())
+        return m_rcImage;
+    std::lock_guard<std::mutex> lock(m_geometryLock);
+    return m_geoImage;
+}
+
+SIZE CTesvanView::GetScrollExtent() const
+{
+    std::lock_guard<std::mutex> lock(m_geometryLock);
+    return m_geoTotal;
+}
+
 RECT CTesvanView::GetSelectionRect() const
 {
     return m_tracker.m_rect;

@@ -146,6 +146,8 @@ public:
     POINT ViewToImage(POINT p) const override;
     void UpdateBrushCursor() override { UpdateBrushCursor(false); }
     bool FlattenToImage(PxImage& target) override;
+    RECT GetCachedImageRect() override;
+    SIZE GetScrollExtent() const override;
 
     // ---- The job host ----
     CDocView* JobView() override { return this; }

@@ -31,6 +31,10 @@ public:
     // Replaces target with the picture and every layer composited as shown at 100 %.
     // False when the view cannot draw; the document then flattens on its own.
     virtual bool FlattenToImage(PxImage& target) = 0;
+    // The cached on-screen picture rectangle, not recomputed (safe off the UI thread).
+    virtual RECT GetCachedImageRect() { return GetImageRect(); }
+    // The scrolled area's size; 0 × 0 before it is known.
+    virtual SIZE GetScrollExtent() const { return SIZE{0, 0}; }
 };
 
 // Tells the template editor that the picture it handed over has been saved there.

@@ -1,0 +1,276 @@
+// The layer commands that start image jobs or write files: copying a layer, merging every
+// layer into the first, inserting chosen pictures, the picture watermark, and the dispatch of
+// the layer commands that need no window of their own.
+#include "CPictureDoc.h"
+
+#include "CPictureDocLayers.h"
+#include "CTesvanAppBase.h"
+#include "ImageJob.h"
+#include "PxImage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+inline constexpr const char* TEXT_NO_WATERMARK = "你还没有设置图片水印";
+inline constexpr const char* WATERMARK_PICTURE = "图片水印.png";
+inline constexpr const char* WATERMARK_INI = "图片水印.ini";
+inline constexpr const char* WATERMARK_SECTION = "水印";
+constexpr int kCopyLayerJob = 32768;
+constexpr int kImageTypeGif = 2;
+
+// The selected layer with pixels, or null.
+PxImage* SelectedPixelLayer(const PxImage* picture)
+{
+    if (!picture)
+        return nullptr;
+    const long selected = picture->GetSelLayerID();
+    if (selected < 0 || selected >= picture->GetNumLayers())
+        return nullptr;
+    PxImage* layer = picture->GetLayer(selected);
+    return layer && layer->IsValid() ? layer : nullptr;
+}
+
+// The watermark's INI file: one section of integer keys; a key it lacks reads as 0.
+bool WriteWatermarkIni(const std::string& path, const int values[4])
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    static const char* const keys[4] = {"X", "Y", "W", "H"};
+    out << '[' << WATERMARK_SECTION << "]\r\n";
+    for (int i = 0; i < 4; ++i)
+        out << keys[i] << '=' << values[i] << "\r\n";
+    return bool(out);
+}
+
+std::string Trimmed(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// A value as an integer: its leading digits, 0 when it has none or does not fit an int.
+int IniInt(const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return 0;
+    return int(v);
+}
+
+bool ReadWatermarkIni(const std::string& path, int values[4])
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    static const char* const keys[4] = {"X", "Y", "W", "H"};
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        line = Trimmed(line);
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line.front() == '[') {
+            inSection = line == std::string("[") + WATERMARK_SECTION + "]";
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (!inSection || eq == std::string::npos)
+            continue;
+        const std::string key = Trimmed(line.substr(0, eq));
+        for (int i = 0; i < 4; ++i)
+            if (key == keys[i])
+                values[i] = IniInt(Trimmed(line.substr(eq + 1)));
+    }
+    return true;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+void CPictureDoc::OnCopyLayer()
+{
+    m_nToolMode = TOOL_SELECT;
+    OnImageJobStarting(kCopyLayerJob, nullptr);
+    StartImageJob(new ImageJob(kCopyLayerJob, this));
+}
+
+void CPictureDoc::MergeAllLayersIntoFirst()
+{
+    if (!m_pImage || m_pImage->GetNumLayers() < 2)
+        return;
+    TimeOperation(0);
+    PxImage* first = m_pImage->GetLayer(0);
+    if (first->IsValid()) {
+        for (long i = 1; i < m_pImage->GetNumLayers(); ++i) {
+            PxImage* layer = m_pImage->GetLayer(i);
+            if (!layer->IsValid())
+                continue;
+            int left = 0, top = 0;
+            layer->GetLeftTop(left, top);
+            first->MixFrom(left, top, left + long(layer->GetWidth()), top + long(layer->GetHeight()), layer);
+        }
+    }
+    auto copy = std::make_unique<PxImage>(*first);
+    m_pImage->LayerDeleteAll();
+    AddLayerFromImage(copy.get());
+    TimeOperation(1);
+}
+
+// ---- Inserting pictures ----
+
+void CPictureDoc::InsertDecoration(const std::string& path)
+{
+    if (HasSelectedLayerInView()) {
+        const long selected = m_pImage->GetSelLayerID();
+        int left = 0, top = 0;
+        m_pImage->GetLayer(selected)->GetLeftTop(left, top);
+        PlacePicture(path, left, top, int(selected), TRUE, 0, 0, 0);
+        return;
+    }
+    m_strLastPlaced = path;
+    m_nToolMode = TOOL_INSERT_DECORATION;
+}
+
+void CPictureDoc::OnInsertImage()
+{
+    std::vector<std::string> files;
+    if (!ChooseInsertFiles(files) || files.empty())
+        return;
+    const bool automatic = files.size() == 1 || AskAutomaticLayout();
+    InsertPictures(files, automatic);
+}
+
+void CPictureDoc::InsertPictures(const std::vector<std::string>& files, bool automatic)
+{
+    if (files.empty())
+        return;
+    if (!automatic) {
+        const std::string& path = files.front();
+        const int type =
+            CTesvanAppBase::GetImageTypeFromExtension(Lower(CTesvanAppBase::GetFileExtension(path)));
+        if (type == kImageTypeGif) {
+            PxImage gif(path.c_str(), kImageTypeGif);
+            if (gif.GetNumFrames() < 2)
+                InsertDecoration(path);
+            else
+                BeginInsertPicture(path);
+            return;
+        }
+        InsertDecoration(path);
+        return;
+    }
+    CDocView* view = FirstView();
+    if (!view || !m_pImage)
+        return;
+    const RECT shown = view->GetImageRect();
+    const int n = int(std::min<size_t>(files.size(), 4));
+    int choice = 0;
+    if (n == 2)
+        choice = RandomInRange(1, 3);
+    else if (n == 3)
+        choice = RandomInRange(1, 4);
+    const std::vector<RECT> cells =
+        InsertLayoutCells(n, long(m_pImage->GetWidth()), long(m_pImage->GetHeight()), shown.right - shown.left,
+                          shown.bottom - shown.top, choice);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const RECT& c = cells[i];
+        PlacePicture(files[i], int(c.left), int(c.top), -1, TRUE, 0, int(c.right - c.left),
+                     int(c.bottom - c.top));
+    }
+}
+
+void CPictureDoc::OnAddFrameTemplate()
+{
+    std::string path;
+    if (ChooseFrameTemplate(path))
+        ApplyFrameTemplate(path);
+}
+
+// ---- Picture watermark ----
+
+void CPictureDoc::OnSavePictureWatermark()
+{
+    PxImage* layer = SelectedPixelLayer(m_pImage);
+    if (!layer)
+        return;
+    const std::string folder = WatermarkFolder();
+    const PxImageInfo& info = layer->GetInfo();
+    const int values[4] = {info.nLeft, info.nTop, info.nShowWidth, info.nShowHeight};
+    WriteWatermarkIni(folder + WATERMARK_INI, values);
+    layer->Save((folder + WATERMARK_PICTURE).c_str(), PXIMAGE_FORMAT_PNG);
+}
+
+void CPictureDoc::OnAddPictureWatermark()
+{
+    const std::string folder = WatermarkFolder();
+    const std::string picture = folder + WATERMARK_PICTURE;
+    if (!FileExists(picture)) {
+        DocShell()->MessageBox(TEXT_NO_WATERMARK);
+        return;
+    }
+    int values[4] = {0, 0, 0, 0};
+    ReadWatermarkIni(folder + WATERMARK_INI, values);
+    PlacePicture(picture, values[0], values[1], -1, TRUE, 0, values[2], values[3]);
+}
+
+bool CPictureDoc::RunLayerCommand(int command)
+{
+    switch (command) {
+    case LCMD_IMAGE_ADJUST: OnImageAdjust(); return true;
+    case LCMD_FIT_TO_WINDOW: OnFitToWindow(); return true;
+    case LCMD_BACKGROUND_TO_LAYER: OnBackgroundToLayer(); return true;
+    case LCMD_FIT_CANVAS_TO_FRAME: OnFitCanvasToFrame(); return true;
+    case LCMD_COPY_LAYER: OnCopyLayer(); return true;
+    case LCMD_DELETE_FRAME_LAYER: OnDeleteFrameLayer(); return true;
+    case LCMD_LAYER_TO_TOP: OnLayerToTop(); return true;
+    case LCMD_LAYER_TO_BOTTOM: OnLayerToBottom(); return true;
+    case LCMD_LAYER_DOWN: OnLayerDown(); return true;
+    case LCMD_LAYER_UP: OnLayerUp(); return true;
+    case LCMD_MERGE_LAYERS: OnMergeLayers(); return true;
+    case LCMD_INSERT_IMAGE: OnInsertImage(); return true;
+    case LCMD_DREAM_PICTURES: OnDreamPictures(); return true;
+    case LCMD_FIT_LAYER_TO_CONTENT: OnFitLayerToContent(); return true;
+    case LCMD_FRAME_TO_LAYER: OnFrameToLayer(); return true;
+    case LCMD_MASK_PANEL: OnMaskPanel(); return true;
+    case LCMD_GIF_PANEL: OnGifPanel(); return true;
+    case LCMD_TOOL_PATH_POLYGON: SetTool(TOOL_PATH_POLYGON); return true;
+    case LCMD_TOOL_PATH_LASSO: SetTool(TOOL_PATH_LASSO); return true;
+    case LCMD_TOOL_PATH_RECT: SetTool(TOOL_PATH_RECT); return true;
+    case LCMD_TOOL_PATH_ELLIPSE: SetTool(TOOL_PATH_ELLIPSE); return true;
+    case LCMD_CENTER_ALL_LAYERS: OnCenterAllLayers(); return true;
+    case LCMD_LAYER_TO_FRAME: OnLayerToFrame(); return true;
+    case LCMD_MAKE_TEMPLATE: OnMakeTemplate(); return true;
+    case LCMD_ADD_FRAME_TEMPLATE: OnAddFrameTemplate(); return true;
+    case LCMD_SAVE_PICTURE_WATERMARK: OnSavePictureWatermark(); return true;
+    case LCMD_ADD_PICTURE_WATERMARK: OnAddPictureWatermark(); return true;
+    case LCMD_DELETE_IMAGE: DeleteSelectedLayer(); return true;
+    default: return false;
+    }
+}

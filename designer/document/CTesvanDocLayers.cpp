@@ -1,0 +1,173 @@
+// The document's layer commands in the framework: their menu events and update handler, the
+// file and choice dialogs of the insertion and frame-template commands, and the commands that
+// open windows of their own.
+#include "CTesvanDoc.h"
+
+#include "AppGlobals.h"
+#include "CPictureDocLayers.h"
+#include "CTesvanApp.h"
+#include "CTesvanView.h"
+#include "CommandIds.h"
+#include "SiteHosts.h"
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+
+namespace {
+
+inline constexpr const char* FILTER_INSERT =
+    "所有支持类型 (.tvc;.tvt;.tvk;.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.tvc;*.tvk;*.tvt;*.jpg;*.jpeg;*.png;*.bmp;*.gif;"
+    "*.tif|TESVAN图像格式 (.tvc)|*.tvc|TESVAN套版 (.tvt)|*.tvt|TESVAN相框 (.tvk)|*.tvk|JPG (.jpg)|*.jpg|PNG "
+    "(.png)|*.png|gif (.gif)|*.gif|tif (.tif)|*.tif|位图 (*.bmp)|*.bmp||";
+inline constexpr const char* FILTER_FRAME_TEMPLATE = "TESVAN相框 (.tvk)|*.tvk||";
+inline constexpr const char* TEXT_LAYOUT_AUTOMATIC = "自动插入所选图片(最多为四张),自动排版并添加边框模板.";
+inline constexpr const char* TEXT_LAYOUT_MANUAL = "手动插入所选图片(单张):单击左键即可插入. ";
+inline constexpr const char* HELP_PAGE = "huihui/function.php";
+
+wxWindow* MainWindow()
+{
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+// An open dialog over the main window for one or more files; false when cancelled.
+bool ChooseFiles(const char* filter, const char* defaultExt, std::vector<std::string>& files)
+{
+    wxFileDialog dialog(MainWindow(), wxFileSelectorPromptStr, wxString(), wxString(),
+                        CTesvanApp::ToDialogFilter(filter), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    (void)defaultExt;
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    files.clear();
+    for (const wxString& path : paths)
+        files.push_back(path.utf8_string());
+    return !files.empty();
+}
+
+}  // namespace
+
+CTesvanDoc::LayerHooks CTesvanDoc::s_layerHooks;
+
+void CTesvanDoc::BindLayerCommands()
+{
+    for (int number : kLayerCommands) {
+        Bind(wxEVT_MENU, [this, number](wxCommandEvent&) { OnLayerCommand(number); }, CommandId(number));
+        Bind(wxEVT_UPDATE_UI, &CTesvanDoc::OnUpdateLayerCommand, this, CommandId(number));
+    }
+}
+
+void CTesvanDoc::OnLayerCommand(int command)
+{
+    if (RunLayerCommand(command))
+        return;
+    const long selected = m_pImage ? m_pImage->GetSelLayerID() : -1;
+    const bool inRange = m_pImage && selected >= 0 && selected < m_pImage->GetNumLayers();
+    switch (command) {
+    case LCMD_EDIT_CUTOUT:
+        if (s_layerHooks.openCutoutEditor)
+            s_layerHooks.openCutoutEditor(this, inRange ? int(selected) : -1);
+        break;
+    case LCMD_ADD_SHADOW:
+        if (inRange && s_layerHooks.runShadowDialog)
+            s_layerHooks.runShadowDialog(this, int(selected));
+        break;
+    case LCMD_ONLINE_HELP:
+        wxLaunchDefaultBrowser(wxString::FromUTF8(SiteHosts::GetWebRoot() + HELP_PAGE));
+        break;
+    case LCMD_MAKE_FRAME:
+        if (OpenLayerForAdjust(TOOL_FRAME_INSETS) && s_layerHooks.openFrameSaveDialog)
+            s_layerHooks.openFrameSaveDialog(this);
+        break;
+    case LCMD_CONVERT_TO_GIF_FRAMES:
+        if (GetZoom() != 1.0f) {
+            SetZoom(1.0f);
+            UpdateViews(HINT_IMAGE_REPLACED);
+        }
+        if (auto* view = dynamic_cast<CTesvanView*>(GetFirstView()))
+            view->ConvertGifToFrames();
+        break;
+    default: break;
+    }
+}
+
+void CTesvanDoc::FitCanvasToFrame(CDocView* view)
+{
+    if (wxThread::IsMain()) {
+        CPictureDoc::FitCanvasToFrame(view);
+        return;
+    }
+    // Dropped with the document's pending events when it closes first.
+    CallAfter([this] {
+        std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+        OnFitCanvasToFrame();
+        UpdateViews(HINT_IMAGE_REPLACED);
+    });
+}
+
+bool CTesvanDoc::IsViewMaximized()
+{
+    wxView* view = GetFirstView();
+    wxWindow* frame = view ? view->GetFrame() : nullptr;
+    RECT client{};
+    if (!frame || !DocShell()->GetMDIClientRect(client))
+        return false;
+    const wxSize size = frame->GetSize();
+    return size.GetWidth() == client.right - client.left && size.GetHeight() == client.bottom - client.top;
+}
+
+bool CTesvanDoc::IsFirstViewPlayingGif()
+{
+    auto* view = dynamic_cast<CTesvanView*>(GetFirstView());
+    return view && CTesvanView::s_panels.isGifPlaying && CTesvanView::s_panels.isGifPlaying(view);
+}
+
+void CTesvanDoc::OnUpdateLayerCommand(wxUpdateUIEvent& event)
+{
+    const int command = CommandNumber(event.GetId());
+    // Without a picture the centring command's item stays as it is.
+    if (command == LCMD_CENTER_ALL_LAYERS && !HasPicture())
+        return;
+    if (command == LCMD_CONVERT_TO_GIF_FRAMES)
+        event.Enable(IsFirstViewPlayingGif());
+    else
+        event.Enable(IsLayerCommandEnabled(command));
+    switch (command) {
+    case LCMD_TOOL_PATH_POLYGON:
+    case LCMD_TOOL_PATH_LASSO:
+    case LCMD_TOOL_PATH_RECT:
+    case LCMD_TOOL_PATH_ELLIPSE: event.Check(IsLayerCommandChecked(command)); break;
+    default: break;
+    }
+}
+
+std::string CTesvanDoc::WatermarkFolder() const
+{
+    return g_strAppFolder;
+}
+
+bool CTesvanDoc::ChooseInsertFiles(std::vector<std::string>& files)
+{
+    return ChooseFiles(FILTER_INSERT, "*.*", files);
+}
+
+bool CTesvanDoc::AskAutomaticLayout()
+{
+    wxMessageDialog dialog(DialogParent(), wxString::FromUTF8(TEXT_LAYOUT_AUTOMATIC), wxString::FromUTF8("插入图像"),
+                           wxYES_NO | wxCENTRE);
+    dialog.SetYesNoLabels(wxString::FromUTF8("自动排版"), wxString::FromUTF8("手动插入"));
+    dialog.SetExtendedMessage(wxString::FromUTF8(TEXT_LAYOUT_MANUAL));
+    return dialog.ShowModal() == wxID_YES;
+}
+
+bool CTesvanDoc::ChooseFrameTemplate(std::string& path)
+{
+    std::vector<std::string> files;
+    if (!ChooseFiles(FILTER_FRAME_TEMPLATE, "*.tvk", files))
+        return false;
+    path = files.front();
+    return true;
+}

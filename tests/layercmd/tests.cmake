@@ -1,0 +1,23 @@
+# The document's layer commands: their rules headless (layercmd_tests) and, when the
+# designer's windows are built, tests that need the framework (layercmd_gui_tests).
+if(NOT TARGET designer_core)
+    return()
+endif()
+include(${CMAKE_SOURCE_DIR}/designer/document/view.cmake)
+file(GLOB layercmd_test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/layercmd/*_tests.cpp)
+foreach(src ${layercmd_test_files})
+    get_filename_component(name ${src} NAME_WE)
+    set(libs designer_view_core test_support)
+    if(name STREQUAL "layercmd_gui_tests")
+        if(NOT TARGET designer_wx)
+            continue()
+        endif()
+        list(APPEND libs designer_wx)
+    endif()
+    add_executable(layercmd_${name} ${src})
+    target_include_directories(layercmd_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(layercmd_${name} PRIVATE TESVAN_FIXTURES="${TESVAN_FIXTURES}"
+                               TESVAN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_link_libraries(layercmd_${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(layercmd_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS layercmd)
+endforeach()
