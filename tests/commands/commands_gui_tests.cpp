@@ -12,7 +12,7 @@
 #include "PxImage.h"
 #include "SliderBoth.h"
 #include "support/CodecTools.h"
-#include "support/VirtualDisplay.h"
+#include "support/WxOwnDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -262,18 +262,7 @@ class TestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        m_display = std::make_unique<VirtualDisplay>(1024, 768);
-        if (!m_display->Ok())
-            return;
-        setenv("DISPLAY", m_display->Name().c_str(), 1);
-        setenv("GDK_BACKEND", "x11", 1);
-        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
-                              const wxString& msg) { ADD_FAILURE() << file << ":" << line << ": " << cond << " " << msg; });
-        wxApp::SetInstance(new wxApp);
-        static int argc = 1;
-        static char name[] = "commands_gui_tests";
-        static char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        if (!StartToolkitOnOwnDisplay(m_display, 1024, 768, "commands_gui_tests"))
             return;
         g_frame = new wxFrame(nullptr, wxID_ANY, "commands", wxPoint(0, 0), wxSize(600, 400));
         wxTheApp->SetTopWindow(g_frame);

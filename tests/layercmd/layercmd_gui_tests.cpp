@@ -5,7 +5,7 @@
 #include "CTesvanDoc.h"
 #include "CommandIds.h"
 #include "PxImage.h"
-#include "support/VirtualDisplay.h"
+#include "support/WxOwnDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -91,18 +91,7 @@ class TestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        m_display = std::make_unique<VirtualDisplay>(800, 600);
-        if (!m_display->Ok())
-            return;
-        setenv("DISPLAY", m_display->Name().c_str(), 1);
-        setenv("GDK_BACKEND", "x11", 1);
-        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
-                              const wxString& msg) { ADD_FAILURE() << file << ":" << line << ": " << cond << " " << msg; });
-        wxApp::SetInstance(new wxApp);
-        static int argc = 1;
-        static char name[] = "layercmd_gui_tests";
-        static char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        if (!StartToolkitOnOwnDisplay(m_display, 800, 600, "layercmd_gui_tests"))
             return;
         g_frame = new wxFrame(nullptr, wxID_ANY, "layers", wxPoint(0, 0), wxSize(400, 300));
         wxTheApp->SetTopWindow(g_frame);

@@ -8,7 +8,7 @@
 #include "PxImage.h"
 #include "TvcObject.h"
 #include "support/CodecTools.h"
-#include "support/VirtualDisplay.h"
+#include "support/WxOwnDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -258,21 +258,7 @@ public:
     void SetUp() override
     {
         // The tests move the pointer and type: they get a display of their own.
-        m_display = std::make_unique<VirtualDisplay>(1280, 1024);
-        if (!m_display->Ok()) {
-            std::fprintf(stderr, "Xvfb did not start\n");
-            return;
-        }
-        setenv("DISPLAY", m_display->Name().c_str(), 1);
-        setenv("GDK_BACKEND", "x11", 1);
-        // A failed check of the toolkit fails the test instead of waiting on a dialog.
-        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
-                              const wxString& msg) { ADD_FAILURE() << file << ":" << line << ": " << cond << " " << msg; });
-        wxApp::SetInstance(new wxApp);
-        static int argc = 1;
-        static char name[] = "view_tests";
-        static char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        if (!StartToolkitOnOwnDisplay(m_display, 1280, 1024, "view_tests"))
             return;
         g_manager = new wxDocManager;
         new wxDocTemplate(g_manager, "Picture", "*.*", "", "", "CTesvanDoc", "CTesvanView",
