@@ -244,6 +244,20 @@ public:
                       int boxWidth, int boxHeight);
     void AddGifAnimation(const std::string& path, int x, int y, BOOL reset);
     int AddLayerFromImage(const PxImage* source);
+    // ---- Stored text watermark, face outline layer, soft circle (CPictureDocWatermark.cpp) ----
+    enum class WatermarkResult { Added, NoFile, NoPicture };
+    // Appends the watermark stored in the INI file at `path` as a new selected text layer;
+    // `added` receives the layer.
+    WatermarkResult AddTextWatermark(const std::string& path, PxImage** added);
+    // Draws the outline points as a closed curve in the picture's line and fill colours onto
+    // a transparent canvas-sized picture saved as `facePath` (the empty one as `blankPath`),
+    // places it as the bottom layer and empties the outline. False without a picture or with
+    // fewer than three points.
+    bool MakeOutlineLayer(const std::string& blankPath = "face.png", const std::string& facePath = "face2.png");
+    // Fills `mask` with a 24-bit width x height picture: white within radius - softness / 2
+    // of (cx, cy) (top-down), a ramp to black at radius + softness / 2, black beyond.
+    static bool DrawSoftCircleMask(PxImage& mask, long width, long height, int cx, int cy, int radius,
+                                   int softness);
     // ---- Template photos and animation frames (CPictureDocTemplate.cpp) ----
     // Fills the placeholder layers, in layer order, with one photo each until the photos or
     // the placeholders run out, and returns the number of photos used. `origin` is the

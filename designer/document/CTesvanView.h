@@ -146,6 +146,16 @@ public:
     POINT ViewToImage(POINT p) const override;
     void UpdateBrushCursor() override { UpdateBrushCursor(false); }
     bool FlattenToImage(PxImage& target) override;
+    bool DrawRegionMask(PxImage& mask, const PxImage& target, int cx, int cy, int radius, int softness) override;
+
+    // ---- Layers from stored settings (CTesvanViewMask.cpp) ----
+    // The text panel's "add watermark" button: the watermark stored in the program folder
+    // becomes a new text layer that the panel then edits.
+    void AddTextWatermark();
+    // The cartoon panel's "merge face" button: the outline becomes the bottom picture layer.
+    bool MakeOutlineLayer();
+    // The soft circle on a 24-bit black mask of the target's size.
+    static void DrawSoftCircle(PxImage& mask, int cx, int cy, int radius, int softness);
     RECT GetCachedImageRect() override;
     SIZE GetScrollExtent() const override;
 
