@@ -10,6 +10,7 @@ if(NOT TARGET designer_view_core)
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocJobs.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocTemplate.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocLayerJobs.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/FrameSave.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ImageJob.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ImageJobOps.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ImageJobTable.cpp
