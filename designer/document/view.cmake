@@ -11,6 +11,7 @@ if(NOT TARGET designer_view_core)
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocTemplate.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocLayerJobs.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocWatermark.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/FrameSave.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ImageJob.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ImageJobOps.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ImageJobTable.cpp

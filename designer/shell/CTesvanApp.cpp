@@ -9,6 +9,7 @@
 #include "CRegistry.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
+#include "CTvkSaveDlg.h"
 #include "CWelcomeDlg.h"
 #include "DataFolder.h"
 #include "DesignerProfile.h"
@@ -130,6 +131,7 @@ bool CTesvanApp::InitInstance()
                                        CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
     m_pDocShell = new CDocShellWx(m_pDocManager, std::make_unique<CIpcEditorHandoff>());
     SetDocShell(m_pDocShell);
+    CTesvanDoc::s_layerHooks.openFrameSaveDialog = [](CTesvanDoc*) { CTvkSaveDlg::OpenFrameMaking(); };
     if (wxConfigBase* config = wxConfigBase::Get()) {
         config->SetPath("/Recent File List");
         m_pDocManager->FileHistoryLoad(*config);

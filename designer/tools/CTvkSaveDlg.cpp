@@ -1,0 +1,117 @@
+// The photo-frame save dialog.
+#include "CTvkSaveDlg.h"
+
+#include "CMainFrame.h"
+#include "CPictureDoc.h"
+#include "CTesvanDoc.h"
+#include "CDockPageBar.h"
+#include "CWindowMaskDlg.h"
+#include "DocServices.h"
+#include "FrameSave.h"
+
+#include <wx/app.h>
+#include <wx/aui/framemanager.h>
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+
+namespace {
+
+CMainFrame* MainFrame()
+{
+    return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+}
+
+wxString Utf8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+} // namespace
+
+CTvkSaveDlg::CTvkSaveDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, Utf8(kCaption), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU)
+{
+    SetClientSize(ConvertDialogToPixels(wxSize(66, 71)));
+    auto* save = new wxButton(this, wxID_OK, Utf8(kSaveText), ConvertDialogToPixels(wxPoint(7, 18)),
+                              ConvertDialogToPixels(wxSize(52, 39)));
+    save->SetDefault();
+    SetEscapeId(wxID_CANCEL);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSaveFrame(); }, wxID_OK);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+}
+
+CTvkSaveDlg* CTvkSaveDlg::OpenFrameMaking()
+{
+    CMainFrame* frame = MainFrame();
+    if (frame && frame->m_pResourcePane) {
+        wxAuiPaneInfo& pane = frame->GetAuiManager().GetPane(frame->m_pResourcePane);
+        if (pane.IsOk() && pane.IsShown()) {
+            pane.Hide();
+            frame->GetAuiManager().Update();
+        }
+    }
+    if (frame)
+        frame->OpenMask();
+    auto* dlg = new CTvkSaveDlg(nullptr);
+    dlg->Move(3, 180);
+    dlg->Show();
+    return dlg;
+}
+
+void CTvkSaveDlg::OnSaveFrame()
+{
+    CMainFrame* frame = MainFrame();
+    CTesvanDoc* doc = frame ? frame->GetActiveDoc() : nullptr;
+    std::string error;
+    const FrameSaveResult result = SaveFrameTemplate(
+        doc ? doc->m_pImage : nullptr, [this](std::string& path) { return AskPath(path); }, &error);
+    if (result == FrameSaveResult::Stay) {
+        if (!error.empty())
+            wxMessageBox(wxString::FromUTF8(error), Utf8(kCaption), wxOK | wxICON_ERROR, this);
+        return;
+    }
+    CloseFrameMaking();
+    EndFrameDialog();
+}
+
+void CTvkSaveDlg::OnCancel()
+{
+    CloseFrameMaking();
+    EndFrameDialog();
+}
+
+CTesvanDoc* CTvkSaveDlg::CloseFrameMaking()
+{
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return nullptr;
+    if (frame->m_pMaskDlg)
+        frame->CloseMask();
+    if (m_bShowPaneOnClose && frame->m_pResourcePane) {
+        wxAuiPaneInfo& pane = frame->GetAuiManager().GetPane(frame->m_pResourcePane);
+        if (pane.IsOk() && !pane.IsShown()) {
+            pane.Show();
+            frame->GetAuiManager().Update();
+        }
+    }
+    CTesvanDoc* doc = frame->GetActiveDoc();
+    if (doc) {
+        doc->SetTool(TOOL_SELECT);
+        doc->UpdateViews(0);
+    }
+    return doc;
+}
+
+bool CTvkSaveDlg::AskPath(std::string& path)
+{
+    return DocShell()->PromptForLayeredFile("", kFilter, "tvk", "", path);
+}
+
+// The window goes once the events of this click are done.
+void CTvkSaveDlg::EndFrameDialog()
+{
+    Hide();
+    Destroy();
+}

@@ -1,0 +1,40 @@
+// The small modeless window shown while a photo frame is being made: its one button saves the
+// frame pieces placed on the active picture as a frame file; closing it ends frame making.
+#pragma once
+
+#include "WinTypes.h"
+
+#include <wx/dialog.h>
+
+#include <string>
+
+class CMainFrame;
+class CTesvanDoc;
+
+class CTvkSaveDlg : public wxDialog {
+public:
+    enum { IDD = 409 };
+    static constexpr const char* kCaption = "制作相框";
+    static constexpr const char* kSaveText = "保存为相框";
+    static constexpr const char* kFilter = "Tesvan 相框模版 (.tvk)|*.tvk||";
+
+    explicit CTvkSaveDlg(wxWindow* parent);
+
+    // Starts frame making for the active document: hides the resource pane, lays the mask over
+    // the top of the main frame and shows a new dialog at (3, 180). The dialog deletes itself.
+    static CTvkSaveDlg* OpenFrameMaking();
+
+    // The button: saves the frame and closes, or stays when no file was written.
+    void OnSaveFrame();
+    // Esc and the close box.
+    void OnCancel();
+    // Ends frame making: closes the mask, shows the resource pane again and returns the active
+    // document (null when there is none) to the select tool.
+    CTesvanDoc* CloseFrameMaking();
+
+    BYTE m_bShowPaneOnClose = 1;
+
+private:
+    bool AskPath(std::string& path);
+    void EndFrameDialog();
+};
