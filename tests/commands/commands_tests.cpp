@@ -28,42 +28,11 @@ struct Job {
 };
 
 // Messages the document shows.
-class MessageShell : public CDocShell {
+class MessageShell : public CSilentShell {
 public:
     std::vector<std::string> messages;
-    bool GetMDIClientRect(RECT&) override { return false; }
-    SIZE GetScreenSize() override { return SIZE{1280, 1024}; }
-    void SetZoomSlider(int, int, int) override {}
-    void SetStatusText(int, const std::string&) override {}
-    void SetStatusProgress(int) override {}
-    bool IsDesignTabChecked() override { return true; }
-    void CheckDesignTab() override {}
     int GetResourcePage() override { return 0; }
-    void ShowResourcePage(int) override {}
-    void ShowWebResources(int, const std::string&) override {}
-    void OnMakeGif() override {}
-    void CloseMainWindow() override {}
-    CPictureDoc* OpenNewDocument() override { return nullptr; }
-    bool IsGifPanelOpen() override { return false; }
-    void UpdateGifFrameDelays(int) override {}
-    bool IsPhotoPanelVisible() override { return false; }
-    void UpdatePhotoCount() override {}
-    void ShowTextPanel(CPictureDoc&) override {}
     void MessageBox(const std::string& text) override { messages.push_back(text); }
-    bool PromptForLayeredFile(const std::string&, const std::string&, const std::string&, const std::string&,
-                              std::string&) override
-    {
-        return false;
-    }
-    void ShowJpegOptions(PxImage&, const std::string&) override {}
-    bool SetClipboardDib(const PxImage&) override { return false; }
-    CEditorHandoff& EditorHandoff() override { return m_handoff; }
-
-private:
-    class NoHandoff : public CEditorHandoff {
-    public:
-        bool SendSaveOk(const std::string&) override { return false; }
-    } m_handoff;
 };
 
 // A document that records the jobs its starters start and answers its dialogs as the test set

@@ -145,6 +145,28 @@ inline void MoveTo(CTesvanView* view, long x, long y)
     Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
 }
 
+// Drags the left button from one client point to another through a few moves.
+inline void Drag(CTesvanView* view, POINT from, POINT to, int steps = 4)
+{
+    MoveTo(view, from.x, from.y);
+    Xdo("mousedown 1");
+    for (int i = 1; i <= steps; ++i)
+        MoveTo(view, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+    Xdo("mouseup 1");
+}
+
+inline void ClickAt(CTesvanView* view, long x, long y)
+{
+    MoveTo(view, x, y);
+    Xdo("click 1");
+}
+
+inline void DoubleClickAt(CTesvanView* view, long x, long y)
+{
+    MoveTo(view, x, y);
+    Xdo("click --repeat 2 --delay 60 1");
+}
+
 // What the screen shows of the view's client area.
 inline Rgba Screenshot(CTesvanView* view)
 {

@@ -12,27 +12,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace viewgui;
 
-void Drag(CTesvanView* view, POINT from, POINT to, int steps = 4)
-{
-    MoveTo(view, from.x, from.y);
-    Xdo("mousedown 1");
-    for (int i = 1; i <= steps; ++i)
-        MoveTo(view, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
-    Xdo("mouseup 1");
-}
-
-void ClickAt(CTesvanView* view, long x, long y)
-{
-    MoveTo(view, x, y);
-    Xdo("click 1");
-}
-
-void DoubleClickAt(CTesvanView* view, long x, long y)
-{
-    MoveTo(view, x, y);
-    Xdo("click --repeat 2 --delay 60 1");
-}
-
 void SetZoom(Opened& o, float zoom)
 {
     o.doc->SetZoom(zoom);

@@ -22,22 +22,6 @@ std::string MakePicture(const std::string& name, const char* colour, int w, int 
     return path;
 }
 
-// Drags the left button from one client point to another through a few moves.
-void Drag(CTesvanView* view, POINT from, POINT to, int steps = 4)
-{
-    MoveTo(view, from.x, from.y);
-    Xdo("mousedown 1");
-    for (int i = 1; i <= steps; ++i)
-        MoveTo(view, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
-    Xdo("mouseup 1");
-}
-
-void ClickAt(CTesvanView* view, long x, long y)
-{
-    MoveTo(view, x, y);
-    Xdo("click 1");
-}
-
 bool WaitForJobs(CTesvanDoc* doc)
 {
     return PumpUntil([&] { return !IsJobRunning(doc); }, 20s);
