@@ -90,7 +90,7 @@ namespace {
 // A file of many frames opens one document per frame, up to these bounds: a small file can
 // hold thousands of frames or icons that each decode to hundreds of megabytes.
 constexpr long kMaxFrameDocuments = 100;
-constexpr uint64_t kFrameDocumentBytes = uint64_t(512) << 20;
+constexpr uint64_t kFrameDocumentBytes = uint64_t(384) << 20;
 
 // Pixels, alpha and a palette at most.
 uint64_t PictureBytes(uint64_t width, uint64_t height)
