@@ -146,17 +146,16 @@ bool CHtmlEditor::RunScript(const std::string& script, std::string* result)
 void CHtmlEditor::OnLoaded(wxWebViewEvent& event)
 {
     std::string url = event.GetURL().utf8_string();
+    StartTimer(IDT_EDITOR_DOC_READY, 100);
     if (!m_bDesignInitialised) {
         m_bDesignInitialised = true;
         if (m_nOwnerId != 102) {
             m_bDesignMode = true;
             m_pView->SetEditable(true);
             m_pView->SetPage(kStartPage, "about:blank");
+            return;
         }
-        StartTimer(IDT_EDITOR_DOC_READY, 100);
-        return;
     }
-    StartTimer(IDT_EDITOR_DOC_READY, 100);
     if (url.find("about:blank") != std::string::npos)
         return;
     if (m_nOwnerId == 102) {

@@ -108,6 +108,8 @@ bool CPicModifyDlg::OnInitDialog()
     m_pCrop->SetValue(true);
     ShowCompact();
     Show();
+    // The toolkit may map the window before its size reaches the display: laid out again once shown.
+    CallAfter([this] { m_bFull ? ShowFull() : ShowCompact(); });
     return true;
 }
 
@@ -228,7 +230,7 @@ void CPicModifyDlg::OnLinkChange(wxCommandEvent&)
 
 void CPicModifyDlg::OnImportPicture(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString,
+    wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString,
                         wxString::FromUTF8("所有支持类型 (.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;"
                                            "*.JPG;*.JPEG;*.PNG;*.BMP;*.GIF;*.TIF|jpeg (.jpg)|*.jpg|gif (.gif)|*.gif|bmp (.bmp)|*.bmp"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);

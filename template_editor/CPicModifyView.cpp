@@ -44,7 +44,7 @@ bool CPicModifyView::CreateInDialog(wxWindow* parent, const wxRect& rect)
     if (!parent)
         return false;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    return Create(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_SIMPLE | wxWANTS_CHARS);
+    return Create(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE | wxWANTS_CHARS);
 }
 
 bool CPicModifyView::LoadPicture(const std::string& path)

@@ -244,7 +244,7 @@ void CPupuDlg::OnOpenFile(wxCommandEvent&)
     wxString filter = m_bDesignerMode ? "(.pqt;.html;.htm)|*.pqt;*.htm;*.html|pqt (.pqt)|*.pqt|htm (.htm)|*.htm|"
                                         "html (.html)|*.html"
                                       : "pqt (.pqt)|*.pqt";
-    wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK)
         OpenTemplate(dialog.GetPath().utf8_string());
     ShowMakeTab();
@@ -288,7 +288,7 @@ void CPupuDlg::OnSaveTemplate(wxCommandEvent&)
 {
     if (!m_bDesignerMode)
         return;
-    wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, "pqt (.pqt)|*.pqt",
+    wxFileDialog dialog(this, wxString::FromUTF8("保存"), wxEmptyString, wxEmptyString, "pqt (.pqt)|*.pqt",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;

@@ -146,11 +146,19 @@ bool CTextModifyDlg::OnInitDialog()
     if (!m_pEditor)
         return false;
     m_showTimer.StartOnce(500);
+    Show();
+    PlaceOnMain();
+    // The toolkit may map the window before its size reaches the display: placed again once shown.
+    CallAfter([this] { PlaceOnMain(); });
+    return true;
+}
+
+void CTextModifyDlg::PlaceOnMain()
+{
+    SetClientSize(PupuLayout::kTextDlgWidth, PupuLayout::kTextDlgHeight);
     wxRect main = m_pMain->GetScreenRect();
     wxSize size = GetSize();
     Move(std::max(0, main.GetRight() + 1 - size.x), std::max(0, main.GetBottom() + 1 - size.y));
-    Show();
-    return true;
 }
 
 void CTextModifyDlg::ShowRecord(int index)

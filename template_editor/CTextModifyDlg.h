@@ -36,6 +36,7 @@ protected:
 private:
     void CreateControls();
     void ShowRecord(int index);
+    void PlaceOnMain();
     void OnPrevious(wxCommandEvent& event);
     void OnNext(wxCommandEvent& event);
     void OnUpdateCurrent(wxCommandEvent& event);
