@@ -224,7 +224,7 @@ bool PxImage::RotateEx(float angle, PxImage* destination, PxInterpolation interp
                replacement ? *replacement : RGBQUAD{255, 255, 255, 0});
 
     PxImage& target = destination ? *destination : *this;
-    target.Transfer(result, false);
+    target.Transfer(result, true);
     if (target.AlphaIsValid())
         alphacropbridge::AlphaCrop(target);
     target.PlaceTurned(kept, before, keepRatio ? ratio : 0.0);
@@ -304,7 +304,7 @@ bool PxImage::Skew(float xgain, float ygain, long xpivot, long ypivot, bool inte
     } else {
         rowsplit::ForLines(area.bottom, area.top, area.Width() * 8, body, progress, escaped);
     }
-    Transfer(copy, false);
+    Transfer(copy, true);
     return true;
 }
 
@@ -345,6 +345,6 @@ bool PxImage::Distort(long type, long radius, float amount)
                 copy.AlphaSet(x, y, AlphaGet(tx, ty));
         }
     }, [this](long v) { SetProgress(v); }, [this] { return GetEscape() != 0; });
-    Transfer(copy, false);
+    Transfer(copy, true);
     return true;
 }
