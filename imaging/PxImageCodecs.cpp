@@ -1,6 +1,7 @@
 // PxImage reading and writing by format id: Decode and Encode over streams, Load and Save on
 // paths, and detection of the format by content.
 #include "PxFormats.h"
+#include "PxImageRAW.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -70,7 +71,22 @@ bool PxImage::Decode(PxFile* file, DWORD imagetype)
     }
 
     const long start = file->Tell();
+    bool rawTried = false;
     for (const PxFormatCodec& codec : PxFormatCodecs()) {
+        // Camera RAW files (DNG, NEF, ARW, PEF ...) are TIFF files whose first directory is
+        // usually a small preview: when LibRaw knows the file, it reads it before the TIFF
+        // reader would take the preview.
+        if (codec.firstId == PXIMAGE_FORMAT_TIF && PxImageRAW::IsCameraRaw(file)) {
+            const PxFormatCodec* raw = PxFindFormatCodec(PXIMAGE_FORMAT_RAW);
+            bool ok = false;
+            std::unique_ptr<PxImage> format = TryReader(*raw, *this, file, raw->detectId, ok);
+            if (ok)
+                return Transfer(*format, true);
+            file->Seek(start, SEEK_SET);
+            rawTried = true;
+        }
+        if (rawTried && codec.firstId == PXIMAGE_FORMAT_RAW)
+            continue;
         bool ok = false;
         std::unique_ptr<PxImage> format = TryReader(codec, *this, file, codec.detectId, ok);
         if (ok)
