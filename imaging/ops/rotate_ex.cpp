@@ -1,6 +1,7 @@
 // PxImage resampling at computed source points: interpolated rotation that keeps a layer in
 // place on the design, skew, and the radial distortions.
 #include "PxImage.h"
+#include "ArgumentLimits.h"
 
 #include "PixelArea.h"
 #include "RowSplit.h"
@@ -190,6 +191,8 @@ bool PxImage::RotateEx(float angle, PxImage* destination, PxInterpolation interp
 {
     if (!IsValid())
         return false;
+    if (!arglimits::Finite(angle))
+        return Fail(arglimits::kBadArgument);
     if (overflow == PXOF_TRANSPARENT && !AlphaIsValid())
         AlphaCreate(255);
     const TurnPlan plan = PlanTurn(angle, long(GetWidth()), long(GetHeight()), keepSize, rightAngleShortcuts);
@@ -312,6 +315,9 @@ bool PxImage::Distort(long type, long radius, float amount)
 {
     if (!IsValid())
         return false;
+    if (!arglimits::Finite(amount))
+        return Fail(arglimits::kBadArgument);
+    radius = arglimits::Clamp(radius, arglimits::kPosition);
     PxImage copy;
     if (!pixelarea::WorkingCopy(*this, copy))
         return false;
