@@ -3,6 +3,7 @@
 #include "PxImage.h"
 #include "support/MagickPicture.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -376,10 +377,26 @@ TEST(CropRotatedRectangle, TinyAngleIsAPlainCrop)
 
 TEST(CropRotatedRectangle, TurnedRectangleInsideTheImage)
 {
-    PxImage img = Noise(24, 60, 60);
-    ASSERT_TRUE(img.CropRotatedRectangle(20, 5, 20, 10, 0.3f));
-    EXPECT_EQ(img.GetWidth(), 20u);
-    EXPECT_EQ(img.GetHeight(), 10u);
+    // Each pixel names its own column and row (top-down) in red and green.
+    PxImage img(60, 60, 24);
+    for (long y = 0; y < 60; ++y)
+        for (long x = 0; x < 60; ++x)
+            img.SetPixelColor(x, 59 - y, RGBQUAD{0, BYTE(y * 4), BYTE(x * 4), 0});
+    const long x0 = 20, y0 = 5, w = 20, h = 10;
+    const double angle = 0.3;
+    ASSERT_TRUE(img.CropRotatedRectangle(x0, y0, w, h, float(angle)));
+    ASSERT_EQ(img.GetWidth(), 20u);
+    ASSERT_EQ(img.GetHeight(), 10u);
+    // Point (u, v) of the result lies at (x0 + u cos - v sin, y0 + u sin + v cos) in the source:
+    // the top corner with the width turned by the angle, the height at a right angle to it.
+    const double c = std::cos(angle), sn = std::sin(angle);
+    for (long v = 1; v < h - 1; ++v)
+        for (long u = 1; u < w - 1; ++u) {
+            const RGBQUAD got = img.GetPixelColor(u, h - 1 - v, false);
+            const double sx = x0 + u * c - v * sn, sy = y0 + u * sn + v * c;
+            EXPECT_NEAR(got.rgbRed / 4.0, sx, 1.6) << u << "," << v;
+            EXPECT_NEAR(got.rgbGreen / 4.0, sy, 1.6) << u << "," << v;
+        }
     PxImage small = Noise(24, 10, 10);
     EXPECT_FALSE(small.CropRotatedRectangle(5, 5, 20, 20, 0.3f));   // reaches outside
 }
