@@ -27,6 +27,7 @@ public:
     void OnMakeGif() override {}
     void CloseMainWindow() override;
     CPictureDoc* OpenNewDocument() override;
+    void RunSoon(std::function<void()> step) override;
     bool IsGifPanelOpen() override { return false; }
     void UpdateGifFrameDelays(int) override {}
     bool IsPhotoPanelVisible() override { return false; }
@@ -41,6 +42,11 @@ public:
     bool SetClipboardDib(const PxImage& image) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    bool RunRotateDialog(CPictureDoc& doc, RotateDlgValues& values) override;
+    bool RunResizeDialog(CPictureDoc& doc, ResizeDlgValues& values) override;
+    bool RunColorAdjustDialog(CPictureDoc& doc, PxImage* target, PxImage* backup) override;
+    bool RunLevelsDialog(CPictureDoc& doc, float gamma) override;
+    bool ChooseFiles(const std::string& filter, std::vector<std::string>& files) override;
     CEditorHandoff& EditorHandoff() override { return *m_pHandoff; }
 
 private:
