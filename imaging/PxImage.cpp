@@ -336,7 +336,8 @@ bool PxImage::CopySubImage(const PxImage& src)
     m_nFrameKind = src.m_nFrameKind;
     delete m_pSubImage;
     m_pSubImage = nullptr;
-    if (src.m_pSubImage && src.m_pSubImage->IsValid()) {
+    // A photo frame has no pixels of its own, only its eight piece layers: copy it as it is.
+    if (src.m_pSubImage) {
         m_pSubImage = new PxImage(PXIMAGE_FORMAT_UNKNOWN);
         m_pSubImage->Copy(*src.m_pSubImage);
     }

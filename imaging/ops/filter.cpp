@@ -8,6 +8,7 @@
 #endif
 
 #include "PxImage.h"
+#include "ArgumentLimits.h"
 
 #include "ColourMath.h"
 #include "PixelArea.h"
@@ -464,6 +465,9 @@ bool PxImage::Filter(const int32_t* kernel, long Ksize, long Kfactor, long Koffs
 {
     if (!IsValid() || !kernel || Ksize <= 0)
         return false;
+    if (Ksize > arglimits::kKernelSide)
+        return Fail(arglimits::kBadArgument);
+    Koffset = arglimits::Clamp(Koffset, arglimits::kAmount);
     PxImage copy;
     if (!pixelarea::WorkingCopy(*this, copy))
         return false;
@@ -724,6 +728,9 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
 {
     if (!IsValid())
         return false;
+    if (!arglimits::Finite(radius))
+        return Fail(arglimits::kBadArgument);
+    radius = arglimits::Clamp(radius, arglimits::kRadius);
     const DWORD oldBpp = GetBpp();
     std::vector<RGBQUAD> palette;
     if (oldBpp != 24 && !(oldBpp == 8 && IsGrayScale())) {

@@ -1,6 +1,7 @@
 // PxImage resampling at computed source points: interpolated rotation that keeps a layer in
 // place on the design, skew, and the radial distortions.
 #include "PxImage.h"
+#include "ArgumentLimits.h"
 
 #include "PixelArea.h"
 #include "RowSplit.h"
@@ -190,6 +191,8 @@ bool PxImage::RotateEx(float angle, PxImage* destination, PxInterpolation interp
 {
     if (!IsValid())
         return false;
+    if (!arglimits::Finite(angle))
+        return Fail(arglimits::kBadArgument);
     if (overflow == PXOF_TRANSPARENT && !AlphaIsValid())
         AlphaCreate(255);
     const TurnPlan plan = PlanTurn(angle, long(GetWidth()), long(GetHeight()), keepSize, rightAngleShortcuts);
@@ -224,7 +227,7 @@ bool PxImage::RotateEx(float angle, PxImage* destination, PxInterpolation interp
                replacement ? *replacement : RGBQUAD{255, 255, 255, 0});
 
     PxImage& target = destination ? *destination : *this;
-    target.Transfer(result, false);
+    target.Transfer(result, true);
     if (target.AlphaIsValid())
         alphacropbridge::AlphaCrop(target);
     target.PlaceTurned(kept, before, keepRatio ? ratio : 0.0);
@@ -304,7 +307,7 @@ bool PxImage::Skew(float xgain, float ygain, long xpivot, long ypivot, bool inte
     } else {
         rowsplit::ForLines(area.bottom, area.top, area.Width() * 8, body, progress, escaped);
     }
-    Transfer(copy, false);
+    Transfer(copy, true);
     return true;
 }
 
@@ -312,6 +315,9 @@ bool PxImage::Distort(long type, long radius, float amount)
 {
     if (!IsValid())
         return false;
+    if (!arglimits::Finite(amount))
+        return Fail(arglimits::kBadArgument);
+    radius = arglimits::Clamp(radius, arglimits::kPosition);
     PxImage copy;
     if (!pixelarea::WorkingCopy(*this, copy))
         return false;
@@ -345,6 +351,6 @@ bool PxImage::Distort(long type, long radius, float amount)
                 copy.AlphaSet(x, y, AlphaGet(tx, ty));
         }
     }, [this](long v) { SetProgress(v); }, [this] { return GetEscape() != 0; });
-    Transfer(copy, false);
+    Transfer(copy, true);
     return true;
 }
