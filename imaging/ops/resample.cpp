@@ -307,6 +307,85 @@ inline unsigned FixedWeight(float frac)
     return unsigned(uint16_t(frac * 256.0f));
 }
 
+// Lanczos weights of the 12 taps around x (ix = floor(x)). For x >= 0 the weights depend only on
+// the fraction x - ix, which is then exact, so a thread keeps the weights of the fractions it met
+// last, one per slot, instead of taking 24 sines for every sample.
+void LanczosWeights(long ix, float x, float* k)
+{
+    struct Entry {
+        float fraction;
+        float w[12];
+    };
+    constexpr int kSlots = 1 << 14;
+    thread_local std::unique_ptr<Entry[]> memo;
+    const bool keyed = x >= 0.0f && x < 4194304.0f;
+    const float f = x - float(ix);
+    Entry* e = nullptr;
+    if (keyed) {
+        if (!memo) {
+            memo.reset(new Entry[kSlots]);
+            for (int i = 0; i < kSlots; ++i)
+                memo[i].fraction = -1.0f;
+        }
+        e = &memo[std::min(kSlots - 1, int(f * float(kSlots)))];
+        if (e->fraction == f) {
+            std::memcpy(k, e->w, sizeof(e->w));
+            return;
+        }
+    }
+    for (int i = 0; i < 12; ++i)
+        k[i] = KernelLanczos(float(ix - 5 + i) - x);
+    if (e) {
+        e->fraction = f;
+        std::memcpy(e->w, k, sizeof(e->w));
+    }
+}
+
+// The taps of a neighbourhood that reaches outside a true-colour image, each row and column
+// mapped once: by the overflow rule where it repeats the picture, else to the replacement.
+template <int N>
+struct MappedTaps {
+    const BYTE* row[N];
+    const BYTE* alphaRow[N];
+    long col[N];
+    v4f outside;
+
+    v4f At(int i, int j) const
+    {
+        if (!row[j] || col[i] < 0)
+            return outside;
+        const BYTE* p = row[j] + 3 * col[i];
+        return Pixel(p, alphaRow[j] ? float(alphaRow[j][col[i]]) : 0.0f);
+    }
+};
+
+// Maps the N x N neighbourhood from (x0, y0) of a true-colour image: rows and columns inside
+// stay, those outside go where the overflow rule sends them (each axis maps on its own) or, for
+// the rules that give one colour outside, to that colour.
+template <int N>
+MappedTaps<N> MapTaps(const PxImage& img, const DirectRows& d, long x0, long y0, PxOverflow of, const RGBQUAD* rpl)
+{
+    MappedTaps<N> t;
+    const long h = long(img.GetHeight());
+    const bool repeats = of == PXOF_WRAP || of == PXOF_EDGE || of == PXOF_MIRROR;
+    t.outside = Quad(img.GetPixelColorAnywhere(-999, -999, of, rpl));
+    for (int j = 0; j < N; ++j) {
+        long px = 0, py = y0 + j;
+        if ((py < 0 || py >= h) && repeats)
+            img.MapOutsidePoint(px, py, of);
+        const bool in = py >= 0 && py < h;
+        t.row[j] = in ? d.bits + size_t(py) * d.rowSize : nullptr;
+        t.alphaRow[j] = in && d.alpha ? d.alpha + size_t(py) * size_t(d.width) : nullptr;
+    }
+    for (int i = 0; i < N; ++i) {
+        long px = x0 + i, py = 0;
+        if ((px < 0 || px >= d.width) && repeats)
+            img.MapOutsidePoint(px, py, of);
+        t.col[i] = px >= 0 && px < d.width ? px : -1;
+    }
+    return t;
+}
+
 // The area averaging of GetAreaColorInterpolated for w > 1 and h > 1: corners, then the
 // edges, then the inner pixels, each with the share of it that the area covers.
 template <class Fetch>
@@ -478,12 +557,13 @@ RGBQUAD PxImage::GetPixelColorInterpolated(float x, float y, PxInterpolation inM
 
     if (method == PXI_LANCZOS) {
         float kx[12], ky[12];
-        for (int i = 0; i < 12; ++i) {
-            kx[i] = KernelLanczos(float(ix - 5 + i) - x);
-            ky[i] = KernelLanczos(float(iy - 5 + i) - y);
-        }
+        LanczosWeights(ix, x, kx);
+        LanczosWeights(iy, y, ky);
         const v4f s = direct ? KernelSum<12>(kx, ky, [&](int i, int j) { return rows.At(ix - 5 + i, iy - 5 + j); })
-                             : KernelSum<12>(kx, ky, [&](int i, int j) { return anywhere(ix - 5 + i, iy - 5 + j); });
+                      : IsIndexed()
+                          ? KernelSum<12>(kx, ky, [&](int i, int j) { return anywhere(ix - 5 + i, iy - 5 + j); })
+                          : KernelSum<12>(kx, ky, [taps = MapTaps<12>(*this, rows, ix - 5, iy - 5, ofMethod, rplColor)](
+                                                      int i, int j) { return taps.At(i, j); });
         return ClampedQuad(s, m_pAlpha != nullptr);
     }
 
@@ -494,7 +574,10 @@ RGBQUAD PxImage::GetPixelColorInterpolated(float x, float y, PxInterpolation inM
         ky[i] = k(float(iy - 1 + i) - y);
     }
     const v4f s = direct ? KernelSum<4>(kx, ky, [&](int i, int j) { return rows.At(ix - 1 + i, iy - 1 + j); })
-                         : KernelSum<4>(kx, ky, [&](int i, int j) { return anywhere(ix - 1 + i, iy - 1 + j); });
+                  : IsIndexed()
+                      ? KernelSum<4>(kx, ky, [&](int i, int j) { return anywhere(ix - 1 + i, iy - 1 + j); })
+                      : KernelSum<4>(kx, ky, [taps = MapTaps<4>(*this, rows, ix - 1, iy - 1, ofMethod, rplColor)](
+                                                 int i, int j) { return taps.At(i, j); });
     return ClampedQuad(s, m_pAlpha != nullptr);
 }
 
