@@ -6,7 +6,6 @@
 #include "JpegCoefficientStore.h"
 #include "PxExifInfo.h"
 #include "PxRowIterator.h"
-#include "../ops/HugePages.h"
 
 #include <cmath>
 #include <csetjmp>
@@ -317,7 +316,6 @@ bool PxImageJPG::DecodeRows(void* decodeJob, PxFileJpg* src, bool bExif)
     const DWORD bpp = cinfo.output_components >= 3 ? 24 : 8 * cinfo.output_components;
     if (!Create(cinfo.output_width, cinfo.output_height, bpp, PXIMAGE_FORMAT_JPG))
         longjmp(jerr.setjmp_buffer, 1);
-    pxmem::AdviseHugePages(GetDIB(), GetSize());
     SetResolution(cinfo, bExif);
 
     const bool bCmyk = cinfo.output_components == 4 && !cinfo.quantize_colors;

@@ -379,13 +379,19 @@ PX_VECTOR_CLONES void BlurRow(const float* kernel, long n, const BYTE* src, BYTE
     if (inner1 > inner0) {
         thread_local std::vector<float> acc;
         const long j0 = inner0 * b, j1 = inner1 * b;
-        acc.assign(size_t(j1 - j0), 0.0f);
+        if (acc.size() < size_t(j1 - j0))
+            acc.resize(size_t(j1 - j0));
         float* a = acc.data() - j0;
+        // The first tap sets the sums (0 + v is v exactly), the others add to them.
         for (long i = 0; i < n; ++i) {
             const float k = kernel[i];
             const BYTE* s = src + (i - m) * b;
-            for (long j = j0; j < j1; ++j)
-                a[j] += float(s[j]) * k;
+            if (i == 0)
+                for (long j = j0; j < j1; ++j)
+                    a[j] = float(s[j]) * k;
+            else
+                for (long j = j0; j < j1; ++j)
+                    a[j] += float(s[j]) * k;
         }
         for (long j = j0; j < j1; ++j)
             dst[j] = BlurByte(a[j]);
@@ -420,8 +426,9 @@ PX_VECTOR_CLONES void BlurColumnRow(const float* kernel, long n, const BYTE* con
     float acc[kStrip];
     for (long j0 = 0; j0 < bytes; j0 += kStrip) {
         const long width = std::min(kStrip, bytes - j0);
-        std::fill(acc, acc + width, 0.0f);
-        for (long i = 0; i < n; ++i) {
+        for (long j = 0; j < width; ++j)
+            acc[j] = float(taps[0][j0 + j]) * kernel[0];
+        for (long i = 1; i < n; ++i) {
             const float k = kernel[i];
             const BYTE* s = taps[i] + j0;
             for (long j = 0; j < width; ++j)
