@@ -2,7 +2,6 @@
 // the stopwatch and status bar, duplicates, insert lists, crop and frame-border geometry.
 #include "CPictureDoc.h"
 
-#include "CTesvanAppBase.h"
 #include "PxImage.h"
 #include "PxImageJPG.h"
 
@@ -301,7 +300,7 @@ void CPictureDoc::OnSmoothDisplay()
 
 void CPictureDoc::OnInsertDecorationTool()
 {
-    DocShell()->ShowWebResources(2, g_strUrlSm);
+    DocShell()->ShowWebResources(2, DocApp()->ResourcePageUrl("URL_SM"));
     m_nToolMode = TOOL_INSERT_DECORATION;
 }
 
@@ -329,7 +328,7 @@ void CPictureDoc::UpdateStatusBar()
     CDocShell* shell = DocShell();
     shell->SetStatusText(4, Format("(%dx%dx%d)", int(m_pImage->GetWidth()),
                                    int(m_pImage->GetHeight()), int(m_pImage->GetBpp())));
-    shell->SetStatusText(3, FirstChars(TesvanApp()->GetDescriptionOfType(int(m_pImage->GetType())), 3));
+    shell->SetStatusText(3, FirstChars(DocApp()->DescriptionOfType(int(m_pImage->GetType())), 3));
     shell->SetStatusText(2, Format("时长 (s): %.3f", double(m_fElapsed)));
     shell->SetStatusProgress(0);
 }
@@ -357,9 +356,9 @@ bool CPictureDoc::DuplicateDocument()
         return false;
     delete doc->m_pImage;
     doc->m_pImage = new PxImage(*m_pImage);
-    int n = TesvanApp()->m_nDocNumber++;
+    int n = DocApp()->m_nDocNumber++;
     std::string title = GetDocTitle();
-    doc->SetPathName(TesvanApp()->m_strAppFolder + Format("复制 %d of %s", n + 1, title.c_str()));
+    doc->SetPathName(DocApp()->m_strAppFolder + Format("复制 %d of %s", n + 1, title.c_str()));
     doc->SetDocTitle(Format("复制 %d of %s", n, title.c_str()));
     doc->UpdateViews(HINT_IMAGE_REPLACED);
     return true;

@@ -2,7 +2,6 @@
 // documents through the layered-file serializer, and the hand-back to the template editor.
 #include "CPictureDoc.h"
 
-#include "CTesvanAppBase.h"
 #include "PxImage.h"
 #include "PxImageGIF.h"
 #include "PxImageJPG.h"
@@ -15,13 +14,6 @@
 #include <memory>
 
 namespace {
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
 
 std::string FileNameOf(const std::string& path)
 {
@@ -48,10 +40,10 @@ bool IsPlaceholder(const PxImage& layer)
 
 int CPictureDoc::GetFileType(const std::string& path)
 {
-    std::string ext = Lower(CTesvanAppBase::GetFileExtension(path));
-    if (ext.empty())
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot + 1 == path.size())
         return -1;
-    return CTesvanAppBase::GetImageTypeFromExtension(ext);
+    return DocApp()->ImageTypeOfPath(path);
 }
 
 // ---- Opening ----
@@ -94,7 +86,7 @@ void CPictureDoc::OpenFurtherFrames(const std::string& path, int id, const std::
     bool gifPanel = DocShell()->IsGifPanelOpen();
     for (long f = 1; f < frames; f++) {
         CPictureDoc* doc = DocShell()->OpenNewDocument();
-        TesvanApp()->m_nDocNumber++;
+        DocApp()->m_nDocNumber++;
         if (!doc)
             continue;
         delete doc->m_pImage;
@@ -119,13 +111,13 @@ void CPictureDoc::OpenFurtherFrames(const std::string& path, int id, const std::
 bool CPictureDoc::OnOpenDocument(const std::string& path)
 {
     CDocShell* shell = DocShell();
-    CTesvanAppBase& app = *TesvanApp();
+    CDocApp& app = *DocApp();
     if (!shell->IsDesignTabChecked())
         shell->CheckDesignTab();
     m_nWizardChoice = app.m_nWizardChoice;
     app.m_nWizardChoice = -1;
 
-    int id = CTesvanAppBase::GetImageTypeFromExtension(Lower(CTesvanAppBase::GetFileExtension(path)));
+    int id = DocApp()->ImageTypeOfPath(path);
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string name = NameWithoutExtension(path);
@@ -173,7 +165,7 @@ bool CPictureDoc::DoSave(const std::string& path, bool replace)
 {
     if (!m_pImage)
         return false;
-    CTesvanAppBase& app = *TesvanApp();
+    CDocApp& app = *DocApp();
     CDocShell* shell = DocShell();
     std::string newName = path;
     bool wasModified = IsModified();
@@ -181,14 +173,14 @@ bool CPictureDoc::DoSave(const std::string& path, bool replace)
     if (!returnPath.empty())
         newName = returnPath;
 
-    if (newName.empty() || !CTesvanAppBase::IsTypeWritable(int(m_pImage->GetType()))) {
+    if (newName.empty() || !DocApp()->TypeIsWritable(int(m_pImage->GetType()))) {
         newName = GetPathName();
         if (replace && newName.empty()) {
             newName = GetDocTitle();
             if (newName.find_first_of("#%;/\\") != std::string::npos)
                 newName = "UntitledImage";
             if (m_pImage->GetType() != 0) {
-                std::string patterns = CTesvanAppBase::GetExtensionOfType(int(m_pImage->GetType()));
+                std::string patterns = DocApp()->ExtensionOfType(int(m_pImage->GetType()));
                 if (patterns.size() > 1)
                     newName += patterns.substr(1, 4);
             }
@@ -263,7 +255,7 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
     int id = GetFileType(path);
     if (id <= 0)
         return false;
-    CTesvanAppBase& app = *TesvanApp();
+    CDocApp& app = *DocApp();
     bool layered = id == TYPE_LAYERED_DOCUMENT ||
                    (app.IsInProgramFolder(path) && app.m_strReturnPath.empty());
     TimeOperation(0);
@@ -320,7 +312,7 @@ bool CPictureDoc::OnSaveAsLayered()
     if (!m_pImage)
         return false;
     std::string path = GetPathName();
-    if (TesvanApp()->IsInProgramFolder(path))
+    if (DocApp()->IsInProgramFolder(path))
         path.clear();
     std::string name = GetDocTitle();
     size_t dot = name.rfind('.');

@@ -4,7 +4,6 @@
 #include "CPictureDoc.h"
 
 #include "CPictureDocLayers.h"
-#include "CTesvanAppBase.h"
 #include "PxImage.h"
 
 #include <algorithm>
@@ -431,18 +430,18 @@ void CPictureDoc::OnMakeTemplate()
 
 void CPictureDoc::OnDreamPictures()
 {
-    DocShell()->ShowWebResources(3, g_strUrlMh);
+    DocShell()->ShowWebResources(3, DocApp()->ResourcePageUrl("URL_MH"));
     m_nToolMode = TOOL_INSERT_LIST;
 }
 
 void CPictureDoc::OnMaskPanel()
 {
-    DocShell()->ShowWebResources(7, g_strUrlMask);
+    DocShell()->ShowWebResources(7, DocApp()->ResourcePageUrl("URL_MASK"));
 }
 
 void CPictureDoc::OnGifPanel()
 {
-    DocShell()->ShowWebResources(8, g_strUrlGif);
+    DocShell()->ShowWebResources(8, DocApp()->ResourcePageUrl("URL_GIF"));
     m_nToolMode = TOOL_INSERT_PICTURE;
 }
 

@@ -3,7 +3,6 @@
 #include "CPictureDoc.h"
 
 #include "CLayerCompositor.h"
-#include "CTesvanAppBase.h"
 #include "GdiCanvas.h"
 #include "GdiRegion.h"
 #include "PxImage.h"
@@ -180,7 +179,7 @@ void CPictureDoc::ConvertGifFrames(POINT at)
     const std::string title = GetDocTitle();
     for (long i = 1; i < frames && base; ++i) {
         CPictureDoc* doc = DocShell()->OpenNewDocument();
-        TesvanApp()->m_nDocNumber++;
+        DocApp()->m_nDocNumber++;
         if (!doc)
             continue;
         PxImage* frame = m_pGifImage->GetLayer(i);
@@ -190,7 +189,7 @@ void CPictureDoc::ConvertGifFrames(POINT at)
         frame->SetLeftTop(int(at.x), int(at.y), 0, 0);
         doc->AddLayerFromImage(frame);
         const std::string name = title + "_" + std::to_string(i + 1);
-        doc->SetPathName(TesvanApp()->m_strAppFolder + name);
+        doc->SetPathName(DocApp()->m_strAppFolder + name);
         doc->SetDocTitle(name);
         doc->UpdateViews(HINT_IMAGE_REPLACED);
     }

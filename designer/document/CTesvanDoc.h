@@ -60,6 +60,8 @@ public:
     void FitCanvasToFrame(CDocView* view) override;
     // Whether the first view's frame fills the main frame's client area; false without a view.
     bool IsViewMaximized();
+    // The document's frame, else the main window: the parent of the commands' dialogs.
+    wxWindow* DialogParent();
     // The layer commands' dialogs and program folder (CTesvanDocLayers.cpp).
     std::string WatermarkFolder() const override;
     bool ChooseInsertFiles(std::vector<std::string>& files) override;
@@ -91,5 +93,4 @@ private:
     // The image commands and their update handler (CTesvanDocImage.cpp).
     void BindImageCommands();
     void OnUpdateImageCommand(wxUpdateUIEvent& event);
-    wxWindow* DialogParent();
 };

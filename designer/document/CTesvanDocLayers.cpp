@@ -3,11 +3,9 @@
 // open windows of their own.
 #include "CTesvanDoc.h"
 
-#include "AppGlobals.h"
 #include "CPictureDocLayers.h"
-#include "CTesvanApp.h"
-#include "CTesvanView.h"
 #include "CommandIds.h"
+#include "PxImage.h"
 #include "SiteHosts.h"
 
 #include <wx/app.h>
@@ -26,27 +24,6 @@ inline constexpr const char* FILTER_FRAME_TEMPLATE = "TESVAN相框 (.tvk)|*.tvk|
 inline constexpr const char* TEXT_LAYOUT_AUTOMATIC = "自动插入所选图片(最多为四张),自动排版并添加边框模板.";
 inline constexpr const char* TEXT_LAYOUT_MANUAL = "手动插入所选图片(单张):单击左键即可插入. ";
 inline constexpr const char* HELP_PAGE = "huihui/function.php";
-
-wxWindow* MainWindow()
-{
-    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-}
-
-// An open dialog over the main window for one or more files; false when cancelled.
-bool ChooseFiles(const char* filter, const char* defaultExt, std::vector<std::string>& files)
-{
-    wxFileDialog dialog(MainWindow(), wxFileSelectorPromptStr, wxString(), wxString(),
-                        CTesvanApp::ToDialogFilter(filter), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-    (void)defaultExt;
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    wxArrayString paths;
-    dialog.GetPaths(paths);
-    files.clear();
-    for (const wxString& path : paths)
-        files.push_back(path.utf8_string());
-    return !files.empty();
-}
 
 }  // namespace
 
@@ -87,7 +64,7 @@ void CTesvanDoc::OnLayerCommand(int command)
             SetZoom(1.0f);
             UpdateViews(HINT_IMAGE_REPLACED);
         }
-        if (auto* view = dynamic_cast<CTesvanView*>(GetFirstView()))
+        if (auto* view = dynamic_cast<CDocView*>(GetFirstView()))
             view->ConvertGifToFrames();
         break;
     default: break;
@@ -121,8 +98,8 @@ bool CTesvanDoc::IsViewMaximized()
 
 bool CTesvanDoc::IsFirstViewPlayingGif()
 {
-    auto* view = dynamic_cast<CTesvanView*>(GetFirstView());
-    return view && CTesvanView::s_panels.isGifPlaying && CTesvanView::s_panels.isGifPlaying(view);
+    auto* view = dynamic_cast<CDocView*>(GetFirstView());
+    return view && view->IsPlayingGif();
 }
 
 void CTesvanDoc::OnUpdateLayerCommand(wxUpdateUIEvent& event)
@@ -146,12 +123,12 @@ void CTesvanDoc::OnUpdateLayerCommand(wxUpdateUIEvent& event)
 
 std::string CTesvanDoc::WatermarkFolder() const
 {
-    return g_strAppFolder;
+    return DocApp()->m_strAppFolder;
 }
 
 bool CTesvanDoc::ChooseInsertFiles(std::vector<std::string>& files)
 {
-    return ChooseFiles(FILTER_INSERT, "*.*", files);
+    return DocShell()->ChooseFiles(FILTER_INSERT, files);
 }
 
 bool CTesvanDoc::AskAutomaticLayout()
@@ -166,7 +143,7 @@ bool CTesvanDoc::AskAutomaticLayout()
 bool CTesvanDoc::ChooseFrameTemplate(std::string& path)
 {
     std::vector<std::string> files;
-    if (!ChooseFiles(FILTER_FRAME_TEMPLATE, "*.tvk", files))
+    if (!DocShell()->ChooseFiles(FILTER_FRAME_TEMPLATE, files))
         return false;
     path = files.front();
     return true;

@@ -1,11 +1,36 @@
-// The shell the documents talk to, and the silent one they use when the program set none.
+// The shell and the application object the documents talk to, and the silent stand-ins they
+// use when the program set none.
 #include "DocServices.h"
 
 namespace {
 
 CDocShell* g_pShell = nullptr;
+CDocApp* g_pApp = nullptr;
+
+// Knows no image type and cancels every prompt.
+class CNoApp : public CDocApp {
+public:
+    int ImageTypeOfPath(const std::string&) override { return 0; }
+    std::string ExtensionOfType(int) override { return {}; }
+    std::string DescriptionOfType(int) override { return {}; }
+    bool TypeIsWritable(int) override { return false; }
+    bool PromptForImageFile(std::string&, long, bool, int*) override { return false; }
+    bool IsInProgramFolder(const std::string&) const override { return false; }
+    std::string ResourcePageUrl(const std::string&) override { return {}; }
+};
 
 }  // namespace
+
+CDocApp* DocApp()
+{
+    static CNoApp none;
+    return g_pApp ? g_pApp : &none;
+}
+
+void SetDocApp(CDocApp* app)
+{
+    g_pApp = app;
+}
 
 CDocShell* DocShell()
 {

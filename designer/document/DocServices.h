@@ -5,11 +5,53 @@
 
 #include "WinTypes.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 class PxImage;
 class CPictureDoc;
+struct ResizeDlgValues;
+struct RotateDlgValues;
+
+// The format id the image-type table gives to every layered document (.tvc, .tvt, .tvk).
+constexpr int TYPE_LAYERED_DOCUMENT = 20;
+
+// What the documents read of the application object: the image-type table, the image file
+// prompt, the program folder, the resource pages of the maker's site and the settings that
+// start-up reads. The program's application object is the one answering.
+class CDocApp {
+public:
+    virtual ~CDocApp() = default;
+
+    // The image-type table: the format of a path by its extension (0 when unknown), and a
+    // format's extension, description and whether it can be written.
+    virtual int ImageTypeOfPath(const std::string& path) = 0;
+    virtual std::string ExtensionOfType(int type) = 0;
+    virtual std::string DescriptionOfType(int type) = 0;
+    virtual bool TypeIsWritable(int type) = 0;
+    // The image file prompt: `path` holds the proposal on entry and the choice on exit; the
+    // chosen row's type goes to `type` when given. False when cancelled.
+    virtual bool PromptForImageFile(std::string& path, long flags, bool open, int* type) = 0;
+    // True when path lies inside the program folder (compared without case).
+    virtual bool IsInProgramFolder(const std::string& path) const = 0;
+    // The address of a resource page by its profile key ("URL_SM", "URL_MH", ...).
+    virtual std::string ResourcePageUrl(const std::string& key) = 0;
+
+    int m_nNudgeStep = 2;
+    std::atomic<bool> m_bAskJpegOptions{true};   // the batch-save thread clears and sets it
+    unsigned char m_nJpegQuality = 95;
+    int m_nDocNumber = 0;            // running number of new documents
+    int m_nWizardChoice = -1;        // pending start-wizard choice, -1 none
+    std::string m_strReturnPath;     // picture path given by the template editor, else empty
+    std::string m_strAppFolder;      // program folder, with a trailing '/'
+};
+
+// The application object the documents read; never null (a stand-in without image types or
+// dialogs answers while the program has set none).
+CDocApp* DocApp();
+void SetDocApp(CDocApp* app);
 
 // One view of a document.
 class CDocView {
@@ -35,6 +77,10 @@ public:
     virtual RECT GetCachedImageRect() { return GetImageRect(); }
     // The scrolled area's size; 0 × 0 before it is known.
     virtual SIZE GetScrollExtent() const { return SIZE{0, 0}; }
+    // Whether the view plays an inserted GIF animation, and turning that animation into
+    // frames; a view without a player plays none.
+    virtual bool IsPlayingGif() const { return false; }
+    virtual void ConvertGifToFrames() {}
 };
 
 // Tells the template editor that the picture it handed over has been saved there.
@@ -96,6 +142,14 @@ public:
     // The please-wait window of an image job: shown unless one is open; it closes itself once
     // isJobRunning answers false.
     virtual void OpenWaitWindow(std::function<bool()> isJobRunning) {}
+    // The document's dialogs of the image commands; each false when cancelled.
+    virtual bool RunRotateDialog(CPictureDoc& doc, RotateDlgValues& values) { return false; }
+    virtual bool RunResizeDialog(CPictureDoc& doc, ResizeDlgValues& values) { return false; }
+    virtual bool RunColorAdjustDialog(CPictureDoc& doc, PxImage* target, PxImage* backup) { return false; }
+    virtual bool RunLevelsDialog(CPictureDoc& doc, float gamma) { return false; }
+    // An open dialog over the main window for one or more files of a "text|patterns|" filter;
+    // false when cancelled.
+    virtual bool ChooseFiles(const std::string& filter, std::vector<std::string>& files) { return false; }
 
     virtual CEditorHandoff& EditorHandoff() = 0;
 };

@@ -1,6 +1,8 @@
 // The document frames.
 #include "CChildFrame.h"
 
+#include "CTesvanView.h"
+
 #include <wx/app.h>
 
 wxBEGIN_EVENT_TABLE(CChildFrame, wxDocMDIChildFrame)
@@ -21,6 +23,11 @@ CChildFrame* CChildFrame::CreateFor(wxDocument* doc, wxView* view)
     auto* frame = new CChildFrame(doc, view, parent);
     frame->Maximize(true);
     return frame;
+}
+
+void CChildFrame::InstallForViews()
+{
+    CTesvanView::s_createFrame = [](wxDocument* doc, wxView* view) -> wxFrame* { return CreateFor(doc, view); };
 }
 
 void CChildFrame::OnEraseBackground(wxEraseEvent&)

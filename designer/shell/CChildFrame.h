@@ -10,6 +10,8 @@ public:
 
     // The frame a new view lives in, made in the program's main frame.
     static CChildFrame* CreateFor(wxDocument* doc, wxView* view);
+    // Makes the picture views live in frames of this kind.
+    static void InstallForViews();
 
 private:
     void OnEraseBackground(wxEraseEvent& event);

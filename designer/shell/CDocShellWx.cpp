@@ -1,12 +1,18 @@
 // The document's shell services over the framework's main window, document template and dialogs.
 #include "CDocShellWx.h"
 
+#include "CChildFrame.h"
+#include "CColorAdjustDlg.h"
 #include "CDockPageBar.h"
+#include "CLevelsDlg.h"
 #include "CMainFrame.h"
+#include "CResizeDlg.h"
+#include "CRotateDlg.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
 #include "ClipboardImage.h"
 #include "FatalMessage.h"
+#include "ImageCommands.h"
 #include "PxImage.h"
 
 #include <algorithm>
@@ -22,9 +28,22 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+namespace {
+
+// The document's frame, else the main window.
+wxWindow* DialogParentOf(CPictureDoc& doc)
+{
+    if (auto* ours = dynamic_cast<CTesvanDoc*>(&doc))
+        return ours->DialogParent();
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+}  // namespace
+
 CDocShellWx::CDocShellWx(wxDocManager* manager, std::unique_ptr<CEditorHandoff> handoff)
     : m_pManager(manager), m_pHandoff(std::move(handoff))
 {
+    CChildFrame::InstallForViews();
 }
 
 bool CDocShellWx::GetMDIClientRect(RECT& out)
@@ -136,4 +155,77 @@ void CDocShellWx::BeginWaitCursor()
 void CDocShellWx::EndWaitCursor()
 {
     wxEndBusyCursor();
+}
+
+bool CDocShellWx::RunRotateDialog(CPictureDoc& doc, RotateDlgValues& values)
+{
+    CRotateDlg dialog(DialogParentOf(doc));
+    dialog.m_fAngle = values.fAngle;
+    dialog.m_nMethod = values.nMethod;
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    values.fAngle = dialog.m_fAngle;
+    values.nMethod = dialog.m_nMethod;
+    values.nOverflow = dialog.m_nOverflow;
+    values.bKeepSize = dialog.m_bKeepSize;
+    return true;
+}
+
+bool CDocShellWx::RunResizeDialog(CPictureDoc& doc, ResizeDlgValues& values)
+{
+    CResizeDlg dialog(DialogParentOf(doc));
+    dialog.m_nDibSize = values.nDibSize;
+    dialog.m_nBpp = values.nBpp;
+    dialog.m_nSrcWidth = values.nSrcWidth;
+    dialog.m_nSrcHeight = values.nSrcHeight;
+    dialog.m_fFactor = values.fFactor;
+    dialog.m_nWidth = values.nWidth;
+    dialog.m_nHeight = values.nHeight;
+    dialog.m_fRatio = values.fRatio;
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    values.nMode = dialog.m_nMode;
+    values.nMethod = dialog.m_nMethod;
+    values.fFactor = dialog.m_fFactor;
+    values.nWidth = dialog.m_nWidth;
+    values.nHeight = dialog.m_nHeight;
+    return true;
+}
+
+bool CDocShellWx::RunColorAdjustDialog(CPictureDoc& doc, PxImage* target, PxImage* backup)
+{
+    CColorAdjustDlg dialog(DialogParentOf(doc));
+    dialog.m_pDoc = &doc;
+    dialog.m_pTarget = target;
+    dialog.m_pBackup = backup;
+    dialog.m_nHue = 0;
+    dialog.m_nSaturation = 0;
+    dialog.m_nLightness = 50;
+    dialog.m_nRed = 50;
+    dialog.m_nGreen = -50;
+    dialog.m_nBlue = -50;
+    return dialog.ShowModal() == wxID_OK;
+}
+
+bool CDocShellWx::RunLevelsDialog(CPictureDoc& doc, float gamma)
+{
+    CLevelsDlg dialog(DialogParentOf(doc));
+    dialog.m_pDoc = &doc;
+    dialog.m_fGamma = gamma;
+    return dialog.ShowModal() == wxID_OK;
+}
+
+bool CDocShellWx::ChooseFiles(const std::string& filter, std::vector<std::string>& files)
+{
+    wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFileSelectorPromptStr, wxString(),
+                        wxString(), CTesvanApp::ToDialogFilter(filter),
+                        wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    files.clear();
+    for (const wxString& path : paths)
+        files.push_back(path.utf8_string());
+    return !files.empty();
 }

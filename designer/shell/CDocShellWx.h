@@ -41,6 +41,11 @@ public:
     bool SetClipboardDib(const PxImage& image) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    bool RunRotateDialog(CPictureDoc& doc, RotateDlgValues& values) override;
+    bool RunResizeDialog(CPictureDoc& doc, ResizeDlgValues& values) override;
+    bool RunColorAdjustDialog(CPictureDoc& doc, PxImage* target, PxImage* backup) override;
+    bool RunLevelsDialog(CPictureDoc& doc, float gamma) override;
+    bool ChooseFiles(const std::string& filter, std::vector<std::string>& files) override;
     CEditorHandoff& EditorHandoff() override { return *m_pHandoff; }
 
 private:

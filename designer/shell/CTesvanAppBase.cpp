@@ -2,6 +2,7 @@
 #include "CTesvanAppBase.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -116,13 +117,24 @@ CTesvanAppBase* TesvanApp()
     if (!g_pApp) {
         static CNoDialogApp standIn;
         g_pApp = &standIn;
+        SetDocApp(g_pApp);
     }
     return g_pApp;
 }
 
-CTesvanAppBase::CTesvanAppBase() : m_strAppFolder(DefaultAppFolder())
+namespace {
+
+// The documents read the image-type table from the start, before the program makes its
+// application object (and in tools and tests that make none).
+const bool g_bStandInReady = TesvanApp() != nullptr;
+
+}  // namespace
+
+CTesvanAppBase::CTesvanAppBase()
 {
+    m_strAppFolder = DefaultAppFolder();
     g_pApp = this;
+    SetDocApp(this);
 }
 
 std::string CTesvanAppBase::DefaultAppFolder()
@@ -139,6 +151,8 @@ CTesvanAppBase::~CTesvanAppBase()
 {
     if (g_pApp == this)
         g_pApp = nullptr;
+    if (DocApp() == this)
+        SetDocApp(nullptr);
 }
 
 std::string CTesvanAppBase::GetFileExtension(const std::string& path)
@@ -153,6 +167,26 @@ int CTesvanAppBase::GetImageTypeFromExtension(const std::string& ext)
         if (ext == e.ext)
             return e.type;
     return 0;
+}
+
+int CTesvanAppBase::ImageTypeOfPath(const std::string& path)
+{
+    std::string ext = GetFileExtension(path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return GetImageTypeFromExtension(ext);
+}
+
+std::string CTesvanAppBase::ResourcePageUrl(const std::string& key)
+{
+    const std::pair<const char*, const std::string*> urls[] = {
+        {"URL_BK", &g_strUrlBk},     {"URL_MB", &g_strUrlMb},   {"URL_SM", &g_strUrlSm},
+        {"URL_FRAME", &g_strUrlFrame}, {"URL_QFRAME", &g_strUrlQFrame}, {"URL_MH", &g_strUrlMh},
+        {"URL_MASK", &g_strUrlMask}, {"URL_GIF", &g_strUrlGif}, {"URL_TVK", &g_strUrlTvk},
+    };
+    for (const auto& [name, url] : urls)
+        if (key == name)
+            return *url;
+    return {};
 }
 
 int CTesvanAppBase::GetFilterIndexOfType(int type, bool open)

@@ -2,7 +2,8 @@
 // table, the process-wide settings the documents read, and the image file prompt's proposal.
 #pragma once
 
-#include <atomic>
+#include "DocServices.h"
+
 #include <string>
 
 // One row of the image-type table: the formats the designer reads and writes, in dialog order.
@@ -17,14 +18,11 @@ struct ImageTypeRow {
 extern const ImageTypeRow IMAGE_TYPE_TABLE[];
 extern const int IMAGE_TYPE_COUNT;
 
-// The format id the extension map gives to every layered document (.tvc, .tvt, .tvk).
-constexpr int TYPE_LAYERED_DOCUMENT = 20;
-
 // Titles of the image file prompt.
 inline constexpr const char* TITLE_OPEN_IMAGE = "打开图像文件";
 inline constexpr const char* TITLE_SAVE_IMAGE = "保存图像文件";
 
-class CTesvanAppBase {
+class CTesvanAppBase : public CDocApp {
 public:
     CTesvanAppBase();
     virtual ~CTesvanAppBase();
@@ -42,7 +40,7 @@ public:
 
     // The image file prompt: proposes a path and type, runs the dialog, and hands the chosen
     // path (and, when type is given, the chosen row's type) back. False when cancelled.
-    bool PromptForImageFile(std::string& path, long flags, bool open, int* type);
+    bool PromptForImageFile(std::string& path, long flags, bool open, int* type) override;
 
     // What the prompt proposes before the dialog runs (folder and name without extension).
     struct ImagePromptProposal {
@@ -60,16 +58,14 @@ public:
     static std::string DefaultAppFolder();
 
     // True when path lies inside the program folder (compared without case).
-    bool IsInProgramFolder(const std::string& path) const;
+    bool IsInProgramFolder(const std::string& path) const override;
 
-    // Fields read by the documents and dialogs.
-    int m_nNudgeStep = 2;
-    std::atomic<bool> m_bAskJpegOptions{true};   // the batch-save thread clears and sets it
-    unsigned char m_nJpegQuality = 95;
-    int m_nDocNumber = 0;            // running number of new documents
-    int m_nWizardChoice = -1;        // pending start-wizard choice, -1 none
-    std::string m_strReturnPath;     // picture path given by the template editor, else empty
-    std::string m_strAppFolder;      // program folder, with a trailing '/'
+    // What the documents read of the table and the site's pages.
+    int ImageTypeOfPath(const std::string& path) override;
+    std::string ExtensionOfType(int type) override { return GetExtensionOfType(type); }
+    std::string DescriptionOfType(int type) override { return GetDescriptionOfType(type); }
+    bool TypeIsWritable(int type) override { return IsTypeWritable(type) != 0; }
+    std::string ResourcePageUrl(const std::string& key) override;
 
 protected:
     // Runs the file dialog; `path` holds the proposed full path on entry and the chosen one on

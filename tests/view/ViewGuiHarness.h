@@ -3,6 +3,7 @@
 // it, real pointer and key events through xdotool, screenshots, and small designs to open.
 #pragma once
 
+#include "CChildFrame.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
 #include "PxImage.h"
@@ -286,6 +287,7 @@ public:
         new wxDocTemplate(g_manager, "Picture", "*.*", "", "", "CTesvanDoc", "CTesvanView",
                           CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
         g_shell = new TestShell;
+        CChildFrame::InstallForViews();
         auto* frame = new wxDocMDIParentFrame(g_manager, nullptr, wxID_ANY, "view tests", wxPoint(0, 0),
                                               wxSize(900, 700));
         frame->CreateStatusBar(5);

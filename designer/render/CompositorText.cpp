@@ -2,7 +2,6 @@
 // rotated about the block's top-left corner, with a blurred shadow and an outlined border.
 #include "CLayerCompositor.h"
 
-#include "CImageTracker.h"
 #include "GbkText.h"
 #include "GdiCanvas.h"
 #include "GdiFont.h"

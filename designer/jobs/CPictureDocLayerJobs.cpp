@@ -4,7 +4,6 @@
 #include "CPictureDoc.h"
 
 #include "CPictureDocLayers.h"
-#include "CTesvanAppBase.h"
 #include "ImageJob.h"
 #include "PxImage.h"
 
@@ -105,13 +104,6 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 }  // namespace
 
 void CPictureDoc::OnCopyLayer()
@@ -173,8 +165,7 @@ void CPictureDoc::InsertPictures(const std::vector<std::string>& files, bool aut
         return;
     if (!automatic) {
         const std::string& path = files.front();
-        const int type =
-            CTesvanAppBase::GetImageTypeFromExtension(Lower(CTesvanAppBase::GetFileExtension(path)));
+        const int type = DocApp()->ImageTypeOfPath(path);
         if (type == kImageTypeGif) {
             PxImage gif(path.c_str(), kImageTypeGif);
             if (gif.GetNumFrames() < 2)

@@ -1,7 +1,6 @@
 // The job operations that take more than one line: loading pictures into the design, placing
 // a picture, layer masks, photo-frame templates, GIF animations, resampling with its chained
 // preview, quarter turns, the effect merge and shadows.
-#include "CImageTracker.h"
 #include "CLayerCompositor.h"
 #include "CPictureDoc.h"
 #include "DocServices.h"
@@ -9,6 +8,7 @@
 #include "GdiRegion.h"
 #include "ImageJobRun.h"
 #include "PxImage.h"
+#include "RectMath.h"
 #include "TvcObject.h"
 
 #include <algorithm>

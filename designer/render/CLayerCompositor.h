@@ -6,9 +6,15 @@
 
 #include "WinTypes.h"
 
-class CImageTracker;
 class GdiCanvas;
 class PxImage;
+
+// Something the view draws over the finished picture (its rectangle tracker).
+class CCompositorOverlay {
+public:
+    virtual ~CCompositorOverlay() = default;
+    virtual void Draw(GdiCanvas* dc) const = 0;
+};
 
 // What the compositor reads of the document.
 struct CompositorDoc {
@@ -34,7 +40,7 @@ struct CompositorView {
     SIZE client = {};
     SIZE total = {};                    // scroll sizes
     RECT* pSelection = nullptr;         // the tracker's rectangle; the text tool may move it
-    const CImageTracker* pTracker = nullptr;
+    const CCompositorOverlay* pTracker = nullptr;
     bool bTextPanelVisible = false;
     PxImage* pTemplateLogo = nullptr;   // shown inside placeholder shapes
 };

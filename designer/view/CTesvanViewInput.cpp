@@ -4,7 +4,6 @@
 // CTesvanViewTools.cpp, the outline and path tools in CTesvanViewPaths.cpp.
 #include "CTesvanView.h"
 
-#include "CTesvanAppBase.h"
 #include "CTesvanDoc.h"
 #include "PxImage.h"
 #include "ViewToolGeometry.h"
@@ -136,7 +135,7 @@ void CTesvanView::NudgeSelection(int key, bool shift)
     PxImage* image = doc->m_pImage;
     if (!image)
         return;
-    int step = TesvanApp()->m_nNudgeStep;
+    int step = DocApp()->m_nNudgeStep;
     if (shift)
         step *= 2;
     RECT n = sel;

@@ -129,6 +129,9 @@ public:
         std::function<void(bool)> setFrameBusy;
     };
     static PanelHooks s_panels;
+    // Makes the view's frame (the shell's MDI child frame); the view is not made without one.
+    static std::function<wxFrame*(wxDocument*, wxView*)> s_createFrame;
+    bool IsPlayingGif() const override { return s_panels.isGifPlaying && s_panels.isGifPlaying(this); }
 
     // ---- The framework's view ----
     bool OnCreate(wxDocument* doc, long flags) override;
@@ -229,7 +232,7 @@ public:
     long OnFillTemplatePhotos(CPictureDoc* doc, char* list);
     // Ends the playing animation's preview: its first frame joins this design, every further
     // frame opens as a new document.
-    void ConvertGifToFrames();
+    void ConvertGifToFrames() override;
     void OnUpdatePicture(wxCommandEvent& event);
     void OnUpdateUpdatePicture(wxUpdateUIEvent& event);
 

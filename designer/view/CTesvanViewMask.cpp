@@ -1,6 +1,5 @@
 // The view's operations that make a layer or a mask from stored settings: the text watermark,
 // the face outline layer and the soft circular mask of the circle effects.
-#include "AppGlobals.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
 #include "PxImage.h"
@@ -16,7 +15,7 @@ void CTesvanView::AddTextWatermark()
     if (!doc)
         return;
     PxImage* layer = nullptr;
-    switch (doc->CPictureDoc::AddTextWatermark(g_strAppFolder + kWatermarkFile, &layer)) {
+    switch (doc->CPictureDoc::AddTextWatermark(DocApp()->m_strAppFolder + kWatermarkFile, &layer)) {
     case CPictureDoc::WatermarkResult::NoFile:
         if (CDocShell* shell = DocShell())
             shell->MessageBox(kSaveWatermarkFirst);

@@ -43,47 +43,6 @@ std::shared_ptr<const CTrackerResources> AcquireResources(COLORREF pen)
 
 }  // namespace
 
-RECT NormalizedRect(const RECT& r)
-{
-    RECT n = r;
-    if (n.left > n.right)
-        std::swap(n.left, n.right);
-    if (n.top > n.bottom)
-        std::swap(n.top, n.bottom);
-    return n;
-}
-
-bool PtInRectangle(const RECT& r, POINT p)
-{
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-bool IsRectEmptyArea(const RECT& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
-void InflateRectBy(RECT& r, long dx, long dy)
-{
-    r.left -= dx;
-    r.top -= dy;
-    r.right += dx;
-    r.bottom += dy;
-}
-
-void OffsetRectBy(RECT& r, long dx, long dy)
-{
-    r.left += dx;
-    r.right += dx;
-    r.top += dy;
-    r.bottom += dy;
-}
-
 CImageTracker::CImageTracker()
 {
     Construct();

@@ -2,8 +2,6 @@
 // composed canvas per frame with its overlays, timers and the image jobs it hosts.
 #include "CTesvanView.h"
 
-#include "CChildFrame.h"
-#include "CTesvanAppBase.h"
 #include "CTesvanDoc.h"
 #include "PxImage.h"
 
@@ -190,6 +188,7 @@ std::function<bool()> CTesvanView::s_isTextPanelVisible;
 std::function<bool()> CTesvanView::s_isBrowserShown;
 std::function<void(CTesvanView*, PxImage*)> CTesvanView::s_loadTextLayer;
 CTesvanView::PanelHooks CTesvanView::s_panels;
+std::function<wxFrame*(wxDocument*, wxView*)> CTesvanView::s_createFrame;
 
 CTesvanView::CTesvanView()
 {
@@ -216,7 +215,7 @@ CTesvanView::~CTesvanView()
 
 bool CTesvanView::OnCreate(wxDocument* doc, long)
 {
-    CChildFrame* frame = CChildFrame::CreateFor(doc, this);
+    wxFrame* frame = s_createFrame ? s_createFrame(doc, this) : nullptr;
     if (!frame)
         return false;
     SetFrame(frame);
@@ -550,7 +549,7 @@ void CTesvanView::OnUpdate(wxView*, wxObject* hintObject)
                 m_tracker.m_rect = RECT{};
             if (!image->SelectionIsValid())
                 m_antsTimer.Stop();
-            image->SetJpegQuality(TesvanApp()->m_nJpegQuality);
+            image->SetJpegQuality(DocApp()->m_nJpegQuality);
         } else {
             SetScrollExtent(nw, nh);
         }

@@ -3,6 +3,8 @@
 // mouse events (no modal loop). Drawing goes to the device-context stand-in.
 #pragma once
 
+#include "CLayerCompositor.h"
+#include "RectMath.h"
 #include "WinTypes.h"
 
 #include <functional>
@@ -17,7 +19,7 @@ struct CTrackerResources {
     COLORREF crPen;          // colour of the solid and dotted pens
 };
 
-class CImageTracker {
+class CImageTracker : public CCompositorOverlay {
 public:
     enum StyleFlags {
         solidLine = 1,
@@ -56,7 +58,7 @@ public:
     virtual UINT GetHandleMask() const;
     virtual int GetHandleSize(const RECT* rect = nullptr) const;
 
-    void Draw(GdiCanvas* dc) const;
+    void Draw(GdiCanvas* dc) const override;
     void GetTrueRect(RECT* out) const;
     int HitTest(POINT pt) const;
     int NormalizeHit(int handle) const;
@@ -125,13 +127,3 @@ private:
     LONG m_nWidth = 0, m_nHeight = 0;
     bool m_bMoved = false;
 };
-
-// Rectangle helpers shared by the view's code.
-RECT NormalizedRect(const RECT& r);
-bool PtInRectangle(const RECT& r, POINT p);
-bool SameRect(const RECT& a, const RECT& b);
-bool IsRectEmptyArea(const RECT& r);
-void InflateRectBy(RECT& r, long dx, long dy);
-void OffsetRectBy(RECT& r, long dx, long dy);
-inline long RectWidth(const RECT& r) { return r.right - r.left; }
-inline long RectHeight(const RECT& r) { return r.bottom - r.top; }

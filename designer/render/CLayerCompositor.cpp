@@ -2,9 +2,9 @@
 // shadows, placeholders and texts, then the selection; and flattening into a picture.
 #include "CLayerCompositor.h"
 
-#include "CImageTracker.h"
 #include "GdiCanvas.h"
 #include "PxImage.h"
+#include "RectMath.h"
 
 #include <algorithm>
 #include <cmath>

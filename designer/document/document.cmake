@@ -1,0 +1,20 @@
+# The picture document without a window: its rules, files and layer commands, and the seam
+# (DocServices) through which it reaches the shell. The image jobs it starts build on the
+# document, so it links them without seeing their headers.
+include(${CMAKE_CURRENT_LIST_DIR}/tvc.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../render/render.cmake)
+if(NOT TARGET designer_document)
+    add_library(designer_document STATIC
+        ${CMAKE_CURRENT_LIST_DIR}/DocServices.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CPictureDoc.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CPictureDocFiles.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CPictureDocImage.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CPictureDocLayers.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CPictureDocTemplate.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CPictureDocWatermark.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/FrameSave.cpp)
+    target_include_directories(designer_document PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+    target_link_libraries(designer_document PUBLIC tvc imaging designer_render tesvan_gdi)
+    include(${CMAKE_CURRENT_LIST_DIR}/../jobs/jobs.cmake)
+    target_link_libraries(designer_document INTERFACE $<LINK_ONLY:designer_jobs>)
+endif()
