@@ -261,6 +261,31 @@ inline v4f KernelSum(const float* kx, const float* ky, Fetch fetch)
     return s;
 }
 
+// KernelSum without the taps whose weight is zero: adding a zero product leaves a sum as it is,
+// so the result is the same. A point on a pixel column or row (one an edge rule clamps to, as a
+// rule) meets whole rows or columns of zero weights with most 4 x 4 kernels.
+template <int N, class Fetch>
+inline v4f SparseKernelSum(const float* kx, const float* ky, Fetch fetch)
+{
+    int cols[N], n = 0;
+    for (int i = 0; i < N; ++i)
+        if (kx[i] != 0.0f)
+            cols[n++] = i;
+    bool denseRows = true;
+    for (int j = 0; j < N; ++j)
+        denseRows = denseRows && ky[j] != 0.0f;
+    if (n == N && denseRows)
+        return KernelSum<N>(kx, ky, fetch);
+    v4f s = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int j = 0; j < N; ++j) {
+        if (ky[j] == 0.0f)
+            continue;
+        for (int c = 0; c < n; ++c)
+            s += fetch(cols[c], j) * (ky[j] * kx[cols[c]]);
+    }
+    return s;
+}
+
 // Direct reads of a true-colour image whose whole neighbourhood lies inside.
 struct DirectRows {
     const BYTE* bits;
@@ -631,15 +656,15 @@ inline RGBQUAD SampleKernel(const SampleSource& s, float x, float y, Weights wei
     weights(iy, y, ky);
     v4f sum;
     if (!s.indexed && ix + lo >= 0 && ix + hi < s.w && iy + lo >= 0 && iy + hi < s.h) {
-        sum = KernelSum<N>(kx, ky, [&](int i, int j) { return s.rows.At(ix + lo + i, iy + lo + j); });
+        sum = SparseKernelSum<N>(kx, ky, [&](int i, int j) { return s.rows.At(ix + lo + i, iy + lo + j); });
     } else if (s.indexed) {
         sum = KernelSum<N>(kx, ky, [&](int i, int j) { return s.Anywhere(ix + lo + i, iy + lo + j); });
     } else {
         const MappedTaps<N> taps = MapTaps<N>(s.rows, s.h, ix + lo, iy + lo, s.of, Quad(s.outside));
         if (s.OneColourOutside())
-            sum = KernelSum<N>(kx, ky, [&](int i, int j) { return taps.At(i, j); });
+            sum = SparseKernelSum<N>(kx, ky, [&](int i, int j) { return taps.At(i, j); });
         else
-            sum = KernelSum<N>(kx, ky, [&](int i, int j) { return taps.Inside(i, j); });
+            sum = SparseKernelSum<N>(kx, ky, [&](int i, int j) { return taps.Inside(i, j); });
     }
     return ClampedQuad(sum, s.rows.alpha != nullptr);
 }
