@@ -143,6 +143,33 @@ TEST(JpegRead, TruncatedFilesAreCompletedLikeDjpegDoes)
     }
 }
 
+TEST(JpegRead, LargeMultiScanFilesMatchDjpegExactly)
+{
+    // Large enough that every component's coefficients span several bands, which go back while
+    // the output moves down; colour quantizing reads them twice and must find them all.
+    const std::string big = TempPath("multiscan.ppm");
+    ASSERT_TRUE(Shell(std::string(kConvert) + SourcePpm() +
+                      " -resize 1210x830! -attenuate 0.5 +noise Gaussian -depth 8 " + big));
+    const struct {
+        const char* cjpeg;
+        DWORD options;
+        const char* djpeg;
+    } cases[] = {{"-progressive -sample 1x1", 0, ""},
+                 {"-progressive", 0, ""},
+                 {"-progressive", JPG_OPT_NOSMOOTH, "-nosmooth"},
+                 {"-progressive -sample 2x1", JPG_OPT_QUANTIZE, "-colors 85"},
+                 {"-progressive -grayscale", 0, ""},
+                 {"-arithmetic -progressive", 0, ""}};
+    for (const auto& c : cases) {
+        const std::string file = MakeJpeg("multiscan", std::string("cjpeg ") + c.cjpeg + " " + big);
+        PxImage img;
+        img.SetCodecOption(c.options, PXIMAGE_FORMAT_JPG);
+        ASSERT_TRUE(img.Load(file.c_str(), PXIMAGE_FORMAT_JPG)) << img.GetLastError() << " " << c.cjpeg;
+        EXPECT_EQ(Compare(PnmFromCommand(std::string("djpeg -pnm ") + c.djpeg + " " + file), OurPixels(img)), "")
+            << c.cjpeg << " " << c.djpeg;
+    }
+}
+
 TEST(JpegRead, BrokenInputGivesLibjpegsText)
 {
     PxImage img;
