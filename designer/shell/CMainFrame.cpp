@@ -122,6 +122,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     if (!LoadDefaultFrame())
         return false;
     CreateMenus();
+    BindEffectHub();
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
     SendSizeEvent();

@@ -722,6 +722,11 @@ void PxImage::BlurLine(const float* table, const float* kernel, long length, con
 
 bool PxImage::GaussianBlur(float radius, PxImage* destination)
 {
+    return GaussianBlurFor(*this, radius, destination);
+}
+
+bool PxImage::GaussianBlurFor(PxImage& owner, float radius, PxImage* destination)
+{
     if (!IsValid())
         return false;
     const DWORD oldBpp = GetBpp();
@@ -743,14 +748,14 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
     const long w = GetWidth(), h = GetHeight();
     const long bytesWide = w * b;
     const size_t rowSize = GetRowSize();
-    auto escaped = [this] { return GetEscape() != 0; };
+    auto escaped = [&owner] { return owner.GetEscape() != 0; };
     std::vector<char> rowDone(size_t(h), 0);
     const bool rowsComplete = rowsplit::ForLines(0, h, w * b * n, [&](long y) {
         BYTE* dst = rows.GetBits(DWORD(y));
         BlurRow(kernel.get(), n, GetBits(DWORD(y)), dst, w, b);
         std::memset(dst + bytesWide, 0, rowSize - size_t(bytesWide));
         rowDone[size_t(y)] = 1;
-    }, [this](long p) { SetProgress(p); }, escaped);
+    }, [&owner](long p) { owner.SetProgress(p); }, escaped);
     if (!rowsComplete)
         for (long y = 0; y < h; ++y)
             if (!rowDone[size_t(y)])
@@ -767,7 +772,7 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
         const long j0 = s * kColumnStrip;
         BlurColumns(kernel.get(), n, rows, cols, j0, std::min(bytesWide, j0 + kColumnStrip));
         stripDone[size_t(s)] = 1;
-    }, [this](long p) { SetProgress(p); }, escaped);
+    }, [&owner](long p) { owner.SetProgress(p); }, escaped);
     for (long y = 0; y < h; ++y) {
         BYTE* dst = cols.GetBits(DWORD(y));
         const BYTE* src = rows.GetBits(DWORD(y));
@@ -782,7 +787,7 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
 
     if (SelectionIsValid()) {
         for (long y = 0; y < h; ++y) {
-            SetProgress(y * 100 / h);
+            owner.SetProgress(y * 100 / h);
             const BYTE* sel = pixelarea::SelectionRow(*this, y);
             const BYTE* src = GetBits(DWORD(y));
             BYTE* dst = cols.GetBits(DWORD(y));
@@ -827,6 +832,8 @@ bool PxImage::SelectiveBlur(float radius, BYTE threshold, PxImage* destination)
         Fail(t.GetLastError());
         return false;
     }
+    if (GetEscape())
+        return false;
     if (!t.SelectionIsValid()) {
         t.SelectionCreate();
         t.SelectionClear(255);
@@ -847,10 +854,16 @@ bool PxImage::SelectiveBlur(float radius, BYTE threshold, PxImage* destination)
         }
     }
     d.SelectionCopy(t);
-    if (!d.GaussianBlur(radius, nullptr)) {
+    // Each phase reports to this image and stops on its escape; a stopped blur leaves the
+    // image as it was.
+    if (GetEscape())
+        return false;
+    if (!d.GaussianBlurFor(*this, radius, nullptr)) {
         Fail(d.GetLastError());
         return false;
     }
+    if (GetEscape())
+        return false;
     if (SelectionIsValid())
         d.SelectionCopy(*this);
     else
