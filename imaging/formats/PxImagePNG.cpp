@@ -153,11 +153,23 @@ void PxImagePNG::ReadHeaderInfo(ReadJob& job)
     }
 }
 
+namespace {
+// Larger than any text, profile or palette chunk a picture needs.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(16) << 20;
+}  // namespace
+
 bool PxImagePNG::DecodeWithJump(ReadJob& job)
 {
     if (setjmp(png_jmpbuf(job.png)))
         return false;
     png_set_read_fn(job.png, job.file, ReadCallback);
+    // A chunk's length comes from the file: a few bytes may claim a gigabyte, which libpng
+    // would otherwise allocate and clear before it finds the file ends. The text, profile and
+    // palette-suggestion chunks are never read here, so they are skipped without a buffer.
+    png_set_chunk_malloc_max(job.png, kMaxChunkBytes);
+    static const png_byte kSkipped[] = {'t', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0',
+                                        'i', 'C', 'C', 'P', '\0', 's', 'P', 'L', 'T', '\0'};
+    png_set_keep_unknown_chunks(job.png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 5);
     png_read_info(job.png, job.info);
 
     const png_uint_32 width = png_get_image_width(job.png, job.info);
