@@ -70,6 +70,24 @@ void CMainFrame::BindEffectHub()
     };
     CTesvanView::s_panels.retouchKey = [](int key) { return CTxtzMeifuDlg::ForwardBracketKey(key); };
     CTesvanDoc::s_layerHooks.runShadowDialog = &CYYDlg::RunForLayer;
+    // Read by the worker of a reduction while the effect's dialog is open; the values change
+    // only by the user's hand on this thread.
+    CTesvanView::s_panels.effectSettings = [this](int command, ImageJobParams& p) {
+        if (command == JOB_SOFT_LIGHT) {
+            p.p1 = m_nEffectValue1;
+            p.p2 = m_nEffectValue2;
+            p.p3 = m_nEffectValue3;
+            return true;
+        }
+        if (command != JOB_SOFT_FOCUS && command != JOB_COLOUR_REVEAL)
+            return false;
+        p.p2 = m_nEffectValue1;
+        p.p3 = m_ptEffectCentre.x;
+        p.p4 = m_ptEffectCentre.y;
+        p.p7 = m_nEffectValue2;
+        p.p8 = m_nEffectValue3;
+        return true;
+    };
 }
 
 wxRect CMainFrame::EffectPlacement() const

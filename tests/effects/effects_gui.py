@@ -180,7 +180,9 @@ def main():
     picture = os.path.join(work, "pic.png")
     original = os.path.join(work, "original.png")
     subprocess.run(["convert", "-size", "312x232", "gradient:#f0c0a0-#905838", "-attenuate", "0.4",
-                    "+noise", "Uniform", "-bordercolor", "#ff00ff", "-border", "4", "PNG24:" + picture],
+                    "+noise", "Uniform", "-bordercolor", "#ff00ff", "-border", "4",
+                    # A dark spot for the spot brush.
+                    "-fill", "#202020", "-draw", "rectangle 124,104 128,108", "PNG24:" + picture],
                    check=True)
     shutil.copy(picture, original)
     program = start(picture)
@@ -243,6 +245,49 @@ def main():
         colorref = colour[0] | (colour[1] << 8) | (colour[2] << 16)
         same = subprocess.run([REFERENCE, original, picture, "softskin", "25", str(colorref), "15", "10"]).returncode == 0
         check(same, "the saved soft skin equals the library's with the same values")
+
+        # ---- The three circle and light effects: a slider moves the preview, cancel restores ----
+        shot2 = screen()
+        for button, slider in (("柔光镜", 0), ("柔焦", 2), ("黑白彩色显现", 1)):
+            check(press("push button", button), button + " opens its dialog")
+            effect = dialog(button)
+            check(effect is not None, button + ": the dialog shows")
+            if effect is None:
+                continue
+            dx, dy, dw, _ = extents(effect)
+            top = dy + 36 + slider * 56 + 12
+            drag(dx + 14, top, dx + dw // 2)
+            moved = wait(lambda: region(screen(), box) != region(shot2, box))
+            check(bool(moved), button + ": moving a slider changes the picture on the screen")
+            check(press("push button", "取消", within=effect), button + ": 取消 closes the dialog")
+            restored = wait(lambda: region(screen(), box) == region(shot2, box))
+            check(bool(restored), button + ": cancel restores the picture's pixels exactly")
+
+        # ---- Skin retouch: each brush changes only the pixels under it ----
+        check(press("push button", "美肤"), "美肤 opens the skin retouch dialog")
+        retouch = dialog("美肤")
+        check(retouch is not None, "the skin retouch dialog shows")
+        radius = 9
+        points = {"去红眼": (box[0] + 40, box[1] + 40), "去  斑": (box[0] + 120, box[1] + 100),
+                  "磨  皮": (box[0] + 220, box[1] + 160)}
+        before = screen()
+        for tool, (px, py) in points.items():
+            check(press("toggle button", tool, within=retouch), tool + " is chosen")
+            last = screen()
+            click(px, py)
+            now = wait(lambda: (lambda s: s if region(s, box) != region(last, box) else None)(screen()), 5)
+            check(now is not None, tool + " changes the picture")
+            if now is None:
+                continue
+            outside = 0
+            for y in range(box[1], box[3]):
+                for x in range(box[0], box[2]):
+                    if pixel(now, x, y) != pixel(last, x, y) and (x - px) ** 2 + (y - py) ** 2 > (radius + 2) ** 2:
+                        outside += 1
+            check(outside == 0, tool + " changes only the pixels under the brush (%d outside)" % outside)
+        check(press("push button", "取消", within=retouch), "取消 closes the skin retouch dialog")
+        restored = wait(lambda: region(screen(), box) == region(before, box))
+        check(bool(restored), "cancel puts back what the brushes painted")
     finally:
         program.terminate()
         try:
