@@ -10,6 +10,7 @@
 #include "CRotateDlg.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
+#include "CTxtzDlg.h"
 #include "ClipboardImage.h"
 #include "FatalMessage.h"
 #include "ImageCommands.h"
@@ -236,4 +237,12 @@ bool CDocShellWx::ChooseFiles(const std::string& filter, std::vector<std::string
     for (const wxString& path : paths)
         files.push_back(path.utf8_string());
     return !files.empty();
+}
+
+// The double click beside every layer while the adjustment page shows: the panel's "应用".
+void CDocShellWx::ApplyAdjustPanel()
+{
+    auto* frame = wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    if (frame && frame->m_pAdjustPanel)
+        frame->m_pAdjustPanel->EndAdjustDocument(true);
 }

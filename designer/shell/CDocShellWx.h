@@ -33,6 +33,7 @@ public:
     bool IsPhotoPanelVisible() override { return false; }
     void UpdatePhotoCount() override {}
     void ShowTextPanel(CPictureDoc&) override {}
+    void ApplyAdjustPanel() override;
     const PxImage* GetDefaultPhotoFrame() override;
     void MessageBox(const std::string& text) override;
     bool PromptForLayeredFile(const std::string& title, const std::string& filter,

@@ -124,6 +124,7 @@ bool CMainFrame::Create(wxDocManager* manager)
         return false;
     CreateMenus();
     BindOpenCommands();
+    BindEffectHub();
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
     SendSizeEvent();
