@@ -16,15 +16,15 @@ public:
 
     bool GetMDIClientRect(RECT& out) override;
     SIZE GetScreenSize() override;
-    void SetZoomSlider(int, int, int) override {}
+    void SetZoomSlider(int min, int max, int pos) override;
     void SetStatusText(int pane, const std::string& text) override;
     void SetStatusProgress(int percent) override;
-    bool IsDesignTabChecked() override { return true; }
-    void CheckDesignTab() override {}
+    bool IsDesignTabChecked() override;
+    void CheckDesignTab() override;
     int GetResourcePage() override;
     void ShowResourcePage(int page) override;
-    void ShowWebResources(int, const std::string&) override {}
-    void OnMakeGif() override {}
+    void ShowWebResources(int kind, const std::string& url) override;
+    void OnMakeGif() override;
     void CloseMainWindow() override;
     CPictureDoc* OpenNewDocument() override;
     bool IsGifPanelOpen() override { return false; }
@@ -32,6 +32,8 @@ public:
     bool IsPhotoPanelVisible() override { return false; }
     void UpdatePhotoCount() override {}
     void ShowTextPanel(CPictureDoc&) override {}
+    void HideTextPanel() override;
+    void StopTextToolBlink() override;
     const PxImage* GetDefaultPhotoFrame() override;
     void MessageBox(const std::string& text) override;
     bool PromptForLayeredFile(const std::string& title, const std::string& filter,
@@ -40,6 +42,8 @@ public:
     void ShowJpegOptions(PxImage&, const std::string&) override {}
     bool SetClipboardDib(const PxImage& image) override;
     void BeginWaitCursor() override;
+    void OpenWaitWindow(std::function<bool()> isJobRunning) override;
+    void ReportJobFailure(const std::string& text) override;
     void EndWaitCursor() override;
     bool RunRotateDialog(CPictureDoc& doc, RotateDlgValues& values) override;
     bool RunResizeDialog(CPictureDoc& doc, ResizeDlgValues& values) override;
