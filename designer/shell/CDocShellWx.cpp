@@ -8,6 +8,10 @@
 #include "CMainFrame.h"
 #include "CResizeDlg.h"
 #include "CRotateDlg.h"
+#include "CSecondHandMenuDlgBar.h"
+#include "CTextInputDlg.h"
+#include "CThreadRunDlg.h"
+#include "CTopHandMenuDlgBar.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
 #include "CTxtzDlg.h"
@@ -15,6 +19,7 @@
 #include "FatalMessage.h"
 #include "ImageCommands.h"
 #include "PxImage.h"
+#include "ShellIds.h"
 
 #include <algorithm>
 
@@ -82,8 +87,66 @@ CMainFrame* MainFrame()
 
 void CDocShellWx::SetStatusProgress(int percent)
 {
-    if (CMainFrame* frame = MainFrame(); frame && frame->m_pStatusProgress)
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pStatusProgress) {
+        frame->m_pStatusProgress->SetSize(frame->ProgressBarRect());
         frame->m_pStatusProgress->SetValue(std::clamp(percent, 0, 100));
+    }
+}
+
+void CDocShellWx::SetZoomSlider(int min, int max, int pos)
+{
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pToolBar)
+        frame->m_pToolBar->SetZoomSlider(min, max, pos);
+}
+
+bool CDocShellWx::IsDesignTabChecked()
+{
+    CMainFrame* frame = MainFrame();
+    return !frame || !frame->m_pTopBar || frame->m_pTopBar->IsTabChecked(IDC_TAB_DESIGN);
+}
+
+void CDocShellWx::CheckDesignTab()
+{
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pTopBar)
+        frame->m_pTopBar->CheckDesignTab();
+}
+
+void CDocShellWx::ShowWebResources(int kind, const std::string& url)
+{
+    if (CMainFrame* frame = MainFrame())
+        frame->ShowWebResources(kind, url);
+}
+
+// The animation maker opens through its command, whoever answers it.
+void CDocShellWx::OnMakeGif()
+{
+    if (CMainFrame* frame = MainFrame())
+        wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, ID_MAKE_GIF));
+}
+
+void CDocShellWx::HideTextPanel()
+{
+    if (g_pTextInputDlg && g_pTextInputDlg->IsShown())
+        g_pTextInputDlg->Hide();
+}
+
+void CDocShellWx::StopTextToolBlink()
+{
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pToolBar)
+        frame->m_pToolBar->StopTextToolBlink();
+}
+
+// One please-wait window at a time, over the main window; it closes when the job ends.
+void CDocShellWx::OpenWaitWindow(std::function<bool()> isJobRunning)
+{
+    if (g_pThreadRunDlg)
+        return;
+    CThreadRunDlg::Open(MainFrame(), std::move(isJobRunning));
+}
+
+void CDocShellWx::ReportJobFailure(const std::string& text)
+{
+    MessageBox(text);
 }
 
 int CDocShellWx::GetResourcePage()

@@ -169,6 +169,7 @@ public:
     CDocView* JobView() override { return this; }
     void PostJobStarted(bool showWaitWindow) override;
     void PostJobDone() override;
+    void PostJobFailed(const std::string& text) override;
     void PostEffectCommitTimer() override;
     bool IsControlDown() override;
     bool GetSoftLightSettings(ImageJobParams& params) override

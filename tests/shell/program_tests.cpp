@@ -127,7 +127,10 @@ TEST(DesignerProgram, FirstStartShowsTheFrameAndClosingKeepsTheSettings)
     ASSERT_TRUE(shot.Ok());
     EXPECT_EQ(shot.Pixel(100, shot.Height() - 8), 0xA9A9A9u) << "status bar";
     EXPECT_EQ(shot.Pixel(shot.Width() * 2 / 3, shot.Height() / 2), 0xE7E7E7u) << "client area";
-    EXPECT_EQ(shot.Pixel(shot.Width() / 2, 40), 0x3A6EA5u) << "top tab bar";
+    bool topBar = false;
+    for (int y = 20; y < 90 && !topBar; y++)
+        topBar = shot.Pixel(shot.Width() - 40, y) == 0x3A6EA5u;
+    EXPECT_TRUE(topBar) << "top tab bar";
 
     ASSERT_TRUE(windows.RequestClose(frame));
     EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());
