@@ -3,6 +3,7 @@
 // worker, and the PNG the editor writes is read back by ImageMagick.
 #include "CKTDlg.h"
 #include "CKTView.h"
+#include "CutoutPreset.h"
 #include "PxImage.h"
 #include "support/CodecTools.h"
 #include "support/TempFolder.h"
@@ -135,6 +136,59 @@ TEST(CutoutEditor, JpegNameFlattensOverTheBackground)
     EXPECT_EQ(Output("/usr/bin/identify -format '%m' " + out), "JPEG");
     const std::string mean = Output("/usr/bin/convert " + out + " -format '%[fx:int(mean*255+0.5)]' info:");
     EXPECT_GE(std::atoi(mean.c_str()), 250) << mean;
+}
+
+
+TEST(CutoutPreset, RoundTripMissingKeysAndBrokenFiles)
+{
+    TempFolder folder;
+    const std::string path = folder / "preset.ini";
+    CutoutPreset written;
+    written.red = 12;
+    written.background = 0x123456;
+    written.backgroundCheck = 1;
+    written.hueLow = -20;
+    ASSERT_TRUE(WriteCutoutPreset(path, written));
+    CutoutPreset read;
+    std::string error;
+    ASSERT_TRUE(ReadCutoutPreset(path, read, error)) << error;
+    EXPECT_EQ(read.red, 12);
+    EXPECT_EQ(read.background, 0x123456);
+    EXPECT_EQ(read.backgroundCheck, 1);
+    EXPECT_EQ(read.hueLow, -20);
+
+    // Only RED: the rest 0, 自动 on, brush size and softening kept.
+    ASSERT_TRUE(codectest::Shell("printf '[Config]\\nRED=255\\n' > " + path));
+    CutoutPreset only;
+    only.brushSize = 33;
+    only.softening = 7;
+    ASSERT_TRUE(ReadCutoutPreset(path, only, error)) << error;
+    EXPECT_EQ(only.red, 255);
+    EXPECT_EQ(only.satHigh, 0);
+    EXPECT_EQ(only.hue, 0);
+    EXPECT_EQ(only.autoRun, 1);
+    EXPECT_EQ(only.brushSize, 33);
+    EXPECT_EQ(only.softening, 7);
+
+    // Broken, too large or missing files are refused with a message and change nothing.
+    const struct {
+        const char* name;
+        std::string command;
+    } cases[] = {{"garbage", "printf '[Config]\\nRED\\n'"},
+                 {"bad value", "printf '[Config]\\nRED=12abc\\n'"},
+                 {"overflow", "printf '[Config]\\nRED=99999999999999\\n'"},
+                 {"too large", "head -c 20000 /dev/zero | tr '\\0' ';'"}};
+    for (const auto& c : cases) {
+        const std::string bad = folder / "bad.ini";
+        ASSERT_TRUE(codectest::Shell(c.command + " > " + bad)) << c.name;
+        CutoutPreset kept;
+        kept.red = 7;
+        error.clear();
+        EXPECT_FALSE(ReadCutoutPreset(bad, kept, error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_EQ(kept.red, 7) << c.name;
+    }
+    EXPECT_FALSE(ReadCutoutPreset(folder / "missing.ini", read, error));
 }
 
 }  // namespace
