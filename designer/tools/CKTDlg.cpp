@@ -1,7 +1,9 @@
 #include "CKTDlg.h"
 
 #include "CKTView.h"
+#include "AppGlobals.h"
 #include "CLoginStatsDlg.h"
+#include "CutoutPreset.h"
 #include "CPictureDoc.h"
 #include "CTesvanDoc.h"
 #include "PxImage.h"
@@ -10,6 +12,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -161,6 +165,70 @@ void CKTDlg::BuildControls()
     };
 }
 
+std::string CKTDlg::DefaultPresetPath()
+{
+    return g_strAppFolder + "KTMB/默认配置.ini";
+}
+
+void CKTDlg::LoadDefaultPreset()
+{
+    const std::string path = DefaultPresetPath();
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    if (!std::filesystem::exists(path, ignored))
+        return;
+    CutoutPreset preset;
+    std::string error;
+    if (!ReadCutoutPreset(path, preset, error)) {
+        // The settings the editor started with stay.
+        wxMessageBox(wxString::FromUTF8(error + "; the default settings are used."), U("编辑图片(抠图)"),
+                     wxOK | wxICON_WARNING, this);
+        return;
+    }
+    m_pSatLow->ChangeValue(wxString::Format("%d", preset.satLow));
+    m_pSatHigh->ChangeValue(wxString::Format("%d", preset.satHigh));
+    m_pValLow->ChangeValue(wxString::Format("%d", preset.valLow));
+    m_pValHigh->ChangeValue(wxString::Format("%d", preset.valHigh));
+    m_pStrengthLow->ChangeValue(wxString::Format("%d", preset.strengthLow));
+    m_pStrengthHigh->ChangeValue(wxString::Format("%d", preset.strengthHigh));
+    m_keyRed = short(std::clamp(preset.red, 0, 255));
+    m_keyGreen = short(std::clamp(preset.green, 0, 255));
+    m_keyBlue = short(std::clamp(preset.blue, 0, 255));
+    m_hueKey = preset.hue;
+    m_hueLow = preset.hueLow;
+    m_hueHigh = preset.hueHigh;
+    m_pAuto->SetValue(preset.autoRun != 0);
+    m_pCanvas->m_nBrushSize = std::clamp(preset.brushSize, 1, 100);
+    m_pCanvas->m_nSoftening = std::clamp(preset.softening, 0, 50);
+    m_crBackground = (unsigned long)preset.background & 0xFFFFFF;
+}
+
+void CKTDlg::WriteDefaultPreset()
+{
+    const KeyOutSettings s = ReadSettings();
+    CutoutPreset preset;
+    preset.satLow = int(s.satLow);
+    preset.satHigh = int(s.satHigh);
+    preset.valLow = int(s.valLow);
+    preset.valHigh = int(s.valHigh);
+    preset.strengthLow = int(s.strengthLow);
+    preset.strengthHigh = int(s.strengthHigh);
+    preset.red = s.red;
+    preset.green = s.green;
+    preset.blue = s.blue;
+    preset.hue = int(s.keyHue);
+    preset.hueLow = int(s.hueLow);
+    preset.hueHigh = int(s.hueHigh);
+    preset.autoRun = m_pAuto->GetValue() ? 1 : 0;
+    preset.brushSize = int(m_pCanvas->m_nBrushSize);
+    preset.softening = int(s.softening);
+    preset.background = int(m_crBackground);
+    const std::string path = DefaultPresetPath();
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    WriteCutoutPreset(path, preset);
+}
+
 void CKTDlg::SetKeyColor(unsigned char r, unsigned char g, unsigned char b)
 {
     m_keyRed = r;
@@ -268,6 +336,7 @@ void CKTDlg::SaveToDocument()
         newTop = top;
     }
     m_pSource->SetLeftTop(newLeft, newTop, 0, 0);
+    WriteDefaultPreset();
     m_pDoc->SetModifiedFlag(true);
     m_pDoc->UpdateViews(HINT_IMAGE_REPLACED);
     Destroy();
@@ -314,6 +383,7 @@ CKTDlg* CKTDlg::OpenForDocument(CTesvanDoc* doc, int layer)
     editor->m_pDoc = doc;
     editor->m_bEditLayer = editLayer;
     editor->m_pSource = source;
+    editor->LoadDefaultPreset();
     editor->Maximize();
     editor->Show();
     editor->m_pCanvas->SetSourceImage(*source);
@@ -327,6 +397,7 @@ CKTDlg* CKTDlg::OpenForPicture(std::unique_ptr<PxImage> picture)
     auto* editor = new CKTDlg;
     editor->m_pOwnedSource = std::move(picture);
     editor->m_pSource = editor->m_pOwnedSource.get();
+    editor->LoadDefaultPreset();
     editor->Maximize();
     editor->Show();
     editor->m_pCanvas->SetSourceImage(*editor->m_pSource);

@@ -56,6 +56,11 @@ public:
     bool SaveToFile(const std::string& path);
     // Writes the result back into the document and closes the editor.
     void SaveToDocument();
+    // The default preset in the data folder: read when the editor opens (a broken one is
+    // refused with a message), written when a result is saved into a document.
+    static std::string DefaultPresetPath();
+    void LoadDefaultPreset();
+    void WriteDefaultPreset();
 
     PxImage* m_pSource = nullptr;               // the document's layer or picture, when a document
     std::unique_ptr<PxImage> m_pOwnedSource;    // the picture opened without a document

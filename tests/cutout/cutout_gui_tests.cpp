@@ -1,6 +1,7 @@
 // The cut-out editor on a display of the test's own: a product photo on a green ground made
 // by ImageMagick is opened, the green is picked with a real click, the run keys it out on its
 // worker, and the PNG the editor writes is read back by ImageMagick.
+#include "AppGlobals.h"
 #include "CKTDlg.h"
 #include "CKTView.h"
 #include "CutoutPreset.h"
@@ -189,6 +190,28 @@ TEST(CutoutPreset, RoundTripMissingKeysAndBrokenFiles)
         EXPECT_EQ(kept.red, 7) << c.name;
     }
     EXPECT_FALSE(ReadCutoutPreset(folder / "missing.ini", read, error));
+}
+
+TEST(CutoutPreset, TheEditorOpensWithTheDefaultPreset)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    TempFolder folder;
+    g_strAppFolder = folder / "";
+    CutoutPreset preset;
+    preset.red = 200;
+    preset.strengthLow = 5;
+    preset.autoRun = 0;
+    ASSERT_TRUE(codectest::Shell("mkdir -p " + folder / "KTMB"));
+    ASSERT_TRUE(WriteCutoutPreset(CKTDlg::DefaultPresetPath(), preset));
+    CKTDlg* editor = CKTDlg::OpenForPicture(std::make_unique<PxImage>(8, 8, 24));
+    ASSERT_TRUE(editor);
+    const KeyOutSettings settings = editor->ReadSettings();
+    EXPECT_EQ(settings.red, 200);
+    EXPECT_EQ(settings.strengthLow, 5);
+    editor->Destroy();
+    Pump(50ms);
+    g_strAppFolder.clear();
 }
 
 }  // namespace
