@@ -9,6 +9,7 @@
 #include "CRegistry.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
+#include "CKTDlg.h"
 #include "CTvkSaveDlg.h"
 #include "CWelcomeDlg.h"
 #include "DataFolder.h"
@@ -156,6 +157,7 @@ bool CTesvanApp::InitInstance()
     SetDocShell(m_pDocShell);
     BindDialogCommands();
     CTesvanDoc::s_layerHooks.openFrameSaveDialog = [](CTesvanDoc*) { CTvkSaveDlg::OpenFrameMaking(); };
+    InstallCutoutEditorHook();
     if (wxConfigBase* config = wxConfigBase::Get()) {
         config->SetPath("/Recent File List");
         m_pDocManager->FileHistoryLoad(*config);
