@@ -24,12 +24,12 @@ public:
     int GetResourcePage() override;
     void ShowResourcePage(int page) override;
     void ShowWebResources(int, const std::string&) override {}
-    void OnMakeGif() override {}
+    void OnMakeGif() override;
     void CloseMainWindow() override;
     CPictureDoc* OpenNewDocument() override;
     void RunSoon(std::function<void()> step) override;
-    bool IsGifPanelOpen() override { return false; }
-    void UpdateGifFrameDelays(int) override {}
+    bool IsGifPanelOpen() override;
+    void UpdateGifFrameDelays(int from) override;
     bool IsPhotoPanelVisible() override { return false; }
     void UpdatePhotoCount() override {}
     void ShowTextPanel(CPictureDoc&) override {}

@@ -4,6 +4,7 @@
 #include "AppGlobals.h"
 #include "CCreateMbDlg.h"
 #include "CDockPageBar.h"
+#include "CGifFrameDlg.h"
 #include "CLeftHtmlView.h"
 #include "CMbLoadImageDlg.h"
 #include "CMdiClientWnd.h"
@@ -125,6 +126,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     CreateMenus();
     BindOpenCommands();
     BindEffectHub();
+    BindGifMakerCommands(this);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
     SendSizeEvent();
