@@ -4,6 +4,7 @@
 #include "CChildFrame.h"
 #include "CColorAdjustDlg.h"
 #include "CDockPageBar.h"
+#include "CGifFrameDlg.h"
 #include "CLevelsDlg.h"
 #include "CMainFrame.h"
 #include "CResizeDlg.h"
@@ -115,13 +116,6 @@ void CDocShellWx::ShowWebResources(int kind, const std::string& url)
 {
     if (CMainFrame* frame = MainFrame())
         frame->ShowWebResources(kind, url);
-}
-
-// The animation maker opens through its command, whoever answers it.
-void CDocShellWx::OnMakeGif()
-{
-    if (CMainFrame* frame = MainFrame())
-        wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, ID_MAKE_GIF));
 }
 
 void CDocShellWx::HideTextPanel()
@@ -308,4 +302,31 @@ void CDocShellWx::ApplyAdjustPanel()
     auto* frame = wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
     if (frame && frame->m_pAdjustPanel)
         frame->m_pAdjustPanel->EndAdjustDocument(true);
+}
+
+void CDocShellWx::OnMakeGif()
+{
+    // Opening the frames of an animation ends on a worker; the maker is made on the window thread.
+    if (!wxIsMainThread()) {
+        wxTheApp->CallAfter([this] { OnMakeGif(); });
+        return;
+    }
+    if (CMainFrame* frame = MainFrame())
+        OpenGifMaker(frame);
+}
+
+bool CDocShellWx::IsGifPanelOpen()
+{
+    return g_pGifFrameDlg != nullptr;
+}
+
+void CDocShellWx::UpdateGifFrameDelays(int from)
+{
+    // A file opened on a worker reports here too; the strip is repainted on the window thread.
+    if (!wxIsMainThread()) {
+        wxTheApp->CallAfter([this, from] { UpdateGifFrameDelays(from); });
+        return;
+    }
+    if (g_pGifFrameDlg)
+        g_pGifFrameDlg->UpdateFrameDelays(from);
 }

@@ -28,8 +28,8 @@ public:
     void CloseMainWindow() override;
     CPictureDoc* OpenNewDocument() override;
     void RunSoon(std::function<void()> step) override;
-    bool IsGifPanelOpen() override { return false; }
-    void UpdateGifFrameDelays(int) override {}
+    bool IsGifPanelOpen() override;
+    void UpdateGifFrameDelays(int from) override;
     bool IsPhotoPanelVisible() override { return false; }
     void UpdatePhotoCount() override {}
     void ShowTextPanel(CPictureDoc&) override {}

@@ -5,6 +5,7 @@
 #include "CCreateMbDlg.h"
 #include "CDialogBar.h"
 #include "CDockPageBar.h"
+#include "CGifFrameDlg.h"
 #include "CLeftHtmlView.h"
 #include "CMbLoadImageDlg.h"
 #include "CMdiClientWnd.h"
@@ -147,6 +148,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     CreateMenus();
     BindOpenCommands();
     BindEffectHub();
+    BindGifMakerCommands(this);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
     SendSizeEvent();

@@ -190,6 +190,7 @@ std::function<bool()> CTesvanView::s_isTextPanelVisible;
 std::function<bool()> CTesvanView::s_isBrowserShown;
 std::function<void(CTesvanView*, PxImage*)> CTesvanView::s_loadTextLayer;
 CTesvanView::PanelHooks CTesvanView::s_panels;
+CTesvanView::GifFrameHooks CTesvanView::s_gifFrames;
 std::function<wxFrame*(wxDocument*, wxView*)> CTesvanView::s_createFrame;
 
 CTesvanView::CTesvanView()
@@ -201,6 +202,8 @@ CTesvanView::CTesvanView()
 
 CTesvanView::~CTesvanView()
 {
+    if (s_gifFrames.remove)
+        s_gifFrames.remove(this);
     if (CTesvanDoc* doc = GetDocument()) {
         if (m_bHostRegistered) {
             CancelImageJobs(doc);
@@ -236,8 +239,17 @@ bool CTesvanView::OnCreate(wxDocument* doc, long)
     frame->SetSize(frame->GetSize());
     frame->Show(true);
     m_initialTimer.StartOnce(500);
+    if (s_gifFrames.add)
+        s_gifFrames.add(this);
     Activate(true);
     return true;
+}
+
+void CTesvanView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)
+{
+    wxView::OnActivateView(activate, activeView, deactiveView);
+    if (activate && s_gifFrames.select)
+        s_gifFrames.select(this);
 }
 
 bool CTesvanView::OnClose(bool deleteWindow)
@@ -523,6 +535,8 @@ bool CTesvanView::CanEdit() const
 
 void CTesvanView::OnUpdate(wxView*, wxObject* hintObject)
 {
+    if (s_gifFrames.redraw)
+        s_gifFrames.redraw();
     CTesvanDoc* doc = GetDocument();
     PxImage* image = GetImage();
     const int hint = GetViewHint(hintObject);
