@@ -4,6 +4,7 @@
 #include "AppGlobals.h"
 #include "CCreateMbDlg.h"
 #include "CDockPageBar.h"
+#include "CFrameChannel.h"
 #include "CLeftHtmlView.h"
 #include "CMbLoadImageDlg.h"
 #include "CMdiClientWnd.h"
@@ -90,6 +91,7 @@ CMainFrame::CMainFrame() : m_updateTimer(this, TIMER_RUN_UPDATER)
 
 CMainFrame::~CMainFrame()
 {
+    m_pChannel.reset();
     StopBatch();
     if (m_pSizeHook) {
         RemoveEventHandler(m_pSizeHook);
@@ -125,6 +127,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     CreateMenus();
     BindOpenCommands();
     BindEffectHub();
+    m_pChannel = CFrameChannel::Start(this);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
     SendSizeEvent();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <string>
 
@@ -18,6 +19,7 @@
 
 class CCreateMbDlg;
 class CDockPageBar;
+class CFrameChannel;
 class CLeftHtmlView;
 class CMbLoadImageDlg;
 class CMdiClientWnd;
@@ -153,6 +155,7 @@ private:
     void OnUpdateFullScreen(wxUpdateUIEvent& event);
 
     wxAuiManager m_aui;
+    std::unique_ptr<CFrameChannel> m_pChannel;
     wxEvtHandler* m_pSizeHook = nullptr;
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
