@@ -6,6 +6,7 @@
 #include "CDialogBar.h"
 #include "CDockPageBar.h"
 #include "CGifFrameDlg.h"
+#include "CFrameChannel.h"
 #include "CLeftHtmlView.h"
 #include "CMbLoadImageDlg.h"
 #include "CMdiClientWnd.h"
@@ -115,6 +116,7 @@ std::function<void()> CMainFrame::s_startMaterialsHome;
 
 CMainFrame::~CMainFrame()
 {
+    m_pChannel.reset();
     StopBatch();
     // The menu bar not shown is ours to delete; the shown one goes with the frame.
     for (wxMenuBar* bar : {m_pFrameMenu, m_pDocumentMenu})
@@ -149,6 +151,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     BindOpenCommands();
     BindEffectHub();
     BindGifMakerCommands(this);
+    m_pChannel = CFrameChannel::Start(this);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
     SendSizeEvent();

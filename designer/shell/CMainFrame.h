@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 
 class CCreateMbDlg;
 class CDockPageBar;
+class CFrameChannel;
 class CLeftHtmlView;
 class CMbLoadImageDlg;
 class CMdiClientWnd;
@@ -192,6 +194,7 @@ private:
     void FollowZoom();
 
     wxAuiManager m_aui;
+    std::unique_ptr<CFrameChannel> m_pChannel;
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
     int m_nIndicatorState = -1;
