@@ -482,9 +482,8 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
 const std::vector<int>& CMainFrame::CommandsOfAbsentWindows()
 {
     static const std::vector<int> ids = {
-        ID_FILE_NEW,        ID_BATCH_THUMBNAILS, ID_MAKE_GIF,        ID_START_WIZARD,   ID_VIEW_HISTOGRAM,
-        ID_ZOOM_LABEL,      IDC_TAB_MESSAGES,    IDC_TAB_UPLOAD,     IDC_TAB_TEMPLATES, IDC_TAB_STATISTICS,
-        IDC_TAB_TUTORIALS,
+        ID_BATCH_THUMBNAILS, ID_START_WIZARD,   ID_VIEW_HISTOGRAM, ID_ZOOM_LABEL,      IDC_TAB_MESSAGES,
+        IDC_TAB_UPLOAD,      IDC_TAB_TEMPLATES, IDC_TAB_STATISTICS, IDC_TAB_TUTORIALS,
     };
     return ids;
 }
