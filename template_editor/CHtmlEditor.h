@@ -12,7 +12,7 @@ class wxTextCtrl;
 class wxWebView;
 class wxWebViewEvent;
 
-// Sent to the owner with the notification code as the event's int (the spec's 867).
+// Sent to the owner with the notification code as the event's int (message number 867).
 wxDECLARE_EVENT(wxEVT_HTMLEDITOR_NOTIFY, wxCommandEvent);
 
 enum {
