@@ -27,6 +27,7 @@ class CMbLoadImageDlg;
 class CMdiClientWnd;
 class CSecondHandMenuDlgBar;
 class CTesvanDoc;
+class CTxtzEffectDlg;
 class CTopHandMenuDlgBar;
 class CTxtzDlg;
 class CWindowMaskDlg;
@@ -125,6 +126,7 @@ public:
     void OpenSoftSkin();
     void OpenSoftFocus();
     void OpenColorReveal();
+    void OpenCentredEffect(CTxtzEffectDlg* dialog, int job, int pickTool);
     void OpenSkinRetouch();
     void CancelEffect();
     // The adjustment panel's one-click operations on the active document.

@@ -202,36 +202,18 @@ void CMainFrame::OpenSoftSkin()
 
 void CMainFrame::OpenSoftFocus()
 {
-    auto* dialog = new CTxtzRujaoDlg;
-    CTesvanDoc* doc = GetActiveDoc();
-    CTesvanView* view = FirstViewOf(doc);
-    if (!doc || !view) {
-        delete dialog;
-        return;
-    }
-    doc->m_bCommitBusy = 1;
-    m_nEffectValue1 = dialog->m_nValue[0];
-    m_nEffectValue2 = dialog->m_nValue[1];
-    m_nEffectValue3 = dialog->m_nValue[2];
-    const RECT r = view->GetImageRect();
-    m_ptEffectCentre = POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2};
-    if (!BeginEffect(doc, true, JOB_SOFT_FOCUS)) {
-        doc->m_bCommitBusy = 0;
-        delete dialog;
-        return;
-    }
-    dialog->m_pDoc = doc;
-    dialog->m_rcPlace = EffectPlacement();
-    if (!dialog->CreateModeless(this)) {
-        delete dialog;
-        return;
-    }
-    doc->SetTool(TOOL_PICK_FOCUS_CENTER);
+    OpenCentredEffect(new CTxtzRujaoDlg, JOB_SOFT_FOCUS, TOOL_PICK_FOCUS_CENTER);
 }
 
 void CMainFrame::OpenColorReveal()
 {
-    auto* dialog = new CTxtzHBCSDlg;
+    OpenCentredEffect(new CTxtzHBCSDlg, JOB_COLOUR_REVEAL, TOOL_PICK_REVEAL_CENTER);
+}
+
+// The effects drawn around a centre: the centre starts in the middle of the picture, and the
+// view's pick tool moves it.
+void CMainFrame::OpenCentredEffect(CTxtzEffectDlg* dialog, int job, int pickTool)
+{
     CTesvanDoc* doc = GetActiveDoc();
     CTesvanView* view = FirstViewOf(doc);
     if (!doc || !view) {
@@ -244,7 +226,7 @@ void CMainFrame::OpenColorReveal()
     m_nEffectValue3 = dialog->m_nValue[2];
     const RECT r = view->GetImageRect();
     m_ptEffectCentre = POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2};
-    if (!BeginEffect(doc, true, JOB_COLOUR_REVEAL)) {
+    if (!BeginEffect(doc, true, job)) {
         doc->m_bCommitBusy = 0;
         delete dialog;
         return;
@@ -255,7 +237,7 @@ void CMainFrame::OpenColorReveal()
         delete dialog;
         return;
     }
-    doc->SetTool(TOOL_PICK_REVEAL_CENTER);
+    doc->SetTool(pickTool);
 }
 
 void CMainFrame::OpenSkinRetouch()
