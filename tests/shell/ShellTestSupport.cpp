@@ -196,13 +196,31 @@ int ChildProcess::Wait(int timeoutMs)
     return -1;
 }
 
+// Windows of the program under test come and go while the tree is walked; Xlib's default
+// handler would end the test process on the first BadWindow. Errors on our own connection are
+// ignored (the failed request returns nothing); others go to the handler that was there (GDK's,
+// when the test itself runs a toolkit).
+static Display* s_watcherDisplay = nullptr;
+static XErrorHandler s_previousHandler = nullptr;
+
+static int IgnoreWatcherErrors(Display* dpy, XErrorEvent* error)
+{
+    if (dpy == s_watcherDisplay || !s_previousHandler)
+        return 0;
+    return s_previousHandler(dpy, error);
+}
+
 XWindows::XWindows(const std::string& display)
 {
     m_display = XOpenDisplay(display.c_str());
+    s_watcherDisplay = static_cast<Display*>(m_display);
+    s_previousHandler = XSetErrorHandler(IgnoreWatcherErrors);
 }
 
 XWindows::~XWindows()
 {
+    XSetErrorHandler(s_previousHandler);
+    s_watcherDisplay = nullptr;
     if (m_display)
         XCloseDisplay(static_cast<Display*>(m_display));
 }
