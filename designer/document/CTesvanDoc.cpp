@@ -19,6 +19,7 @@ CTesvanDoc::CTesvanDoc()
 {
     BindImageCommands();
     BindLayerCommands();
+    BindTextCommand();
 }
 
 int GetViewHint(const wxObject* hint)

@@ -122,6 +122,8 @@ public:
     // Shows a hidden text panel bound to the document's first view, stepping to the next text
     // layer when the picture has layers.
     virtual void ShowTextPanel(CPictureDoc& doc) = 0;
+    // Hides the text panel when it is visible (another tool than the text tool was chosen).
+    virtual void HideTextPanel() {}
     // The adjustment panel's apply (a double click beside every layer while its page shows).
     virtual void ApplyAdjustPanel() {}
     // The main frame's default photo frame, which a picture placed into a fit box gets; null

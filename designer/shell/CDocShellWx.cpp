@@ -8,6 +8,8 @@
 #include "CMainFrame.h"
 #include "CResizeDlg.h"
 #include "CRotateDlg.h"
+#include "CTesvanView.h"
+#include "CTextInputDlg.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
 #include "ClipboardImage.h"
@@ -228,4 +230,18 @@ bool CDocShellWx::ChooseFiles(const std::string& filter, std::vector<std::string
     for (const wxString& path : paths)
         files.push_back(path.utf8_string());
     return !files.empty();
+}
+
+void CDocShellWx::ShowTextPanel(CPictureDoc& doc)
+{
+    auto* ours = dynamic_cast<CTesvanDoc*>(&doc);
+    auto* view = ours ? dynamic_cast<CTesvanView*>(ours->GetFirstView()) : nullptr;
+    if (g_pTextInputDlg && view)
+        g_pTextInputDlg->ShowForView(view);
+}
+
+void CDocShellWx::HideTextPanel()
+{
+    if (g_pTextInputDlg && g_pTextInputDlg->IsShown())
+        g_pTextInputDlg->Hide();
 }

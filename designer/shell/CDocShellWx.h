@@ -31,7 +31,8 @@ public:
     void UpdateGifFrameDelays(int) override {}
     bool IsPhotoPanelVisible() override { return false; }
     void UpdatePhotoCount() override {}
-    void ShowTextPanel(CPictureDoc&) override {}
+    void ShowTextPanel(CPictureDoc& doc) override;
+    void HideTextPanel() override;
     const PxImage* GetDefaultPhotoFrame() override;
     void MessageBox(const std::string& text) override;
     bool PromptForLayeredFile(const std::string& title, const std::string& filter,

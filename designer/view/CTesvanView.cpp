@@ -199,6 +199,8 @@ CTesvanView::CTesvanView()
 
 CTesvanView::~CTesvanView()
 {
+    if (s_panels.textPanelViewGone)
+        s_panels.textPanelViewGone(this);
     if (CTesvanDoc* doc = GetDocument()) {
         if (m_bHostRegistered) {
             CancelImageJobs(doc);

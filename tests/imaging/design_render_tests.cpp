@@ -152,8 +152,7 @@ protected:
         t.nYYX = 1;
         t.nYYY = 1;
         const RGBQUAD colour{GetBValue(t.fcolor), GetGValue(t.fcolor), GetRValue(t.fcolor), BYTE(t.nAlpha)};
-        const std::string text = PxImage::TextInfoGetText(t);
-        ASSERT_EQ(l.CreateFromText(canvas_.get(), 0, 0, text.c_str(), colour, &t.lfont, true), 1);
+        ASSERT_EQ(l.CreateFromText(canvas_.get(), 0, 0, t.text, colour, &t.lfont, true), 1);
         textPicture_ = std::make_unique<PxImage>(l);
         ASSERT_TRUE(l.CreateShadow(2, 0, t.nYYOffset, 9, t.crYY));
         l.SetLeftTop(40, 420, 0, 0);
