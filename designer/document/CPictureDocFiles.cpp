@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -76,36 +77,147 @@ bool CPictureDoc::LoadLayeredPicture(const std::string& path, bool& textTool)
     return true;
 }
 
-void CPictureDoc::OpenFurtherFrames(const std::string& path, int id, const std::string& folder,
-                                    const std::string& name)
+namespace {
+
+// A file of many frames opens one document per frame, up to these bounds: a small file can
+// hold thousands of frames or icons that each decode to hundreds of megabytes.
+constexpr long kMaxFrameDocuments = 100;
+constexpr uint64_t kFrameDocumentBytes = uint64_t(384) << 20;
+
+// Pixels, alpha and a palette at most.
+uint64_t PictureBytes(uint64_t width, uint64_t height)
 {
-    long frames = m_pImage->GetNumFrames();
-    m_pImage->MoveToBottomLayer();
-    if (m_pImage->GetNumLayers() >= 1)
-        m_pImage->SetFrameLayer(0);
-    bool gifPanel = DocShell()->IsGifPanelOpen();
-    for (long f = 1; f < frames; f++) {
-        CPictureDoc* doc = DocShell()->OpenNewDocument();
+    return width * height * 4 + 1024;
+}
+
+// The frames after the first, opened one per turn of the event loop so that the windows keep
+// answering; it owns what it needs, since the first document may close meanwhile.
+struct FrameOpening {
+    std::string path, folder, name;
+    int id = 0;
+    long frames = 0;
+    long next = 1;
+    long opened = 1;
+    long firstLeftOut = 0;   // 0: every frame was tried
+    uint64_t bytes = 0;
+    std::vector<long> failed;   // frame numbers as the user counts them
+    std::string failure;
+    bool gifPanel = false;
+};
+
+void OpenNextFrame(std::shared_ptr<FrameOpening> job);
+
+// The frame's size from its header, so that its pixels are budgeted before they exist.
+bool ProbeFrame(const FrameOpening& job, long f, uint64_t& bytes)
+{
+    PxImage probe;
+    probe.SetFrame(f);
+    probe.SetEscape(-1);
+    if (!probe.Load(job.path.c_str(), DWORD(job.id)))
+        return false;
+    bytes = PictureBytes(probe.GetWidth(), probe.GetHeight());
+    return true;
+}
+
+std::string FrameReport(const FrameOpening& job)
+{
+    std::string text;
+    if (!job.failed.empty()) {
+        text = job.name + ": 第 ";
+        for (size_t i = 0; i < job.failed.size() && i < 10; i++)
+            text += (i ? ", " : "") + std::to_string(job.failed[i]);
+        if (job.failed.size() > 10)
+            text += " 等 " + std::to_string(job.failed.size());
+        text += " 帧无法读取, 没有打开";
+        if (!job.failure.empty())
+            text += " (" + job.failure + ")";
+        text += "。";
+    }
+    if (job.firstLeftOut > 0) {
+        if (!text.empty())
+            text += "\n";
+        text += job.name + " 共有 " + std::to_string(job.frames) + " 帧, 只打开了 " +
+                std::to_string(job.opened) + " 帧; 第 " + std::to_string(job.firstLeftOut) + " 至 " +
+                std::to_string(job.frames) + " 帧共 " +
+                std::to_string(job.frames - job.firstLeftOut + 1) +
+                " 帧超出了一次能打开的帧数或内存, 没有打开。";
+    }
+    return text;
+}
+
+void FinishFrames(const FrameOpening& job)
+{
+    CDocShell* shell = DocShell();
+    if (job.gifPanel)
+        shell->UpdateGifFrameDelays(0);
+    if (job.id == PXIMAGE_FORMAT_GIF)
+        shell->OnMakeGif();
+    std::string report = FrameReport(job);
+    if (!report.empty())
+        shell->MessageBox(report);
+}
+
+void OpenNextFrame(std::shared_ptr<FrameOpening> job)
+{
+    while (job->next < job->frames) {
+        const long f = job->next;
+        uint64_t bytes = 0;
+        if (job->opened >= kMaxFrameDocuments ||
+            (ProbeFrame(*job, f, bytes) && job->bytes + bytes > kFrameDocumentBytes)) {
+            job->firstLeftOut = f + 1;
+            break;
+        }
+        job->next++;
         DocApp()->m_nDocNumber++;
+        auto image = std::make_unique<PxImage>();
+        image->SetFrame(f);
+        if (!image->Load(job->path.c_str(), DWORD(job->id)) || !image->IsValid()) {
+            // No empty document for a frame that cannot be read: the report names it.
+            job->failed.push_back(f + 1);
+            if (job->failure.empty())
+                job->failure = image->GetLastError();
+            continue;
+        }
+        job->bytes += PictureBytes(image->GetWidth(), image->GetHeight());
+        CPictureDoc* doc = DocShell()->OpenNewDocument();
         if (!doc)
             continue;
+        job->opened++;
         delete doc->m_pImage;
-        doc->m_pImage = new PxImage();
-        doc->m_pImage->SetFrame(f);
-        doc->m_pImage->Load(path.c_str(), DWORD(id));
+        doc->m_pImage = image.release();
         doc->m_pImage->MoveToBottomLayer();
         if (doc->m_pImage->GetNumLayers() >= 1)
             doc->m_pImage->SetFrameLayer(0);
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "_%ld", f + 1);
-        doc->SetPathName(folder + name + suffix + ".tvc");
-        doc->SetDocTitle(name + suffix);
+        doc->SetPathName(job->folder + job->name + suffix + ".tvc");
+        doc->SetDocTitle(job->name + suffix);
         doc->UpdateViews(HINT_IMAGE_REPLACED);
+        if (job->next < job->frames) {
+            DocShell()->RunSoon([job] { OpenNextFrame(job); });
+            return;
+        }
     }
-    if (gifPanel)
-        DocShell()->UpdateGifFrameDelays(0);
-    if (id == PXIMAGE_FORMAT_GIF)
-        DocShell()->OnMakeGif();
+    FinishFrames(*job);
+}
+
+}  // namespace
+
+void CPictureDoc::OpenFurtherFrames(const std::string& path, int id, const std::string& folder,
+                                    const std::string& name)
+{
+    auto job = std::make_shared<FrameOpening>();
+    job->path = path;
+    job->id = id;
+    job->folder = folder;
+    job->name = name;
+    job->frames = m_pImage->GetNumFrames();
+    job->bytes = PictureBytes(m_pImage->GetWidth(), m_pImage->GetHeight());
+    m_pImage->MoveToBottomLayer();
+    if (m_pImage->GetNumLayers() >= 1)
+        m_pImage->SetFrameLayer(0);
+    job->gifPanel = DocShell()->IsGifPanelOpen();
+    OpenNextFrame(job);
 }
 
 bool CPictureDoc::OnOpenDocument(const std::string& path)
@@ -216,38 +328,39 @@ bool CPictureDoc::FlattenForSave(PxImage& target)
     return FlattenPicture(*m_pImage, target);
 }
 
+// Every picture goes through a temporary file that replaces the old one only once it was
+// written whole, so a save that fails part-way (a full disk) keeps the old file as it was.
 bool CPictureDoc::WriteImageFile(const std::string& path, int id, PxImage& picture)
 {
-    if (id != PXIMAGE_FORMAT_GIF)
-        return picture.Save(path.c_str(), DWORD(id));
-    PxImage frame(picture);
-    frame.SetFrameDelay(100);
     CSafeSave save(path);
     if (!save.IsOpen()) {
         picture.SetLastError(save.GetLastError().c_str());
         return false;
     }
-    FILE* fp = std::fopen(save.TempPath().c_str(), "wb");
-    if (!fp) {
-        picture.SetLastError(("cannot write " + path).c_str());
-        return false;
+    bool ok;
+    std::string encoderError;
+    if (id == PXIMAGE_FORMAT_GIF) {
+        PxImage frame(picture);
+        frame.SetFrameDelay(100);
+        PxImageGIF gif;
+        gif.SetComment("tesvan 制作");
+        gif.SetLoops(0);
+        gif.SetDisposalMethod(2);
+        PxImage* frames[1] = {&frame};
+        ok = gif.Encode(save.Stream(), frames, 1, true);
+        encoderError = gif.GetLastError();
+    } else {
+        ok = picture.Encode(save.Stream(), DWORD(id));
+        encoderError = picture.GetLastError();
     }
-    PxImageGIF gif;
-    gif.SetComment("tesvan 制作");
-    gif.SetLoops(0);
-    gif.SetDisposalMethod(2);
-    PxImage* frames[1] = {&frame};
-    bool ok = gif.Encode(fp, frames, 1, true);
-    ok = std::fclose(fp) == 0 && ok;
-    if (!ok) {
-        picture.SetLastError(gif.GetLastError()[0] ? gif.GetLastError() : ("cannot write " + path).c_str());
-        return false;
-    }
-    if (!save.Commit()) {
+    // A write error of the disk is the reason even when the encoder noticed it first.
+    if (!save.CheckStream() || (ok && !save.Commit())) {
         picture.SetLastError(save.GetLastError().c_str());
         return false;
     }
-    return true;
+    if (!ok)
+        picture.SetLastError(encoderError.empty() ? ("cannot write " + path).c_str() : encoderError.c_str());
+    return ok;
 }
 
 bool CPictureDoc::OnSaveDocument(const std::string& path)

@@ -154,6 +154,10 @@ public:
     virtual bool ChooseFiles(const std::string& filter, std::vector<std::string>& files) { return false; }
 
     virtual CEditorHandoff& EditorHandoff() = 0;
+
+    // Runs one step of a long piece of work once the windows have handled what waits for them;
+    // a shell without an event loop runs it at once.
+    virtual void RunSoon(std::function<void()> step) { step(); }
 };
 
 // Answers like a shell whose windows do not exist yet: what the documents talk to when the

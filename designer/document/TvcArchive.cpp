@@ -185,6 +185,17 @@ bool TvcArchive::CheckPlane(size_t expected)
     return true;
 }
 
+bool TvcArchive::SkipPlane(size_t expected)
+{
+    if (!CheckPlane(expected))
+        return false;
+    uint32_t raw, packed;
+    GetU32(raw);
+    GetU32(packed);
+    const uint8_t* p;
+    return Take(packed, p);
+}
+
 bool TvcArchive::GetPlane(uint8_t* out, size_t expected)
 {
     if (!CheckPlane(expected))

@@ -45,7 +45,13 @@ public:
     bool CheckPlane(size_t expected);
     // Inflates the next plane (checked before) into `out`, exactly `expected` bytes.
     bool GetPlane(uint8_t* out, size_t expected);
+    // Passes over the next plane (checked like CheckPlane) without inflating it.
+    bool SkipPlane(size_t expected);
     size_t Remaining() const { return m_size - m_pos; }
+    const uint8_t* Data() const { return m_pData; }
+    size_t Size() const { return m_size; }
+    size_t Position() const { return m_pos; }
+    void Seek(size_t pos) { m_pos = pos < m_size ? pos : m_size; }
 
     // Stores the text and returns false: every failure of the serializer goes through here.
     bool Fail(const std::string& text);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -60,9 +61,11 @@ size_t BoundedLength(const char* s, size_t max)
 // serializer needs its storage as it is.
 class TvcRecord {
 public:
-    explicit TvcRecord(TvcArchive& ar) : m_ar(ar) {}
+    // A measuring record walks the file without making any pixel block or mask: it only adds up
+    // the memory they would take, so a file is refused before anything is allocated for it.
+    explicit TvcRecord(TvcArchive& ar, bool measure = false) : m_ar(ar), m_bMeasure(measure) {}
 
-    bool Store(const PxImage& img);
+    bool Store(const PxImage& img, int depth);
     bool Load(PxImage& img, int depth);
 
 private:
@@ -92,11 +95,25 @@ private:
     bool GetRect(RECT& r);
     bool GetCoordinate(int32_t& v);
 
+    // Takes bytes from the whole file's memory budget; false once the file would need more.
+    bool Charge(uint64_t bytes);
+
     static uint8_t FlagsOf(const PxImage& img);
     static uint64_t ShadowPlaneSize(const PxImage& img, int margin);
 
     TvcArchive& m_ar;
+    bool m_bMeasure;
+    uint64_t m_budgetLeft = TVC_MAX_LOAD_BYTES;
 };
+
+bool TvcRecord::Charge(uint64_t bytes)
+{
+    if (bytes > m_budgetLeft)
+        return m_ar.Fail("the layered file needs more than " +
+                         std::to_string(TVC_MAX_LOAD_BYTES >> 20) + " MB of memory");
+    m_budgetLeft -= bytes;
+    return true;
+}
 
 uint8_t TvcRecord::FlagsOf(const PxImage& img)
 {
@@ -122,8 +139,12 @@ uint64_t TvcRecord::ShadowPlaneSize(const PxImage& img, int margin)
 
 // ---- Storing ----
 
-bool TvcRecord::Store(const PxImage& img)
+bool TvcRecord::Store(const PxImage& img, int depth)
 {
+    // What the reader would refuse is never written.
+    if (depth > TVC_MAX_DEPTH)
+        return m_ar.Fail("layers are nested more than " + std::to_string(TVC_MAX_DEPTH) +
+                         " levels deep; a layered file cannot hold them");
     uint8_t flags = FlagsOf(img);
     m_ar.PutU32(kRecordTag);
     StoreHeader(img, flags);
@@ -133,11 +154,11 @@ bool TvcRecord::Store(const PxImage& img)
     StoreFrame(img);
     if (!StorePlanes(img, flags))
         return false;
-    if ((flags & HAS_SUBIMAGE) && !Store(*img.m_pSubImage))
+    if ((flags & HAS_SUBIMAGE) && !Store(*img.m_pSubImage, depth + 1))
         return false;
     m_ar.PutU32(uint32_t(img.m_layers.size()));
     for (const PxImage* layer : img.m_layers)
-        if (!Store(*layer))
+        if (!Store(*layer, depth + 1))
             return false;
     return true;
 }
@@ -360,6 +381,14 @@ bool TvcRecord::LoadPixels(PxImage& img, const Header& h)
     BYTE palette[256 * 4];
     if (!m_ar.GetBytes(palette, size_t(h.colors) * 4) || !m_ar.CheckPlane(h.sizeImage))
         return false;
+    if (!Charge(uint64_t(h.sizeImage) + sizeof(BITMAPINFOHEADER) + uint64_t(h.colors) * 4))
+        return false;
+    if (m_bMeasure) {
+        // The sizes the masks that follow are checked against.
+        img.m_head.biWidth = h.width;
+        img.m_head.biHeight = h.height;
+        return m_ar.SkipPlane(h.sizeImage);
+    }
     BYTE shadowEnabled = img.m_info.bYYEnabled;   // making the block clears it
     if (!img.Create(DWORD(h.width), DWORD(h.height), h.bpp, img.m_info.dwType, true))
         return m_ar.Fail(img.GetLastError());
@@ -499,8 +528,10 @@ bool TvcRecord::LoadMask(BYTE*& mask, uint64_t size)
 {
     if (size > kMaxPlaneBytes)
         return m_ar.Fail("mask is too large");
-    if (!m_ar.CheckPlane(size_t(size)))
+    if (!m_ar.CheckPlane(size_t(size)) || !Charge(size))
         return false;
+    if (m_bMeasure)
+        return m_ar.SkipPlane(size_t(size));
     mask = static_cast<BYTE*>(std::malloc(size ? size_t(size) : 1));
     if (!mask)
         return m_ar.Fail("out of memory");
@@ -569,7 +600,7 @@ bool CTvcObject::Serialize(TvcArchive& ar)
     if (ar.IsStoring()) {
         ar.PutBytes(kMagic, sizeof kMagic);
         ar.PutU16(TVC_VERSION);
-        return record.Store(*m_pImage);
+        return record.Store(*m_pImage, 0);
     }
     uint8_t magic[sizeof kMagic];
     uint16_t version;
@@ -580,6 +611,15 @@ bool CTvcObject::Serialize(TvcArchive& ar)
         return false;
     if (version != TVC_VERSION)
         return ar.Fail("layered file of an unknown version");
+    // First the whole file is measured against the memory budget, then read for real.
+    {
+        TvcArchive walk(ar.Data(), ar.Size());
+        walk.Seek(ar.Position());
+        TvcRecord measure(walk, true);
+        PxImage scratch;
+        if (!measure.Load(scratch, 0))
+            return ar.Fail(walk.GetLastError());
+    }
     PxImage loaded;
     if (!record.Load(loaded, 0))
         return false;
@@ -628,15 +668,8 @@ bool SerializeToFile(const std::string& path, CTvcObject& object, std::string* e
     CSafeSave save(path);
     if (!save.IsOpen())
         return fail(save.GetLastError());
-    std::unique_ptr<FILE, int (*)(FILE*)> fp(std::fopen(save.TempPath().c_str(), "wb"), std::fclose);
-    if (!fp)
-        return fail("cannot write " + path + ": " + std::strerror(errno));
     const std::vector<uint8_t>& data = ar.Buffer();
-    bool written = std::fwrite(data.data(), 1, data.size(), fp.get()) == data.size();
-    written = std::fclose(fp.release()) == 0 && written;
-    if (!written)
-        return fail("cannot write " + path + ": " + std::strerror(errno));
-    if (!save.Commit())
+    if (!save.Write(data.data(), data.size()) || !save.Commit())
         return fail(save.GetLastError());
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "TvcArchive.h"
 
+#include <cstdint>
 #include <string>
 
 class PxImage;
@@ -19,6 +20,9 @@ constexpr uint16_t TVC_VERSION = 1;
 constexpr int TVC_MAX_DEPTH = 8;              // nesting of layers and sub-images
 constexpr uint32_t TVC_MAX_LAYERS = 65536;    // layers of one image
 constexpr int32_t TVC_MAX_COORDINATE = 1 << 24;
+// Memory that all pixel blocks and masks of one file may take together; the writer refuses
+// what the reader would refuse (nesting), so a saved design always opens again.
+constexpr uint64_t TVC_MAX_LOAD_BYTES = uint64_t(1) << 30;
 
 class CTvcObject {
 public:

@@ -119,6 +119,14 @@ CPictureDoc* CDocShellWx::OpenNewDocument()
     return dynamic_cast<CTesvanDoc*>(doc);
 }
 
+void CDocShellWx::RunSoon(std::function<void()> step)
+{
+    if (wxTheApp)
+        wxTheApp->CallAfter(std::move(step));
+    else
+        step();
+}
+
 void CDocShellWx::MessageBox(const std::string& text)
 {
     ShowProgramMessage(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(text));

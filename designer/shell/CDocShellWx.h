@@ -27,6 +27,7 @@ public:
     void OnMakeGif() override {}
     void CloseMainWindow() override;
     CPictureDoc* OpenNewDocument() override;
+    void RunSoon(std::function<void()> step) override;
     bool IsGifPanelOpen() override { return false; }
     void UpdateGifFrameDelays(int) override {}
     bool IsPhotoPanelVisible() override { return false; }

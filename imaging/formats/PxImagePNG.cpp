@@ -153,11 +153,23 @@ void PxImagePNG::ReadHeaderInfo(ReadJob& job)
     }
 }
 
+namespace {
+// Larger than any text, profile or palette chunk a picture needs.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(16) << 20;
+}  // namespace
+
 bool PxImagePNG::DecodeWithJump(ReadJob& job)
 {
     if (setjmp(png_jmpbuf(job.png)))
         return false;
     png_set_read_fn(job.png, job.file, ReadCallback);
+    // A chunk's length comes from the file: a few bytes may claim a gigabyte, which libpng
+    // would otherwise allocate and clear before it finds the file ends. The text, profile and
+    // palette-suggestion chunks are never read here, so they are skipped without a buffer.
+    png_set_chunk_malloc_max(job.png, kMaxChunkBytes);
+    static const png_byte kSkipped[] = {'t', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0',
+                                        'i', 'C', 'C', 'P', '\0', 's', 'P', 'L', 'T', '\0'};
+    png_set_keep_unknown_chunks(job.png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 5);
     png_read_info(job.png, job.info);
 
     const png_uint_32 width = png_get_image_width(job.png, job.info);
@@ -208,9 +220,12 @@ bool PxImagePNG::DecodeWithJump(ReadJob& job)
     png_read_update_info(job.png, job.info);
     job.rowBytes = png_get_rowbytes(job.png, job.info);
 
-    // libpng merges the passes of an interlaced file into the rows it is given, so such a
-    // file is read whole; any other is read row by row.
-    const size_t rows = passes > 1 ? height : 1;
+    // libpng merges the passes of an interlaced file into the row it is given, so each row is
+    // gathered back from the picture before a later pass and stored again after it: the picture
+    // itself holds the passes read so far, and one row is all the extra memory. Only 2-bit
+    // rows, widened when stored, keep the packed file rows whole (a quarter of the picture).
+    const bool whole = passes > 1 && job.bitDepth == 2;
+    const size_t rows = whole ? height : 1;
     job.rowbuf = static_cast<BYTE*>(malloc(job.rowBytes * rows + 8));
     if (!job.rowbuf)
         return Fail(PXERR_CREATE_ALLOC);
@@ -221,14 +236,44 @@ bool PxImagePNG::DecodeWithJump(ReadJob& job)
         for (DWORD y = 0; y < height; y++) {
             if (GetEscape())
                 return false;
-            BYTE* row = job.rowbuf + (passes > 1 ? job.rowBytes * y : 0);
+            BYTE* row = job.rowbuf + (whole ? job.rowBytes * y : 0);
+            if (passes > 1 && !whole && pass > 0)
+                GatherRow(job, row, y);
             png_read_row(job.png, row, nullptr);
-            if (pass == passes - 1)
+            if (!whole || pass == passes - 1)
                 StoreRow(job, row, y);
         }
     }
     png_read_end(job.png, nullptr);
     return true;
+}
+
+// The row as libpng gave it, rebuilt from the picture (the inverse of StoreRow).
+void PxImagePNG::GatherRow(const ReadJob& job, BYTE* out, DWORD y) const
+{
+    const DWORD width = GetWidth();
+    const DWORD dibRow = GetHeight() - 1 - y;
+    const BYTE* src = GetBits(dibRow);
+    const BYTE* alpha = m_pAlpha ? m_pAlpha + size_t(dibRow) * width : nullptr;
+    switch (job.channels) {
+    case 2:
+        for (DWORD x = 0; x < width; x++) {
+            out[2 * x] = src[x];
+            out[2 * x + 1] = alpha[x];
+        }
+        break;
+    case 4:
+        for (DWORD x = 0; x < width; x++, src += 3, out += 4) {
+            out[0] = src[0];
+            out[1] = src[1];
+            out[2] = src[2];
+            out[3] = alpha[x];
+        }
+        break;
+    default:
+        memcpy(out, src, job.rowBytes < GetRowSize() ? job.rowBytes : GetRowSize());
+        break;
+    }
 }
 
 void PxImagePNG::StoreRow(const ReadJob& job, const BYTE* src, DWORD y)

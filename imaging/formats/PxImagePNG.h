@@ -28,5 +28,6 @@ private:
     bool EncodeWithJump(WriteJob& job);
     void ReadHeaderInfo(ReadJob& job);
     void StoreRow(const ReadJob& job, const BYTE* src, DWORD y);
+    void GatherRow(const ReadJob& job, BYTE* out, DWORD y) const;
     void BuildAlphaRow(DWORD y, BYTE* dst) const;
 };

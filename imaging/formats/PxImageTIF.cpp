@@ -322,11 +322,48 @@ bool PxImageTIF::DecodePage(TIFF* tif)
     return Orient(p.orientation);
 }
 
-// Colour pages through libtiff's RGBA interface, which also turns them upright.
+// One row of libtiff's RGBA raster into picture row y (counted from the top).
+void PxImageTIF::StoreRgbaRow(const Page& p, const uint32_t* src, uint32_t y)
+{
+    const bool associated = p.spp >= 4 && p.extraKind == EXTRASAMPLE_ASSOCALPHA;
+    const DWORD dibRow = GetHeight() - 1 - y;
+    BYTE* row = GetBits(dibRow);
+    for (uint32_t x = 0; x < p.width; ++x) {
+        const uint32_t v = src[x];
+        BYTE r = BYTE(TIFFGetR(v)), g = BYTE(TIFFGetG(v)), b = BYTE(TIFFGetB(v));
+        const BYTE a = BYTE(TIFFGetA(v));
+        // Our alpha is straight: colours stored multiplied by alpha are divided back.
+        if (associated && a > 0 && a < 255) {
+            r = BYTE(std::min(255, (r * 255 + a / 2) / a));
+            g = BYTE(std::min(255, (g * 255 + a / 2) / a));
+            b = BYTE(std::min(255, (b * 255 + a / 2) / a));
+        }
+        row[x * 3] = b;
+        row[x * 3 + 1] = g;
+        row[x * 3 + 2] = r;
+        if (p.spp >= 4)
+            AlphaSet(long(x), long(dibRow), a);
+    }
+}
+
+// Colour pages through libtiff's RGBA interface. An upright page is read a strip or a row of
+// tiles at a time straight into the picture; any other orientation is turned by libtiff,
+// which needs the whole raster.
 bool PxImageTIF::ReadRgba(TIFF* tif, const Page& p)
 {
-    const uint64_t count = uint64_t(p.width) * p.height;
-    if (count * 4 > kMaxBuffer)
+    const bool tiled = TIFFIsTiled(tif);
+    uint32_t bandW = p.width, bandH = p.height;
+    if (p.orientation == ORIENTATION_TOPLEFT) {
+        if (tiled) {
+            TIFFGetField(tif, TIFFTAG_TILEWIDTH, &bandW);
+            TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandH);
+        } else {
+            bandH = std::min(p.rowsPerStrip ? p.rowsPerStrip : p.height, p.height);
+        }
+    }
+    const bool whole = bandW == p.width && bandH == p.height;
+    const uint64_t count = uint64_t(bandW) * bandH;
+    if (bandW == 0 || bandH == 0 || count * 4 > kMaxBuffer)
         return Fail(kNoRaster);
     std::vector<uint32_t> raster;
     try {
@@ -334,30 +371,47 @@ bool PxImageTIF::ReadRgba(TIFF* tif, const Page& p)
     } catch (const std::bad_alloc&) {
         return Fail(kNoRaster);
     }
-    if (!TIFFReadRGBAImage(tif, p.width, p.height, raster.data(), 1))
-        return Fail(kCorrupted);
-    const bool associated = p.spp >= 4 && p.extraKind == EXTRASAMPLE_ASSOCALPHA;
-    for (uint32_t y = 0; y < p.height; ++y) {
+    if (whole) {
+        // The raster comes bottom row first, as the picture's rows.
+        if (!TIFFReadRGBAImage(tif, p.width, p.height, raster.data(), 1))
+            return Fail(kCorrupted);
+        for (uint32_t y = 0; y < p.height; ++y) {
+            if (GetEscape())
+                return Fail(kCancelled);
+            StoreRgbaRow(p, &raster[size_t(p.height - 1 - y) * p.width], y);
+        }
+        return true;
+    }
+    for (uint32_t top = 0; top < p.height; top += bandH) {
         if (GetEscape())
             return Fail(kCancelled);
-        BYTE* row = GetBits(y);
-        const uint32_t* src = &raster[size_t(y) * p.width];
-        for (uint32_t x = 0; x < p.width; ++x) {
-            const uint32_t v = src[x];
-            BYTE r = BYTE(TIFFGetR(v)), g = BYTE(TIFFGetG(v)), b = BYTE(TIFFGetB(v));
-            const BYTE a = BYTE(TIFFGetA(v));
-            // Our alpha is straight: colours stored multiplied by alpha are divided back.
-            if (associated && a > 0 && a < 255) {
-                r = BYTE(std::min(255, (r * 255 + a / 2) / a));
-                g = BYTE(std::min(255, (g * 255 + a / 2) / a));
-                b = BYTE(std::min(255, (b * 255 + a / 2) / a));
-            }
-            row[x * 3] = b;
-            row[x * 3 + 1] = g;
-            row[x * 3 + 2] = r;
-            if (p.spp >= 4)
-                AlphaSet(long(x), long(y), a);
+        const uint32_t rows = std::min(bandH, p.height - top);
+        if (!tiled) {
+            // A strip comes bottom row first.
+            if (!TIFFReadRGBAStrip(tif, top, raster.data()))
+                return Fail(kCorrupted);
+            for (uint32_t r = 0; r < rows; ++r)
+                StoreRgbaRow(p, &raster[size_t(rows - 1 - r) * p.width], top + r);
+            continue;
         }
+        // A tile fills its whole raster bottom row first, also at the picture's edges; the
+        // tiles of one band are gathered into its rows.
+        std::vector<uint32_t> band;
+        try {
+            band.resize(size_t(p.width) * rows);
+        } catch (const std::bad_alloc&) {
+            return Fail(kNoRaster);
+        }
+        for (uint32_t left = 0; left < p.width; left += bandW) {
+            if (!TIFFReadRGBATile(tif, left, top, raster.data()))
+                return Fail(kCorrupted);
+            const uint32_t cols = std::min(bandW, p.width - left);
+            for (uint32_t r = 0; r < rows; ++r)
+                std::memcpy(&band[size_t(r) * p.width + left], &raster[size_t(bandH - 1 - r) * bandW],
+                            cols * sizeof(uint32_t));
+        }
+        for (uint32_t r = 0; r < rows; ++r)
+            StoreRgbaRow(p, &band[size_t(r) * p.width], top + r);
     }
     return true;
 }

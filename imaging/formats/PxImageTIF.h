@@ -33,6 +33,7 @@ protected:
 private:
     struct Page;
     bool DecodePage(struct tiff* tif);
+    void StoreRgbaRow(const Page& p, const uint32_t* src, uint32_t y);
     bool ReadRgba(struct tiff* tif, const Page& p);
     bool ReadSamples(struct tiff* tif, const Page& p);
     bool SetUpPalette(struct tiff* tif, const Page& p, std::vector<RGBQUAD>& wide);

@@ -317,7 +317,9 @@ TEST_F(ClipboardExchange, ABrokenPngFromAnotherProgramGivesNothing)
 {
     std::string file = TempPath("broken.png");
     std::string bytes = "\x89PNG\r\n\x1A\n";
-    bytes += std::string("\0\0\0\x0DIHDR\x7F\xFF\xFF\xFF\x7F\xFF\xFF\xFF", 20);   // 2^31-1 square
+    // A header chunk of a 2^31-1 square, 8-bit RGB, and nothing after it.
+    const char header[] = "\0\0\0\x0D" "IHDR" "\x7F\xFF\xFF\xFF" "\x7F\xFF\xFF\xFF" "\x08\x02\0\0\0";
+    bytes += std::string(header, sizeof header - 1);
     WriteFile(file, bytes);
     {
         XclipOwner owner("image/png", file);

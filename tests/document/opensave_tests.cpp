@@ -8,10 +8,17 @@
 #include "PxImage.h"
 #include "PxImageJPG.h"
 
+#include "SafeSave.h"
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +57,48 @@ protected:
 
     TestDoc doc;
 };
+
+// Runs the save in a child process whose files may not grow past `limit` bytes, as on a disk
+// that fills part-way; answers what the save said, or "saved" when it claimed success.
+template <typename Save>
+std::string SaveWithFileLimit(rlim_t limit, Save save)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails with EFBIG instead
+        struct rlimit rl = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        std::string said;
+        if (!save(said))
+            said = "failed: " + said;
+        else
+            said = "saved";
+        (void)!write(fds[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        said.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return said;
+}
+
+bool NoTemporaryFileIn(const std::string& dir)
+{
+    for (auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().find(".tesvan-save") != std::string::npos)
+            return false;
+    return true;
+}
 
 }  // namespace
 
@@ -310,4 +359,68 @@ TEST(SaveOk, TextIsCutAt255Bytes)
 {
     EXPECT_EQ(FormatSaveOk("/a.jpg"), "saveok:/a.jpg");
     EXPECT_EQ(FormatSaveOk(std::string(400, 'x')).size(), 255u);
+}
+
+// A disk that fills part-way through the write: the old file stays byte for byte and the
+// message says why, for pictures, animations and layered files alike.
+TEST_F(OpenSave, SaveThatRunsOutOfSpacePartWayKeepsTheOldFileAndSaysWhy)
+{
+    Open(doc, MakePicture("big.png", "-size 600x400 plasma:fractal -seed 3"));
+    const std::string old = std::string(64 * 1024, 'o');
+    for (const char* name : {"big.bmp", "big.gif", "big.tvc"}) {
+        const std::string target = Dir() + name;
+        std::ofstream(target, std::ios::binary) << old;
+        std::string said = SaveWithFileLimit(32 * 1024, [&](std::string& message) {
+            bool ok = std::string(name) == "big.tvc" ? doc.SaveLayeredDocument(target)
+                                                    : doc.OnSaveDocument(target);
+            message = shell.messages.empty() ? std::string() : shell.messages.back();
+            return ok;
+        });
+        EXPECT_EQ(said.rfind("failed: cannot write " + target, 0), 0u) << name << ": " << said;
+        EXPECT_NE(said.find("File too large"), std::string::npos) << name << ": " << said;
+        EXPECT_EQ(ReadFile(target), old) << name;
+    }
+    EXPECT_TRUE(NoTemporaryFileIn(Dir()));
+    // Without the limit the same saves go through.
+    ASSERT_TRUE(doc.OnSaveDocument(Dir() + "big.bmp"));
+    EXPECT_TRUE(RunTool("identify '" + Dir() + "big.bmp'"));
+}
+
+TEST_F(OpenSave, ReadOnlyFilesAreRefusedAndLinksAreWrittenThrough)
+{
+    Open(doc, MakePicture("p.png", "-size 8x6 xc:red"));
+    const std::string locked = Dir() + "locked.bmp";
+    std::ofstream(locked) << "keep me";
+    chmod(locked.c_str(), 0444);
+    EXPECT_FALSE(doc.OnSaveDocument(locked));
+    ASSERT_FALSE(shell.messages.empty());
+    EXPECT_NE(shell.messages.back().find("read-only"), std::string::npos) << shell.messages.back();
+    EXPECT_EQ(ReadFile(locked), "keep me");
+
+    EXPECT_FALSE(doc.OnSaveDocument(Dir() + "missing/out.bmp"));
+    EXPECT_NE(shell.messages.back().find("No such file or directory"), std::string::npos)
+        << shell.messages.back();
+
+    // A link in one folder to a picture in another: the picture is replaced, the link stays.
+    std::filesystem::create_directory(Dir() + "real");
+    const std::string real = Dir() + "real/target.bmp";
+    std::ofstream(real) << "old";
+    chmod(real.c_str(), 0640);
+    const std::string link = Dir() + "link.bmp";
+    ASSERT_EQ(symlink("real/target.bmp", link.c_str()), 0);
+    ASSERT_TRUE(doc.OnSaveDocument(link)) << (shell.messages.empty() ? "" : shell.messages.back());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    PxImage back(real.c_str(), PXIMAGE_FORMAT_BMP);
+    EXPECT_EQ(back.GetWidth(), 8u);
+    struct stat st;
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(NoTemporaryFileIn(Dir()));
+    EXPECT_TRUE(NoTemporaryFileIn(Dir() + "real"));
+
+    // A link to a file not made yet makes it where the link points.
+    ASSERT_EQ(symlink("real/new.tvc", (Dir() + "new.tvc").c_str()), 0);
+    ASSERT_TRUE(doc.SaveLayeredDocument(Dir() + "new.tvc"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Dir() + "real/new.tvc"));
+    EXPECT_TRUE(std::filesystem::is_symlink(Dir() + "new.tvc"));
 }

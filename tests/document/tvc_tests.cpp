@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/resource.h>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -45,7 +46,9 @@ struct Forged {
     int32_t left = 0;
     uint32_t layers = 0;
     int nested = 0;   // a chain of this many single child layers
+    uint32_t copies = 0;  // this many child layers, each a copy of this record
     uint32_t planeRaw = 36, planePacked = 8;
+    std::vector<uint8_t> plane;  // a whole stored plane in place of the forged lengths
 };
 
 void ForgeRecord(TvcArchive& ar, const Forged& f, int depth)
@@ -109,7 +112,9 @@ void ForgeRecord(TvcArchive& ar, const Forged& f, int depth)
     ar.PutI16(-1);
     for (int i = 0; i < 36; i++)
         ar.PutI32(0);
-    if (f.flags & 1) {
+    if ((f.flags & 1) && !f.plane.empty()) {
+        ar.PutBytes(f.plane.data(), f.plane.size());
+    } else if (f.flags & 1) {
         ar.PutU32(f.planeRaw);
         ar.PutU32(f.planePacked);
         for (uint32_t i = 0; i < std::min(f.planePacked, 8u); i++)
@@ -118,6 +123,10 @@ void ForgeRecord(TvcArchive& ar, const Forged& f, int depth)
     if (depth < f.nested) {
         ar.PutU32(1);
         ForgeRecord(ar, f, depth + 1);
+    } else if (depth == 0 && f.copies) {
+        ar.PutU32(f.copies);
+        for (uint32_t i = 0; i < f.copies; i++)
+            ForgeRecord(ar, f, 1);
     } else {
         ar.PutU32(depth == 0 ? f.layers : 0);
     }
@@ -279,4 +288,85 @@ TEST(TvcFile, FirstVersionFileStoresToTheSameBytes)
     EXPECT_EQ(design.GetLayer(3)->GetSubImage()->GetNumLayers(), 8);
     EXPECT_EQ(design.GetShowZoom(), 0.75);
     EXPECT_EQ(Store(design), bytes);
+}
+
+long PeakKilobytes()
+{
+    struct rusage use {};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_maxrss;
+}
+
+// Twenty layers of 8000x8000 compress to a few megabytes but would take almost 4 GB: the
+// whole file is measured before any pixel block is made, and refused.
+TEST(TvcFile, AFileBeyondTheMemoryBudgetIsRefusedBeforeAnythingIsAllocated)
+{
+    Forged f;
+    f.width = f.height = 8000;
+    f.sizeImage = 8000u * 8000u * 3u;
+    f.flags = 1;
+    f.copies = 20;
+    {
+        std::vector<uint8_t> zeros(f.sizeImage);
+        TvcArchive plane;
+        ASSERT_TRUE(plane.PutPlane(zeros.data(), zeros.size()));
+        f.plane = plane.Buffer();
+    }
+    std::vector<uint8_t> bytes = ForgeFile(f);
+    EXPECT_LT(bytes.size(), 8u << 20);
+
+    const TempFolder folder;
+    const std::string path = folder.Path() + "/huge.tvc";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+    bytes = {};
+    const long before = PeakKilobytes();
+    PxImage img(7, 5, 24);
+    CTvcObject tvc;
+    tvc.m_pImage = &img;
+    std::string error;
+    EXPECT_FALSE(SerializeFromFile(path, tvc, &error));
+    EXPECT_NE(error.find("needs more than 1024 MB of memory"), std::string::npos) << error;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_EQ(img.GetWidth(), 7u);
+    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+}
+
+// A chain of layers as deep as the reader takes saves and opens again; one level deeper is
+// refused before anything is written, and the old file stays as it was.
+TEST(TvcFile, TheWriterRefusesNestingTheReaderWouldRefuse)
+{
+    auto chain = [](int depth) {
+        auto root = std::make_unique<PxImage>(4, 3, 24);
+        PxImage* at = root.get();
+        for (int i = 0; i < depth; i++) {
+            at = AddLayer(*at);
+            at->Copy(PxImage(2, 2, 24));
+        }
+        return root;
+    };
+    const TempFolder folder;
+    const std::string path = folder.Path() + "/deep.tvc";
+    std::ofstream(path) << "old content";
+    std::string error;
+
+    std::unique_ptr<PxImage> deepest = chain(TVC_MAX_DEPTH);
+    CTvcObject tvc;
+    tvc.m_pImage = deepest.get();
+    ASSERT_TRUE(SerializeToFile(path, tvc, &error)) << error;
+    PxImage back;
+    CTvcObject reader;
+    reader.m_pImage = &back;
+    EXPECT_TRUE(SerializeFromFile(path, reader, &error)) << error;
+
+    std::ofstream(path, std::ios::trunc) << "old content";
+    for (int depth : {TVC_MAX_DEPTH + 1, 12}) {
+        std::unique_ptr<PxImage> tooDeep = chain(depth);
+        tvc.m_pImage = tooDeep.get();
+        EXPECT_FALSE(SerializeToFile(path, tvc, &error)) << depth;
+        EXPECT_NE(error.find("nested more than 8 levels"), std::string::npos) << error;
+        std::ifstream in(path);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "old content");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }

@@ -429,3 +429,43 @@ TEST_F(ChannelTest, MainLoopWatchServesTheEndpoint)
     EXPECT_EQ(received, "Edit=/tmp/images/");
     EXPECT_EQ(WaitExit(child), 0);
 }
+
+// A peer of our own user that connects and sends only part of its request must not hold up
+// the thread that serves the window: the next sender is answered at once.
+TEST_F(ChannelTest, APeerThatSendsOnlyAHeaderDoesNotHoldUpTheWindow)
+{
+    std::string received;
+    ChannelEndpoint endpoint;
+    ASSERT_TRUE(endpoint.Open(Record(10, 0, "Slow", ""), [&](const ChannelMessage& m) {
+        received = m.Text();
+        return 5;
+    }));
+    std::vector<int> stalled;
+    for (int i = 0; i < 3; i++) {
+        int fd = ConnectRaw(WindowRegistry::SocketPath(Folder(), 10));
+        ASSERT_GE(fd, 0);
+        std::string bytes = EncodeRequest(ChannelMessage::CopyData("stalled"));
+        ChannelIo::WriteAll(fd, bytes.substr(0, i == 0 ? 10 : kChannelRequestHeaderSize));
+        stalled.push_back(fd);
+    }
+    int64_t start = ChannelIo::Now();
+    pid_t child = Spawn([] {
+        int64_t result = 0;
+        return CopyDataChannel::Send(10, ChannelMessage::CopyData("prompt"), &result, 5000) && result == 5 ? 0 : 1;
+    });
+    ServeUntil(endpoint, [&] { return !received.empty(); });
+    EXPECT_EQ(received, "prompt");
+    EXPECT_LT(ChannelIo::Now() - start, 1000);
+    EXPECT_EQ(WaitExit(child), 0);
+    // The stalled peers are answered as broken once their time is up.
+    for (int fd : stalled) {
+        uint8_t reply[kChannelReplySize];
+        ChannelStatus status;
+        int64_t result;
+        ASSERT_TRUE(ChannelIo::ReadAll(fd, reply, sizeof(reply), ChannelIo::Now() + 4000));
+        ASSERT_TRUE(DecodeReply(reply, status, result));
+        EXPECT_EQ(status, ChannelStatus::BadRequest);
+        close(fd);
+    }
+    EXPECT_EQ(received, "prompt");
+}

@@ -40,6 +40,7 @@ public:
                  const std::string& stderrPath);
     ~ChildProcess();
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     // The exit status, or -1 when it did not end in time (it is then killed).
     int Wait(int timeoutMs);
 

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -193,6 +195,65 @@ TEST(DesignerProgram, CommandLinePictureOpensAndSavesBackToItsPath)
 
     ASSERT_TRUE(windows.RequestClose(frame));
     EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());
+}
+
+// The most memory the process has held, in kilobytes.
+long PeakKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Files of thousands of frames (made here, a few hundred kilobytes each): the designer opens
+// the first frames, keeps answering, stays well inside its memory and says what it left out.
+TEST(DesignerProgram, FilesOfVeryManyFramesOpenBoundedAndSayWhatWasLeftOut)
+{
+    struct Case {
+        const char* file;
+        const char* make;
+        const char* said;
+    } cases[] = {
+        {"many.gif", "gif {} 5000", "many 共有 5000 帧, 只打开了 100 帧; 第 101 至 5000 帧"},
+        {"huge.ico", "ico {} 100 8000", "huge 共有 100 帧, 只打开了 1 帧; 第 2 至 100 帧"},
+    };
+    for (const Case& c : cases) {
+        Installation install;
+        TempFolder pictures;
+        std::string path = pictures / c.file;
+        std::string make = c.make;
+        make.replace(make.find("{}"), 2, "'" + path + "'");
+        ASSERT_EQ(std::system(("python3 " TESVAN_MANY_FRAMES_SCRIPT " " + make).c_str()), 0);
+        EXPECT_LT(fs::file_size(path), 300u * 1024) << c.file;
+
+        VirtualDisplay display;
+        ASSERT_TRUE(display.Ok());
+        auto program = install.Start(display.Name(), path);
+        XWindows windows(display.Name());
+        unsigned long frame = windows.WaitForTitle(kTitle, kStartTimeoutMs);
+        ASSERT_NE(frame, 0u) << ReadTextFile(install.StderrPath());
+        auto shown = std::chrono::steady_clock::now();
+        bool said = false;
+        while (!said && std::chrono::steady_clock::now() - shown < std::chrono::seconds(30)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            said = ReadTextFile(install.StderrPath()).find(c.said) != std::string::npos;
+        }
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shown);
+        EXPECT_TRUE(said) << c.file << ": " << ReadTextFile(install.StderrPath());
+        // About 10 s on a machine shared with parallel builds; the bound leaves room for such load.
+        EXPECT_LT(took.count(), 20000) << c.file;
+        long peak = PeakKilobytes(program->Pid());
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, 1024 * 1024) << c.file << ": peak " << peak / 1024 << " MB";
+        // The message box closed itself on a timer of the event loop (the windows answered), and
+        // the program runs on with its documents.
+        int status = 0;
+        EXPECT_EQ(waitpid(program->Pid(), &status, WNOHANG), 0) << c.file << " ended: "
+                                                                 << ReadTextFile(install.StderrPath());
+    }
 }
 
 // A file on the command line that is no picture: its message, and the start ends.

@@ -1,4 +1,6 @@
-// Feeds arbitrary bytes to every image reader through content detection.
+// Feeds arbitrary bytes to one image reader, chosen when the harness is built
+// (TESVAN_FUZZ_FORMAT): each reader gets the whole run to itself instead of a share of a
+// search through all of them.
 #include "PxImage.h"
 
 #include <cstddef>
@@ -7,8 +9,8 @@
 
 namespace {
 // Pictures larger than this are only read header-first: the readers' paths do not depend on
-// the size, and huge allocations would only slow the search down.
-constexpr uint64_t kMaxPixels = uint64_t(1) << 22;
+// the size, and huge allocations would only slow the run down.
+constexpr uint64_t kMaxPixels = uint64_t(1) << 20;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -19,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PxMemFile file(bytes.data(), DWORD(bytes.size()));
         PxImage header;
         header.SetEscape(-1);
-        if (header.Decode(&file, PXIMAGE_FORMAT_UNKNOWN) &&
+        if (header.Decode(&file, TESVAN_FUZZ_FORMAT) &&
             uint64_t(header.GetWidth()) * header.GetHeight() > kMaxPixels)
             return 0;
     }
@@ -27,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PxImage image;
     // The last byte picks the frame to read, so later frames of animations are reached too.
     image.SetFrame(size ? long(data[size - 1] % 4) : 0);
-    image.Decode(&file, PXIMAGE_FORMAT_UNKNOWN);
+    image.Decode(&file, TESVAN_FUZZ_FORMAT);
     return 0;
 }
