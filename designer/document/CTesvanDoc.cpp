@@ -19,7 +19,6 @@ CTesvanDoc::CTesvanDoc()
 {
     BindImageCommands();
     BindLayerCommands();
-    BindTextCommand();
 }
 
 int GetViewHint(const wxObject* hint)

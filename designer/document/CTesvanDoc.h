@@ -86,10 +86,6 @@ private:
     void OnUpdateLayerCommand(wxUpdateUIEvent& event);
     bool IsFirstViewPlayingGif();
 
-    // The text tool's command and its tool-bar state (CTesvanDocText.cpp).
-    void BindTextCommand();
-    void OnUpdateAddText(wxUpdateUIEvent& event);
-
     void OnFileSave(wxCommandEvent& event);
     void OnFileSaveLayered(wxCommandEvent& event);
     void OnUpdateSave(wxUpdateUIEvent& event);

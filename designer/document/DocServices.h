@@ -122,7 +122,7 @@ public:
     // Shows a hidden text panel bound to the document's first view, stepping to the next text
     // layer when the picture has layers.
     virtual void ShowTextPanel(CPictureDoc& doc) = 0;
-    // Hides the text panel when it is visible (another tool than the text tool was chosen).
+    // Hides the text panel when it is shown (the text tool was left).
     virtual void HideTextPanel() {}
     // The adjustment panel's apply (a double click beside every layer while its page shows).
     virtual void ApplyAdjustPanel() {}

@@ -3,8 +3,6 @@
 
 #include "SafeSave.h"
 
-#include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -72,13 +70,6 @@ bool WriteTextWatermark(const std::string& path, const TextWatermark& mark)
     CSafeSave save(path);
     if (!save.IsOpen())
         return false;
-    {
-        std::ofstream out(save.TempPath(), std::ios::binary | std::ios::trunc);
-        const std::string text = FormatTextWatermark(mark);
-        out.write(text.data(), std::streamsize(text.size()));
-        out.flush();
-        if (!out)
-            return false;
-    }
-    return save.Commit();
+    const std::string text = FormatTextWatermark(mark);
+    return save.Write(text.data(), text.size()) && save.Commit();
 }
