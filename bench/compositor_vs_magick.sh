@@ -2,7 +2,7 @@
 # Times ImageMagick compositing the layers of the compositor benchmark's 2000 x 2000 design
 # (picture, layers with alpha, shadows, frame corners; the text layer has no counterpart) into
 # one picture held in memory, and prints its median time beside our compositor's time per
-# frame at zoom 1 and 0.5 and per flattening.
+# frame at zoom 1 and 0.5 and per flattening, and each screen frame over a 60 Hz frame.
 #
 #   bench/compositor_vs_magick.sh [BUILD_DIR] [RUNS]
 #
@@ -56,4 +56,7 @@ magick=$(echo "$times" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } EN
         printf "%-28s %12.1f\n", "ImageMagick, 2000x2000", magick
         if (magick > 0)
             printf "%-28s %12.2f\n", "flattening ours/magick", t["BM_Flatten/real_time"] / magick
+        # A screen frame beside the 16.7 ms of one frame at 60 Hz.
+        printf "%-28s %12.2f\n", "zoom 1 frame / 60 Hz frame", t["BM_ScreenFrame/100/real_time"] / (1000 / 60)
+        printf "%-28s %12.2f\n", "zoom 0.5 frame / 60 Hz frame", t["BM_ScreenFrame/50/real_time"] / (1000 / 60)
     }'

@@ -28,9 +28,9 @@ void CContainerView::OnInitialUpdate()
     frame->GetTabCtrl()->InsertItem(0, wxString::FromUTF8(kWaitLabel), page);
 }
 
-CIEView* CContainerView::AddPage()
+CIEView* CContainerView::AddPage(WebKitWebView* opener)
 {
-    return m_pViewManView->AddPage();
+    return m_pViewManView->AddPage(opener);
 }
 
 bool CContainerView::ActivatePage(int index)

@@ -6,6 +6,7 @@
 
 class CIEView;
 class CViewManView;
+typedef struct _WebKitWebView WebKitWebView;
 
 class CContainerView : public wxPanel {
 public:
@@ -14,7 +15,7 @@ public:
     // Adds the first page, shows it and gives it the tab "请稍候……".
     void OnInitialUpdate();
 
-    CIEView* AddPage();
+    CIEView* AddPage(WebKitWebView* opener = nullptr);
     bool ActivatePage(int index);
     CIEView* GetActivePage() const;
     CViewManView* GetPageManager() const { return m_pViewManView; }

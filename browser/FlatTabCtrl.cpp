@@ -206,6 +206,9 @@ bool CFlatTabCtrl::DeleteItem(int index)
     m_labels.erase(m_labels.begin() + index);
     m_data.erase(m_data.begin() + index);
     m_tooltips.erase(m_tooltips.begin() + index);
+    // The selected tab stays selected when a tab before it goes.
+    if (index < m_nSel)
+        --m_nSel;
     if (SendSelChanging()) {
         if (m_nSel >= GetItemCount() && GetItemCount() > 0)
             m_nSel = GetItemCount() - 1;

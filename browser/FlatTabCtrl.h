@@ -35,6 +35,7 @@ public:
     // Appends a tab whatever the index (which must lie in 0..count); -1 for others. The only
     // tab becomes the selected one.
     virtual int InsertItem(int index, const wxString& label, wxWindow* data);
+    // Removes the tab; the selected tab stays selected (the last one when it was the one).
     virtual bool DeleteItem(int index);
     virtual bool GetItemRect(int index, wxRect& rect) const;
     virtual int HitTest(const wxPoint& point) const;

@@ -7,6 +7,7 @@
 #include "FlatTabCtrl.h"
 #include "MainFrame.h"
 #include "OExploreApp.h"
+#include "PageWebView.h"
 #include "SiteHosts.h"
 #include "UploadDialog.h"
 #include "WindowRegistry.h"
@@ -20,6 +21,7 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/uri.h>
+#include <wx/weakref.h>
 #include <wx/webview.h>
 
 wxBEGIN_EVENT_TABLE(CIEView, wxPanel)
@@ -37,6 +39,25 @@ namespace {
 constexpr const char* kTemplateEditorTitleMark = "铺铺～";
 constexpr const char* kDocumentHtmlScript =
     "document.documentElement ? document.documentElement.innerHTML : ''";
+
+// WebKit lets a script close only a window that a script opened; the pages of this browser are
+// tabs that a page may close, as the page control of the original let it. The top window's
+// close() asks the program instead.
+constexpr const char* kCloseHandler = "tesvanClose";
+constexpr const char* kCloseScript =
+    "(function () {"
+    "  if (window.top !== window || !window.webkit || !window.webkit.messageHandlers) return;"
+    "  var handler = window.webkit.messageHandlers.tesvanClose;"
+    "  if (handler) window.close = function () { handler.postMessage(''); };"
+    "})();";
+
+// The page of a web view, kept on the view for WebKit's signals that name only the view.
+constexpr const char* kPageKey = "tesvan-page";
+
+bool IsBlankPage(const wxString& address)
+{
+    return address.empty() || address == kHomePage;
+}
 
 std::string Utf8(const wxString& text)
 {
@@ -68,14 +89,19 @@ int WxKeyCode(guint keyval)
 
 } // namespace
 
-CIEView::CIEView(wxWindow* parent, CMainFrame* frame)
+CIEView::CIEView(wxWindow* parent, CMainFrame* frame, WebKitWebView* opener)
     : wxPanel(parent, wxID_ANY, wxPoint(-800, -600), wxSize(800, 600), wxBORDER_NONE)
     , m_pFrame(frame)
+    , m_bOpenedByPage(opener != nullptr)
 {
     // Composited drawing leaves the page blank inside another program's window (and on X
     // servers without GL); the plain path draws everywhere. Read when the first view is made.
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    m_pBrowser = wxWebView::New(this, wxID_ANY, kHomePage);
+    PageWebViewSignals early;
+    early.create = G_CALLBACK(&CIEView::OnNewWindow2);
+    early.decidePolicy = G_CALLBACK(&CIEView::OnDecidePolicy);
+    early.data = this;
+    m_pBrowser = CreatePageWebView(this, opener, kHomePage, early);
     if (!m_pBrowser)
         return;
     m_pBrowser->EnableContextMenu(false);   // right clicks show no menu
@@ -89,14 +115,33 @@ CIEView::CIEView(wxWindow* parent, CMainFrame* frame)
     Bind(wxEVT_WEBVIEW_NAVIGATED, &CIEView::OnNavigateComplete2, this, m_pBrowser->GetId());
     Bind(wxEVT_WEBVIEW_LOADED, &CIEView::OnDocumentComplete, this, m_pBrowser->GetId());
     Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &CIEView::OnTitleChange, this, m_pBrowser->GetId());
-    Bind(wxEVT_WEBVIEW_NEWWINDOW, &CIEView::OnNewWindow2, this, m_pBrowser->GetId());
     Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, &CIEView::OnScriptResult, this, m_pBrowser->GetId());
+    Bind(wxEVT_WEBVIEW_ERROR, &CIEView::OnLoadError, this, m_pBrowser->GetId());
 
     auto* native = static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend());
+    g_object_set_data(G_OBJECT(native), kPageKey, this);
     g_signal_connect(native, "close", G_CALLBACK(&CIEView::OnScriptClose), this);
     g_signal_connect(native, "run-file-chooser", G_CALLBACK(&CIEView::OnRunFileChooser), this);
     g_signal_connect(native, "button-press-event", G_CALLBACK(&CIEView::OnButtonPress), this);
     g_signal_connect(native, "key-press-event", G_CALLBACK(&CIEView::OnKeyPress), this);
+    // Straight through WebKit: the toolkit's own way runs a script and waits for it, which a
+    // page that WebKit has not loaded yet never answers.
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(native);
+    if (webkit_user_content_manager_register_script_message_handler(content, kCloseHandler)) {
+        g_signal_connect(content, (std::string("script-message-received::") + kCloseHandler).c_str(),
+                         G_CALLBACK(&CIEView::OnScriptMessage), this);
+        WebKitUserScript* script = webkit_user_script_new(kCloseScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+    // Downloads that get past the response check (a link's download attribute) end here.
+    static bool contextWatched = false;
+    if (!contextWatched) {
+        g_signal_connect(webkit_web_view_get_context(native), "download-started",
+                         G_CALLBACK(&CIEView::OnDownloadStarted), nullptr);
+        contextWatched = true;
+    }
 
     // Keys that the page control answers itself.
     const wxAcceleratorEntry keys[] = {
@@ -116,8 +161,12 @@ CIEView::CIEView(wxWindow* parent, CMainFrame* frame)
 
 CIEView::~CIEView()
 {
-    if (m_pBrowser)
-        g_signal_handlers_disconnect_by_data(m_pBrowser->GetNativeBackend(), this);
+    if (m_pBrowser) {
+        auto* native = static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend());
+        g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(native), this);
+        g_signal_handlers_disconnect_by_data(native, this);
+        g_object_set_data(G_OBJECT(m_pBrowser->GetNativeBackend()), kPageKey, nullptr);
+    }
 }
 
 void CIEView::OnInitialUpdate()
@@ -142,6 +191,7 @@ bool CIEView::IsReporting() const
 
 void CIEView::Navigate(const wxString& address)
 {
+    m_strPendingAddress = IsBlankPage(address) ? wxString() : address;
     m_pBrowser->LoadURL(address);
 }
 
@@ -166,7 +216,7 @@ void CIEView::Paste() { m_pBrowser->Paste(); }
 void CIEView::SelectAll() { m_pBrowser->SelectAll(); }
 void CIEView::Stop() { m_pBrowser->Stop(); }
 void CIEView::Reload() { m_pBrowser->Reload(); }
-void CIEView::GoHome() { m_pBrowser->LoadURL(kHomePage); }
+void CIEView::GoHome() { Navigate(kHomePage); }
 void CIEView::Print() { m_pBrowser->Print(); }
 
 void CIEView::GoBack()
@@ -269,6 +319,7 @@ void CIEView::OnBeforeNavigate2(wxWebViewEvent& event)
         return;
     }
     event.Veto();
+    m_strPendingAddress.clear();
     HandleDownloadLink(address);
 }
 
@@ -296,14 +347,38 @@ void CIEView::SendReport(const std::string& text, size_t bufferSize)
         fprintf(stderr, "TesvanIE: report not delivered: %s\n", error.c_str());
 }
 
-void CIEView::OnNavigateComplete2(wxWebViewEvent&)
+void CIEView::OnNavigateComplete2(wxWebViewEvent& event)
 {
+    if (!IsBlankPage(event.GetURL())) {
+        m_bHasDocument = true;
+        m_strPendingAddress.clear();
+    }
     OnCommandStateChange();
+}
+
+void CIEView::OnLoadError(wxWebViewEvent& event)
+{
+    m_strPendingAddress.clear();
+    event.Skip();
+}
+
+void CIEView::ShowTitleOrAddress()
+{
+    // A page without a title of its own (a file, a blank page, a page that names none) is
+    // labelled with its address; the blank page shown while another one loads keeps the
+    // "please wait" label.
+    if (!m_pFrame || m_bClosing || !m_pBrowser->GetCurrentTitle().empty())
+        return;
+    wxString address = GetLocationURL();
+    if (IsBlankPage(address) && !m_strPendingAddress.empty())
+        return;
+    m_pFrame->GetTabCtrl()->SetItemTextByData(this, address.empty() ? wxString(kHomePage) : address);
 }
 
 void CIEView::OnDocumentComplete(wxWebViewEvent& event)
 {
     OnCommandStateChange();
+    ShowTitleOrAddress();
     if (!IsReporting())
         return;
     std::string address = ToLowerAscii(Utf8(event.GetURL()));
@@ -346,27 +421,112 @@ void CIEView::OnScriptResult(wxWebViewEvent& event)
 void CIEView::OnTitleChange(wxWebViewEvent& event)
 {
     wxString title = event.GetString();
-    if (title.empty())
-        title = GetLocationURL();
+    if (title.empty()) {
+        ShowTitleOrAddress();
+        return;
+    }
     if (m_pFrame && !m_bClosing)
         m_pFrame->GetTabCtrl()->SetItemTextByData(this, title);
 }
 
-void CIEView::OnNewWindow2(wxWebViewEvent& event)
+GtkWidget* CIEView::OnNewWindow2(WebKitWebView* view, WebKitNavigationAction*, gpointer data)
+{
+    // The new window is a new page related to this one, handed back for WebKit to load; the
+    // page keeps its opener, the posted data of a form, and its window name for later
+    // targets. No page: the new window is cancelled.
+    auto* self = static_cast<CIEView*>(data);
+    if (!self->m_pFrame || self->m_bClosing)
+        return nullptr;
+    CIEView* page = self->m_pFrame->OnNewPage(view);
+    return page ? GTK_WIDGET(page->m_pBrowser->GetNativeBackend()) : nullptr;
+}
+
+gboolean CIEView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, gpointer data)
+{
+    auto* self = static_cast<CIEView*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // Let WebKit open the window: it asks for the page through "create".
+        if (self->m_bClosing)
+            webkit_policy_decision_ignore(decision);
+        else
+            webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;   // navigations go to the toolkit, which reports them
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(answer);
+    const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    if (!IsDownloadResponse(webkit_response_policy_decision_is_mime_type_supported(response),
+                            disposition ? disposition : ""))
+        return FALSE;
+    // The browser keeps no files of its own: what it cannot show is refused.
+    webkit_policy_decision_ignore(decision);
+    const char* uri = webkit_uri_response_get_uri(answer);
+    self->RefuseDownload(uri ? uri : "", webkit_response_policy_decision_is_main_frame_main_resource(response));
+    return TRUE;
+}
+
+bool CIEView::IsDownloadResponse(bool mimeTypeSupported, const std::string& contentDisposition)
+{
+    std::string kind = ToLowerAscii(contentDisposition.substr(0, contentDisposition.find(';')));
+    kind.erase(0, kind.find_first_not_of(" \t"));
+    kind.erase(kind.find_last_not_of(" \t") + 1);
+    return !mimeTypeSupported || kind == "attachment";
+}
+
+void CIEView::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer)
+{
+    webkit_download_cancel(download);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    auto* page = view ? static_cast<CIEView*>(g_object_get_data(G_OBJECT(view), kPageKey)) : nullptr;
+    if (page)
+        page->RefuseDownload(uri ? uri : "", false);
+    else
+        fprintf(stderr, "TesvanIE: a download was refused: %s\n", uri ? uri : "");
+}
+
+void CIEView::RefuseDownload(const std::string& address, bool mainDocument)
+{
+    fprintf(stderr, "TesvanIE: a download was refused: %s\n", address.c_str());
+    m_strPendingAddress.clear();
+    if (!m_pFrame || m_bClosing)
+        return;
+    // A page that shows nothing but was opened for the file alone goes again.
+    bool closeTab = mainDocument && !m_bHasDocument;
+    CMainFrame* frame = m_pFrame;
+    wxWeakRef<CIEView> self(this);
+    wxString text = wxString::FromUTF8("浏览器不下载文件，此文件未被下载：\n") + wxString::FromUTF8(address);
+    frame->CallAfter([frame, self, closeTab, text] {
+        if (closeTab && self && frame->GetTabCtrl()->GetItemCount() > 1)
+            frame->ClosePageOf(self.get());
+        frame->ShowMessage(text);
+    });
+}
+
+void CIEView::RequestClose()
 {
     if (!m_pFrame || m_bClosing)
         return;
-    wxString address = event.GetURL();
-    if (CIEView* page = m_pFrame->OnNewPage())
-        page->Navigate(address.empty() ? wxString(kHomePage) : address);
+    CMainFrame* frame = m_pFrame;
+    wxWeakRef<CIEView> self(this);
+    frame->CallAfter([frame, self] {
+        if (self)
+            frame->ClosePageOf(self.get());
+    });
+}
+
+void CIEView::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data)
+{
+    static_cast<CIEView*>(data)->RequestClose();
 }
 
 void CIEView::OnScriptClose(WebKitWebView*, gpointer data)
 {
-    auto* self = static_cast<CIEView*>(data);
-    CMainFrame* frame = self->m_pFrame;
-    if (frame && !self->m_bClosing)
-        frame->CallAfter([frame, self] { frame->ClosePageOf(self); });
+    static_cast<CIEView*>(data)->RequestClose();
 }
 
 gboolean CIEView::OnRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data)

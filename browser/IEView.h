@@ -14,16 +14,26 @@ class wxWebView;
 class wxWebViewEvent;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitFileChooserRequest WebKitFileChooserRequest;
+typedef struct _WebKitNavigationAction WebKitNavigationAction;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitResponsePolicyDecision WebKitResponsePolicyDecision;
+typedef struct _WebKitDownload WebKitDownload;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
 typedef struct _GdkEventButton GdkEventButton;
 typedef struct _GdkEventKey GdkEventKey;
 typedef struct _GtkWidget GtkWidget;
 
 class CIEView : public wxPanel {
 public:
-    CIEView(wxWindow* parent, CMainFrame* frame);
+    // `opener`: the web view of the page whose script or link opens this page as its new
+    // window; the page is then related to it and left unloaded for WebKit to load.
+    CIEView(wxWindow* parent, CMainFrame* frame, WebKitWebView* opener = nullptr);
     ~CIEView() override;
 
     bool IsCreated() const { return m_pBrowser != nullptr; }
+    bool IsOpenedByPage() const { return m_bOpenedByPage; }
     wxWebView* GetBrowser() const { return m_pBrowser; }
 
     // Every new page starts at the home page.
@@ -32,6 +42,8 @@ public:
     void OnActivateView(bool activate);
     // The page leaves its tab: it reports nothing more.
     void BeginClose() { m_bClosing = true; }
+    // The page's script closed its window: its tab goes (once the signal has returned).
+    void RequestClose();
 
     void Navigate(const wxString& address);
     wxString GetLocationURL() const;
@@ -70,6 +82,8 @@ public:
     static bool IsDesignerPage(const std::string& lowerAddress);
     static bool IsAlbumPage(const std::string& lowerAddress, const std::string& webHost);
     static std::string ToLowerAscii(std::string text);
+    // A response the page cannot show, or one that asks to be saved as a file.
+    static bool IsDownloadResponse(bool mimeTypeSupported, const std::string& contentDisposition);
 
     static constexpr size_t kMaxUrlText = 1024 * 1024;
     static constexpr long kConnectTimeoutSeconds = 10;
@@ -86,17 +100,23 @@ private:
     void SendReport(const std::string& text, size_t bufferSize);
     void HandleDownloadLink(const std::string& lowerAddress);
     void OnCommandStateChange();
+    void RefuseDownload(const std::string& address, bool mainDocument);
+    void ShowTitleOrAddress();
 
     void OnBeforeNavigate2(wxWebViewEvent& event);
     void OnNavigateComplete2(wxWebViewEvent& event);
     void OnDocumentComplete(wxWebViewEvent& event);
     void OnTitleChange(wxWebViewEvent& event);
-    void OnNewWindow2(wxWebViewEvent& event);
     void OnScriptResult(wxWebViewEvent& event);
+    void OnLoadError(wxWebViewEvent& event);
     void OnPageKey(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
 
     static void OnScriptClose(WebKitWebView* view, gpointer data);
+    static void OnScriptMessage(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer data);
+    static GtkWidget* OnNewWindow2(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
+    static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, gpointer data);
+    static void OnDownloadStarted(WebKitWebContext* context, WebKitDownload* download, gpointer);
     static gboolean OnRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer data);
     static gboolean OnButtonPress(WebKitWebView* view, GdkEventButton* event, gpointer data);
     static gboolean OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer data);
@@ -105,6 +125,12 @@ private:
     CMainFrame* m_pFrame = nullptr;
     wxWebView* m_pBrowser = nullptr;
     bool m_bClosing = false;
+    bool m_bOpenedByPage = false;
+    // A document other than the blank start page has been shown.
+    bool m_bHasDocument = false;
+    // The address asked for last, until its document arrives: the blank start page shown
+    // meanwhile keeps the tab's "please wait" label.
+    wxString m_strPendingAddress;
 
     wxDECLARE_EVENT_TABLE();
 };

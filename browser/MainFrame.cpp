@@ -14,6 +14,11 @@
 #include <wx/fileconf.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 
@@ -90,6 +95,8 @@ CMainFrame::~CMainFrame()
 {
     if (m_pFindDlg)
         m_pFindDlg->Destroy();
+    if (m_pMessageDlg)
+        m_pMessageDlg->Destroy();
 }
 
 void CMainFrame::ReadSettings()
@@ -169,9 +176,9 @@ void CMainFrame::OnCopyData(const std::string& address)
         page->Navigate(wxString::FromUTF8(address));
 }
 
-CIEView* CMainFrame::OnNewPage()
+CIEView* CMainFrame::OnNewPage(WebKitWebView* opener)
 {
-    CIEView* page = m_pContainerView->AddPage();
+    CIEView* page = m_pContainerView->AddPage(opener);
     if (!page)
         return nullptr;
     CFlatTabCtrl* tabs = GetTabCtrl();
@@ -218,11 +225,41 @@ void CMainFrame::ClosePageOf(CIEView* page)
         ClosePage();
         return;
     }
+    // The selection stays on the shown page's tab as the tabs before it move up, so the
+    // tab control's notification shows that page again.
     CIEView* shown = GetActivePage();
     if (pages->RemovePage(index)) {
         tabs->DeleteItem(index);
         tabs->SelectItemByData(shown);
     }
+}
+
+void CMainFrame::ShowMessage(const wxString& text)
+{
+    if (m_pMessageDlg)
+        m_pMessageDlg->Destroy();
+    // Modeless: the caller's window and the pages go on while the note is up.
+    auto* dialog = new wxDialog(this, wxID_ANY, "TesvanIE");
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticBitmap(dialog, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)),
+             0, wxALL, 10);
+    row->Add(new wxStaticText(dialog, wxID_ANY, text), 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(row, 1, wxEXPAND);
+    auto* ok = new wxButton(dialog, wxID_OK, wxString::FromUTF8("确定"));
+    ok->SetDefault();
+    column->Add(ok, 0, wxALL | wxALIGN_RIGHT, 10);
+    dialog->SetSizerAndFit(column);
+    m_pMessageDlg = dialog;
+    auto dismiss = [this, dialog](wxEvent&) {
+        if (m_pMessageDlg == dialog)
+            m_pMessageDlg = nullptr;
+        dialog->Destroy();
+    };
+    dialog->Bind(wxEVT_BUTTON, dismiss);
+    dialog->Bind(wxEVT_CLOSE_WINDOW, dismiss);
+    dialog->Show();
+    ok->SetFocus();
 }
 
 void CMainFrame::CloseFrame()

@@ -17,6 +17,8 @@ class CFlatTabCtrl;
 class CIEView;
 class CTopHandMenuDlgBar;
 class wxComboBox;
+class wxDialog;
+typedef struct _WebKitWebView WebKitWebView;
 class wxNotifyEvent;
 
 class CMainFrame : public wxPanel {
@@ -33,12 +35,16 @@ public:
     int64_t OnChannelMessage(const ChannelMessage& message);
     // COPYDATA_NAVIGATE: a new page that goes to the address.
     void OnCopyData(const std::string& address);
-    // WM_BROWSER_NEWPAGE: a new page with its tab; shown when ActiveNewWnd is set.
-    CIEView* OnNewPage();
+    // WM_BROWSER_NEWPAGE: a new page with its tab; shown when ActiveNewWnd is set. With an
+    // opener, the page is the new window that the opener's page opens.
+    CIEView* OnNewPage(WebKitWebView* opener = nullptr);
     // Closes the page of the selected tab; false when it replaced the last page by a blank one.
     bool ClosePage();
-    // A page whose script closed its window.
+    // A page whose script closed its window; the shown page stays shown (unless it is the one).
     void ClosePageOf(CIEView* page);
+    // A note to the user that does not stop the pages (one at a time; a new one replaces it).
+    void ShowMessage(const wxString& text);
+    wxDialog* GetMessageDialog() const { return m_pMessageDlg; }
     // WM_CLOSE: writes the settings and ends the frame.
     void CloseFrame();
 
@@ -103,6 +109,7 @@ private:
     wxTimer m_timerReady;
     wxFindReplaceData m_findData;
     wxFindReplaceDialog* m_pFindDlg = nullptr;
+    wxDialog* m_pMessageDlg = nullptr;
     bool m_bClosed = false;
 
     wxDECLARE_EVENT_TABLE();

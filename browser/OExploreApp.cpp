@@ -17,6 +17,13 @@
 unsigned long g_hCallerWnd = 0;
 BrowserStart COExploreApp::s_start;
 
+namespace {
+
+// How long the caller's socket may take to show the frame.
+constexpr int kEmbedWaitMs = 8000;
+
+} // namespace
+
 wxIMPLEMENT_APP_NO_MAIN(COExploreApp);
 
 namespace {
@@ -139,6 +146,12 @@ bool COExploreApp::OnInit()
         return false;
     }
     m_plug.OnDestroyed = [this] { OnCallerGone(); };
+    // Only a socket shows the frame; in any other window the browser would run unseen and take
+    // every later start for its caller.
+    if (!m_plug.WaitEmbedded(kEmbedWaitMs, &error)) {
+        fprintf(stderr, "TesvanIE: %s\n", error.c_str());
+        return false;
+    }
 
     m_pFrame = new CMainFrame(m_plug.GetContainer(), GetProfilePath());
     m_pFrame->m_onClosed = [this] { ExitMainLoop(); };

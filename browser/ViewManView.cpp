@@ -37,9 +37,9 @@ int CViewManView::IndexOf(const CIEView* page) const
     return -1;
 }
 
-CIEView* CViewManView::CreatePageView()
+CIEView* CViewManView::CreatePageView(WebKitWebView* opener)
 {
-    auto* page = new CIEView(this, GetFrame());
+    auto* page = new CIEView(this, GetFrame(), opener);
     if (!page->IsCreated()) {
         page->Destroy();
         return nullptr;
@@ -47,13 +47,14 @@ CIEView* CViewManView::CreatePageView()
     page->Hide();
     page->Disable();
     m_pLastCreated = page;
-    page->OnInitialUpdate();
+    if (!opener)
+        page->OnInitialUpdate();
     return page;
 }
 
-CIEView* CViewManView::AddPage()
+CIEView* CViewManView::AddPage(WebKitWebView* opener)
 {
-    CIEView* page = CreatePageView();
+    CIEView* page = CreatePageView(opener);
     if (page)
         m_pages.push_back(page);
     return page;
@@ -69,6 +70,8 @@ bool CViewManView::RemovePage(int index)
     if (page == m_pLastCreated)
         m_pLastCreated = nullptr;
     m_pages.erase(m_pages.begin() + index);
+    // The shown index follows the shown page, so the next activation hides the right one.
+    m_nActiveIndex = IndexOf(m_pActivePage);
     // The page may be closing from inside one of its own browser's signals: it leaves the
     // screen now and is deleted once that signal has returned.
     page->BeginClose();
@@ -83,7 +86,7 @@ bool CViewManView::ActivatePage(int index)
     CIEView* page = GetPage(index);
     if (!page)
         return false;
-    CIEView* before = GetPage(m_nActiveIndex);
+    CIEView* before = m_pActivePage;
     if (before && before != page) {
         before->OnActivateView(false);
         before->Disable();

@@ -6,13 +6,15 @@
 
 class CIEView;
 class CMainFrame;
+typedef struct _WebKitWebView WebKitWebView;
 
 class CViewManView : public wxPanel {
 public:
     explicit CViewManView(wxWindow* parent);
 
     // Creates a page (hidden and disabled, at the home page) and appends it; null on failure.
-    CIEView* AddPage();
+    // A page opened as another page's new window is left unloaded for WebKit.
+    CIEView* AddPage(WebKitWebView* opener = nullptr);
     // Destroys the page at the index; false for an index outside the list.
     bool RemovePage(int index);
     // Shows the page at the index (the one shown before is hidden) and makes it the active one.
@@ -25,7 +27,7 @@ public:
     int IndexOf(const CIEView* page) const;
 
 private:
-    CIEView* CreatePageView();
+    CIEView* CreatePageView(WebKitWebView* opener);
     CMainFrame* GetFrame() const;
     void OnSize(wxSizeEvent& event);
 

@@ -1,6 +1,7 @@
 // PxImage construction, the pixel block, the four ways of copying and the plain accessors.
 #include "PxImage.h"
 #include "ops/CopyBlock.h"
+#include "ops/HugePages.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -160,12 +161,14 @@ BYTE* PxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imagetype, boo
     if (!allocate)
         return nullptr;
 
-    // calloc: rows start black, and large blocks come as untouched zero pages.
+    // calloc: rows start black, and large blocks come as untouched zero pages, backed by huge
+    // pages where the kernel has them so that the first writes fault a few times, not per 4 KB.
     m_pDib = static_cast<BYTE*>(calloc(1, GetSize()));
     if (!m_pDib) {
         Fail(PXERR_CREATE_ALLOC);
         return nullptr;
     }
+    pxmem::AdviseHugePages(m_pDib, GetSize());
     memcpy(m_pDib, &m_head, sizeof(m_head));
     m_pBits = m_pDib + sizeof(BITMAPINFOHEADER) + GetPaletteSize();
     m_info.bLastColorValid = false;
@@ -336,7 +339,8 @@ bool PxImage::CopySubImage(const PxImage& src)
     m_nFrameKind = src.m_nFrameKind;
     delete m_pSubImage;
     m_pSubImage = nullptr;
-    if (src.m_pSubImage && src.m_pSubImage->IsValid()) {
+    // A photo frame has no pixels of its own, only its eight piece layers: copy it as it is.
+    if (src.m_pSubImage) {
         m_pSubImage = new PxImage(PXIMAGE_FORMAT_UNKNOWN);
         m_pSubImage->Copy(*src.m_pSubImage);
     }

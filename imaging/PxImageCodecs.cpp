@@ -1,6 +1,7 @@
 // PxImage reading and writing by format id: Decode and Encode over streams, Load and Save on
 // paths, and detection of the format by content.
 #include "PxFormats.h"
+#include "PxImageRAW.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +12,17 @@
 #include <unistd.h>
 
 namespace {
+
+// The first bytes of a TIFF structure, which camera RAW files of most makers share.
+bool StartsLikeTiff(PxFile* file)
+{
+    const long at = file->Tell();
+    unsigned char head[4] = {};
+    const bool got = file->Read(head, 1, 4) == 4;
+    file->Seek(at, SEEK_SET);
+    return got && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
+                   (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42));
+}
 
 // Runs one reader on a fresh format object that starts from the caller's settings.
 std::unique_ptr<PxImage> TryReader(const PxFormatCodec& codec, const PxImage& settings, PxFile* file, DWORD id,
@@ -70,7 +82,22 @@ bool PxImage::Decode(PxFile* file, DWORD imagetype)
     }
 
     const long start = file->Tell();
+    bool rawTried = false;
     for (const PxFormatCodec& codec : PxFormatCodecs()) {
+        // Camera RAW files (DNG, NEF, ARW, PEF ...) are TIFF files whose first directory is
+        // usually a small preview: when LibRaw knows such a file, it reads it before the TIFF
+        // reader would take the preview. Every other file keeps the readers' order.
+        if (codec.firstId == PXIMAGE_FORMAT_TIF && StartsLikeTiff(file) && PxImageRAW::IsCameraRaw(file)) {
+            const PxFormatCodec* raw = PxFindFormatCodec(PXIMAGE_FORMAT_RAW);
+            bool ok = false;
+            std::unique_ptr<PxImage> format = TryReader(*raw, *this, file, raw->detectId, ok);
+            if (ok)
+                return Transfer(*format, true);
+            file->Seek(start, SEEK_SET);
+            rawTried = true;
+        }
+        if (rawTried && codec.firstId == PXIMAGE_FORMAT_RAW)
+            continue;
         bool ok = false;
         std::unique_ptr<PxImage> format = TryReader(codec, *this, file, codec.detectId, ok);
         if (ok)

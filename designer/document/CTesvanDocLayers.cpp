@@ -128,7 +128,7 @@ std::string CTesvanDoc::WatermarkFolder() const
 
 bool CTesvanDoc::ChooseInsertFiles(std::vector<std::string>& files)
 {
-    return DocShell()->ChooseFiles(FILTER_INSERT, files);
+    return DocShell()->ChooseFilesOfKind(29, FILTER_INSERT, files);
 }
 
 bool CTesvanDoc::AskAutomaticLayout()
@@ -143,7 +143,7 @@ bool CTesvanDoc::AskAutomaticLayout()
 bool CTesvanDoc::ChooseFrameTemplate(std::string& path)
 {
     std::vector<std::string> files;
-    if (!DocShell()->ChooseFiles(FILTER_FRAME_TEMPLATE, files))
+    if (!DocShell()->ChooseFilesOfKind(28, FILTER_FRAME_TEMPLATE, files))
         return false;
     path = files.front();
     return true;

@@ -152,6 +152,12 @@ public:
     // An open dialog over the main window for one or more files of a "text|patterns|" filter;
     // false when cancelled.
     virtual bool ChooseFiles(const std::string& filter, std::vector<std::string>& files) { return false; }
+    // The same through the open dialog with preview, which remembers the folder of each kind
+    // of opening (29 inserting pictures, 28 photo-frame templates, 24 a placeholder's picture).
+    virtual bool ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files)
+    {
+        return ChooseFiles(filter, files);
+    }
 
     virtual CEditorHandoff& EditorHandoff() = 0;
 

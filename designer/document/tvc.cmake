@@ -3,8 +3,7 @@ find_package(ZLIB REQUIRED)
 if(NOT TARGET tvc)
     add_library(tvc STATIC
         ${CMAKE_CURRENT_LIST_DIR}/TvcArchive.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/TvcObject.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/SafeSave.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/TvcObject.cpp)
     target_include_directories(tvc PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-    target_link_libraries(tvc PUBLIC imaging ZLIB::ZLIB)
+    target_link_libraries(tvc PUBLIC imaging tesvan_safesave ZLIB::ZLIB)
 endif()

@@ -39,7 +39,7 @@ public:
     bool PromptForLayeredFile(const std::string& title, const std::string& filter,
                               const std::string& defaultExt, const std::string& folder,
                               std::string& path) override;
-    void ShowJpegOptions(PxImage&, const std::string&) override {}
+    void ShowJpegOptions(PxImage& image, const std::string& path) override;
     bool SetClipboardDib(const PxImage& image) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
@@ -48,6 +48,7 @@ public:
     bool RunColorAdjustDialog(CPictureDoc& doc, PxImage* target, PxImage* backup) override;
     bool RunLevelsDialog(CPictureDoc& doc, float gamma) override;
     bool ChooseFiles(const std::string& filter, std::vector<std::string>& files) override;
+    bool ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files) override;
     CEditorHandoff& EditorHandoff() override { return *m_pHandoff; }
 
 private:

@@ -90,6 +90,7 @@ CMainFrame::CMainFrame() : m_updateTimer(this, TIMER_RUN_UPDATER)
 
 CMainFrame::~CMainFrame()
 {
+    StopBatch();
     if (m_pSizeHook) {
         RemoveEventHandler(m_pSizeHook);
         delete m_pSizeHook;
@@ -120,6 +121,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     if (!LoadDefaultFrame())
         return false;
     CreateMenus();
+    BindOpenCommands();
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
     SendSizeEvent();

@@ -8,6 +8,8 @@
 #include "WinTypes.h"
 
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <string>
 
 #include <wx/aui/framemanager.h>
@@ -62,6 +64,12 @@ public:
     // Runs the updater beside the program, without an argument.
     static void UpdateThreadProc();
 
+    // The open command: the open dialog with preview, then the batch that opens the chosen files.
+    void OnOpenFiles();
+    // Opens every path of m_strOpenList on a worker, one step at a time, with a step window.
+    void StartBatchOpen();
+    void OnBatchOpenFile(const std::string& path);
+
     // Writes the "Screen", "TextTool" and "Options" sections of the profile.
     void SaveSettings();
 
@@ -103,6 +111,12 @@ private:
     void UpdateLayout();
     void UpdateIndicators();
 
+    void BindOpenCommands();
+    void BatchOpenFiles();
+    void StopBatch();
+    bool RunOnFrame(std::function<void()> work);
+    bool PauseBatch(int milliseconds);
+
     void OnSize(wxSizeEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnIdle(wxIdleEvent& event);
@@ -117,6 +131,8 @@ private:
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
     int m_nIndicatorState = -1;
+    std::thread m_batchThread;
+    std::atomic<bool> m_bStopBatch{false};
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -131,6 +131,7 @@ bool CTesvanApp::InitInstance()
                                        CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
     m_pDocShell = new CDocShellWx(m_pDocManager, std::make_unique<CIpcEditorHandoff>());
     SetDocShell(m_pDocShell);
+    BindDialogCommands();
     CTesvanDoc::s_layerHooks.openFrameSaveDialog = [](CTesvanDoc*) { CTvkSaveDlg::OpenFrameMaking(); };
     if (wxConfigBase* config = wxConfigBase::Get()) {
         config->SetPath("/Recent File List");

@@ -71,6 +71,8 @@ private:
     void StartSiteCheck(bool updateDue);
     std::string RawCommandLine() const;
 
+    void BindDialogCommands();
+    void OnFileNew(wxCommandEvent& event);
     void OnAppAbout(wxCommandEvent& event);
     void OnFileCloseAll(wxCommandEvent& event);
 

@@ -4,6 +4,7 @@
 #include "CTesvanView.h"
 
 #include "CTesvanDoc.h"
+#include "DocServices.h"
 #include "PxImage.h"
 
 #include <memory>
@@ -13,6 +14,8 @@
 
 namespace {
 
+// The open dialog remembers this command's folder under its own kind.
+constexpr int kKindUpdatePicture = 24;
 // The open dialog's filter: every kind first, then one kind at a time.
 constexpr const char* kPictureFilter =
     "所有支持类型 (.tvc;.tvt;.tvk;.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.tvc;*.tvk;*.tvt;*.jpg;*.jpeg;*.png;*.bmp;*.gif;"
@@ -79,12 +82,9 @@ void CTesvanView::OnUpdatePicture(wxCommandEvent&)
     const long selected = image->GetSelLayerID();
     if (selected < 0 || selected >= image->GetNumLayers())
         return;
-    wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxEmptyString, wxEmptyString, wxEmptyString,
-                        wxString::FromUTF8(kPictureFilter), wxFD_OPEN | wxFD_MULTIPLE);
-    if (dialog.ShowModal() != wxID_OK)
+    std::vector<std::string> chosen;
+    if (!DocShell()->ChooseFilesOfKind(kKindUpdatePicture, kPictureFilter, chosen))
         return;
-    wxArrayString chosen;
-    dialog.GetPaths(chosen);
     // The dialog may have run a job's end meanwhile: look at the layer again.
     image = doc->m_pImage;
     if (chosen.empty() || !image || selected >= image->GetNumLayers())
@@ -94,7 +94,7 @@ void CTesvanView::OnUpdatePicture(wxCommandEvent&)
         return;
     int left = 0, top = 0;
     layer->GetLeftTop(left, top);
-    doc->PlacePicture(chosen[0].utf8_string(), left, top, int(selected), TRUE, 0, 0, 0);
+    doc->PlacePicture(chosen[0], left, top, int(selected), TRUE, 0, 0, 0);
 }
 
 void CTesvanView::ConvertGifToFrames()

@@ -415,13 +415,17 @@ bool PxImageJPG::PxExifInfo::ParseExifDirectory(BYTE* pBase, unsigned nLength, u
             return false;
     }
 
-    // The link to a further directory counts as one more level, so a chain that loops ends.
-    if (nEntriesEnd + 2 <= nLength) {
-        const unsigned nLink = Get16u(pBase + nEntriesEnd);
+    // The link to the next directory is a 32-bit offset in the block's byte order. It counts as
+    // one more level, so a chain that loops ends.
+    if (nEntriesEnd + 4 <= nLength) {
+        const unsigned nLink = Get32u(pBase + nEntriesEnd);
         if (nLink) {
             if (uint64_t(nLink) + 2 > nLength)
                 return Fail("Illegal subdirectory link");
+            const bool bWasLinked = m_bLinkedDirectory;
+            m_bLinkedDirectory = true;
             ParseExifDirectory(pBase, nLength, nLink, nNesting + 1);
+            m_bLinkedDirectory = bWasLinked;
         }
     }
 
@@ -458,13 +462,16 @@ void PxImageJPG::PxExifInfo::ParseEntry(BYTE* pBase, unsigned nLength, BYTE* pVa
         }
         break;
     case TAG_XRESOLUTION:
-        info.Xresolution = ToFloat(v);
+        if (!m_bLinkedDirectory)
+            info.Xresolution = ToFloat(v);
         break;
     case TAG_YRESOLUTION:
-        info.Yresolution = ToFloat(v);
+        if (!m_bLinkedDirectory)
+            info.Yresolution = ToFloat(v);
         break;
     case TAG_RESOLUTIONUNIT:
-        info.ResolutionUnit = UnitInInches(TruncateToInt(v), info.ResolutionUnit);
+        if (!m_bLinkedDirectory)
+            info.ResolutionUnit = UnitInInches(TruncateToInt(v), info.ResolutionUnit);
         break;
     case TAG_FOCALPLANEUNITS:
         info.FocalplaneUnits = UnitInInches(TruncateToInt(v), info.FocalplaneUnits);

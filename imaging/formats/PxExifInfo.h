@@ -57,5 +57,8 @@ private:
     Section m_Sections[EXIF_MAX_SECTIONS] = {};
     int m_nSectionsRead = 0;
     int m_nDirectories = 0;
+    // Set while walking the directories linked after the picture's own one (the thumbnail's):
+    // their resolution describes the thumbnail, not the picture.
+    bool m_bLinkedDirectory = false;
     bool m_bFreeInfo = false;
 };

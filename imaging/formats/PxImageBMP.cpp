@@ -14,6 +14,7 @@ namespace {
 
 constexpr WORD kBmSignature = 0x4D42;   // "BM"
 constexpr DWORD kMaxHeaderSize = 4096;  // larger bitmap headers are not bitmaps
+constexpr char kTruncated[] = "truncated BMP file";
 
 inline DWORD Shifted(DWORD v, int right)
 {
@@ -178,6 +179,8 @@ bool PxImageBMP::ReadPalette(PxFile* file, const BITMAPINFOHEADER& bi, long pale
     file->Seek(paletteStart, SEEK_SET);
     std::vector<BYTE> raw(size_t(n) * entrySize);
     const size_t got = raw.empty() ? 0 : file->Read(raw.data(), entrySize, n);
+    if (got != n)
+        return false;
     RGBQUAD* pal = GetPalette();
     for (size_t i = 0; i < got; ++i)
         pal[i] = RGBQUAD{raw[i * entrySize], raw[i * entrySize + 1], raw[i * entrySize + 2], 0};
@@ -191,26 +194,27 @@ bool PxImageBMP::ReadPalette(PxFile* file, const BITMAPINFOHEADER& bi, long pale
 
 // Reads `rows` rows of `rowBytes` each into `dst` (stride `stride`), the first file row going
 // to the top when the file runs top-down, so no flip is needed afterwards.
-void PxImageBMP::ReadRowsInto(PxFile* file, BYTE* dst, size_t stride, size_t rowBytes, DWORD rows, uint64_t limit)
+bool PxImageBMP::ReadRowsInto(PxFile* file, BYTE* dst, size_t stride, size_t rowBytes, DWORD rows, uint64_t limit)
 {
     if (!m_bTopDown) {
         const uint64_t n = uint64_t(stride) * rows;
-        file->Read(dst, 1, size_t(n < limit ? n : limit));
-        return;
+        const size_t want = size_t(n < limit ? n : limit);
+        return file->Read(dst, 1, want) == want;
     }
     uint64_t left = limit;
     for (DWORD r = 0; r < rows && left > 0; ++r) {
         const size_t n = size_t(rowBytes < left ? rowBytes : left);
         if (file->Read(dst + size_t(rows - 1 - r) * stride, 1, n) != n)
-            return;
+            return false;
         left -= n;
     }
+    return true;
 }
 
-void PxImageBMP::ReadRows(PxFile* file, DWORD fileImageSize)
+bool PxImageBMP::ReadRows(PxFile* file, DWORD fileImageSize)
 {
     const DWORD n = fileImageSize < m_head.biSizeImage ? fileImageSize : m_head.biSizeImage;
-    ReadRowsInto(file, m_pBits, m_dwRowSize, m_dwRowSize, GetHeight(), n);
+    return ReadRowsInto(file, m_pBits, m_dwRowSize, m_dwRowSize, GetHeight(), n);
 }
 
 // Run-length data: rows from the bottom; nothing lands outside the pixel block.
@@ -283,7 +287,8 @@ bool PxImageBMP::Read16(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStar
     if (pixelStart >= 0)
         file->Seek(pixelStart, SEEK_SET);
     const size_t srcRow = size_t((GetWidth() + 1) / 2) * 4;
-    ReadRowsInto(file, m_pBits, srcRow, srcRow, GetHeight(), uint64_t(srcRow) * GetHeight());
+    if (!ReadRowsInto(file, m_pBits, srcRow, srcRow, GetHeight(), uint64_t(srcRow) * GetHeight()))
+        return Fail(kTruncated);
     ConvertBitfields(m_pBits, masks[0], masks[1], masks[2], 16);
     return true;
 }
@@ -307,7 +312,10 @@ bool PxImageBMP::Read32(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStar
     BYTE* work = static_cast<BYTE*>(calloc(1, n));
     if (!work)
         return Fail("can't allocate memory");
-    ReadRowsInto(file, work, size_t(GetWidth()) * 4, size_t(GetWidth()) * 4, GetHeight(), n);
+    if (!ReadRowsInto(file, work, size_t(GetWidth()) * 4, size_t(GetWidth()) * 4, GetHeight(), n)) {
+        free(work);
+        return Fail(kTruncated);
+    }
     const int alphaByte = bi.biCompression == BI_RGB ? 3 : masks[3] ? BytePosition(masks[3]) : -1;
     if (alphaByte >= 0 && AlphaCreate(255)) {
         // The alpha byte counts unless it is 0 everywhere (then the file is opaque).
@@ -369,7 +377,8 @@ bool PxImageBMP::Decode(PxFile* file)
     long paletteStart = headerStart + long(bi.biSize);
     if (bi.biSize == 40 && bi.biCompression == BI_BITFIELDS)
         paletteStart += 12;
-    ReadPalette(file, bi, paletteStart, coreHeader);
+    if (!ReadPalette(file, bi, paletteStart, coreHeader))
+        return Fail(kTruncated);
     if (m_info.nEscape)
         return Fail("Cancelled");
 
@@ -380,9 +389,10 @@ bool PxImageBMP::Decode(PxFile* file)
     case 8:
         if (pixelStart >= 0)
             file->Seek(pixelStart, SEEK_SET);
-        if (bi.biCompression == BI_RGB)
-            ReadRows(file, bi.biSizeImage);
-        else if (bi.biCompression == BI_RLE8 || bi.biCompression == BI_RLE4) {
+        if (bi.biCompression == BI_RGB) {
+            if (!ReadRows(file, bi.biSizeImage))
+                return Fail(kTruncated);
+        } else if (bi.biCompression == BI_RLE8 || bi.biCompression == BI_RLE4) {
             if (!ReadRuns(file, bi.biCompression))
                 return false;
         } else
@@ -397,7 +407,8 @@ bool PxImageBMP::Decode(PxFile* file)
             file->Seek(pixelStart, SEEK_SET);
         if (bi.biCompression != BI_RGB)
             return Fail("unknown compression");
-        ReadRows(file, bi.biSizeImage);
+        if (!ReadRows(file, bi.biSizeImage))
+            return Fail(kTruncated);
         break;
     case 32:
         if (!Read32(file, bi, pixelStart))

@@ -17,8 +17,9 @@ private:
     bool ReadRuns(PxFile* file, DWORD compression);
     bool Read16(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStart);
     bool Read32(PxFile* file, const BITMAPINFOHEADER& bi, long pixelStart);
-    void ReadRows(PxFile* file, DWORD fileImageSize);
-    void ReadRowsInto(PxFile* file, BYTE* dst, size_t stride, size_t rowBytes, DWORD rows, uint64_t limit);
+    // False when the stream ends before the rows the header announces.
+    bool ReadRows(PxFile* file, DWORD fileImageSize);
+    bool ReadRowsInto(PxFile* file, BYTE* dst, size_t stride, size_t rowBytes, DWORD rows, uint64_t limit);
     bool EncodeWithAlpha(PxFile* file);
 
     bool m_bTopDown = false;

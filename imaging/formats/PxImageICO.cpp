@@ -47,6 +47,20 @@ void InvertColours(PxImage& img)
     }
 }
 
+constexpr char kTruncated[] = "truncated icon file";
+
+// Icon entries hold either a whole PNG file or a bitmap header; only the data can tell which
+// (a 256-pixel entry says 0 by 0 either way).
+bool StartsWithPng(PxFile* file, long at)
+{
+    static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    BYTE head[8] = {};
+    const bool png = file->Seek(at, SEEK_SET) && file->Read(head, 1, 8) == 8 &&
+                     std::memcmp(head, kSignature, 8) == 0;
+    file->Seek(at, SEEK_SET);
+    return png;
+}
+
 inline bool MaskBit(const BYTE* row, DWORD x)
 {
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -95,16 +109,16 @@ bool PxImageICO::Decode(PxFile* file)
         return Fail("");
     IconDirEntry entry = entries[size_t(frame)];
     entry.dwImageOffset = LittleEndian32(entry.dwImageOffset);
-    const bool pngEntry = entry.bWidth == 0 && entry.bHeight == 0;
     const long dataStart = start + long(entry.dwImageOffset & 0x7FFFFFFF);
+    const bool pngEntry = StartsWithPng(file, dataStart);
 
     if (m_info.nEscape == -1) {
         if (pngEntry) {
             file->Seek(dataStart, SEEK_SET);
             return DecodePngEntry(file, count);
         }
-        m_head.biWidth = entry.bWidth;
-        m_head.biHeight = entry.bHeight;
+        m_head.biWidth = entry.bWidth ? entry.bWidth : 256;
+        m_head.biHeight = entry.bHeight ? entry.bHeight : 256;
         m_info.dwType = PXIMAGE_FORMAT_ICO;
         return true;
     }
@@ -128,7 +142,8 @@ bool PxImageICO::Decode(PxFile* file)
         const DWORD fileEntries = bi.biClrUsed ? bi.biClrUsed : GetNumColors();
         const DWORD n = fileEntries < GetNumColors() ? fileEntries : GetNumColors();
         std::vector<RGBQUAD> pal(GetNumColors(), RGBQUAD{0, 0, 0, 0});
-        file->Read(pal.data(), sizeof(RGBQUAD), n);
+        if (file->Read(pal.data(), sizeof(RGBQUAD), n) != n)
+            return Fail(kTruncated);
         if (fileEntries > n)
             file->Seek(long(uint64_t(fileEntries - n) * 4 > 0x7FFFFFFF ? 0x7FFFFFFF : (fileEntries - n) * 4), SEEK_CUR);
         SetPalette(pal.data(), GetNumColors());
@@ -137,7 +152,8 @@ bool PxImageICO::Decode(PxFile* file)
     if (bi.biBitCount > 24) {
         const size_t n = size_t(w) * h * 4;
         std::vector<BYTE> work(n);
-        file->Read(work.data(), 1, n);
+        if (file->Read(work.data(), 1, n) != n)
+            return Fail(kTruncated);
         if (AlphaCreate(255)) {
             for (DWORD y = 0; y < h; ++y) {
                 BYTE* row = GetBits(y);
@@ -151,8 +167,8 @@ bool PxImageICO::Decode(PxFile* file)
                 }
             }
         }
-    } else {
-        file->Read(m_pBits, 1, m_head.biSizeImage);
+    } else if (file->Read(m_pBits, 1, m_head.biSizeImage) != m_head.biSizeImage) {
+        return Fail(kTruncated);
     }
 
     const DWORD maskRow = ((w + 31) / 32) * 4;

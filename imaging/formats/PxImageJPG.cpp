@@ -3,6 +3,7 @@
 // and nothing libjpeg raises leaves this file.
 #include "PxImageJPG.h"
 
+#include "JpegCoefficientStore.h"
 #include "PxExifInfo.h"
 #include "PxRowIterator.h"
 
@@ -224,7 +225,14 @@ namespace {
 struct JpgDecodeJob {
     jpeg_decompress_struct cinfo;
     PxJpgErrorMgr jerr;
+    jpegcoef::Store coefficients;
 };
+
+void EndDecode(JpgDecodeJob& job)
+{
+    jpeg_destroy_decompress(&job.cinfo);
+    jpegcoef::Release(job.coefficients);
+}
 
 void ApplyDecodeOptions(jpeg_decompress_struct& cinfo, DWORD opt, BYTE quality, int dither, BYTE scale)
 {
@@ -267,20 +275,24 @@ bool PxImageJPG::Decode(PxFile* hFile)
     const bool bExif = DecodeExif(hFile);
     PxFileJpg src(hFile);
     JpgDecodeJob job;
-    return DecodeRows(job.cinfo, &src, &job.jerr, bExif);
+    return DecodeRows(&job, &src, bExif);
 }
 
-bool PxImageJPG::DecodeRows(jpeg_decompress_struct& cinfo, PxFileJpg* src, void* errmgr, bool bExif)
+bool PxImageJPG::DecodeRows(void* decodeJob, PxFileJpg* src, bool bExif)
 {
-    PxJpgErrorMgr& jerr = *static_cast<PxJpgErrorMgr*>(errmgr);
+    JpgDecodeJob& job = *static_cast<JpgDecodeJob*>(decodeJob);
+    jpeg_decompress_struct& cinfo = job.cinfo;
+    PxJpgErrorMgr& jerr = job.jerr;
     InstallErrorManager(jerr, m_info.szLastError);
     cinfo.err = &jerr.pub;
+    job.coefficients = jpegcoef::Store{};
     if (setjmp(jerr.setjmp_buffer)) {
-        jpeg_destroy_decompress(&cinfo);
+        EndDecode(job);
         return false;
     }
     jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
     cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
+    jpegcoef::Install(&cinfo, job.coefficients, size_t(kMaxLibjpegMemory));
     cinfo.src = src;
     jpeg_read_header(&cinfo, TRUE);
 
@@ -290,13 +302,13 @@ bool PxImageJPG::DecodeRows(jpeg_decompress_struct& cinfo, PxFileJpg* src, void*
         m_head.biWidth = long(cinfo.output_width);
         m_head.biHeight = long(cinfo.output_height);
         m_info.dwType = PXIMAGE_FORMAT_JPG;
-        jpeg_destroy_decompress(&cinfo);
+        EndDecode(job);
         return true;
     }
     const int components = cinfo.out_color_components;
     if (!WithinPixelLimit(cinfo.output_width, cinfo.output_height, components >= 3 ? 24 : 8)) {
         Fail(PXERR_MAX_MEMORY);
-        jpeg_destroy_decompress(&cinfo);
+        EndDecode(job);
         return false;
     }
 
@@ -335,7 +347,7 @@ bool PxImageJPG::DecodeRows(jpeg_decompress_struct& cinfo, PxFileJpg* src, void*
         iter.NextRowDown();
     }
     jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    EndDecode(job);
     return true;
 }
 

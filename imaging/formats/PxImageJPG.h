@@ -82,8 +82,9 @@ public:
     int m_nDither = 0;
 
 private:
-    // The parts that hold libjpeg's jump target; errmgr is the file's PxJpgErrorMgr.
-    bool DecodeRows(struct jpeg_decompress_struct& cinfo, PxFileJpg* src, void* errmgr, bool bExif);
+    // The parts that hold libjpeg's jump target; decodeJob is the file's JpgDecodeJob, errmgr
+    // the encoder's PxJpgErrorMgr.
+    bool DecodeRows(void* decodeJob, PxFileJpg* src, bool bExif);
     bool EncodeRows(struct jpeg_compress_struct& cinfo, PxFileJpg* dest, void* errmgr);
     void SetResolution(const struct jpeg_decompress_struct& cinfo, bool bExif);
 

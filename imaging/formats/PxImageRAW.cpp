@@ -113,6 +113,21 @@ bool PxImageRAW::Decode(PxFile* file)
     return true;
 }
 
+bool PxImageRAW::IsCameraRaw(PxFile* file)
+{
+    if (!file)
+        return false;
+    const long start = file->Tell();
+    bool raw = false;
+    {
+        auto decoder = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+        PxRawStream stream(file);
+        raw = decoder->open_datastream(&stream) == LIBRAW_SUCCESS;
+    }
+    file->Seek(start, SEEK_SET);
+    return raw;
+}
+
 bool PxImageRAW::Encode(PxFile* file)
 {
     if (file)

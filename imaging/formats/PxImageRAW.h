@@ -9,4 +9,8 @@ public:
 
     bool Decode(PxFile* file);
     bool Encode(PxFile* file);
+
+    // True when LibRaw identifies the stream as a camera RAW file it has a decoder for. The
+    // stream is put back where it stood.
+    static bool IsCameraRaw(PxFile* file);
 };

@@ -104,9 +104,17 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 // One sample as 8 bits: small widths keep their value, wider ones their top 8 bits.
 // Samples of 16 and 32 bits come in host order from libtiff; other widths are packed
-// most significant bit first.
-void UnpackSamples(BYTE* dst, const BYTE* src, size_t count, int bits)
+// most significant bit first. Float samples run from 0 to 1.
+void UnpackSamples(BYTE* dst, const BYTE* src, size_t count, int bits, bool floats = false)
 {
+    if (bits == 32 && floats) {
+        for (size_t i = 0; i < count; ++i) {
+            float v;
+            memcpy(&v, src + 4 * i, 4);
+            dst[i] = v > 0.0f ? BYTE(std::min(v, 1.0f) * 255.0f + 0.5f) : 0;   // NaN gives 0
+        }
+        return;
+    }
     if (bits == 8) {
         memcpy(dst, src, count);
         return;
@@ -190,6 +198,9 @@ struct PxImageTIF::Page {
     bool straightRgb = false;  // RGB with unassociated alpha, read sample by sample
     bool widePalette = false;  // palette indices wider than 8 bits: a 24-bit picture
     bool lab = false;
+    bool cmyk = false;         // ink wider than 8 bits, read sample by sample
+    bool floats = false;       // 32-bit samples are IEEE floats from 0 to 1
+    bool associated = false;   // colours are stored multiplied by alpha
 };
 
 PxImageTIF::~PxImageTIF()
@@ -292,11 +303,26 @@ bool PxImageTIF::DecodePage(TIFF* tif)
         p.rgbaKind = false;
         p.straightRgb = true;
     }
-    p.lab = !p.rgbaKind && !p.straightRgb && p.spp >= 3;
+    // libtiff's RGBA interface takes neither 32-bit RGB nor ink wider than 8 bits: both are read
+    // sample by sample, cut to their top 8 bits, the ink converted as libtiff does 8-bit ink.
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT, inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
+    p.floats = sampleFormat == SAMPLEFORMAT_IEEEFP;
+    if (p.photometric == PHOTOMETRIC_RGB && p.spp >= 3 && p.bps == 32) {
+        p.rgbaKind = false;
+        p.straightRgb = true;
+        p.associated = p.spp >= 4 && p.extraKind == EXTRASAMPLE_ASSOCALPHA;
+    }
+    if (p.photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && p.spp >= 4 && (p.bps == 16 || p.bps == 32)) {
+        p.rgbaKind = false;
+        p.cmyk = true;
+    }
+    p.lab = !p.rgbaKind && !p.straightRgb && !p.cmyk && p.spp >= 3;
     p.widePalette = p.photometric == PHOTOMETRIC_PALETTE && p.bps > 8 && !p.lab;
 
     DWORD bpp;
-    if (p.rgbaKind || p.straightRgb || p.widePalette || p.lab)
+    if (p.rgbaKind || p.straightRgb || p.cmyk || p.widePalette || p.lab)
         bpp = 24;
     else if ((p.photometric <= PHOTOMETRIC_PALETTE) && p.bps == 1)
         bpp = 1;
@@ -420,7 +446,7 @@ bool PxImageTIF::ReadRgba(TIFF* tif, const Page& p)
 // for the conversion to 24 bits.
 bool PxImageTIF::SetUpPalette(TIFF* tif, const Page& p, std::vector<RGBQUAD>& wide)
 {
-    if (p.lab || p.straightRgb)
+    if (p.lab || p.straightRgb || p.cmyk)
         return true;
     if (p.photometric == PHOTOMETRIC_PALETTE && p.bps > 16)
         return Fail(kBigPalette);
@@ -579,18 +605,32 @@ void PxImageTIF::StoreRow(const Page& p, const BYTE* line, long y, const std::ve
         memcpy(dst, line, std::min<size_t>(GetRowSize(), (width * p.bps + 7) / 8));
         return;
     }
-    UnpackSamples(samples.data(), line, width * p.spp, p.bps);
+    UnpackSamples(samples.data(), line, width * p.spp, p.bps, p.floats);
     if (p.spp == 1) {
         memcpy(dst, samples.data(), width);
+        return;
+    }
+    if (p.cmyk) {
+        for (size_t x = 0; x < width; ++x) {
+            const BYTE* s = &samples[x * p.spp];
+            const int k = 255 - s[3];
+            dst[x * 3] = BYTE(k * (255 - s[2]) / 255);
+            dst[x * 3 + 1] = BYTE(k * (255 - s[1]) / 255);
+            dst[x * 3 + 2] = BYTE(k * (255 - s[0]) / 255);
+        }
         return;
     }
     if (p.straightRgb || p.lab) {
         for (size_t x = 0; x < width; ++x) {
             const BYTE* s = &samples[x * p.spp];
             if (p.straightRgb) {
-                dst[x * 3] = s[2];
-                dst[x * 3 + 1] = s[1];
-                dst[x * 3 + 2] = s[0];
+                const BYTE a = p.spp >= 4 ? s[3] : 255;
+                auto straight = [&](BYTE c) {
+                    return p.associated && a > 0 && a < 255 ? BYTE(std::min(255, (c * 255 + a / 2) / a)) : c;
+                };
+                dst[x * 3] = straight(s[2]);
+                dst[x * 3 + 1] = straight(s[1]);
+                dst[x * 3 + 2] = straight(s[0]);
             } else {
                 LabToBgr(s[0], static_cast<signed char>(s[1]), static_cast<signed char>(s[2]), dst + x * 3);
             }

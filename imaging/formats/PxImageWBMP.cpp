@@ -58,6 +58,10 @@ bool PxImageWBMP::Decode(PxFile* file)
         return Fail(kNotWbmp);
     if (type != 0)
         return Fail(kUnsupportedType);
+    // Type 0 has no extension headers: its fixed header is 0. Anything else is another format
+    // whose first bytes happen to parse (an SKA picture 256, 512 ... pixels wide does).
+    if (fixed != 0)
+        return Fail(kNotWbmp);
     if (width < 1 || height < 1)
         return Fail(kCorrupted);
     if (GetEscape() == -1) {

@@ -28,9 +28,12 @@ OPJ_SIZE_T ReadFn(void* buffer, OPJ_SIZE_T n, void* user)
     return got == 0 ? OPJ_SIZE_T(-1) : OPJ_SIZE_T(got);
 }
 
+// OpenJPEG retries a write that reports fewer bytes than asked, for ever when the stream takes
+// none; -1 is its word for a failed write.
 OPJ_SIZE_T WriteFn(void* buffer, OPJ_SIZE_T n, void* user)
 {
-    return OPJ_SIZE_T(static_cast<StreamState*>(user)->file->Write(buffer, 1, n));
+    const size_t put = static_cast<StreamState*>(user)->file->Write(buffer, 1, n);
+    return put == n ? OPJ_SIZE_T(put) : OPJ_SIZE_T(-1);
 }
 
 OPJ_OFF_T SkipFn(OPJ_OFF_T n, void* user)
@@ -148,11 +151,15 @@ std::string PxJasReadOpenJpeg(PxFile* file, PxJasImage& image, bool headerOnly)
         return kCannotLoad;
     if (!opj_decode(codec.get(), stream.get(), img.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return kCannotLoad;
+    // Each component is moved out and OpenJPEG's copy freed at once, so at most one
+    // component is held twice.
     for (OPJ_UINT32 i = 0; i < img->numcomps; ++i) {
-        const opj_image_comp_t& c = img->comps[i];
+        opj_image_comp_t& c = img->comps[i];
         if (!c.data || c.w != image.comps[i].width || c.h != image.comps[i].height)
             return kCannotLoad;
         image.comps[i].data.assign(c.data, c.data + size_t(c.w) * c.h);
+        opj_image_data_free(c.data);
+        c.data = nullptr;
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -13,13 +14,25 @@ namespace rowsplit {
 // Below this many bytes of work a loop stays on the calling thread.
 constexpr long kMinParallelWork = 1L << 18;
 
+// The processors this process may run on (a task set or container may give it fewer than the
+// machine has), at most 8.
+inline int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int n = 0;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        n = CPU_COUNT(&set);
+    if (n <= 0)
+        n = int(std::thread::hardware_concurrency());
+    return std::clamp(n, 1, 8);
+}
+
 inline int WorkerCount(long lines, long workPerLine)
 {
     if (lines < 2 || lines * std::max(workPerLine, 1L) < kMinParallelWork)
         return 1;
-    unsigned hw = std::thread::hardware_concurrency();
-    int n = int(std::clamp(hw, 1u, 8u));
-    return int(std::min<long>(n, lines));
+    return int(std::min<long>(UsableCores(), lines));
 }
 
 // Calls body(y0, y1) on consecutive blocks of the lines [first, last); on one thread every block

@@ -1,6 +1,7 @@
 // PxImage colour adjustments: threshold, false colour, colorize, channel shift, lookup tables,
 // brightness/contrast, gamma and saturation.
 #include "PxImage.h"
+#include "ArgumentLimits.h"
 
 #include "ColourMath.h"
 #include "PixelArea.h"
@@ -117,6 +118,8 @@ bool PxImage::Colorize(BYTE hue, BYTE saturation, float blend)
 {
     if (!IsValid())
         return false;
+    if (std::isnan(blend))
+        return Fail(arglimits::kBadArgument);
     blend = blend < 0.0f ? 0.0f : (blend > 1.0f ? 1.0f : blend);
     const long a = long(blend * 256.0f);
     const bool full = blend > 0.999f;
@@ -151,6 +154,10 @@ bool PxImage::ShiftRGB(long r, long g, long b)
 {
     if (!IsValid())
         return false;
+    // A shift of 255 either way already takes every value to the end of the range.
+    r = arglimits::Clamp(r, 255L);
+    g = arglimits::Clamp(g, 255L);
+    b = arglimits::Clamp(b, 255L);
     BYTE tr[256], tg[256], tb[256];
     for (long i = 0; i < 256; ++i) {
         tr[i] = ClampByte(i + r);
@@ -239,6 +246,8 @@ bool PxImage::ApplyLookupTable(const BYTE* table)
 
 bool PxImage::Light(long brightness, long contrast)
 {
+    brightness = arglimits::Clamp(brightness, arglimits::kAmount);
+    contrast = arglimits::Clamp(contrast, arglimits::kAmount);
     const float gain = float(contrast + 100) * 0.01f;
     BYTE table[256];
     for (long i = -128; i <= 127; ++i)
@@ -264,6 +273,7 @@ bool PxImage::Saturate(long amount, long colorSpace)
         return false;
     if (colorSpace != 1 && colorSpace != 2)
         return Fail(kWrongColorspace);
+    amount = arglimits::Clamp(amount, arglimits::kAmount);
     const pixelarea::Area area = pixelarea::Of(*this);
     if (area.Empty())
         return false;

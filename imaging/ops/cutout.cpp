@@ -225,11 +225,13 @@ void PxImage::AlphaSoftenEdge(long amount, long radius)
     RECT box{0, LONG(h), LONG(w), 0};
     if (m_pSelection)
         box = m_info.rSelectionBox;
+    // A negative amount raises the partial alpha; either way it stays a byte.
+    amount = std::clamp(amount, -255L, 255L);
     for (long y = std::max(0L, long(box.bottom)); y < std::min(h, long(box.top)); ++y)
         for (long x = std::max(0L, long(box.left)); x < std::min(w, long(box.right)); ++x) {
             BYTE& a = m_pAlpha[size_t(y) * size_t(w) + size_t(x)];
             if (a != 0 && a != 255 && (!m_pSelection || SelectionIsInsideUnchecked(x, y)))
-                a = BYTE(std::max(0L, long(a) - amount));
+                a = BYTE(std::clamp(long(a) - amount, 0L, 255L));
         }
     if (radius <= 0)
         return;

@@ -8,6 +8,7 @@
 #endif
 
 #include "PxImage.h"
+#include "ArgumentLimits.h"
 
 #include "ColourMath.h"
 #include "PixelArea.h"
@@ -379,13 +380,19 @@ PX_VECTOR_CLONES void BlurRow(const float* kernel, long n, const BYTE* src, BYTE
     if (inner1 > inner0) {
         thread_local std::vector<float> acc;
         const long j0 = inner0 * b, j1 = inner1 * b;
-        acc.assign(size_t(j1 - j0), 0.0f);
+        if (acc.size() < size_t(j1 - j0))
+            acc.resize(size_t(j1 - j0));
         float* a = acc.data() - j0;
+        // The first tap sets the sums (0 + v is v exactly), the others add to them.
         for (long i = 0; i < n; ++i) {
             const float k = kernel[i];
             const BYTE* s = src + (i - m) * b;
-            for (long j = j0; j < j1; ++j)
-                a[j] += float(s[j]) * k;
+            if (i == 0)
+                for (long j = j0; j < j1; ++j)
+                    a[j] = float(s[j]) * k;
+            else
+                for (long j = j0; j < j1; ++j)
+                    a[j] += float(s[j]) * k;
         }
         for (long j = j0; j < j1; ++j)
             dst[j] = BlurByte(a[j]);
@@ -395,35 +402,136 @@ PX_VECTOR_CLONES void BlurRow(const float* kernel, long n, const BYTE* src, BYTE
             dst[p * b + c] = BlurEdge(kernel, n, src + c, b, p, len);
 }
 
-// Byte columns j0..j1 of every row, blurred down the columns from one image into another.
-PX_VECTOR_CLONES void BlurColumns(const float* kernel, long n, const PxImage& from, PxImage& to, long j0, long j1)
+// One output row of the column pass from the n row-blurred rows around it (null where a row
+// lies outside the picture): the full window in strips that stay in the first-level cache,
+// else the taps inside renormalised by their weight, as BlurEdge does down a column.
+PX_VECTOR_CLONES void BlurColumnRow(const float* kernel, long n, const BYTE* const* taps, BYTE* dst, long bytes)
 {
-    const long h = from.GetHeight(), m = n / 2;
-    const long stride = long(from.GetRowSize());
-    const BYTE* base = from.GetBits(0);
-    const long inner0 = n > h ? h : m, inner1 = n > h ? h : h - m;
-    for (long y = 0; y < h; ++y) {
-        BYTE* dst = to.GetBits(DWORD(y));
-        if (y >= inner0 && y < inner1) {
-            float acc[256];
-            const long width = j1 - j0;
-            std::fill(acc, acc + width, 0.0f);
+    bool whole = true;
+    for (long i = 0; i < n; ++i)
+        whole = whole && taps[i];
+    if (!whole) {
+        for (long j = 0; j < bytes; ++j) {
+            float s = 0.0f, wsum = 0.0f;
             for (long i = 0; i < n; ++i) {
-                const float k = kernel[i];
-                const BYTE* s = base + (y + i - m) * stride + j0;
-                for (long j = 0; j < width; ++j)
-                    acc[j] += float(s[j]) * k;
+                if (!taps[i])
+                    continue;
+                s += float(taps[i][j]) * kernel[i];
+                wsum += kernel[i];
             }
-            for (long j = 0; j < width; ++j)
-                dst[j0 + j] = BlurByte(acc[j]);
-        } else {
-            for (long j = j0; j < j1; ++j)
-                dst[j] = BlurEdge(kernel, n, base + j, stride, y, h);
+            dst[j] = BlurByte(wsum != 0.0f ? s / wsum : 0.0f);
         }
+        return;
+    }
+    constexpr long kStrip = 1024;
+    float acc[kStrip];
+    for (long j0 = 0; j0 < bytes; j0 += kStrip) {
+        const long width = std::min(kStrip, bytes - j0);
+        for (long j = 0; j < width; ++j)
+            acc[j] = float(taps[0][j0 + j]) * kernel[0];
+        for (long i = 1; i < n; ++i) {
+            const float k = kernel[i];
+            const BYTE* s = taps[i] + j0;
+            for (long j = 0; j < width; ++j)
+                acc[j] += float(s[j]) * k;
+        }
+        for (long j = 0; j < width; ++j)
+            dst[j0 + j] = BlurByte(acc[j]);
     }
 }
 
-constexpr long kColumnStrip = 256;
+// The two passes of GaussianBlur fused over bands of rows: each band keeps the row-blurred rows
+// its column sums need in a ring, so no whole-picture intermediate exists. The target may be
+// the source itself: a band writes a row only after the rows it still reads, and the rows it
+// reads of its neighbours are saved before any band starts.
+class BandBlur {
+public:
+    BandBlur(const float* kernel, long n, const PxImage& src, PxImage& dst)
+        : m_kernel(kernel), m_n(n), m_m(n / 2), m_src(src), m_dst(dst), m_h(long(src.GetHeight())),
+          m_w(long(src.GetWidth())), m_b(long(src.GetBpp()) / 8), m_bytes(m_w * m_b)
+    {
+    }
+
+    // Splits the rows into bands for `workers` threads and saves the source rows each band
+    // reads beyond its own when the blur writes over its source.
+    void Plan(int workers)
+    {
+        const long minRows = std::max(4 * m_n, 16L);
+        m_bands = std::clamp(m_h / minRows, 1L, long(workers) * 3);
+        m_inPlace = &m_src == &m_dst;
+        if (!m_inPlace || m_bands == 1)
+            return;
+        m_halo.assign(size_t(m_bands) * size_t(2 * m_m) * size_t(m_bytes), 0);
+        for (long band = 0; band < m_bands; ++band) {
+            const long a = First(band), b = First(band + 1);
+            for (long k = 0; k < m_m; ++k) {
+                if (a - m_m + k >= 0)
+                    std::memcpy(Halo(band, k), m_src.GetBits(DWORD(a - m_m + k)), size_t(m_bytes));
+                if (b + k < m_h)
+                    std::memcpy(Halo(band, m_m + k), m_src.GetBits(DWORD(b + k)), size_t(m_bytes));
+            }
+        }
+    }
+
+    long Bands() const { return m_bands; }
+    long First(long band) const { return band * m_h / m_bands; }
+
+    // Blurs the rows of one band into the target; sel (may be null) keeps unselected pixels.
+    void Run(long band, const PxImage* selectionOf)
+    {
+        const long a = First(band), b = First(band + 1);
+        std::vector<BYTE> ring(size_t(m_n) * size_t(m_bytes));
+        std::vector<BYTE> out(selectionOf ? size_t(m_bytes) : 0);
+        std::vector<const BYTE*> taps(static_cast<size_t>(m_n));
+        const size_t rowSize = m_dst.GetRowSize();
+        auto slot = [&](long y) { return ring.data() + size_t(y % m_n) * size_t(m_bytes); };
+        // Row-blurred rows from a - m up to y + m are in the ring when row y is written.
+        for (long y = std::max(0L, a - m_m); y < std::min(m_h, a + m_m); ++y)
+            BlurRow(m_kernel, m_n, SourceRow(band, a, b, y), slot(y), m_w, m_b);
+        for (long y = a; y < b; ++y) {
+            if (y + m_m < m_h)
+                BlurRow(m_kernel, m_n, SourceRow(band, a, b, y + m_m), slot(y + m_m), m_w, m_b);
+            for (long i = 0; i < m_n; ++i) {
+                const long t = y + i - m_m;
+                taps[size_t(i)] = t >= 0 && t < m_h ? slot(t) : nullptr;
+            }
+            BYTE* row = m_dst.GetBits(DWORD(y));
+            if (!selectionOf) {
+                BlurColumnRow(m_kernel, m_n, taps.data(), row, m_bytes);
+            } else {
+                BlurColumnRow(m_kernel, m_n, taps.data(), out.data(), m_bytes);
+                const BYTE* sel = pixelarea::SelectionRow(*selectionOf, y);
+                const BYTE* src = m_src.GetBits(DWORD(y));
+                for (long x = 0; x < m_w; ++x)
+                    std::memcpy(row + x * m_b, sel[x] ? out.data() + x * m_b : src + x * m_b, size_t(m_b));
+            }
+            std::memset(row + m_bytes, 0, rowSize - size_t(m_bytes));
+        }
+    }
+
+private:
+    BYTE* Halo(long band, long k) { return m_halo.data() + (size_t(band) * size_t(2 * m_m) + size_t(k)) * size_t(m_bytes); }
+
+    const BYTE* SourceRow(long band, long a, long b, long y)
+    {
+        if (m_inPlace && m_bands > 1) {
+            if (y < a)
+                return Halo(band, y - (a - m_m));
+            if (y >= b)
+                return Halo(band, m_m + (y - b));
+        }
+        return m_src.GetBits(DWORD(y));
+    }
+
+    const float* m_kernel;
+    long m_n, m_m;
+    const PxImage& m_src;
+    PxImage& m_dst;
+    long m_h, m_w, m_b, m_bytes;
+    long m_bands = 1;
+    bool m_inPlace = false;
+    std::vector<BYTE> m_halo;
+};
 
 // A copy with the image's fields, masks, layers and palette whose pixel rows are left for the
 // caller to fill.
@@ -464,6 +572,9 @@ bool PxImage::Filter(const int32_t* kernel, long Ksize, long Kfactor, long Koffs
 {
     if (!IsValid() || !kernel || Ksize <= 0)
         return false;
+    if (Ksize > arglimits::kKernelSide)
+        return Fail(arglimits::kBadArgument);
+    Koffset = arglimits::Clamp(Koffset, arglimits::kAmount);
     PxImage copy;
     if (!pixelarea::WorkingCopy(*this, copy))
         return false;
@@ -724,6 +835,9 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
 {
     if (!IsValid())
         return false;
+    if (!arglimits::Finite(radius))
+        return Fail(arglimits::kBadArgument);
+    radius = arglimits::Clamp(radius, arglimits::kRadius);
     const DWORD oldBpp = GetBpp();
     std::vector<RGBQUAD> palette;
     if (oldBpp != 24 && !(oldBpp == 8 && IsGrayScale())) {
@@ -731,75 +845,38 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
         if (!IncreaseBpp(24))
             return false;
     }
-    // The working copies are filled by the passes themselves; whatever an escape leaves
-    // undone is copied from the stage before, so it keeps its old pixels rather than undefined.
-    PxImage rows;
-    if (!BlankCopy(*this, rows))
-        return false;
     float* rawKernel = nullptr;
     const long n = GaussianKernel(radius, &rawKernel);
     std::unique_ptr<float[]> kernel(rawKernel);
-    const long b = long(GetBpp()) / 8;
-    const long w = GetWidth(), h = GetHeight();
-    const long bytesWide = w * b;
-    const size_t rowSize = GetRowSize();
-    auto escaped = [this] { return GetEscape() != 0; };
-    std::vector<char> rowDone(size_t(h), 0);
-    const bool rowsComplete = rowsplit::ForLines(0, h, w * b * n, [&](long y) {
-        BYTE* dst = rows.GetBits(DWORD(y));
-        BlurRow(kernel.get(), n, GetBits(DWORD(y)), dst, w, b);
-        std::memset(dst + bytesWide, 0, rowSize - size_t(bytesWide));
-        rowDone[size_t(y)] = 1;
-    }, [this](long p) { SetProgress(p); }, escaped);
-    if (!rowsComplete)
-        for (long y = 0; y < h; ++y)
-            if (!rowDone[size_t(y)])
-                std::memcpy(rows.GetBits(DWORD(y)), GetBits(DWORD(y)), rowSize);
+    const long h = GetHeight();
 
-    PxImage cols;
-    if (!BlankCopy(rows, cols)) {
-        SetLastError(rows.GetLastError());
+    // Blurred in place, or into a copy with this image's fields, masks and layers that goes to
+    // the destination. Bands an escape leaves undone keep their old pixels.
+    PxImage copy;
+    if (destination && !BlankCopy(*this, copy))
         return false;
-    }
-    const long strips = (bytesWide + kColumnStrip - 1) / kColumnStrip;
-    std::vector<char> stripDone(size_t(strips), 0);
-    const bool colsComplete = rowsplit::ForLines(0, strips, kColumnStrip * h * n / 64, [&](long s) {
-        const long j0 = s * kColumnStrip;
-        BlurColumns(kernel.get(), n, rows, cols, j0, std::min(bytesWide, j0 + kColumnStrip));
-        stripDone[size_t(s)] = 1;
-    }, [this](long p) { SetProgress(p); }, escaped);
-    for (long y = 0; y < h; ++y) {
-        BYTE* dst = cols.GetBits(DWORD(y));
-        const BYTE* src = rows.GetBits(DWORD(y));
-        std::memset(dst + bytesWide, 0, rowSize - size_t(bytesWide));
-        if (!colsComplete)
-            for (long st = 0; st < strips; ++st)
-                if (!stripDone[size_t(st)]) {
-                    const long j0 = st * kColumnStrip, j1 = std::min(bytesWide, j0 + kColumnStrip);
-                    std::memcpy(dst + j0, src + j0, size_t(j1 - j0));
-                }
-    }
+    PxImage& target = destination ? copy : *this;
+    BandBlur blur(kernel.get(), n, *this, target);
+    blur.Plan(rowsplit::UsableCores());
+    std::vector<char> bandDone(size_t(blur.Bands()), 0);
+    const PxImage* selection = SelectionIsValid() ? this : nullptr;
+    rowsplit::ForLines(0, blur.Bands(), GetWidth() * 3 * n * (h / blur.Bands()), [&](long band) {
+        blur.Run(band, selection);
+        bandDone[size_t(band)] = 1;
+    }, [this](long p) { SetProgress(p); }, [this] { return GetEscape() != 0; });
+    if (destination)
+        for (long band = 0; band < blur.Bands(); ++band)
+            if (!bandDone[size_t(band)])
+                for (long y = blur.First(band); y < blur.First(band + 1); ++y)
+                    std::memcpy(copy.GetBits(DWORD(y)), GetBits(DWORD(y)), GetRowSize());
 
-    if (SelectionIsValid()) {
-        for (long y = 0; y < h; ++y) {
-            SetProgress(y * 100 / h);
-            const BYTE* sel = pixelarea::SelectionRow(*this, y);
-            const BYTE* src = GetBits(DWORD(y));
-            BYTE* dst = cols.GetBits(DWORD(y));
-            for (long x = 0; x < w; ++x)
-                if (!sel[x])
-                    std::memcpy(dst + x * b, src + x * b, size_t(b));
-        }
-    }
     if (!palette.empty()) {
-        cols.DecreaseBpp(oldBpp, false, palette.data());
+        target.DecreaseBpp(oldBpp, false, palette.data());
         if (destination)
             DecreaseBpp(oldBpp, false, palette.data());
     }
     if (destination)
-        destination->Transfer(cols, false);
-    else
-        Transfer(cols, false);
+        destination->Transfer(copy, false);
     return true;
 }
 

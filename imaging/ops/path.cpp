@@ -64,6 +64,38 @@ void DrawBlended(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, 
     const RGBQUAD transColour = info.nBkgndColor;
     const unsigned scale = unsigned(info.nAlphaMax) + 1;
     const long layerAlpha = info.nImageAlpha;
+    if (!interpolate && !indexed && transIndex < 0) {
+        // The common case of a true-colour layer drawn pixel for pixel through its alpha: the
+        // same blend with the source columns worked out once.
+        std::vector<long> columns(static_cast<size_t>(box.Width()));
+        for (long j = 0; j < box.Width(); ++j)
+            columns[size_t(j)] = map.Sx(j);
+        for (long k = 0; k < box.Height(); ++k) {
+            const long sy = map.Sy(k);
+            const BYTE* row = img.GetBits(DWORD(sy));
+            const BYTE* alphaRow = alpha ? alpha + size_t(sy) * size_t(w) : nullptr;
+            BYTE* out = dib.Row(k);
+            for (long j = 0; j < box.Width(); ++j, out += 3) {
+                const long sx = columns[size_t(j)];
+                long a = alphaRow ? std::max(0L, long(alphaRow[sx]) - layerAlpha) : 255;
+                a = long((unsigned(a) * scale) >> 8);
+                if (a == 0)
+                    continue;
+                const BYTE* c = row + 3 * sx;
+                if (a == 255) {
+                    out[0] = c[0];
+                    out[1] = c[1];
+                    out[2] = c[2];
+                } else {
+                    out[0] = BYTE((c[0] * a + out[0] * (255 - a)) >> 8);
+                    out[1] = BYTE((c[1] * a + out[1] * (255 - a)) >> 8);
+                    out[2] = BYTE((c[2] * a + out[2] * (255 - a)) >> 8);
+                }
+            }
+        }
+        dib.WriteTo(dc);
+        return;
+    }
     for (long k = 0; k < box.Height(); ++k) {
         const long sy = map.Sy(k);
         const BYTE* row = img.GetBits(DWORD(sy));

@@ -3,8 +3,11 @@
 #include "PxImage.h"
 #include "RebuiltImage.h"
 #include "RowSplit.h"
+#include "PointSampler.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <emmintrin.h>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -161,7 +164,7 @@ float KernelPower(float t)
 
 using Kernel = float (*)(float);
 
-// The 4 x 4 weight function of a method from 3 to 18 (6, Lanczos, has its own 12 x 12 path).
+// The weight function of a method from 3 to 18 for the resize's column tables.
 Kernel KernelFor(int method)
 {
     switch (method) {
@@ -218,6 +221,22 @@ inline v4f Pixel(const BYTE* p, float alpha)
     return v4f{float(p[0]), float(p[1]), float(p[2]), alpha};
 }
 
+// The same four values as Pixel(p, alpha) from the three bytes and a byte of alpha, widened
+// and converted in the vector unit at once.
+inline v4f PixelBytes(const BYTE* p, BYTE alpha)
+{
+#if defined(__SSE2__)
+    uint16_t lo;
+    std::memcpy(&lo, p, 2);
+    const int packed = int(lo) | int(p[2]) << 16 | int(alpha) << 24;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero);
+    return v4f(_mm_cvtepi32_ps(wide));
+#else
+    return Pixel(p, float(alpha));
+#endif
+}
+
 inline BYTE ClampToByte(float v)
 {
     return BYTE(v <= 0.0f ? 0 : v >= 255.0f ? 255 : long(v));
@@ -234,9 +253,36 @@ template <int N, class Fetch>
 inline v4f KernelSum(const float* kx, const float* ky, Fetch fetch)
 {
     v4f s = {0.0f, 0.0f, 0.0f, 0.0f};
+#pragma GCC unroll 16
     for (int j = 0; j < N; ++j)
+#pragma GCC unroll 16
         for (int i = 0; i < N; ++i)
             s += fetch(i, j) * (ky[j] * kx[i]);
+    return s;
+}
+
+// KernelSum without the taps whose weight is zero: adding a zero product leaves a sum as it is,
+// so the result is the same. A point on a pixel column or row (one an edge rule clamps to, as a
+// rule) meets whole rows or columns of zero weights with most 4 x 4 kernels.
+template <int N, class Fetch>
+inline v4f SparseKernelSum(const float* kx, const float* ky, Fetch fetch)
+{
+    int cols[N], n = 0;
+    for (int i = 0; i < N; ++i)
+        if (kx[i] != 0.0f)
+            cols[n++] = i;
+    bool denseRows = true;
+    for (int j = 0; j < N; ++j)
+        denseRows = denseRows && ky[j] != 0.0f;
+    if (n == N && denseRows)
+        return KernelSum<N>(kx, ky, fetch);
+    v4f s = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int j = 0; j < N; ++j) {
+        if (ky[j] == 0.0f)
+            continue;
+        for (int c = 0; c < n; ++c)
+            s += fetch(cols[c], j) * (ky[j] * kx[cols[c]]);
+    }
     return s;
 }
 
@@ -249,7 +295,7 @@ struct DirectRows {
 
     v4f At(long x, long y) const
     {
-        return Pixel(bits + size_t(y) * rowSize + size_t(x) * 3, alpha ? float(alpha[size_t(y) * width + x]) : 0.0f);
+        return PixelBytes(bits + size_t(y) * rowSize + size_t(x) * 3, alpha ? alpha[size_t(y) * width + x] : 0);
     }
 };
 
@@ -305,6 +351,101 @@ inline RGBQUAD BilinearFixed(const DirectRows& d, long ix, long iy, unsigned wt1
 inline unsigned FixedWeight(float frac)
 {
     return unsigned(uint16_t(frac * 256.0f));
+}
+
+// Lanczos weights of the 12 taps around x (ix = floor(x)). For x >= 0 the weights depend only on
+// the fraction x - ix, which is then exact, so a thread keeps the weights of the fractions it met
+// last, one per slot, instead of taking 24 sines for every sample.
+void LanczosWeights(long ix, float x, float* k)
+{
+    struct Entry {
+        float fraction;
+        float w[12];
+    };
+    constexpr int kSlots = 1 << 14;
+    thread_local std::unique_ptr<Entry[]> memo;
+    const bool keyed = x >= 0.0f && x < 4194304.0f;
+    const float f = x - float(ix);
+    Entry* e = nullptr;
+    if (keyed) {
+        if (!memo) {
+            memo.reset(new Entry[kSlots]);
+            for (int i = 0; i < kSlots; ++i)
+                memo[i].fraction = -1.0f;
+        }
+        e = &memo[std::min(kSlots - 1, int(f * float(kSlots)))];
+        if (e->fraction == f) {
+            std::memcpy(k, e->w, sizeof(e->w));
+            return;
+        }
+    }
+    for (int i = 0; i < 12; ++i)
+        k[i] = KernelLanczos(float(ix - 5 + i) - x);
+    if (e) {
+        e->fraction = f;
+        std::memcpy(e->w, k, sizeof(e->w));
+    }
+}
+
+// The taps of a neighbourhood that reaches outside a true-colour image, each row and column
+// mapped once: by the overflow rule where it repeats the picture, else to the replacement.
+template <int N>
+struct MappedTaps {
+    const BYTE* row[N];
+    const BYTE* alphaRow[N];
+    long col[N];
+    v4f outside;
+
+    v4f At(int i, int j) const
+    {
+        if (!row[j] || col[i] < 0)
+            return outside;
+        return Inside(i, j);
+    }
+
+    // A tap of a neighbourhood mapped by a repeating rule, which lands inside.
+    v4f Inside(int i, int j) const { return PixelBytes(row[j] + 3 * col[i], alphaRow[j] ? alphaRow[j][col[i]] : 0); }
+};
+
+// Where a row or column index outside 0..n-1 goes by a repeating overflow rule: what
+// MapOutsidePoint does to each coordinate.
+inline long RepeatIndex(long v, long n, PxOverflow of)
+{
+    if (v >= 0 && v < n)
+        return v;
+    switch (of) {
+    case PXOF_WRAP:
+        v %= n;
+        return v < 0 ? v + n : v;
+    case PXOF_EDGE: return v < 0 ? 0 : n - 1;
+    default: return v < 0 ? (-v) % n : n - (v % n) - 1;   // mirror
+    }
+}
+
+// Maps the N x N neighbourhood from (x0, y0) of a true-colour image: rows and columns inside
+// stay, those outside go where the overflow rule sends them (each axis maps on its own) or, for
+// the rules that give one colour outside, to that colour.
+template <int N>
+MappedTaps<N> MapTaps(const DirectRows& d, long h, long x0, long y0, PxOverflow of, v4f outside)
+{
+    MappedTaps<N> t;
+    const bool repeats = of == PXOF_WRAP || of == PXOF_EDGE || of == PXOF_MIRROR;
+    t.outside = outside;
+    for (int j = 0; j < N; ++j) {
+        long py = y0 + j;
+        if (repeats)
+            py = RepeatIndex(py, h, of);
+        const bool in = py >= 0 && py < h;
+        t.row[j] = in ? d.bits + size_t(py) * d.rowSize : nullptr;
+        t.alphaRow[j] = in && d.alpha ? d.alpha + size_t(py) * size_t(d.width) : nullptr;
+    }
+    for (int i = 0; i < N; ++i) {
+        long px = x0 + i;
+        if (repeats)
+            px = RepeatIndex(px, d.width, of);
+        t.col[i] = px >= 0 && px < d.width ? px : -1;
+    }
+    return t;
 }
 
 // The area averaging of GetAreaColorInterpolated for w > 1 and h > 1: corners, then the
@@ -441,61 +582,165 @@ void PxImage::AccumulateWeightedColor(RGBQUAD c, float weight, float& r, float& 
 
 // ---- Sampling ----
 
+namespace {
+
+// What sampling reads of an image, gathered once for any number of points.
+struct SampleSource {
+    const PxImage& img;
+    DirectRows rows;
+    long w, h;
+    PxOverflow of;
+    const RGBQUAD* rpl;
+    bool indexed;
+
+    RGBQUAD outside;   // the colour of points outside under the one-colour rules
+
+    SampleSource(const PxImage& image, PxOverflow overflow, const RGBQUAD* replacement)
+        : img(image),
+          rows{image.GetBits(0), image.GetRowSize(), image.AlphaGetPointer(0, 0), long(image.GetWidth())},
+          w(long(image.GetWidth())), h(long(image.GetHeight())), of(overflow), rpl(replacement),
+          indexed(image.IsIndexed()), outside(image.GetPixelColorAnywhere(-999, -999, overflow, replacement))
+    {
+    }
+
+    bool OneColourOutside() const { return of == PXOF_COLOR || of == PXOF_BACKGROUND || of == PXOF_TRANSPARENT; }
+    v4f Anywhere(long x, long y) const { return Quad(img.GetPixelColorAnywhere(x, y, of, rpl)); }
+};
+
+// Where the neighbourhood ix + lo .. ix + hi (and the same in y) lies wholly outside, the point
+// goes where the overflow rule sends it; false when it has the one outside colour instead.
+template <int lo, int hi>
+bool PlacePoint(const SampleSource& s, float& x, float& y, long& ix, long& iy)
+{
+    ix = FloorIndex(x);
+    iy = FloorIndex(y);
+    if (ix + hi < 0 || ix + lo >= s.w || iy + hi < 0 || iy + lo >= s.h) {
+        if (s.OneColourOutside())
+            return false;
+        s.img.MapOutsidePoint(x, y, s.of);
+        ix = FloorIndex(x);
+        iy = FloorIndex(y);
+    }
+    return true;
+}
+
+RGBQUAD SampleNearest(const SampleSource& s, float x, float y)
+{
+    return s.img.GetPixelColorAnywhere(TruncCoord(double(x) + 0.5), TruncCoord(double(y) + 0.5), s.of, s.rpl);
+}
+
+RGBQUAD SampleBilinear(const SampleSource& s, float x, float y)
+{
+    long ix, iy;
+    if (!PlacePoint<0, 1>(s, x, y, ix, iy))
+        return s.outside;
+    if (!s.indexed && ix >= 0 && ix + 1 < s.w && iy >= 0 && iy + 1 < s.h)
+        return BilinearFixed(s.rows, ix, iy, FixedWeight(x - float(ix)), FixedWeight(y - float(iy)));
+    const float t1 = x - float(ix), t2 = y - float(iy);
+    const float d = t1 * t2, b = t1 - d, c = t2 - d, a = 1.0f - t1 - c;
+    const v4f sum = s.Anywhere(ix, iy) * a + s.Anywhere(ix + 1, iy) * b + s.Anywhere(ix, iy + 1) * c +
+                    s.Anywhere(ix + 1, iy + 1) * d;
+    return ClampedQuad(sum, s.rows.alpha != nullptr);
+}
+
+// The weighted sum over the N x N neighbourhood from ix - 1 (4 taps) or ix - 5 (12 taps).
+template <int N, class Weights>
+inline RGBQUAD SampleKernel(const SampleSource& s, float x, float y, Weights weights)
+{
+    constexpr int lo = N == 12 ? -5 : -1, hi = lo + N - 1;
+    long ix, iy;
+    if (!PlacePoint<lo, hi>(s, x, y, ix, iy))
+        return s.outside;
+    float kx[N], ky[N];
+    weights(ix, x, kx);
+    weights(iy, y, ky);
+    v4f sum;
+    if (!s.indexed && ix + lo >= 0 && ix + hi < s.w && iy + lo >= 0 && iy + hi < s.h) {
+        sum = SparseKernelSum<N>(kx, ky, [&](int i, int j) { return s.rows.At(ix + lo + i, iy + lo + j); });
+    } else if (s.indexed) {
+        sum = KernelSum<N>(kx, ky, [&](int i, int j) { return s.Anywhere(ix + lo + i, iy + lo + j); });
+    } else {
+        const MappedTaps<N> taps = MapTaps<N>(s.rows, s.h, ix + lo, iy + lo, s.of, Quad(s.outside));
+        if (s.OneColourOutside())
+            sum = SparseKernelSum<N>(kx, ky, [&](int i, int j) { return taps.At(i, j); });
+        else
+            sum = SparseKernelSum<N>(kx, ky, [&](int i, int j) { return taps.Inside(i, j); });
+    }
+    return ClampedQuad(sum, s.rows.alpha != nullptr);
+}
+
+// Weight tables as types, so that each method's sampler is compiled with its weights inline.
+template <Kernel K>
+struct Weights4 {
+    void operator()(long i0, float x, float* k) const
+    {
+        for (int i = 0; i < 4; ++i)
+            k[i] = K(float(i0 - 1 + i) - x);
+    }
+};
+
+struct Weights12 {
+    void operator()(long i0, float x, float* k) const { LanczosWeights(i0, x, k); }
+};
+
+template <Kernel K>
+auto Sampler4(const SampleSource& s)
+{
+    return [&s](float x, float y) { return SampleKernel<4>(s, x, y, Weights4<K>{}); };
+}
+
+// Calls fn once with the sampler of a method (1..18): a callable (x, y) -> colour.
+template <class Fn>
+void WithSampler(int method, const SampleSource& s, Fn&& fn)
+{
+    switch (method) {
+    case PXI_NEAREST: fn([&s](float x, float y) { return SampleNearest(s, x, y); }); return;
+    case PXI_BILINEAR: fn([&s](float x, float y) { return SampleBilinear(s, x, y); }); return;
+    case PXI_LANCZOS: fn([&s](float x, float y) { return SampleKernel<12>(s, x, y, Weights12{}); }); return;
+    case PXI_BSPLINE: fn(Sampler4<KernelBSpline>(s)); return;
+    case PXI_BICUBIC: fn(Sampler4<KernelCubic>(s)); return;
+    case PXI_BICUBIC2: fn(Sampler4<KernelGeneralizedCubic>(s)); return;
+    case PXI_BOX: fn(Sampler4<KernelBox>(s)); return;
+    case PXI_HERMITE: fn(Sampler4<KernelHermite>(s)); return;
+    case PXI_FLAT_HERMITE: fn(Sampler4<KernelFlatHermite>(s)); return;
+    case PXI_SINC: fn(Sampler4<KernelSinc>(s)); return;
+    case PXI_BLACKMAN: fn(Sampler4<KernelBlackman>(s)); return;
+    case PXI_BESSEL: fn(Sampler4<KernelBessel>(s)); return;
+    case PXI_GAUSSIAN: fn(Sampler4<KernelGaussian>(s)); return;
+    case PXI_QUADRATIC: fn(Sampler4<KernelQuadratic>(s)); return;
+    case PXI_MITCHELL: fn(Sampler4<KernelMitchell>(s)); return;
+    case PXI_CATROM: fn(Sampler4<KernelCatmullRom>(s)); return;
+    case PXI_HANNING: fn(Sampler4<KernelHanning>(s)); return;
+    default: fn(Sampler4<KernelPower>(s)); return;
+    }
+}
+
+} // namespace
+
 RGBQUAD PxImage::GetPixelColorInterpolated(float x, float y, PxInterpolation inMethod, PxOverflow ofMethod,
                                            const RGBQUAD* rplColor) const
 {
     if (!m_pDib)
         return GetPixelColorAnywhere(0, 0, ofMethod, rplColor);
-    const int method = NormalMethod(inMethod);
-    if (method == PXI_NEAREST)
-        return GetPixelColorAnywhere(TruncCoord(double(x) + 0.5), TruncCoord(double(y) + 0.5), ofMethod, rplColor);
+    const SampleSource s(*this, ofMethod, rplColor);
+    RGBQUAD c{};
+    WithSampler(NormalMethod(inMethod), s, [&](auto sample) { c = sample(x, y); });
+    return c;
+}
 
-    const long w = long(GetWidth()), h = long(GetHeight());
-    // The neighbourhood reaches from ix + lo to ix + hi.
-    const int lo = method == PXI_BILINEAR ? 0 : method == PXI_LANCZOS ? -5 : -1;
-    const int hi = method == PXI_BILINEAR ? 1 : method == PXI_LANCZOS ? 6 : 2;
-    long ix = FloorIndex(x), iy = FloorIndex(y);
-    if (ix + hi < 0 || ix + lo >= w || iy + hi < 0 || iy + lo >= h) {
-        if (ofMethod == PXOF_COLOR || ofMethod == PXOF_BACKGROUND || ofMethod == PXOF_TRANSPARENT)
-            return GetPixelColorAnywhere(-999, -999, ofMethod, rplColor);
-        MapOutsidePoint(x, y, ofMethod);
-        ix = FloorIndex(x);
-        iy = FloorIndex(y);
+void pointsample::SamplePoints(const PxImage& img, PxInterpolation method, PxOverflow overflow,
+                               const RGBQUAD* replacement, const float* xs, const float* ys, long count, RGBQUAD* out)
+{
+    if (!img.IsValid()) {
+        for (long i = 0; i < count; ++i)
+            out[i] = img.GetPixelColorInterpolated(xs[i], ys[i], method, overflow, replacement);
+        return;
     }
-    const bool direct = !IsIndexed() && ix + lo >= 0 && ix + hi < w && iy + lo >= 0 && iy + hi < h;
-    const DirectRows rows{m_pBits, m_dwRowSize, m_pAlpha, w};
-    auto anywhere = [&](long px, long py) { return Quad(GetPixelColorAnywhere(px, py, ofMethod, rplColor)); };
-
-    if (method == PXI_BILINEAR) {
-        if (direct)
-            return BilinearFixed(rows, ix, iy, FixedWeight(x - float(ix)), FixedWeight(y - float(iy)));
-        const float t1 = x - float(ix), t2 = y - float(iy);
-        const float d = t1 * t2, b = t1 - d, c = t2 - d, a = 1.0f - t1 - c;
-        const v4f s = anywhere(ix, iy) * a + anywhere(ix + 1, iy) * b + anywhere(ix, iy + 1) * c +
-                      anywhere(ix + 1, iy + 1) * d;
-        return ClampedQuad(s, m_pAlpha != nullptr);
-    }
-
-    if (method == PXI_LANCZOS) {
-        float kx[12], ky[12];
-        for (int i = 0; i < 12; ++i) {
-            kx[i] = KernelLanczos(float(ix - 5 + i) - x);
-            ky[i] = KernelLanczos(float(iy - 5 + i) - y);
-        }
-        const v4f s = direct ? KernelSum<12>(kx, ky, [&](int i, int j) { return rows.At(ix - 5 + i, iy - 5 + j); })
-                             : KernelSum<12>(kx, ky, [&](int i, int j) { return anywhere(ix - 5 + i, iy - 5 + j); });
-        return ClampedQuad(s, m_pAlpha != nullptr);
-    }
-
-    const Kernel k = KernelFor(method);
-    float kx[4], ky[4];
-    for (int i = 0; i < 4; ++i) {
-        kx[i] = k(float(ix - 1 + i) - x);
-        ky[i] = k(float(iy - 1 + i) - y);
-    }
-    const v4f s = direct ? KernelSum<4>(kx, ky, [&](int i, int j) { return rows.At(ix - 1 + i, iy - 1 + j); })
-                         : KernelSum<4>(kx, ky, [&](int i, int j) { return anywhere(ix - 1 + i, iy - 1 + j); });
-    return ClampedQuad(s, m_pAlpha != nullptr);
+    const SampleSource s(img, overflow, replacement);
+    WithSampler(NormalMethod(method), s, [&](auto sample) {
+        for (long i = 0; i < count; ++i)
+            out[i] = sample(xs[i], ys[i]);
+    });
 }
 
 RGBQUAD PxImage::GetAreaColorInterpolated(float xc, float yc, float w, float h, PxInterpolation inMethod,

@@ -1,5 +1,6 @@
 // PxImage retouch brushes (red eye, spot, smoothing), selection-edge smoothing and levels.
 #include "PxImage.h"
+#include "ArgumentLimits.h"
 
 #include "ColourMath.h"
 #include "PixelArea.h"
@@ -85,6 +86,9 @@ int PxImage::RedEyeRemove(long x, long y, long radius, double /*strength*/)
 {
     if (!IsValid())
         return 0;
+    // Brush centres far outside the picture touch nothing; keep their arithmetic in range.
+    x = arglimits::Clamp(x, arglimits::kPosition);
+    y = arglimits::Clamp(y, arglimits::kPosition);
     const long r = short(radius);
     const float span = float(2 * r) * float(2 * r);
     ForBrush(*this, x, y, r, [&](long px, long py) {
@@ -104,6 +108,9 @@ int PxImage::SpotRemove(long x, long y, long radius, double /*strength*/)
 {
     if (!IsValid())
         return 0;
+    // Brush centres far outside the picture touch nothing; keep their arithmetic in range.
+    x = arglimits::Clamp(x, arglimits::kPosition);
+    y = arglimits::Clamp(y, arglimits::kPosition);
     const long r = short(radius);
     long sr = 0, sg = 0, sb = 0, n = 0;
     auto add = [&](long px, long py) {
@@ -139,6 +146,9 @@ int PxImage::BlurBrush(long x, long y, long radius, double strength)
 {
     if (!IsValid())
         return 0;
+    // Brush centres far outside the picture touch nothing; keep their arithmetic in range.
+    x = arglimits::Clamp(x, arglimits::kPosition);
+    y = arglimits::Clamp(y, arglimits::kPosition);
     const long r = short(radius);
     if (SelectionIsValid())
         SelectionClear(0);
@@ -146,7 +156,7 @@ int PxImage::BlurBrush(long x, long y, long radius, double strength)
         SelectionCreate();
     ForBrush(*this, x, y, r, [&](long px, long py) { SelectionSet(px, py, 255); });
     SelectionRebuildBox();
-    const long level = long(strength);
+    const long level = arglimits::Finite(strength) ? long(std::clamp(strength, -100.0, 100.0)) : 0;
     if (level != 0) {
         const BrushKernel k = KernelForStrength(level);
         Filter(k.entries.data(), k.size, k.divisor, 0);

@@ -1,11 +1,14 @@
 // PxImage resampling at computed source points: interpolated rotation that keeps a layer in
 // place on the design, skew, and the radial distortions.
 #include "PxImage.h"
+#include "ArgumentLimits.h"
 
 #include "PixelArea.h"
+#include "PointSampler.h"
 #include "RowSplit.h"
 #include "AlphaCropBridge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -143,23 +146,39 @@ void SampleTurn(PxImage& src, PxImage& result, const TurnPlan& t, PxInterpolatio
     auto progress = [&](long p) { src.SetProgress(p); };
     auto escaped = [&] { return src.GetEscape() != 0; };
     std::vector<char> done(size_t(t.height), 0);
-    auto row24 = [&](long row) {
-        BYTE* dst = result.GetBits(DWORD(row));
-        BYTE* alphaRow = alpha ? result.AlphaGetPointer(0, row) : nullptr;
-        for (long col = 0; col < t.width; ++col, dst += 3) {
-            float sx, sy;
-            t.SourceOf(col, row, sx, sy);
-            const RGBQUAD c = src.GetPixelColorInterpolated(sx, sy, interpolation, overflow, &replacement);
-            dst[0] = c.rgbBlue;
-            dst[1] = c.rgbGreen;
-            dst[2] = c.rgbRed;
-            if (alphaRow)
-                alphaRow[col] = c.rgbReserved;
+    // Blocks of rows go across in tiles, so that the source pixels a tile reads stay in the cache
+    // from one of its rows to the next.
+    constexpr long kTile = 256;
+    auto block24 = [&](long row0, long row1) {
+        thread_local std::vector<float> xs, ys;
+        thread_local std::vector<RGBQUAD> colours;
+        xs.resize(size_t(kTile));
+        ys.resize(size_t(kTile));
+        colours.resize(size_t(kTile));
+        for (long col0 = 0; col0 < t.width; col0 += kTile) {
+            const long count = std::min(kTile, t.width - col0);
+            for (long row = row0; row < row1; ++row) {
+                for (long i = 0; i < count; ++i)
+                    t.SourceOf(col0 + i, row, xs[size_t(i)], ys[size_t(i)]);
+                pointsample::SamplePoints(src, interpolation, overflow, &replacement, xs.data(), ys.data(), count,
+                                          colours.data());
+                BYTE* dst = result.GetBits(DWORD(row)) + 3 * col0;
+                BYTE* alphaRow = alpha ? result.AlphaGetPointer(col0, row) : nullptr;
+                for (long i = 0; i < count; ++i, dst += 3) {
+                    const RGBQUAD c = colours[size_t(i)];
+                    dst[0] = c.rgbBlue;
+                    dst[1] = c.rgbGreen;
+                    dst[2] = c.rgbRed;
+                    if (alphaRow)
+                        alphaRow[i] = c.rgbReserved;
+                }
+            }
         }
-        done[size_t(row)] = 1;
+        for (long row = row0; row < row1; ++row)
+            done[size_t(row)] = 1;
     };
     if (!src.IsIndexed()) {
-        rowsplit::ForLines(0, t.height, t.width * 16, row24, progress, escaped);
+        rowsplit::ForBlocks(0, t.height, t.width * 16, block24, progress, escaped);
     } else {
         for (long row = 0; row < t.height; ++row) {
             progress(100 * row / t.height);
@@ -190,6 +209,8 @@ bool PxImage::RotateEx(float angle, PxImage* destination, PxInterpolation interp
 {
     if (!IsValid())
         return false;
+    if (!arglimits::Finite(angle))
+        return Fail(arglimits::kBadArgument);
     if (overflow == PXOF_TRANSPARENT && !AlphaIsValid())
         AlphaCreate(255);
     const TurnPlan plan = PlanTurn(angle, long(GetWidth()), long(GetHeight()), keepSize, rightAngleShortcuts);
@@ -224,7 +245,7 @@ bool PxImage::RotateEx(float angle, PxImage* destination, PxInterpolation interp
                replacement ? *replacement : RGBQUAD{255, 255, 255, 0});
 
     PxImage& target = destination ? *destination : *this;
-    target.Transfer(result, false);
+    target.Transfer(result, true);
     if (target.AlphaIsValid())
         alphacropbridge::AlphaCrop(target);
     target.PlaceTurned(kept, before, keepRatio ? ratio : 0.0);
@@ -304,7 +325,7 @@ bool PxImage::Skew(float xgain, float ygain, long xpivot, long ypivot, bool inte
     } else {
         rowsplit::ForLines(area.bottom, area.top, area.Width() * 8, body, progress, escaped);
     }
-    Transfer(copy, false);
+    Transfer(copy, true);
     return true;
 }
 
@@ -312,6 +333,9 @@ bool PxImage::Distort(long type, long radius, float amount)
 {
     if (!IsValid())
         return false;
+    if (!arglimits::Finite(amount))
+        return Fail(arglimits::kBadArgument);
+    radius = arglimits::Clamp(radius, arglimits::kPosition);
     PxImage copy;
     if (!pixelarea::WorkingCopy(*this, copy))
         return false;
@@ -345,6 +369,6 @@ bool PxImage::Distort(long type, long radius, float amount)
                 copy.AlphaSet(x, y, AlphaGet(tx, ty));
         }
     }, [this](long v) { SetProgress(v); }, [this] { return GetEscape() != 0; });
-    Transfer(copy, false);
+    Transfer(copy, true);
     return true;
 }

@@ -1,6 +1,7 @@
 // PxImage geometric transforms that move pixels without changing their colours (flip, mirror,
 // right-angle and nearest-pixel rotations, crops) and the colour negative.
 #include "PxImage.h"
+#include "ArgumentLimits.h"
 #include "RebuiltImage.h"
 #include "PackedIndex.h"
 #include "RowSplit.h"
@@ -490,6 +491,10 @@ bool PxImage::CropRotatedRectangle(long topx, long topy, long width, long height
 {
     if (!m_pDib)
         return false;
+    const long far = arglimits::kPosition;
+    if (!arglimits::Finite(angle) || std::labs(topx) > far || std::labs(topy) > far || std::labs(width) > far ||
+        std::labs(height) > far)
+        return Fail(arglimits::kBadArgument);
     if (fabs(angle) < 0.0002)
         return Crop(topx, topy, topx + width, topy + height, iDst);
 

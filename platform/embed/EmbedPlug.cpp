@@ -1,7 +1,9 @@
 // Plugging the wx container into the caller's socket and passing keys and focus across.
 #include "EmbedPlug.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
@@ -87,6 +89,32 @@ bool EmbedPlug::Create(unsigned long socketId, const wxSize& size, std::string* 
     m_container = new wxNativeContainerWindow(gtk_widget_get_window(m_plug));
     m_container->SetSize(size);
     return true;
+}
+
+bool EmbedPlug::WaitEmbedded(int ms, std::string* error)
+{
+    // A socket maps the plug's window once it has embedded it; any other window leaves it
+    // unmapped (reparented into it, but never shown).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (m_plug) {
+        GdkWindow* window = gtk_widget_get_window(m_plug);
+        if (window) {
+            XWindowAttributes attributes;
+            GdkDisplay* display = gdk_window_get_display(window);
+            gdk_x11_display_error_trap_push(display);
+            Status ok = XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes);
+            gdk_x11_display_error_trap_pop_ignored(display);
+            if (ok && attributes.map_state != IsUnmapped)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    *error = "window " + std::to_string(m_socketId) + " did not take the browser in: it is no XEmbed socket";
+    return false;
 }
 
 wxWindow* EmbedPlug::GetContainer() const

@@ -25,6 +25,11 @@ public:
     // on the display or the display is not X11.
     bool Create(unsigned long socketId, const wxSize& size, std::string* error);
 
+    // Waits until the caller's socket has taken the plug in (mapped it); false (with the
+    // reason) when that does not happen within `ms`: the window is no XEmbed socket, and
+    // nothing of ours would ever show in it.
+    bool WaitEmbedded(int ms, std::string* error);
+
     // The wx parent of the embedded windows.
     wxWindow* GetContainer() const;
     // The plug's X window id: the handle of the embedded frame.

@@ -212,13 +212,23 @@ void GdiCanvas::ReadDib24(long x, long y, long width, long height, uint8_t* bits
     const uint8_t* data = GetBits();
     for (long k = 0; k < height; ++k) {
         uint8_t* out = bits + size_t(k) * rowSize;
-        std::memset(out, 0, rowSize);
         long dy = y + origin_.y + (height - 1 - k);
-        if (!data || dy < 0 || dy >= height_)
-            continue;
         long first = std::max<long>(0, x + origin_.x), last = std::min<long>(width_, x + origin_.x + width);
-        for (long dx = first; dx < last; ++dx)
-            std::memcpy(out + (dx - x - origin_.x) * 3, data + dy * stride_ + dx * 4, 3);
+        if (!data || dy < 0 || dy >= height_ || first >= last) {
+            std::memset(out, 0, rowSize);
+            continue;
+        }
+        // What lies off the canvas, and the row's padding, read as zero.
+        const size_t lead = size_t(first - x - origin_.x) * 3, used = size_t(last - first) * 3;
+        std::memset(out, 0, lead);
+        std::memset(out + lead + used, 0, rowSize - lead - used);
+        const uint8_t* in = data + dy * stride_ + first * 4;
+        uint8_t* o = out + lead;
+        for (long n = last - first; n > 0; --n, in += 4, o += 3) {
+            o[0] = in[0];
+            o[1] = in[1];
+            o[2] = in[2];
+        }
     }
 }
 
@@ -244,6 +254,17 @@ bool GdiCanvas::SetDIBitsToDevice(long x, long y, const BITMAPINFOHEADER& header
         for (; s != e; ++s) {
             long first = std::max<long>(s->left, x + origin_.x);
             long last = std::min<long>(s->right, x + origin_.x + w);
+            if (bpp == 24 && first < last) {
+                uint8_t* p = DevicePixel(first, dy);
+                const uint8_t* q = src + (first - x - origin_.x) * 3;
+                for (long n = last - first; n > 0; --n, p += 4, q += 3) {
+                    p[0] = q[0];
+                    p[1] = q[1];
+                    p[2] = q[2];
+                    p[3] = 255;
+                }
+                continue;
+            }
             for (long dx = first; dx < last; ++dx) {
                 uint8_t* p = DevicePixel(dx, dy);
                 DibPixel(src, dx - x - origin_.x, bpp, palette, paletteCount, p);

@@ -19,11 +19,32 @@ using namespace BrowserTest;
 namespace {
 
 constexpr uint32_t kGreen = 0x00FF00, kBlue = 0x0000FF, kRed = 0xFF0000, kCyan = 0x00FFFF,
-                   kWhite = 0xFFFFFF;
+                   kWhite = 0xFFFFFF, kOrange = 0xFF8000, kSpring = 0x00FF80, kViolet = 0x8000FF,
+                   kOlive = 0x408000;
 constexpr const char* kTemplateEditorTitle = "铺铺～ V1.0 Beta 泰斯万之网店装修软件";
 
 // A point well inside the page area of a 900 x 700 caller.
 constexpr int kPageX = 450, kPageY = 400;
+
+// The standard output of a shell command.
+std::string ShellOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string Trim(std::string text)
+{
+    while (!text.empty() && isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
 
 bool ProcessGone(pid_t pid)
 {
@@ -135,6 +156,61 @@ TEST_F(EmbeddedBrowser, WrongCommandLinesEndTheProgramAtOnce)
         EXPECT_NE(code, 0) << name;
     }
     EXPECT_TRUE(WindowRegistry::List().empty());
+}
+
+TEST_F(EmbeddedBrowser, APageScriptOpensAWindowAsAPageAndClosesIt)
+{
+    StartCaller("opener.html");
+    ASSERT_TRUE(WaitPixel(kPageX, kPageY, kOrange));
+    ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(m_top) + " 450 400 click 1"), 0);
+    EXPECT_TRUE(WaitPixel(kPageX, kPageY, kSpring)) << "window.open did not show its page";
+    EXPECT_FALSE(ProcessGone(m_browserPid));
+
+    // A page closing itself closes its tab: the opener shows again.
+    auto frame = WindowRegistry::FindChild(m_socket, "TesvanIEFrame");
+    ASSERT_TRUE(frame);
+    std::string error;
+    ASSERT_TRUE(CopyDataChannel::SendCopyData(frame->id, m_site.Url("closer.html"), 256, &error)) << error;
+    ASSERT_TRUE(WaitPixel(kPageX, kPageY, kViolet));
+    ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(m_top) + " 450 400 click 1"), 0);
+    EXPECT_TRUE(WaitPixel(kPageX, kPageY, kSpring)) << "the closing page stayed";
+    EXPECT_FALSE(ProcessGone(m_browserPid));
+}
+
+TEST_F(EmbeddedBrowser, AnAttachmentIsRefusedWithANoteAndTheBrowserGoesOn)
+{
+    StartCaller("files.html");
+    ASSERT_TRUE(WaitPixel(kPageX + 150, kPageY, kOlive));
+    ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(m_top) + " 700 400 click 1"), 0);
+    std::string note;
+    EXPECT_TRUE(WaitUntil([&] {
+        note = Trim(ShellOutput("xdotool search --onlyvisible --name '^TesvanIE$' | head -1"));
+        return !note.empty();
+    })) << "no note about the refused file";
+    auto frame = WindowRegistry::FindChild(m_socket, "TesvanIEFrame");
+    ASSERT_TRUE(frame);
+    std::string error;
+    ASSERT_TRUE(CopyDataChannel::SendCopyData(frame->id, m_site.Url("green.html"), 256, &error)) << error;
+    // Looked at beside the note, which may lie over the page's middle.
+    EXPECT_TRUE(WaitPixel(860, 660, kGreen)) << "the browser no longer shows pages";
+    EXPECT_FALSE(ProcessGone(m_browserPid));
+}
+
+TEST_F(EmbeddedBrowser, ACallerWindowThatIsNoSocketEndsTheStart)
+{
+    // The caller's top-level window exists but embeds nothing: each start ends with an error
+    // and leaves no frame behind that a later start would hand its address to.
+    StartCaller("green.html");
+    for (int i = 0; i < 2; ++i) {
+        ChildProcess browser;
+        ASSERT_TRUE(browser.Start({ TESVAN_BROWSER_PROGRAM,
+                                    std::to_string(m_top) + ":0,29,900,671|" + m_site.Url("blue.html") }));
+        int code = 0;
+        ASSERT_TRUE(browser.WaitExit(30000, &code)) << "the browser kept running unseen";
+        EXPECT_NE(code, 0);
+        EXPECT_FALSE(WindowRegistry::FindChild(m_top, "TesvanIEFrame"));
+    }
+    EXPECT_TRUE(WaitPixel(kPageX, kPageY, kGreen)) << "the embedded browser was disturbed";
 }
 
 TEST_F(EmbeddedBrowser, DownloadLinkReportsTheArchiveAndCloses)

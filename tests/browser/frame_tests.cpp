@@ -18,8 +18,12 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/dialog.h>
+#include <wx/stattext.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
+
+#include <webkit2/webkit2.h>
 
 // Last: Xlib defines macros (None, Bool) that clash with the headers above.
 #include <gdk/gdkx.h>
@@ -123,6 +127,13 @@ protected:
         return result;
     }
 
+    // A script run in the page without waiting for it: it may end the page.
+    void StartPageScript(CIEView* page, const char* script)
+    {
+        webkit_web_view_run_javascript(static_cast<WebKitWebView*>(page->GetBrowser()->GetNativeBackend()), script,
+                                       nullptr, nullptr, nullptr);
+    }
+
     bool WaitUrl(CIEView* page, const std::string& url)
     {
         return PumpUntil([&] { return std::string(page->GetLocationURL().utf8_str()) == url; });
@@ -149,11 +160,36 @@ protected:
     }
 
     // Without a window manager the keyboard focus stays where the last dialog left it.
-    void ClickPage()
+    void ClickPage(int x = 450, int y = 400)
     {
         ASSERT_EQ(XDoTool("windowfocus " + std::to_string(TopWindow())), 0);
-        ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(TopWindow()) + " 450 400 click 1"), 0);
+        ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(TopWindow()) + " " + std::to_string(x) + " "
+                          + std::to_string(y) + " click 1"),
+                  0);
         Pump(300);
+    }
+
+    // The shown page goes to a page of the site and waits for its title.
+    void ShowSitePage(const std::string& page, const std::string& title)
+    {
+        Shown()->Navigate(m_site.Url(page));
+        int tab = Tabs()->GetCurSel();
+        ASSERT_TRUE(WaitLabel(tab, title)) << page;
+        Pump(200);
+    }
+
+    std::string Url(CIEView* page) const { return std::string(page->GetLocationURL().utf8_str()); }
+
+    // The text of the note the frame shows, "" when none is up.
+    std::string MessageText() const
+    {
+        wxDialog* note = m_frame->GetMessageDialog();
+        if (!note || !note->IsShown())
+            return {};
+        for (wxWindow* child : note->GetChildren())
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
+                return std::string(text->GetLabel().utf8_str());
+        return {};
     }
 
     TempFolder m_folder;
@@ -247,17 +283,55 @@ TEST_F(BrowserFrame, TheOnlyPageIsReplacedAndShownEvenWithoutActiveNewWnd)
 
 TEST_F(BrowserFrame, ScriptClosingABackgroundPageClosesOnlyThatPage)
 {
+    // Pages on both sides of the selected one close themselves by script; the selected tab and
+    // the page shown under it stay the same page.
     Build("[OExplore]\nActiveNewWnd=0\n");
-    SendAddress("green.html");
     SendAddress("blue.html");
-    Tabs()->SetCurSel(1);
+    SendAddress("green.html");
+    SendAddress("closer.html");
+    ASSERT_TRUE(WaitLabel(1, "Blue page"));
+    ASSERT_TRUE(WaitLabel(2, "绿色页面"));
+    ASSERT_TRUE(WaitLabel(3, "Closer"));
+    CIEView* blue = PageOfTab(1);
+    CIEView* green = PageOfTab(2);
+    CIEView* closer = PageOfTab(3);
+    Tabs()->SetCurSel(2);
     m_frame->SyncWithSelectedTab();
-    CIEView* green = PageOfTab(1);
-    m_frame->ClosePageOf(PageOfTab(2));
-    ASSERT_EQ(Tabs()->GetItemCount(), 2);
+
+    StartPageScript(blue, "window.close()");
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 3; })) << "the page left of the selection";
+    EXPECT_EQ(PageOfTab(1), green);
     EXPECT_EQ(Tabs()->GetCurSel(), 1);
     EXPECT_EQ(Shown(), green);
     EXPECT_TRUE(green->IsShown());
+    EXPECT_EQ(Pages()->IndexOf(green), 1);
+
+    StartPageScript(closer, "window.close()");
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 2; })) << "the page right of the selection";
+    EXPECT_EQ(Tabs()->GetCurSel(), 1);
+    EXPECT_EQ(Shown(), green);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(PageOfTab(i), Pages()->GetPage(i)) << "tabs and pages in the same order";
+
+    // Switching tabs afterwards hides the page shown before.
+    Tabs()->SetCurSel(0);
+    m_frame->SyncWithSelectedTab();
+    EXPECT_FALSE(green->IsShown());
+    EXPECT_TRUE(PageOfTab(0)->IsShown());
+}
+
+TEST_F(BrowserFrame, APageClosingItselfClosesItsTab)
+{
+    Build();
+    SendAddress("green.html");
+    SendAddress("closer.html");
+    ASSERT_TRUE(WaitLabel(2, "Closer"));
+    CIEView* closer = Shown();
+    ClickPage();
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 2; }));
+    EXPECT_EQ(Pages()->IndexOf(closer), -1);
+    EXPECT_EQ(Shown(), PageOfTab(1));
+    EXPECT_TRUE(WaitLabel(1, "绿色页面"));
 }
 
 TEST_F(BrowserFrame, KeysRunTheFrameAndPageCommands)
@@ -352,6 +426,86 @@ TEST_F(BrowserFrame, ALinkToANewWindowOpensANewPage)
     ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 3; }));
     EXPECT_TRUE(WaitLabel(2, "Blue page"));
     EXPECT_EQ(Shown(), PageOfTab(2));
+    EXPECT_TRUE(PageOfTab(2)->IsOpenedByPage());
+}
+
+TEST_F(BrowserFrame, AScriptOpeningAWindowGetsANewPageThatKnowsItsOpener)
+{
+    // The new windows open behind, so the opener stays under the pointer.
+    Build("[OExplore]\nActiveNewWnd=0\n");
+    ShowSitePage("opener.html", "Opener");
+    CIEView* opener = Shown();
+    ClickPage();
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 2; })) << "window.open made no page";
+    CIEView* popup = PageOfTab(1);
+    EXPECT_TRUE(WaitLabel(1, "Popup"));
+    EXPECT_EQ(Url(popup), m_site.Url("popup.html?1"));
+    EXPECT_TRUE(WaitLabel(0, "opener got hello from ?1")) << "the new page reached its opener";
+    EXPECT_EQ(Shown(), opener);
+
+    // A second window of the same name goes to the same page.
+    ClickPage();
+    EXPECT_TRUE(PumpUntil([&] { return Url(popup) == m_site.Url("popup.html?2"); }));
+    EXPECT_TRUE(WaitLabel(0, "opener got hello from ?2"));
+    EXPECT_EQ(Tabs()->GetItemCount(), 2);
+    EXPECT_TRUE(MessageText().empty());
+}
+
+TEST_F(BrowserFrame, AFormPostedIntoANewWindowKeepsItsData)
+{
+    Build();
+    SendAddress("post.html");
+    ASSERT_TRUE(WaitLabel(1, "Post form"));
+    ClickPage();
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 3; }));
+    EXPECT_TRUE(WaitLabel(2, "posted: word=tesvan"));
+    EXPECT_EQ(Requests("POST /posted "), 1);
+}
+
+TEST_F(BrowserFrame, PagesWithoutATitleShowTheirAddress)
+{
+    namespace fs = std::filesystem;
+    Build();
+    const std::string file = "file://" + fs::canonical(fs::path(TESVAN_SITE_DIR) / "untitled.html").string();
+    const std::vector<std::string> addresses = { m_site.Url("untitled.html"), file, "about:blank" };
+    for (const std::string& address : addresses) {
+        std::string error;
+        ASSERT_TRUE(CopyDataChannel::SendCopyData(kFrameId, address, 256, &error)) << error;
+        int tab = Tabs()->GetItemCount() - 1;
+        EXPECT_TRUE(WaitLabel(tab, address)) << std::string(Tabs()->GetItemText(tab).utf8_str());
+    }
+    // A titled page after an untitled one shows its title again.
+    Shown()->Navigate(m_site.Url("blue.html"));
+    EXPECT_TRUE(WaitLabel(Tabs()->GetItemCount() - 1, "Blue page"));
+}
+
+TEST_F(BrowserFrame, FilesThePageCannotShowAreRefusedWithANote)
+{
+    Build();
+    SendAddress("files.html");
+    ASSERT_TRUE(WaitLabel(1, "Files"));
+    CIEView* files = Shown();
+
+    // A link to a file, into a new window: the window's page goes again.
+    ClickPage(200, 400);
+    ASSERT_TRUE(PumpUntil([&] { return !MessageText().empty(); })) << "no note for the file";
+    EXPECT_NE(MessageText().find(m_site.Url("file.zip")), std::string::npos) << MessageText();
+    EXPECT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 2; })) << "the file's page stayed";
+    EXPECT_EQ(Shown(), files);
+    m_frame->GetMessageDialog()->Close();
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetMessageDialog() == nullptr; }));
+
+    // An answer sent as an attachment, in the same page: the page stays where it was.
+    ClickPage(700, 400);
+    ASSERT_TRUE(PumpUntil([&] { return !MessageText().empty(); })) << "no note for the attachment";
+    EXPECT_NE(MessageText().find(m_site.Url("attach/notes")), std::string::npos) << MessageText();
+    EXPECT_EQ(Url(files), m_site.Url("files.html"));
+    EXPECT_EQ(Tabs()->GetItemCount(), 2);
+
+    // WebKit is still whole: the page goes on to another one.
+    files->Navigate(m_site.Url("green.html"));
+    EXPECT_TRUE(WaitLabel(1, "绿色页面"));
+    EXPECT_EQ(Requests("GET /file.zip "), 1);
 }
 
 TEST_F(BrowserFrame, UploadDialogTakesAFolderAndQuotedNamesOverTheChannel)

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The test site: serves a folder on 127.0.0.1 (a free port, printed first) and logs each
-request as "METHOD PATH USER-AGENT" to a file. Pages named .php are served as HTML."""
+request as "METHOD PATH USER-AGENT" to a file. Pages named .php are served as HTML. A POST
+answers with a page titled "posted: " and the posted body; paths under /attach/ answer with
+a small text sent as an attachment."""
 import functools
+import html
 import http.server
 import sys
 
@@ -12,11 +15,35 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".php": "text/html; charset=utf-8",
                       ".html": "text/html; charset=utf-8",
-                      ".txt": "text/plain; charset=utf-8"}
+                      ".txt": "text/plain; charset=utf-8",
+                      ".zip": "application/zip"}
 
     def log_message(self, fmt, *args):
         with open(log_path, "a", encoding="utf-8") as log:
             log.write(f"{self.command} {self.path} {self.headers.get('User-Agent', '')}\n")
+
+    def answer(self, body, content_type, extra=()):
+        data = body.encode("utf-8")
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        if self.path.startswith("/attach/"):
+            self.answer("attached text\n", "text/plain; charset=utf-8",
+                        [("Content-Disposition", 'attachment; filename="notes.txt"')])
+            return
+        super().do_GET()
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = html.escape(self.rfile.read(length).decode("utf-8", "replace"))
+        self.answer(f"<html><head><title>posted: {body}</title></head><body>{body}</body></html>",
+                    "text/html; charset=utf-8")
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))

@@ -277,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                    PXERR_MAX_MEMORY},
         BrokenCase{"zero_height_after_sign",
                    [](std::vector<uint8_t>& f) { Put32(f, 22, 0x80000000u); }, "Error reading BMP info"},
+        BrokenCase{"cut_palette", [](std::vector<uint8_t>& f) { f.resize(54 + 10); }, "truncated BMP file"},
         BrokenCase{"pal_compression_5", [](std::vector<uint8_t>& f) { Put32(f, 30, 5); },
                    "compression type not supported"},
         BrokenCase{"rgb24_compressed",
@@ -294,12 +295,49 @@ TEST(BmpRead, HugePaletteCountsAndOffsetsStayInBounds)
     ASSERT_TRUE(RunTool(Expand("/usr/bin/convert $SRC -colors 12 -compress none BMP3:$OUT", file)));
     std::vector<uint8_t> f = ReadFileBytes(file);
     Put32(f, 46, 0xFFFFFFF0u);       // colours used
-    Put32(f, 10, 0x7FFFFFF0u);       // pixel offset far beyond the end
     Put32(f, 34, 0xFFFFFFFFu);       // image size
     PxMemFile mem(f.data(), DWORD(f.size()));
     PxImage img;
-    EXPECT_TRUE(img.Decode(&mem, PXIMAGE_FORMAT_BMP));
+    EXPECT_TRUE(img.Decode(&mem, PXIMAGE_FORMAT_BMP)) << img.GetLastError();
     EXPECT_EQ(img.GetNumColors(), 16u);
+
+    Put32(f, 10, 0x7FFFFFF0u);       // pixel offset far beyond the end
+    PxMemFile far(f.data(), DWORD(f.size()));
+    PxImage none;
+    EXPECT_FALSE(none.Decode(&far, PXIMAGE_FORMAT_BMP));
+    EXPECT_STREQ(none.GetLastError(), "truncated BMP file");
+}
+
+// A file that ends before the pixels its header announces is refused at every depth, not
+// filled with black rows.
+TEST(BmpRead, ShortFilesAreReportedAsTruncated)
+{
+    MakeSources();
+    struct { const char* name; const char* command; bool topDown; } kinds[] = {
+        {"short24.bmp", "/usr/bin/convert $SRC BMP3:$OUT", false},
+        {"short8.bmp", "/usr/bin/convert $SRC -colors 200 -compress none BMP3:$OUT", false},
+        {"short1.bmp", "/usr/bin/convert $SRC -monochrome BMP3:$OUT", false},
+        {"short16.bmp", "/usr/bin/convert $SRC -define bmp:subtype=RGB565 BMP:$OUT", false},
+        {"short32.bmp", "/usr/bin/convert $ALPHA BMP:$OUT", false},
+        {"shortnetpbm.bmp", "ppmtobmp $SRC > $OUT", false},
+        {"shorttopdown.bmp", "ppmtobmp $SRC > $OUT", true},
+    };
+    for (auto& k : kinds) {
+        const std::string file = Path(k.name);
+        ASSERT_TRUE(RunTool(Expand(k.command, file))) << k.name;
+        std::vector<uint8_t> f = ReadFileBytes(file);
+        if (k.topDown) {
+            Put32(f, 22, uint32_t(-23));   // the same rows read from the top
+            WriteFileBytes(file, f);
+        }
+        PxImage whole;
+        ASSERT_TRUE(whole.Load(file.c_str(), PXIMAGE_FORMAT_BMP)) << k.name;
+        f.resize(f.size() - 5);
+        PxMemFile mem(f.data(), DWORD(f.size()));
+        PxImage img;
+        EXPECT_FALSE(img.Decode(&mem, PXIMAGE_FORMAT_BMP)) << k.name;
+        EXPECT_STREQ(img.GetLastError(), "truncated BMP file") << k.name;
+    }
 }
 
 TEST(BmpRead, HeaderOnlyModeReturnsTheSize)

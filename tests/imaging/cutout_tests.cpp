@@ -3,6 +3,7 @@
 #include "PxImage.h"
 #include "support/CanvasTestKit.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -248,6 +249,17 @@ TEST(AlphaEdges, FeatherSoftenAndSelectionToAlpha)
     EXPECT_EQ(soft.AlphaGet(1, 0), 20);
     soft.AlphaSoftenEdge(30, 0);
     EXPECT_EQ(soft.AlphaGet(1, 0), 0);
+
+    // A negative amount raises partial alpha and stops at opaque; it never wraps round.
+    struct { long amount; BYTE before, after; } raised[] = {
+        {-10, 100, 110}, {-10, 250, 255}, {-300, 1, 255}, {LONG_MIN, 200, 255}, {LONG_MAX, 200, 0},
+    };
+    for (auto r : raised) {
+        soft.AlphaSet(1, 0, r.before);
+        soft.AlphaSoftenEdge(r.amount, 0);
+        EXPECT_EQ(soft.AlphaGet(1, 0), r.after) << r.amount << " from " << int(r.before);
+        EXPECT_EQ(soft.AlphaGet(2, 0), 0);
+    }
 
     PxImage noSel;
     MakeSolid(noSel, 3, 3, 0, 255);

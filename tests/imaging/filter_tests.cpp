@@ -3,7 +3,10 @@
 
 #include "PxRandom.h"
 
+#include <functional>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using pxtest::Rgb;
 
@@ -199,6 +202,60 @@ TEST(Filter, SmallWindows)
     ASSERT_TRUE(step.Edge(3));
 }
 
+// Every pixel of Erode, Dilate, Edge and Contour against the window rule worked out here: the
+// offsets run from -(size div 2) to size - (size div 2) - 1, rows counted from the bottom, and
+// neighbours outside the picture are skipped.
+TEST(Filter, WindowOperationsOnEveryPixel)
+{
+    PxImage src;
+    pxtest::MakeRgb(src, 29, 19, [](long x, long y) {
+        return Rgb(int((x * 37 + y * 11) % 256), int((x * x + 3 * y) % 256), int((x * y * 5 + 17) % 256));
+    });
+    struct WindowCase {
+        const char* name;
+        long size;
+        std::function<bool(PxImage&)> op;
+        std::function<int(int self, int lo, int hi, int rise)> value;
+    };
+    const WindowCase cases[] = {
+        {"Erode2", 2, [](PxImage& i) { return i.Erode(2); }, [](int, int lo, int, int) { return lo; }},
+        {"Erode3", 3, [](PxImage& i) { return i.Erode(3); }, [](int, int lo, int, int) { return lo; }},
+        {"Dilate2", 2, [](PxImage& i) { return i.Dilate(2); }, [](int, int, int hi, int) { return hi; }},
+        {"Dilate4", 4, [](PxImage& i) { return i.Dilate(4); }, [](int, int, int hi, int) { return hi; }},
+        {"Edge2", 2, [](PxImage& i) { return i.Edge(2); }, [](int, int lo, int hi, int) { return 255 - (hi - lo); }},
+        {"Edge3", 3, [](PxImage& i) { return i.Edge(3); }, [](int, int lo, int hi, int) { return 255 - (hi - lo); }},
+        {"Contour", 3, [](PxImage& i) { return i.Contour(); }, [](int, int, int, int rise) { return 255 - rise; }},
+    };
+    const long w = 29, h = 19;
+    for (const WindowCase& c : cases) {
+        PxImage img(src);
+        ASSERT_TRUE(c.op(img)) << c.name;
+        const long k2 = c.size / 2;
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    auto channel = [&](long px, long py) {
+                        const RGBQUAD q = src.GetPixelColor(px, py, false);
+                        return int(ch == 0 ? q.rgbRed : ch == 1 ? q.rgbGreen : q.rgbBlue);
+                    };
+                    const int self = channel(x, y);
+                    int lo = 255, hi = 0, rise = 0;
+                    for (long dy = -k2; dy < c.size - k2; ++dy)
+                        for (long dx = -k2; dx < c.size - k2; ++dx) {
+                            if (x + dx < 0 || y + dy < 0 || x + dx >= w || y + dy >= h)
+                                continue;
+                            const int v = channel(x + dx, y + dy);
+                            lo = std::min(lo, v);
+                            hi = std::max(hi, v);
+                            rise = std::max(rise, v - self);
+                        }
+                    const RGBQUAD got = img.GetPixelColor(x, y, false);
+                    const int g = ch == 0 ? got.rgbRed : ch == 1 ? got.rgbGreen : got.rgbBlue;
+                    ASSERT_EQ(g, c.value(self, lo, hi, rise)) << c.name << " at " << x << "," << y << " channel " << ch;
+                }
+    }
+}
+
 TEST(Filter, JitterAndNoise)
 {
     PxImage img;
@@ -209,27 +266,50 @@ TEST(Filter, JitterAndNoise)
         for (long x = 0; x < W; ++x)
             ASSERT_EQ(img.GetPixelColor(x, y).rgbGreen, before.GetPixelColor(x, y).rgbGreen);
 
-    // Radius 2 moves pixels at most two columns and rows; alpha travels with the pixel.
+    // Every pixel takes the one two draws of the generator point at, rows from the bottom; alpha
+    // travels with the pixel, and a point outside the picture keeps the pixel.
     PxImage moved(before);
     moved.AlphaCreate(255);
-    moved.AlphaSet(30, 30, 9);
-    PxSrand(1);
-    ASSERT_TRUE(moved.Jitter(2));
-    long alphaNine = 0;
     for (long y = 0; y < H; ++y)
         for (long x = 0; x < W; ++x)
-            alphaNine += moved.AlphaGet(x, y) == 9 ? (std::abs(x - 30) <= 2 && std::abs(y - 30) <= 2 ? 1 : 1000) : 0;
-    EXPECT_LT(alphaNine, 1000);
+            moved.AlphaSet(x, y, BYTE(x * 7 + y));
+    const PxImage unmoved(moved);
+    const float unit = 3.0518509e-5f;
+    PxSrand(1);
+    ASSERT_TRUE(moved.Jitter(2));
+    PxSrand(1);
+    for (long y = 0; y < H; ++y)
+        for (long x = 0; x < W; ++x) {
+            const int r1 = PxRand(), r2 = PxRand();
+            long nx = x + long((float(r1) * unit - 0.5f) * 2.0f * 2.0f);
+            long ny = y + long((float(r2) * unit - 0.5f) * 2.0f * 2.0f);
+            if (nx < 0 || ny < 0 || nx >= W || ny >= H) {
+                nx = x;
+                ny = y;
+            }
+            const RGBQUAD want = unmoved.GetPixelColor(nx, ny, false), got = moved.GetPixelColor(x, y, false);
+            ASSERT_EQ((std::vector<int>{got.rgbRed, got.rgbGreen, got.rgbBlue}),
+                      (std::vector<int>{want.rgbRed, want.rgbGreen, want.rgbBlue})) << x << "," << y;
+            ASSERT_EQ(moved.AlphaGet(x, y), unmoved.AlphaGet(nx, ny)) << x << "," << y;
+        }
 
+    // Noise: one draw each for red, green and blue, scaled by the level and clamped.
     PxImage noisy(before);
     PxSrand(5);
     ASSERT_TRUE(noisy.Noise(50));
+    PxSrand(5);
+    auto shake = [&](int v) {
+        const long d = long((float(PxRand()) * unit - 0.5f) * 50.0f);
+        return int(std::clamp(long(v) + d, 0L, 255L));
+    };
     long changed = 0;
     for (long y = 0; y < H; ++y)
         for (long x = 0; x < W; ++x) {
-            const int d = noisy.GetPixelColor(x, y).rgbRed - before.GetPixelColor(x, y).rgbRed;
-            ASSERT_LE(std::abs(d), 25);
-            changed += d != 0;
+            const RGBQUAD c = before.GetPixelColor(x, y, false), got = noisy.GetPixelColor(x, y, false);
+            const int r = shake(c.rgbRed), g = shake(c.rgbGreen), b = shake(c.rgbBlue);
+            ASSERT_EQ((std::vector<int>{got.rgbRed, got.rgbGreen, got.rgbBlue}), (std::vector<int>{r, g, b}))
+                << x << "," << y;
+            changed += got.rgbRed != c.rgbRed;
         }
     EXPECT_GT(changed, W * H / 2);
 }

@@ -27,7 +27,7 @@ const std::string& Fixtures()
               c + "-size 14x10 gradient:yellow-purple -colors 100 f2.gif && " +
               c + "-size 18x9 xc:lime -fill black -draw 'line 0,0 17,8' -transparent lime f3.gif && " +
               // gifsicle merges the frames into one global table
-              "gifsicle --loopcount=0 --delay 10 --disposal none -p 0,0 f0.gif --disposal background -p 5,4 f1.gif "
+              "gifsicle --loopcount=0 --delay 10 --comment 'made by gifsicle' --disposal none -p 0,0 f0.gif --disposal background -p 5,4 f1.gif "
               "--disposal previous -p 12,9 f2.gif --disposal none -p 20,2 f3.gif -p 3,15 f1.gif > gifsicle.gif "
               "2>/dev/null && "
               "gifsicle -i gifsicle.gif > gifsicle-interlaced.gif && "
@@ -108,6 +108,7 @@ TEST(GifRead, FrameDetailsAndTheFileComment)
     EXPECT_EQ(gif.GetFrameDelay(), 10u);
     EXPECT_EQ(gif.GetDisposalMethod(), 2);
     EXPECT_EQ(gif.GetLoops(), 0);
+    EXPECT_STREQ(gif.GetComment(), "made by gifsicle");
 }
 
 // --- Hand-made streams ---------------------------------------------------------------------
@@ -454,6 +455,23 @@ TEST(GifWrite, TransparencyAndCommentReadBack)
     PxImage back;
     ASSERT_TRUE(back.Load(out.c_str(), PXIMAGE_FORMAT_GIF));
     EXPECT_EQ(back.GetTransIndex(), 5);
+
+    // A comment written by the GIF object is what ImageMagick and our reader find.
+    PxImageGIF commented;
+    commented.Copy(*img);
+    commented.SetComment("tesvan 制作");
+    const std::string withComment = TempPath("comment.gif");
+    FILE* fp = fopen(withComment.c_str(), "wb");
+    ASSERT_TRUE(fp);
+    ASSERT_TRUE(commented.Encode(fp)) << commented.GetLastError();
+    fclose(fp);
+    EXPECT_EQ(Capture(kConvert + withComment + " -format '%c' info:"), "tesvan 制作");
+    PxImageGIF read;
+    PxIOFile in;
+    ASSERT_TRUE(in.Open(withComment.c_str(), "rb"));
+    ASSERT_TRUE(read.Decode(&in));
+    EXPECT_STREQ(read.GetComment(), "tesvan 制作");
+    EXPECT_EQ(read.GetTransIndex(), 5);
 }
 
 }  // namespace

@@ -136,6 +136,54 @@ TEST(IcoRead, BrokenFilesFailWithoutTouchingTheLastError)
     EXPECT_FALSE(decode(f).first);
 }
 
+// An icon cut inside its colour pixels or its palette is refused, not filled with black rows.
+TEST(IcoRead, ShortIconsAreReportedAsTruncated)
+{
+    struct { const char* name; const char* options; } kinds[] = {
+        {"short32.ico", ""},                                   // 32-bit entries with alpha
+        {"short8.ico", "-alpha off -colors 200 -type Palette"},
+        {"short4.ico", "-alpha off -colors 12 -type Palette"},
+    };
+    for (auto& k : kinds) {
+        const std::string ico = Path(k.name);
+        ASSERT_TRUE(RunTool("/usr/bin/convert '" + AlphaSource() + "' " + k.options + " -compress None '" + ico + "'"));
+        const std::vector<uint8_t> good = ReadFileBytes(ico);
+        PxImage whole;
+        ASSERT_TRUE(whole.Load(ico.c_str(), PXIMAGE_FORMAT_ICO)) << k.name;
+        const size_t dataStart = 6 + 16 + 40;
+        const size_t andMask = 8 * 30;   // rows of 40 bits padded to 32-bit words
+        for (size_t keep : {dataStart + 20, good.size() - andMask - 60}) {   // palette or pixels cut
+            std::vector<uint8_t> f(good.begin(), good.begin() + long(keep));
+            PxMemFile mem(f.data(), DWORD(f.size()));
+            PxImage img;
+            EXPECT_FALSE(img.Decode(&mem, PXIMAGE_FORMAT_ICO)) << k.name << " " << keep;
+            EXPECT_STREQ(img.GetLastError(), "truncated icon file") << k.name << " " << keep;
+        }
+    }
+}
+
+// A 256 x 256 entry says 0 x 0 whether it holds PNG or bitmap data: the data decides.
+TEST(IcoRead, LargestEntriesHoldBitmapsOrPng)
+{
+    const std::string bmp = Path("big-bmp.ico");
+    ASSERT_TRUE(RunTool("/usr/bin/convert '" + AlphaSource() + "' -resize 256x256! -compress None '" + bmp + "'"));
+    const std::vector<uint8_t> bytes = ReadFileBytes(bmp);
+    ASSERT_GT(bytes.size(), 30u);
+    ASSERT_EQ(bytes[6], 0);   // width byte of a 256-pixel entry
+    ASSERT_EQ(bytes[22], 40);   // a bitmap header, no PNG signature
+    PxImage img;
+    ASSERT_TRUE(img.Load(bmp.c_str(), PXIMAGE_FORMAT_ICO)) << img.GetLastError();
+    EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_ICO);
+    EXPECT_EQ(img.GetWidth(), 256u);
+    EXPECT_EQ(img.GetHeight(), 256u);
+    EXPECT_EQ(ComparePixels(ToolPixels(bmp), OurPixels(img), 0, true), "");
+    PxImage head;
+    head.SetEscape(-1);
+    ASSERT_TRUE(head.Load(bmp.c_str(), PXIMAGE_FORMAT_ICO));
+    EXPECT_EQ(head.GetWidth(), 256u);
+    EXPECT_FALSE(head.IsValid());
+}
+
 TEST(IcoRead, PngEntriesNeedThePngReader)
 {
     const std::string ico = Path("big.ico");

@@ -166,19 +166,22 @@ TEST(Transfer, MovedLayersPointAtTheirNewContainer)
     EXPECT_EQ(from.GetNumLayers(), 0);
 }
 
-TEST(CopySubImage, AnEmptySubImageLeavesNoneButKeepsKindAndGeometry)
+TEST(CopySubImage, APhotoFrameWithoutOwnPixelsIsCopiedWithKindAndGeometry)
 {
     struct Framed : PxImage {
         Framed()
         {
             m_nFrameKind = PXFRAME_ATTACHED;
-            m_pSubImage = new PxImage();   // no pixels
+            m_pSubImage = new PxImage();   // no pixels, only its pieces
+            m_pSubImage->LayerCreate(-1);
             m_frame.rcInset = RECT{1, 2, 3, 4};
         }
     } src;
     PxImage dst;
     EXPECT_TRUE(dst.CopySubImage(src));
-    EXPECT_EQ(dst.GetSubImage(), nullptr);
+    ASSERT_NE(dst.GetSubImage(), nullptr);
+    EXPECT_NE(dst.GetSubImage(), src.GetSubImage());
+    EXPECT_EQ(dst.GetSubImage()->GetNumLayers(), 1);
     EXPECT_EQ(dst.GetFrameKind(), PXFRAME_ATTACHED);
     EXPECT_EQ(dst.GetFrameGeometry().rcInset.bottom, 4);
 }

@@ -2,7 +2,11 @@
 // tools' pixels, component layouts map as they should, and ours are read back by the tools.
 #include "FormatTestKit.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace fmtkit;
 
@@ -231,6 +235,83 @@ TEST(JasWrite, LossyJp2AndRefusedPictures)
     colours.SetStandardPalette();
     EXPECT_FALSE(colours.Encode(&out, PXIMAGE_FORMAT_JP2));
     EXPECT_STREQ(colours.GetLastError(), "JasPer can save only RGB or GrayScale images");
+}
+
+// A stream that takes so many bytes and then refuses every write. After many refusals in a row
+// it gives in and takes everything, so an encoder that never gives up still ends.
+class StallingDisk : public PxMemFile {
+public:
+    explicit StallingDisk(size_t room) : m_room(room) { Open(); }
+    size_t Write(const void* buffer, size_t size, size_t count) override
+    {
+        const size_t n = size * count;
+        if (n <= m_room || m_refusals >= 1000) {
+            m_room -= std::min(n, m_room);
+            return PxMemFile::Write(buffer, size, count);
+        }
+        ++m_refusals;
+        return 0;
+    }
+    bool PutC(unsigned char c) override { return Write(&c, 1, 1) == 1; }
+    int refusals() const { return m_refusals; }
+
+private:
+    size_t m_room;
+    int m_refusals = 0;
+};
+
+TEST(JasWrite, AStreamThatStopsTakingDataEndsTheWrite)
+{
+    PxImage img(300, 200, 24);
+    for (long y = 0; y < 200; ++y)
+        for (long x = 0; x < 300; ++x)
+            img.SetPixelColor(x, y, RGBQUAD{BYTE(x * 7), BYTE(y * 3), BYTE(x ^ y), 0});
+    for (DWORD format : {DWORD(PXIMAGE_FORMAT_JP2), DWORD(PXIMAGE_FORMAT_JPC)}) {
+        StallingDisk disk(2000);
+        EXPECT_FALSE(img.Encode(&disk, format)) << format;
+        EXPECT_STREQ(img.GetLastError(), "error: cannot encode image");
+        EXPECT_LT(disk.refusals(), 5) << "the encoder kept retrying a refused write";
+    }
+}
+
+// Largest resident size of a child that runs `work`, less that of a child that does nothing.
+long ChildPeakKb(const std::function<void()>& work)
+{
+    auto peak = [](const std::function<void()>& body) -> long {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            body();
+            _exit(0);
+        }
+        int status = 0;
+        rusage use{};
+        if (pid < 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return -1;
+        return use.ru_maxrss;
+    };
+    const long idle = peak([] {});
+    const long busy = peak(work);
+    return idle < 0 || busy < 0 ? -1 : busy - idle;
+}
+
+// Reading holds the decoded components about once: each is handed over from OpenJPEG's buffer
+// to ours one at a time.
+TEST(JasRead, DecodedComponentsAreNotHeldTwice)
+{
+    const std::string ppm = Scratch("big.ppm");
+    const std::string jp2 = Scratch("big.jp2");
+    ASSERT_EQ(Sh("convert -size 1200x1000 gradient:red-blue -swirl 90 -depth 8 '" + ppm + "'"), 0);
+    ASSERT_EQ(Sh("opj_compress -i '" + ppm + "' -o '" + jp2 + "' >/dev/null 2>&1"), 0);
+    const long samplesKb = 1200L * 1000 * 3 * 4 / 1024;   // OpenJPEG's 32-bit samples, all components
+    const long usedKb = ChildPeakKb([&] {
+        PxImage img;
+        if (!img.Load(jp2.c_str(), PXIMAGE_FORMAT_JP2) || img.GetWidth() != 1200)
+            _exit(1);
+    });
+    ASSERT_GT(usedKb, 0);
+    // OpenJPEG's own picture plus one component in flight and the 24-bit result, with room for
+    // the codec's working memory; holding every component twice goes well beyond.
+    EXPECT_LT(usedKb, samplesKb * 18 / 10) << "samples " << samplesKb << " KB";
 }
 
 } // namespace

@@ -143,6 +143,33 @@ TEST(JpegRead, TruncatedFilesAreCompletedLikeDjpegDoes)
     }
 }
 
+TEST(JpegRead, LargeMultiScanFilesMatchDjpegExactly)
+{
+    // Large enough that every component's coefficients span several bands, which go back while
+    // the output moves down; colour quantizing reads them twice and must find them all.
+    const std::string big = TempPath("multiscan.ppm");
+    ASSERT_TRUE(Shell(std::string(kConvert) + SourcePpm() +
+                      " -resize 1210x830! -attenuate 0.5 +noise Gaussian -depth 8 " + big));
+    const struct {
+        const char* cjpeg;
+        DWORD options;
+        const char* djpeg;
+    } cases[] = {{"-progressive -sample 1x1", 0, ""},
+                 {"-progressive", 0, ""},
+                 {"-progressive", JPG_OPT_NOSMOOTH, "-nosmooth"},
+                 {"-progressive -sample 2x1", JPG_OPT_QUANTIZE, "-colors 85"},
+                 {"-progressive -grayscale", 0, ""},
+                 {"-arithmetic -progressive", 0, ""}};
+    for (const auto& c : cases) {
+        const std::string file = MakeJpeg("multiscan", std::string("cjpeg ") + c.cjpeg + " " + big);
+        PxImage img;
+        img.SetCodecOption(c.options, PXIMAGE_FORMAT_JPG);
+        ASSERT_TRUE(img.Load(file.c_str(), PXIMAGE_FORMAT_JPG)) << img.GetLastError() << " " << c.cjpeg;
+        EXPECT_EQ(Compare(PnmFromCommand(std::string("djpeg -pnm ") + c.djpeg + " " + file), OurPixels(img)), "")
+            << c.cjpeg << " " << c.djpeg;
+    }
+}
+
 TEST(JpegRead, BrokenInputGivesLibjpegsText)
 {
     PxImage img;
@@ -237,6 +264,41 @@ TEST_P(ExifFromExiftool, TagsReadBackIntoTheSummary)
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, ExifFromExiftool, ::testing::Values(ExifCase{"II"}, ExifCase{"MM"}),
+                         [](const auto& info) { return std::string(info.param.byteOrder); });
+
+// A camera file: the picture's directory says 300 dpi, the thumbnail's directory linked after it
+// says 72 dpi and holds a small JPEG.
+class ExifThumbnail : public ::testing::TestWithParam<ExifCase> {};
+
+TEST_P(ExifThumbnail, PicturesOwnResolutionWinsAndTheThumbnailIsFound)
+{
+    const std::string order = GetParam().byteOrder;
+    const std::string thumb = MakeJpeg("thumb" + order, std::string(kConvert) + "SRC -resize 16x11 jpg:-");
+    const std::string file = MakeJpeg("camera" + order, "cjpeg SRC");
+    ASSERT_TRUE(Shell("exiftool -q -overwrite_original -ExifByteOrder=" + order +
+                      " -IFD0:XResolution=300 -IFD0:YResolution=300 -IFD0:ResolutionUnit=inches"
+                      " -IFD1:XResolution=72 -IFD1:YResolution=72 -IFD1:ResolutionUnit=inches"
+                      " '-ThumbnailImage<=" + thumb + "' " + file));
+    ASSERT_EQ(Capture("exiftool -s3 -IFD1:XResolution -IFD0:XResolution " + file), "72\n300\n");
+
+    PxImage img;
+    ASSERT_TRUE(img.Load(file.c_str(), PXIMAGE_FORMAT_JPG));
+    EXPECT_EQ(img.GetXDPI(), 300);
+    EXPECT_EQ(img.GetYDPI(), 300);
+
+    PxImageJPG jpg;
+    PxIOFile in;
+    ASSERT_TRUE(in.Open(file.c_str(), "rb"));
+    ASSERT_TRUE(jpg.DecodeExif(&in));
+    const PxExifSummary& e = jpg.GetExifInfo();
+    EXPECT_FLOAT_EQ(e.Xresolution, 300.0f);
+    const std::vector<uint8_t> thumbBytes = ReadBytes(thumb);
+    ASSERT_EQ(e.ThumbnailSize, thumbBytes.size());
+    ASSERT_NE(e.ThumbnailPointer, nullptr);
+    EXPECT_EQ(std::memcmp(e.ThumbnailPointer, thumbBytes.data(), thumbBytes.size()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, ExifThumbnail, ::testing::Values(ExifCase{"II"}, ExifCase{"MM"}),
                          [](const auto& info) { return std::string(info.param.byteOrder); });
 
 TEST(Exif, CentimetreResolutionAndOutOfRangeOrientation)
@@ -474,7 +536,22 @@ TEST(JpegWrite, KeptExifIsWrittenBackByTheSameObject)
     ASSERT_TRUE(jpg.Encode(&o));
     o.Close();
     EXPECT_EQ(Capture("exiftool -s3 -Make -Comment " + out), "Pentax\na comment\n");
-    EXPECT_EQ(Compare(PnmFromCommand("djpeg -pnm " + out), OurPixels(jpg), 60), "");
+    // Writing the kept sections back only adds them: the coded picture is the plain encoder's,
+    // bit for bit.
+    PxImage plain(jpg);
+    const std::string plainOut = TempPath("kept-plain.jpg");
+    ASSERT_TRUE(plain.Save(plainOut.c_str(), PXIMAGE_FORMAT_JPG));
+    const std::vector<uint8_t> kept = ReadBytes(out), fresh = ReadBytes(plainOut);
+    ASSERT_GT(kept.size(), fresh.size());
+    auto scan = [](const std::vector<uint8_t>& b) {   // from the start of scan on
+        for (size_t i = 0; i + 1 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0xDA)
+                return std::vector<uint8_t>(b.begin() + long(i), b.end());
+        return std::vector<uint8_t>();
+    };
+    EXPECT_FALSE(scan(fresh).empty());
+    EXPECT_EQ(scan(kept), scan(fresh));
+    EXPECT_EQ(Compare(PnmFromCommand("djpeg -pnm " + out), PnmFromCommand("djpeg -pnm " + plainOut)), "");
 }
 
 }  // namespace

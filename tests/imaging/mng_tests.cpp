@@ -64,15 +64,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MngRead, AnimationFramesAreCountedAndChosen)
 {
     const std::string out = Scratch("anim.mng");
-    ASSERT_EQ(Sh("convert -delay 10 '" + Source() + "' \\( '" + Source() + "' -negate \\) '" + out + "'"), 0);
-    PxImage first;
-    ASSERT_TRUE(Loads(first, out, PXIMAGE_FORMAT_MNG));
-    EXPECT_GE(first.GetNumFrames(), 2);
-    EXPECT_EQ(MaxDiff(FromImage(first), ReferencePixels(out + "[0]")), 0);
-    PxImage second;
-    second.SetFrame(1);
-    ASSERT_TRUE(Loads(second, out, PXIMAGE_FORMAT_MNG));
-    EXPECT_EQ(MaxDiff(FromImage(second), ReferencePixels(out + "[1]")), 0);
+    ASSERT_EQ(Sh("convert -delay 10 '" + Source() + "' \\( '" + Source() + "' -negate \\) \\( '" + Source() +
+                 "' -flop \\) '" + out + "'"), 0);
+    ASSERT_EQ(Sh("test $(identify '" + out + "' | wc -l) -eq 3"), 0);
+    for (long frame = 0; frame < 3; ++frame) {
+        PxImage img;
+        img.SetFrame(frame);
+        ASSERT_TRUE(Loads(img, out, PXIMAGE_FORMAT_MNG)) << frame;
+        EXPECT_EQ(img.GetNumFrames(), 3);
+        EXPECT_EQ(MaxDiff(FromImage(img), ReferencePixels(out + "[" + std::to_string(frame) + "]")), 0) << frame;
+    }
+    PxImage past;
+    past.SetFrame(3);
+    EXPECT_FALSE(past.Load(out.c_str(), PXIMAGE_FORMAT_MNG));
+    EXPECT_STREQ(past.GetLastError(), "Error: frame not present in MNG file");
 }
 
 std::vector<unsigned char> Chunk(const char* type, const std::vector<unsigned char>& data)

@@ -2,6 +2,7 @@
 #include "PxImage.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -74,15 +75,26 @@ TEST(PixelColor, IndexedImagesStoreTheNearestEntry)
 
 TEST(Palette, IndexesAreBoundedByTheEntryCount)
 {
-    PxImage img(2, 2, 4);   // 16 entries, 64 bytes
+    // 16 entries, then 16 rows of 8 bytes: entries 20 and 40 would land inside the pixels.
+    PxImage img(16, 16, 4);
+    for (BYTE i = 0; i < 16; ++i)
+        img.SetPaletteColor(i, BYTE(i * 3), BYTE(i * 5), BYTE(i * 7), 0);
+    for (long y = 0; y < 16; ++y)
+        for (long x = 0; x < 16; ++x)
+            img.SetPixelIndex(x, y, BYTE((x + y) & 15));
+    const std::vector<BYTE> before(img.GetDIB(), img.GetDIB() + img.GetSize());
+
     img.SetPaletteColor(20, 1, 2, 3);
     img.SetPaletteColor(40, RGBQUAD{1, 2, 3, 4});
+    img.SwapPaletteIndexes(3, 60);
+    EXPECT_EQ(std::vector<BYTE>(img.GetDIB(), img.GetDIB() + img.GetSize()), before);
+
     const RGBQUAD c = img.GetPaletteColor(200);
     EXPECT_EQ(c.rgbRed + c.rgbGreen + c.rgbBlue + c.rgbReserved, 0);
     BYTE r = 0, g = 0, b = 0;
     EXPECT_FALSE(img.GetPaletteColor(16, &r, &g, &b));
-    EXPECT_TRUE(img.GetPaletteColor(15, &r, &g, &b));
-    img.SwapPaletteIndexes(3, 60);   // out of range: nothing happens
+    ASSERT_TRUE(img.GetPaletteColor(15, &r, &g, &b));
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{45, 75, 105}));
     EXPECT_EQ(img.GetPaletteSize(), 64u);
 }
 
@@ -190,6 +202,24 @@ TEST(SwapRedBlue, RowsAndPalettes)
     EXPECT_EQ(row[3], 6);
     EXPECT_EQ(row[6], 7);
     EXPECT_EQ(*img.GetPixelAddress(1, 0), 1);
+
+    // An indexed picture swaps its entries and keeps its indices; the nearest-colour cache
+    // forgets what it found in the old palette.
+    PxImage pal(3, 1, 8);
+    for (int i = 0; i < 256; ++i)
+        pal.SetPaletteColor(BYTE(i), BYTE(i), BYTE(i / 2), BYTE(255 - i), BYTE(i / 3));
+    for (long x = 0; x < 3; ++x)
+        pal.SetPixelIndex(x, 0, BYTE(10 + x));
+    EXPECT_EQ(pal.GetNearestIndex(RGBQUAD{245, 5, 10, 0}), 10);   // blue 245, red 10
+    pal.SwapRedBlue();
+    for (int i : {0, 10, 200, 255}) {
+        const RGBQUAD q = pal.GetPaletteColor(BYTE(i));
+        EXPECT_EQ((std::vector<int>{q.rgbRed, q.rgbGreen, q.rgbBlue, q.rgbReserved}),
+                  (std::vector<int>{255 - i, i / 2, i, i / 3})) << i;
+    }
+    for (long x = 0; x < 3; ++x)
+        EXPECT_EQ(pal.GetPixelIndex(x, 0), 10 + x);
+    EXPECT_NE(pal.GetNearestIndex(RGBQUAD{245, 5, 10, 0}), 10);   // entry 10 is now red
 }
 
 TEST(RowIterator, RowsAndColumns)

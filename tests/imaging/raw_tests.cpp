@@ -9,14 +9,24 @@ using namespace fmtkit;
 
 namespace {
 
-// A 16-bit Bayer (RGGB) DNG of a smooth colour scene; orientation 6 turns it on display.
-std::string MakeDng(const std::string& name, int orientation)
+// The tags every DNG carries in its first directory.
+void CameraTags(TIFF* t)
 {
-    const std::string path = Scratch(name);
-    const uint32_t w = 96, h = 64;
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    if (!t)
-        return {};
+    TIFFSetField(t, TIFFTAG_MAKE, "Tesvan");
+    TIFFSetField(t, TIFFTAG_MODEL, "Test Camera");
+    const uint8_t version[4] = {1, 4, 0, 0};
+    TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Tesvan Test Camera");
+    const float matrix[9] = {1.0f, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f};
+    TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
+    TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
+    const float neutral[3] = {1.0f, 1.0f, 1.0f};
+    TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+}
+
+// The 16-bit Bayer (RGGB) mosaic of a smooth colour scene.
+void WriteMosaic(TIFF* t, uint32_t w, uint32_t h, int orientation)
+{
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
@@ -27,20 +37,10 @@ std::string MakeDng(const std::string& name, int orientation)
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
     TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
-    TIFFSetField(t, TIFFTAG_MAKE, "Tesvan");
-    TIFFSetField(t, TIFFTAG_MODEL, "Test Camera");
     const uint16_t dim[2] = {2, 2};
     TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dim);
     const uint8_t pattern[4] = {0, 1, 1, 2};
     TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
-    const uint8_t version[4] = {1, 4, 0, 0};
-    TIFFSetField(t, TIFFTAG_DNGVERSION, version);
-    TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Tesvan Test Camera");
-    const float matrix[9] = {1.0f, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f};
-    TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
-    TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
-    const float neutral[3] = {1.0f, 1.0f, 1.0f};
-    TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
     std::vector<uint16_t> row(w);
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {
@@ -50,6 +50,47 @@ std::string MakeDng(const std::string& name, int orientation)
         }
         TIFFWriteScanline(t, row.data(), y, 0);
     }
+}
+
+// A 96 x 64 DNG with the mosaic in its first directory; orientation 6 turns it on display.
+std::string MakeDng(const std::string& name, int orientation)
+{
+    const std::string path = Scratch(name);
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t)
+        return {};
+    WriteMosaic(t, 96, 64, orientation);
+    CameraTags(t);
+    TIFFClose(t);
+    return path;
+}
+
+// The layout cameras write: the first directory is a small 8-bit RGB preview carrying the camera
+// tags, and the mosaic sits in a sub-directory it points to.
+std::string MakePreviewFirstDng(const std::string& name)
+{
+    const std::string path = Scratch(name);
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t)
+        return {};
+    const uint32_t pw = 24, ph = 16;
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, pw);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, ph);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, ph);
+    CameraTags(t);
+    uint64_t subOffset = 0;
+    TIFFSetField(t, TIFFTAG_SUBIFD, 1, &subOffset);
+    std::vector<uint8_t> row(pw * 3, 128);
+    for (uint32_t y = 0; y < ph; ++y)
+        TIFFWriteScanline(t, row.data(), y, 0);
+    TIFFWriteDirectory(t);   // the next directory written becomes the sub-directory
+    WriteMosaic(t, 96, 64, 1);
     TIFFClose(t);
     return path;
 }
@@ -67,6 +108,32 @@ TEST(Raw, SmallDngDecodesCloseToDcraw)
     EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_RAW);
     EXPECT_EQ(img.GetBpp(), 24);
     EXPECT_TRUE(Near(FromImage(img), expected, -3));
+}
+
+TEST(Raw, PreviewFirstDngIsReadAsRawNotAsItsPreview)
+{
+    const std::string dng = MakePreviewFirstDng("preview-first.dng");
+    ASSERT_FALSE(dng.empty());
+    // The independent tools agree on the layout: libtiff sees the preview first, dcraw the mosaic.
+    ASSERT_EQ(Sh("tiffinfo '" + dng + "' 2>/dev/null | grep -q 'Image Width: 24 Image Length: 16'"), 0);
+    const std::string ref = Scratch("preview-first-dcraw.ppm");
+    ASSERT_EQ(Sh("dcraw -q 0 -c '" + dng + "' > '" + ref + "'"), 0);
+    const Raster expected = ReadPnm(ref);
+    ASSERT_EQ(expected.w, 96);
+
+    PxImage img;
+    ASSERT_TRUE(Loads(img, dng, PXIMAGE_FORMAT_UNKNOWN));
+    EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_RAW);
+    EXPECT_EQ(img.GetWidth(), 96u);
+    EXPECT_EQ(img.GetHeight(), 64u);
+    EXPECT_TRUE(Near(FromImage(img), expected, -3));
+
+    // Plain TIFF files still go to the TIFF reader.
+    const std::string tif = Scratch("plain.tif");
+    ASSERT_EQ(Sh("convert -size 40x30 gradient:red-blue -depth 16 '" + tif + "'"), 0);
+    PxImage plain;
+    ASSERT_TRUE(Loads(plain, tif, PXIMAGE_FORMAT_UNKNOWN));
+    EXPECT_EQ(plain.GetType(), PXIMAGE_FORMAT_TIF);
 }
 
 TEST(Raw, TurnedCameraSwapsWidthAndHeight)

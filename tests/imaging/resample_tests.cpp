@@ -144,6 +144,35 @@ TEST(ResampleEx, LargePicturesOnSeveralThreadsGiveTheSamplesOfOnePoint)
     }
 }
 
+TEST(Interpolation, NeighbourhoodsLeavingThePictureReadWhatTheRuleRepeats)
+{
+    // A picture padded by 8 pixels that hold what each repeating rule puts there: sampling the
+    // padded picture inside must give what sampling the small one across its border gives.
+    const long w = 23, h = 17, pad = 8;
+    const PxImage src = Smooth(w, h, true);
+    for (PxOverflow rule : {PXOF_WRAP, PXOF_EDGE, PXOF_MIRROR}) {
+        PxImage padded(DWORD(w + 2 * pad), DWORD(h + 2 * pad), 24);
+        padded.AlphaCreate(255);
+        for (long y = -pad; y < h + pad; ++y)
+            for (long x = -pad; x < w + pad; ++x) {
+                long mx = x, ty = 0, sx = 0, my = y;
+                src.MapOutsidePoint(mx, ty, rule);
+                src.MapOutsidePoint(sx, my, rule);
+                padded.SetPixelColor(x + pad, y + pad, src.GetPixelColor(mx, my));
+                padded.AlphaSet(x + pad, y + pad, src.AlphaGet(mx, my));
+            }
+        for (PxInterpolation m : {PXI_BICUBIC, PXI_MITCHELL, PXI_LANCZOS})
+            // Exact after adding pad, and each neighbourhood meets the picture in both directions
+            // (one wholly outside moves the point itself instead).
+            for (float y : {-1.625f, 0.25f, 8.5f, 15.75f, 17.5f})
+                for (float x : {-1.375f, -0.5f, 0.0f, 11.125f, 21.875f, 23.25f}) {
+                    const RGBQUAD e = padded.GetPixelColorInterpolated(x + pad, y + pad, m, rule);
+                    const RGBQUAD g = src.GetPixelColorInterpolated(x, y, m, rule);
+                    ASSERT_EQ(0, memcmp(&e, &g, 4)) << int(rule) << " " << int(m) << " at " << x << "," << y;
+                }
+    }
+}
+
 // ---- Resizes ----
 
 TEST(Resample, SameSizeAndBadSizes)

@@ -1,6 +1,10 @@
 // Retouch brushes, selection-edge smoothing, levels and the radial distortions.
 #include "PixelOpsTestUtil.h"
 
+#include <vector>
+
+#include <cmath>
+
 using pxtest::Rgb;
 
 TEST(RedEyeRemove, CentreOnlyAndWeighted)
@@ -97,6 +101,52 @@ TEST(AdjustLevels, TableAndProgress)
     EXPECT_EQ(mid.GetPixelColor(100, 0).rgbGreen, 120);
     EXPECT_EQ(mid.GetPixelColor(10, 0).rgbGreen, 20);
     EXPECT_EQ(mid.GetPixelColor(200, 0).rgbGreen, 220);
+}
+
+// Every pixel of every effect against the source point worked out from its formula: distance
+// d from the centre along the pixel's own angle (punch r^2 / R, pinch sqrt(R r), twirl r with the
+// angle turned by r / amount), the cylinder's unrolled angle and radius, the bathroom's column
+// shift; points at or beyond the radius read the outside point (-1, -1).
+TEST(Distort, EveryTypeReadsItsSourcePoint)
+{
+    PxImage src;
+    pxtest::MakeRgb(src, 64, 48, [](long x, long y) { return Rgb(int(x * 3), int(y * 5), int((x + y) % 200)); });
+    const long cx = 32, cy = 24;
+    struct { long type, radius; float amount; } cases[] = {
+        {0, 0, 100.0f}, {0, 20, 100.0f}, {1, 0, 100.0f}, {2, 0, 100.0f}, {2, 25, 7.0f},
+        {3, 0, 100.0f}, {3, 30, 100.0f}, {4, 0, 1.0f}, {-1, 0, 1.0f},
+    };
+    for (auto k : cases) {
+        PxImage img(src);
+        ASSERT_TRUE(img.Distort(k.type, k.radius, k.amount));
+        const double R = k.radius ? double(k.radius) : double(long(std::sqrt(32.0 * 32.0 + 24.0 * 24.0)));
+        for (long y = 0; y < 48; ++y)
+            for (long x = 0; x < 64; ++x) {
+                const double dx = double(cx - x), dy = double(cy - y), r = std::sqrt(dx * dx + dy * dy);
+                long tx = -1, ty = -1;
+                if (k.type >= 4) {
+                    tx = x + x % 32 - 16;
+                    ty = y;
+                } else if (r < R) {
+                    double a = std::atan2(dy, dx);
+                    if (k.type == 3) {
+                        tx = long(std::fabs(a * 64.0 * 0.15915494580678602));
+                        ty = long(std::fabs(48.0 * r / R));
+                    } else {
+                        const double d = k.type == 0 ? r * r / R : k.type == 1 ? std::sqrt(R * r)
+                                                               : k.type == 2 ? r : 1.0;
+                        if (k.type == 2)
+                            a += r / k.amount;
+                        tx = cx - long(d * std::cos(a));
+                        ty = cy - long(d * std::sin(a));
+                    }
+                }
+                const RGBQUAD want = src.GetPixelColor(tx, ty, false), got = img.GetPixelColor(x, y, false);
+                ASSERT_EQ((std::vector<int>{got.rgbRed, got.rgbGreen, got.rgbBlue}),
+                          (std::vector<int>{want.rgbRed, want.rgbGreen, want.rgbBlue}))
+                    << "type " << k.type << " radius " << k.radius << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(Distort, RadiusBathroomAndIdentityTwirl)

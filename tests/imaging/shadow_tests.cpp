@@ -3,6 +3,9 @@
 #include "support/CanvasTestKit.h"
 
 #include <gtest/gtest.h>
+#include <vector>
+#include <functional>
+#include <algorithm>
 
 using testkit::MakeSolid;
 
@@ -85,6 +88,123 @@ TEST(Shadow, SizeZeroOnlyTouchesEdgePoints)
     EXPECT_GT(MaskAt(img, 3, 5), 0);
     EXPECT_LT(MaskAt(img, 3, 5), 200);
     EXPECT_EQ(MaskAt(img, 4, 5), 200);   // inside a run, with visible rows above and below
+}
+
+// The shadow blur worked step by step on a plain array: the bordered copy, the edge points of
+// each row, and for each one the mean of the 3x3 neighbourhood ring by ring inside its square.
+std::vector<int> ReferenceShadow(const std::vector<int>& alpha, long w, long h, long n)
+{
+    const long w2 = w + 2 * n, h2 = h + 2 * n;
+    std::vector<int> m(size_t(w2 * h2), 0);
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x)
+            m[size_t((y + n) * w2 + x + n)] = alpha[size_t(y * w + x)];
+    auto a = [&](long x, long y) { return alpha[size_t(y * w + x)]; };
+    auto mean = [&](long x, long y) {
+        int sum = 0, count = 0;
+        for (long yy = y - 1; yy <= y + 1; ++yy)
+            for (long xx = x - 1; xx <= x + 1; ++xx)
+                if (xx >= 0 && yy >= 0 && xx < w2 && yy < h2) {
+                    sum += m[size_t(yy * w2 + xx)];
+                    ++count;
+                }
+        m[size_t(y * w2 + x)] = std::clamp(sum / count, 0, 255);
+    };
+    auto soften = [&](long r, long i) {
+        m[size_t(i * w2 + r)] = 0;
+        auto ringPoint = [&](long x, long y) {
+            if (x >= 0 && y >= 0 && x < w2 && y < h2 && x >= r - n && x < r + n && y >= i - n && y < i + n)
+                mean(x, y);
+        };
+        mean(r, i);
+        for (long k = 1; k <= n; ++k) {
+            for (long x = r - k; x <= r + k; ++x) {
+                ringPoint(x, i - k);
+                ringPoint(x, i + k);
+            }
+            for (long y = i - k + 1; y <= i + k - 1; ++y) {
+                ringPoint(r - k, y);
+                ringPoint(r + k, y);
+            }
+        }
+    };
+    for (long i = 0; i < h2; ++i) {
+        long run = -1;
+        for (long j = 0; j < w2; ++j) {
+            const long ax = j - n, ay = i - n;
+            if (ax < 0 || ay < 0 || ax >= w || ay >= h)
+                continue;
+            const int v = a(ax, ay);
+            long edge = -1;
+            if (ax == 0 || ay == 0 || ax == w - 1 || ay == h - 1) {
+                edge = j;
+            } else if (v > 0 && run < 0) {
+                edge = run = j;
+            } else if (v > 0) {
+                if (a(ax, ay - 1) == 0 || a(ax, ay + 1) == 0)
+                    edge = run = j;
+            } else if (run >= 0) {
+                edge = j - 1;
+                run = -1;
+            }
+            if (edge >= 0)
+                soften(edge, i);
+        }
+    }
+    return m;
+}
+
+// An opaque 3x3 layer with size 1, worked by hand. Every pixel but the centre lies on the alpha
+// border, so each is an edge point. The first, mask (1, 1): set to 0, then the mean of its 3x3
+// neighbourhood 765 / 9 = 85; ring 1 inside its square [0, 2) x [0, 2): (0, 0) = 85 / 4 = 21,
+// (1, 0) = (21 + 85 + 255) / 6 = 60, (0, 1) = (21 + 60 + 85 + 255) / 6 = 70; and so on.
+TEST(Shadow, SmallestCaseWorkedByHand)
+{
+    PxImage img;
+    MakeSolid(img, 3, 3, RGB(0, 0, 255), 255);
+    ASSERT_TRUE(img.CreateShadow(1, 0, 0, 5, 0));
+    const int want[5][5] = {
+        {21, 60, 77, 47, 0},
+        {63, 91, 94, 61, 0},
+        {73, 84, 76, 48, 0},
+        {40, 49, 40, 31, 0},
+        {0, 0, 0, 0, 0},
+    };
+    for (long y = 0; y < 5; ++y)
+        for (long x = 0; x < 5; ++x)
+            EXPECT_EQ(MaskAt(img, x, y), want[y][x]) << x << "," << y;
+}
+
+// Every byte of the mask, for shapes with holes, partial alpha and several sizes.
+TEST(Shadow, BlurMatchesTheStepsWorkedByHand)
+{
+    struct { const char* name; long w, h, n; std::function<int(long, long)> alpha; } shapes[] = {
+        {"rectangle", 12, 9, 3, [](long, long) { return 255; }},
+        {"disc", 21, 17, 4, [](long x, long y) { return (x - 10) * (x - 10) + (y - 8) * (y - 8) < 49 ? 230 : 0; }},
+        {"ring with soft rim", 19, 15, 2,
+         [](long x, long y) {
+             const long d = (x - 9) * (x - 9) + (y - 7) * (y - 7);
+             return d < 9 ? 0 : d < 30 ? 255 : d < 45 ? 90 : 0;
+         }},
+        {"bars", 16, 11, 1, [](long x, long y) { return (x / 3) % 2 && y > 1 && y < 9 ? 200 : 0; }},
+        {"size zero", 10, 8, 0, [](long x, long y) { return x > 2 && y > 1 && x < 8 ? 180 : 0; }},
+    };
+    for (auto& s : shapes) {
+        PxImage img;
+        MakeSolid(img, s.w, s.h, RGB(0, 0, 255), 255);
+        std::vector<int> alpha(size_t(s.w * s.h));
+        for (long y = 0; y < s.h; ++y)
+            for (long x = 0; x < s.w; ++x) {
+                alpha[size_t(y * s.w + x)] = s.alpha(x, y);
+                img.AlphaSet(x, y, BYTE(s.alpha(x, y)));
+            }
+        ASSERT_TRUE(img.CreateShadow(short(s.n), 0, 0, 5, 0)) << s.name;
+        const std::vector<int> want = ReferenceShadow(alpha, s.w, s.h, s.n);
+        const long w2 = s.w + 2 * s.n, h2 = s.h + 2 * s.n;
+        for (long y = 0; y < h2; ++y)
+            for (long x = 0; x < w2; ++x)
+                ASSERT_EQ(MaskAt(img, x, y), want[size_t(y * w2 + x)]) << s.name << " at " << x << "," << y;
+    }
 }
 
 TEST(Shadow, EscapeKeepsTheBorderedCopyAndMaskTravelsWithAlpha)

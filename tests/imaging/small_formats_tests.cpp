@@ -274,6 +274,8 @@ TEST(Wbmp, BrokenFilesGiveTheirErrors)
         {{0, 0, 0, 1, 0}, "Corrupted WBMP"},
         {{0, 0, 8, 4, 0xFF, 0xFF}, "Corrupted WBMP"},   // four rows announced, two present
         {{0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1}, "Not a WBMP"},   // width beyond 31 bits
+        {{0, 0x20, 8, 1, 0}, "Not a WBMP"},   // extension headers are no part of type 0
+        {{0, 2, 0x80, 1, 3, 0, 0, 0}, "Not a WBMP"},   // the start of a 512 x 384 SKA
     };
     for (auto& c : cases)
         EXPECT_TRUE(FailsWith(c.bytes, PXIMAGE_FORMAT_WBMP, c.error));
@@ -321,6 +323,47 @@ TEST(Ska, WrongHeaderOrShortDataIsRefused)
     for (auto& bytes : {badByte, shortData}) {
         PxImage img;
         EXPECT_FALSE(DecodeBytes(img, bytes, PXIMAGE_FORMAT_SKA));
+    }
+}
+
+// An SKA file put together byte by byte: header, a palette whose entry i is (i, 255 - i, 7), and
+// rows top-down whose first pixel holds the row number.
+std::vector<unsigned char> SkaFile(unsigned w, unsigned h)
+{
+    std::vector<unsigned char> f = {BYTE(w), BYTE(w >> 8), BYTE(h), BYTE(h >> 8), 3, 0, 0, 0, 1};
+    for (int i = 0; i < 256; ++i)
+        f.insert(f.end(), {BYTE(i), BYTE(255 - i), 7});
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            f.push_back(BYTE(x == 0 ? y : (x + y) % 251));
+    return f;
+}
+
+TEST(Ska, EveryWidthIsFoundByContent)
+{
+    // Widths that are multiples of 256 start with a zero byte, as a WBMP does.
+    struct { unsigned w, h; } sizes[] = {{19, 7}, {256, 3}, {512, 384}, {768, 2}};
+    for (auto s : sizes) {
+        const std::vector<unsigned char> f = SkaFile(s.w, s.h);
+        PxImage img;
+        ASSERT_TRUE(DecodeBytes(img, f, PXIMAGE_FORMAT_UNKNOWN)) << s.w;
+        EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_SKA) << s.w;
+        EXPECT_EQ(img.GetWidth(), s.w);
+        EXPECT_EQ(img.GetHeight(), s.h);
+        ASSERT_EQ(img.GetBpp(), 8);
+        // Top row of the file is the top row of the picture.
+        const long last = long(s.h) - 1;
+        EXPECT_EQ(img.GetPixelIndex(0, last), 0) << s.w;
+        EXPECT_EQ(img.GetPixelIndex(0, 0), BYTE(last)) << s.w;
+        EXPECT_EQ(img.GetPixelIndex(1, last), 1) << s.w;
+        const RGBQUAD c = img.GetPaletteColor(200);
+        EXPECT_EQ((std::vector<int>{c.rgbRed, c.rgbGreen, c.rgbBlue}), (std::vector<int>{200, 55, 7}));
+
+        PxImage head;
+        head.SetEscape(-1);
+        ASSERT_TRUE(DecodeBytes(head, f, PXIMAGE_FORMAT_UNKNOWN)) << s.w;
+        EXPECT_EQ(head.GetType(), PXIMAGE_FORMAT_SKA) << s.w;
+        EXPECT_EQ(head.GetWidth(), s.w);
     }
 }
 

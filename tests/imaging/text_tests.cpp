@@ -3,10 +3,12 @@
 #include "GdiCanvas.h"
 #include "GdiFont.h"
 #include "PxImage.h"
+#include "support/CodecTools.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -93,24 +95,60 @@ TEST(TextInfo, TextIsKeptAsGbkAndCutWithoutSplittingACharacter)
     EXPECT_EQ(PxImage::FaceNameUtf8(lf), "宋体");
 }
 
+// pango-view draws the same text in the same family and pixel size, with the same font options
+// and no margin: its picture is the measured text, dark where the glyphs are.
+codectest::Rgba ToolText(const std::string& family, int pixels, const std::string& text, const std::string& name)
+{
+    const std::string out = codectest::TempPath(name + ".png");
+    codectest::Shell("pango-view --font='" + family + " " + std::to_string(pixels) +
+                     "px' --hinting=none --hint-metrics=off --antialias=gray --margin=0 -q -o '" + out +
+                     "' --text '" + text + "'");
+    return codectest::MagickPixels(out);
+}
+
 TEST(CreateFromText, FlatColourWithTheGlyphsInTheAlphaMask)
 {
-    const LOGFONTA lf = Font("宋体", -28);
-    const RGBQUAD colour{30, 60, 200, 128};
-    const char* text = "设计 Tesvan";
-    PxImage img;
-    ASSERT_EQ(img.CreateFromText(nullptr, 0, 0, Utf8ToGbk(text).c_str(), colour, &lf, true), 1);
-    ASSERT_TRUE(img.AlphaIsValid());
-    const SIZE size = GdiFont(lf).MeasureText(text);
-    EXPECT_EQ(long(img.GetWidth()), size.cx + size.cy);   // wider by the height
-    EXPECT_EQ(long(img.GetHeight()), size.cy);
-    Census c = Count(img, colour, 128);
-    EXPECT_EQ(c.other, 0);
-    EXPECT_GT(c.glyph, 200);
-    EXPECT_GT(c.clear, c.glyph);
-    // The last height's worth of columns stays clear.
-    for (long y = 0; y < long(img.GetHeight()); ++y)
-        EXPECT_EQ(img.AlphaGet(long(img.GetWidth()) - 2, y), 0);
+    struct { const char* face; const char* family; LONG height; const char* text; } cases[] = {
+        {"宋体", "AR PL UMing CN,WenQuanYi Zen Hei", -28, "设计 Tesvan"},
+        {"楷体", "AR PL UKai CN,WenQuanYi Zen Hei", -30, "促销 包邮"},
+        {"Arial", "Liberation Sans,WenQuanYi Zen Hei", -20, "Hg"},
+        {"Times New Roman", "Liberation Serif,WenQuanYi Zen Hei", -33, "Tesvan 相片"},
+    };
+    int n = 0;
+    for (auto& k : cases) {
+        const LOGFONTA lf = Font(k.face, k.height);
+        const RGBQUAD colour{30, 60, 200, 128};
+        PxImage img;
+        ASSERT_EQ(img.CreateFromText(nullptr, 0, 0, Utf8ToGbk(k.text).c_str(), colour, &lf, true), 1);
+        ASSERT_TRUE(img.AlphaIsValid());
+        const codectest::Rgba tool = ToolText(k.family, int(-k.height), k.text, "text" + std::to_string(n++));
+        ASSERT_GT(tool.width, 0) << k.face;
+        EXPECT_NEAR(long(img.GetHeight()), tool.height, 1) << k.face;
+        EXPECT_EQ(long(img.GetWidth()), tool.width + long(img.GetHeight())) << k.face;   // wider by the height
+        Census c = Count(img, colour, 128);
+        EXPECT_EQ(c.other, 0);
+        EXPECT_GT(c.glyph, 100);
+        // The glyphs sit where pango-view puts its ink (Pango may round the line's height the
+        // other way by a pixel, moving the baseline by one row); the last height's worth of
+        // columns stays clear.
+        long differ = LONG_MAX, ink = 0;
+        for (long shift = -1; shift <= 1; ++shift) {
+            long d = 0;
+            ink = 0;
+            for (long y = 0; y < tool.height; ++y)
+                for (long x = 0; x < long(img.GetWidth()); ++x) {
+                    const long oy = y + shift;
+                    const bool ours = oy >= 0 && oy < long(img.GetHeight()) &&
+                                      img.AlphaGet(x, long(img.GetHeight()) - 1 - oy) != 0;
+                    const bool theirs = x < tool.width && tool.px[size_t((y * tool.width + x) * 4)] < 255;
+                    d += ours != theirs;
+                    ink += theirs;
+                }
+            differ = std::min(differ, d);
+        }
+        EXPECT_GT(ink, 100) << k.face;
+        EXPECT_EQ(differ, 0) << k.face << ": " << differ << " of " << ink << " ink pixels differ";
+    }
 }
 
 TEST(CreateFromText, WithoutAlphaOnlyTheColourChanges)

@@ -78,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"grey4.tif", "", "convert %s -colorspace Gray -depth 4 -compress None %o", 4, 0, false},
         TiffCase{"greyalpha.tif", "rgba", "convert %s -colorspace Gray -compress None %o", 8, 0, true},
         TiffCase{"lab.tif", "", "convert %s -colorspace Lab -compress None %o", 24, -3, false},
+        // Ink wider than 8 bits and 32-bit colour, which libtiff's RGBA interface refuses.
+        TiffCase{"cmyk8.tif", "", "convert %s -colorspace CMYK -depth 8 -compress None %o", 24, 1, true},
+        TiffCase{"cmyk16.tif", "", "convert %s -colorspace CMYK -depth 16 -compress None %o", 24, 2, true},
+        TiffCase{"cmyk16lzw.tif", "", "convert %s -colorspace CMYK -depth 16 -compress LZW %o", 24, 2, true},
+        TiffCase{"rgb32.tif", "", "convert %s -depth 32 -compress None %o", 24, 1, false},
+        TiffCase{"rgb32float.tif", "", "convert %s -depth 32 -define quantum:format=floating-point -compress Zip %o", 24, 1, false},
+        TiffCase{"rgba32.tif", "rgba", "convert %s -depth 32 -compress Zip %o", 24, 1, true},
         TiffCase{"miniswhite.tif", "grey", "tiffcp %s %o && tiffset -s 262 0 %o && convert %o -negate %o.neg.tif && "
                                            "tiffcp %o.neg.tif %o", 8, 0, false}),
     ByCaseName());
@@ -128,6 +135,29 @@ TEST(TiffRead, ResolutionInCentimetresBecomesDotsPerInch)
     EXPECT_EQ(img.GetYDPI(), 300);
 }
 
+// Points the strips from `first` on past the end of a little-endian TIFF's first directory's
+// data by rewriting its StripOffsets array in place.
+bool MoveStripsAway(std::vector<unsigned char>& b, uint32_t first)
+{
+    auto u16 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (b.size() < 8 || b[0] != 'I')
+        return false;
+    const size_t ifd = u32(4);
+    for (uint32_t i = 0, n = u16(ifd); i < n; ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        if (u16(e) != 273 || u16(e + 2) != 4)   // StripOffsets as LONG
+            continue;
+        const uint32_t count = u32(e + 4);
+        const size_t at = count == 1 ? e + 8 : u32(e + 8);
+        for (uint32_t k = first; k < count; ++k)
+            for (int j = 0; j < 4; ++j)
+                b[at + 4 * k + j] = BYTE((0x7FFF0000u >> (8 * j)) & 0xFF);
+        return count > first;
+    }
+    return false;
+}
+
 TEST(TiffRead, HeaderOnlyAndBrokenFiles)
 {
     PxImage head;
@@ -142,13 +172,23 @@ TEST(TiffRead, HeaderOnlyAndBrokenFiles)
     PxImage notTiff;
     EXPECT_FALSE(DecodeBytes(notTiff, {'I', 'I', 1, 2, 3}, PXIMAGE_FORMAT_TIF));
     EXPECT_STREQ(notTiff.GetLastError(), "Error encountered while opening TIFF file");
-    // Cut inside the pixel data: the rows that are there are kept, the read succeeds.
+    // Strips 3 to 5 point past the end of the file: the rows of strips 0 to 2 are kept, the
+    // rest stay black, and the read succeeds.
     const std::string lzw = Scratch("cut-lzw.tif");
     ASSERT_EQ(Sh("tiffcp -c lzw -r 4 '" + Source("grey") + "' '" + lzw + "'"), 0);
+    const Raster whole = ReferencePixels(lzw, 1);
     bytes = ReadBytes(lzw);
-    bytes.resize(bytes.size() / 2);
+    ASSERT_TRUE(MoveStripsAway(bytes, 3));
     PxImage cut;
-    DecodeBytes(cut, bytes, PXIMAGE_FORMAT_TIF);   // must not crash; either outcome is fine
+    ASSERT_TRUE(DecodeBytes(cut, bytes, PXIMAGE_FORMAT_TIF)) << cut.GetLastError();
+    const Raster got = FromImage(cut, 1);
+    ASSERT_EQ(got.w, 37);
+    ASSERT_EQ(got.h, 21);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const int expected = y < 12 ? whole.px[size_t(y * 37 + x)] : 0;
+            ASSERT_EQ(got.px[size_t(y * 37 + x)], expected) << x << "," << y;
+        }
 }
 
 struct WriteCase {

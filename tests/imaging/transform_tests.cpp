@@ -3,10 +3,13 @@
 #include "PxImage.h"
 #include "support/MagickPicture.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -161,33 +164,113 @@ TEST(Rotate, ByAngleNearestPixel)
     EXPECT_EQ(img.AlphaGet(44, 36), 0);
 }
 
+// Reach into the parts of an image no public setter fills: the animation frames a multi-frame
+// read leaves behind.
+struct FramesAccess : PxImage {
+    static constexpr std::vector<PxImage*> PxImage::*frames = &FramesAccess::m_frames;
+    static constexpr long PxImage::*count = &FramesAccess::m_nNumFrames;
+};
+
+void GiveAnimationFrames(PxImage& img, int n)
+{
+    for (int i = 0; i < n; ++i)
+        (img.*FramesAccess::frames).push_back(new PxImage(3, 3, 24));
+    img.*FramesAccess::count = n;
+}
+
+// A photo frame as the jobs attach it: a picture without pixels of its own whose eight layers
+// are the frame pieces.
+PxImage* PhotoFrame()
+{
+    auto* frame = new PxImage(40, 30, 24, PXIMAGE_FORMAT_UNKNOWN, false);
+    for (int i = 0; i < 8; ++i) {
+        frame->LayerCreate(-1);
+        PxImage* piece = frame->GetLayer(i);
+        piece->Create(4, 4, 24);
+        piece->Clear(BYTE(10 * i + 5));
+    }
+    return frame;
+}
+
 struct KeepCase {
     const char* name;
     std::function<bool(PxImage&)> op;
     long layersAfter;
+    bool frameKept;   // the attached photo frame with its pieces
 };
 
 class LayersKept : public ::testing::TestWithParam<KeepCase> {};
 
-TEST_P(LayersKept, ChildLayersSurviveOnlyWhereTheyShould)
+TEST_P(LayersKept, LayersFramesAndAnimationSurviveOnlyWhereTheyShould)
 {
     PxImage img = Noise(24, 16, 12);
     img.LayerCreate(-1);
     img.LayerCreate(-1);
+    img.SetSubImage(PhotoFrame());
+    img.SetFrameKind(PXFRAME_ATTACHED);
+    img.GetFrameGeometry().rcInset = RECT{1, 2, 3, 4};
+    GiveAnimationFrames(img, 2);
+    const bool inPlace = std::string(GetParam().name) == "Flip" || std::string(GetParam().name) == "Negative";
+
     ASSERT_TRUE(GetParam().op(img));
     EXPECT_EQ(img.GetNumLayers(), GetParam().layersAfter);
+    // Every operation that replaces the picture frees the old animation frames.
+    EXPECT_EQ(img.GetNumFrames(), inPlace ? 2 : 0);
+    if (GetParam().frameKept) {
+        ASSERT_NE(img.GetSubImage(), nullptr);
+        EXPECT_EQ(img.GetSubImage()->GetNumLayers(), 8);
+        EXPECT_EQ(img.GetSubImage()->GetLayer(7)->GetBits(0)[0], 75);
+        EXPECT_EQ(img.GetFrameKind(), PXFRAME_ATTACHED);
+        EXPECT_EQ(img.GetFrameGeometry().rcInset.bottom, 4);
+    } else {
+        EXPECT_EQ(img.GetSubImage(), nullptr);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transforms, LayersKept,
-                         ::testing::Values(KeepCase{"Flip", [](PxImage& i) { return i.Flip(); }, 2},
-                                           KeepCase{"Negative", [](PxImage& i) { return i.Negative(); }, 2},
-                                           KeepCase{"Mirror", [](PxImage& i) { return i.Mirror(); }, 2},
-                                           KeepCase{"Crop", [](PxImage& i) { return i.Crop(1, 1, 5, 5); }, 2},
-                                           KeepCase{"RotateLeft", [](PxImage& i) { return i.RotateLeft(); }, 0},
-                                           KeepCase{"RotateRight", [](PxImage& i) { return i.RotateRight(); }, 0},
-                                           KeepCase{"Rotate180", [](PxImage& i) { return i.Rotate180(); }, 0},
-                                           KeepCase{"Rotate", [](PxImage& i) { return i.Rotate(10.0f); }, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Transforms, LayersKept,
+    ::testing::Values(
+        KeepCase{"Flip", [](PxImage& i) { return i.Flip(); }, 2, true},
+        KeepCase{"Negative", [](PxImage& i) { return i.Negative(); }, 2, true},
+        KeepCase{"Mirror", [](PxImage& i) { return i.Mirror(); }, 2, true},
+        KeepCase{"Crop", [](PxImage& i) { return i.Crop(1, 1, 5, 5); }, 2, false},
+        KeepCase{"CropRotatedRectangle", [](PxImage& i) { return i.CropRotatedRectangle(4, 1, 6, 4, 0.3f); }, 0,
+                 false},
+        KeepCase{"RotateLeft", [](PxImage& i) { return i.RotateLeft(); }, 0, true},
+        KeepCase{"RotateRight", [](PxImage& i) { return i.RotateRight(); }, 0, true},
+        KeepCase{"Rotate180", [](PxImage& i) { return i.Rotate180(); }, 0, true},
+        KeepCase{"Rotate", [](PxImage& i) { return i.Rotate(10.0f); }, 0, true},
+        KeepCase{"RotateEx", [](PxImage& i) { return i.RotateEx(10.0f, nullptr, PXI_BILINEAR, PXOF_BACKGROUND); }, 0,
+                 true},
+        KeepCase{"Skew", [](PxImage& i) { return i.Skew(0.2f, 0.0f, 0, 0, true); }, 2, true},
+        KeepCase{"Distort", [](PxImage& i) { return i.Distort(2, 0, 1.0f); }, 2, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Undo steps and layer copies are plain copies: a photo frame on a layer comes along whole.
+TEST(Copy, PhotoFrameOfTheDesignAndOfItsLayersIsCopied)
+{
+    PxImage design = Noise(24, 16, 12);
+    design.SetSubImage(PhotoFrame());
+    design.SetFrameKind(PXFRAME_ATTACHED);
+    design.LayerCreate(-1);
+    PxImage* layer = design.GetLayer(0);
+    layer->Create(5, 5, 24);
+    layer->SetSubImage(PhotoFrame());
+    layer->SetFrameKind(PXFRAME_ATTACHED);
+
+    const PxImage undo(design);
+    ASSERT_NE(undo.GetSubImage(), nullptr);
+    EXPECT_NE(undo.GetSubImage(), design.GetSubImage());
+    EXPECT_EQ(undo.GetSubImage()->GetNumLayers(), 8);
+    EXPECT_FALSE(undo.GetSubImage()->IsValid());
+    ASSERT_NE(undo.GetLayer(0)->GetSubImage(), nullptr);
+    EXPECT_EQ(undo.GetLayer(0)->GetSubImage()->GetNumLayers(), 8);
+
+    PxImage layerCopy;
+    layerCopy.Copy(*layer);
+    ASSERT_NE(layerCopy.GetSubImage(), nullptr);
+    EXPECT_EQ(layerCopy.GetSubImage()->GetLayer(3)->GetBits(0)[0], 35);
+}
 
 TEST(Flip, FlagsChooseWhichMasksMove)
 {
@@ -294,10 +377,26 @@ TEST(CropRotatedRectangle, TinyAngleIsAPlainCrop)
 
 TEST(CropRotatedRectangle, TurnedRectangleInsideTheImage)
 {
-    PxImage img = Noise(24, 60, 60);
-    ASSERT_TRUE(img.CropRotatedRectangle(20, 5, 20, 10, 0.3f));
-    EXPECT_EQ(img.GetWidth(), 20u);
-    EXPECT_EQ(img.GetHeight(), 10u);
+    // Each pixel names its own column and row (top-down) in red and green.
+    PxImage img(60, 60, 24);
+    for (long y = 0; y < 60; ++y)
+        for (long x = 0; x < 60; ++x)
+            img.SetPixelColor(x, 59 - y, RGBQUAD{0, BYTE(y * 4), BYTE(x * 4), 0});
+    const long x0 = 20, y0 = 5, w = 20, h = 10;
+    const double angle = 0.3;
+    ASSERT_TRUE(img.CropRotatedRectangle(x0, y0, w, h, float(angle)));
+    ASSERT_EQ(img.GetWidth(), 20u);
+    ASSERT_EQ(img.GetHeight(), 10u);
+    // Point (u, v) of the result lies at (x0 + u cos - v sin, y0 + u sin + v cos) in the source:
+    // the top corner with the width turned by the angle, the height at a right angle to it.
+    const double c = std::cos(angle), sn = std::sin(angle);
+    for (long v = 1; v < h - 1; ++v)
+        for (long u = 1; u < w - 1; ++u) {
+            const RGBQUAD got = img.GetPixelColor(u, h - 1 - v, false);
+            const double sx = x0 + u * c - v * sn, sy = y0 + u * sn + v * c;
+            EXPECT_NEAR(got.rgbRed / 4.0, sx, 1.6) << u << "," << v;
+            EXPECT_NEAR(got.rgbGreen / 4.0, sy, 1.6) << u << "," << v;
+        }
     PxImage small = Noise(24, 10, 10);
     EXPECT_FALSE(small.CropRotatedRectangle(5, 5, 20, 20, 0.3f));   // reaches outside
 }

@@ -192,6 +192,12 @@ TEST(DesignerProgram, CommandLinePictureOpensAndSavesBackToItsPath)
         saved = !now.empty() && now != original;
     }
     EXPECT_TRUE(saved) << "the picture was not saved back to its path";
+    // A JPEG then asks for its options; Esc leaves the file as written.
+    unsigned long options = windows.WaitForTitle("保存设置", 10000);
+    EXPECT_NE(options, 0u);
+    if (options)
+        std::system(("DISPLAY=" + display.Name() + " xdotool windowfocus --sync " + std::to_string(options)
+                     + " key Escape").c_str());
 
     ASSERT_TRUE(windows.RequestClose(frame));
     EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());

@@ -1,6 +1,8 @@
-// A design of many layers rendered headless onto the canvas: a shadow in each of the eight
-// directions, a placeholder of each path type, photos clipped by paths and a text block in the
-// CJK font with border and shadow; the result is written to a file that ImageMagick reads back.
+// A design of many layers flattened headless by the layer compositor: a shadow in each of the
+// eight directions, a placeholder of each path type, photos clipped by paths and a text layer in
+// the CJK font with border and shadow; the result is written to a file that ImageMagick reads
+// back.
+#include "CLayerCompositor.h"
 #include "GbkText.h"
 #include "GdiFont.h"
 #include "GdiRegion.h"
@@ -25,8 +27,8 @@ constexpr COLORREF kGrey = RGB(192, 192, 192);
 constexpr COLORREF kLogo = RGB(255, 0, 255);
 constexpr int kShadowSize = 4, kShadowOffset = 8, kSide = 40;
 
-// The rectangle a layer's shadow is drawn into: the layer moved by the offset in its
-// direction on the 3x3 grid, grown by the shadow size.
+// The rectangle a layer's shadow falls into: the layer moved by the offset in its direction on
+// the 3x3 grid, grown by the shadow size.
 RECT ShadowRect(const RECT& layer, int direction, int offset, int size)
 {
     const int dx = (direction % 3 == 1) ? -offset : (direction % 3 == 0) ? offset : 0;
@@ -43,8 +45,6 @@ class DesignRender : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        canvas_ = std::make_unique<GdiCanvas>(720, 560);
-        canvas_->Clear(kWhite);
         design_ = std::make_unique<PxImage>();
         design_->Create(720, 560, 24, 0, false);   // the canvas size, no pixels of its own
         logo_ = std::make_unique<PxImage>();
@@ -53,15 +53,24 @@ protected:
         BuildPlaceholders();
         BuildClippedPhotos();
         BuildTextLayer();
-        for (long i = 0; i < design_->GetNumLayers(); ++i)
-            Draw(*design_->GetLayer(i));
+        // The design as the document flattens it: zoom 1, white where nothing covers it.
+        CompositorDoc doc;
+        doc.pImage = design_.get();
+        CompositorView view;
+        view.pTemplateLogo = logo_.get();
+        flat_ = std::make_unique<PxImage>();
+        ASSERT_TRUE(CLayerCompositor(doc, view).FlattenToImage(flat_.get(), false, 1.0, -1));
     }
     static void TearDownTestSuite()
     {
         design_.reset();
-        canvas_.reset();
+        flat_.reset();
         logo_.reset();
+        textPicture_.reset();
     }
+
+    // The flattened design's pixel, rows from the top.
+    static COLORREF Pixel(long x, long y) { return testkit::TopDownPixel(*flat_, x, y); }
 
     static PxImage& NewLayer()
     {
@@ -142,7 +151,7 @@ protected:
         std::string face = Utf8ToGbk("宋体");
         std::memset(t.lfont.lfFaceName, 0, LF_FACESIZE);
         std::memcpy(t.lfont.lfFaceName, face.data(), face.size());
-        t.lfont.lfHeight = -40;
+        t.lfont.lfHeight = -30;
         t.fcolor = RGB(200, 30, 30);
         t.nAlpha = 220;
         t.crBorder = RGB(255, 200, 0);
@@ -151,37 +160,21 @@ protected:
         t.nYYOffset = 6;
         t.nYYX = 1;
         t.nYYY = 1;
-        const RGBQUAD colour{GetBValue(t.fcolor), GetGValue(t.fcolor), GetRValue(t.fcolor), BYTE(t.nAlpha)};
-        ASSERT_EQ(l.CreateFromText(canvas_.get(), 0, 0, t.text, colour, &t.lfont, true), 1);
-        textPicture_ = std::make_unique<PxImage>(l);
-        ASSERT_TRUE(l.CreateShadow(2, 0, t.nYYOffset, 9, t.crYY));
+        // A text layer has no pixels: the compositor draws it from its text block.
         l.SetLeftTop(40, 420, 0, 0);
+        // The same text rendered into a picture of its own, as the GIF maker's captions are.
+        const RGBQUAD colour{GetBValue(t.fcolor), GetGValue(t.fcolor), GetRValue(t.fcolor), BYTE(t.nAlpha)};
+        textPicture_ = std::make_unique<PxImage>();
+        ASSERT_EQ(textPicture_->CreateFromText(nullptr, 0, 0, t.text, colour, &t.lfont, true), 1);
     }
 
-    // Shadow first, then the border of a text block, then the layer or its outline.
-    static void Draw(PxImage& img)
-    {
-        RECT rect;
-        img.GetLayerRect(rect, false, true);
-        if (img.YYMaskIsValid())
-            img.DrawShadow(canvas_.get(), ShadowRect(rect, img.GetYYType(), img.GetYYPos(), img.YYMaskGetMargin()));
-        const PxTextInfo& t = *img.GetTextInfo();
-        if (t.nBorder >= 1 && t.text[0])
-            GdiFont(t.lfont).OutlineText(*canvas_, rect.left, rect.top, PxImage::TextInfoGetText(t), t.nBorder,
-                                         t.crBorder, BYTE(t.nAlpha));
-        if (img.IsPathLayer())
-            img.DrawPathOutline(canvas_.get(), false, 0, 0, 0, 0, logo_.get(), 1.0, true);
-        else
-            img.DrawInPath(canvas_.get(), rect, nullptr, false, true, 0, 0, 0, 0, 1.0);
-    }
-
-    static std::unique_ptr<GdiCanvas> canvas_;
+    static std::unique_ptr<PxImage> flat_;
     static std::unique_ptr<PxImage> logo_;
     static std::unique_ptr<PxImage> textPicture_;
     static std::unique_ptr<PxImage> design_;
 };
 
-std::unique_ptr<GdiCanvas> DesignRender::canvas_;
+std::unique_ptr<PxImage> DesignRender::flat_;
 std::unique_ptr<PxImage> DesignRender::logo_;
 std::unique_ptr<PxImage> DesignRender::textPicture_;
 std::unique_ptr<PxImage> DesignRender::design_;
@@ -196,7 +189,7 @@ TEST_F(DesignRender, ShadowsFallOnlyBeyondTheLayerBySizeAndOffsetInTheirDirectio
         const RECT shadow = ShadowRect(rect, dir, kShadowOffset, kShadowSize);
         for (long y = rect.top - 30; y < rect.bottom + 30; ++y)
             for (long x = rect.left - 30; x < rect.right + 30; ++x) {
-                const COLORREF c = canvas_->GetPixel(x, y);
+                const COLORREF c = Pixel(x, y);
                 const COLORREF expected = Inside(rect, x, y) ? kSquare : kWhite;
                 if (Inside(rect, x, y) || !Inside(shadow, x, y)) {
                     ASSERT_EQ(c, expected) << dir << " " << x << "," << y;
@@ -207,9 +200,9 @@ TEST_F(DesignRender, ShadowsFallOnlyBeyondTheLayerBySizeAndOffsetInTheirDirectio
         const int dy = dir <= 3 ? -1 : dir >= 7 ? 1 : 0;
         const long cx = (rect.left + rect.right) / 2 + dx * (kSide / 2 + 2);
         const long cy = (rect.top + rect.bottom) / 2 + dy * (kSide / 2 + 2);
-        EXPECT_EQ(canvas_->GetPixel(cx, cy), kBlack) << dir;
+        EXPECT_EQ(Pixel(cx, cy), kBlack) << dir;
         // The side facing away shows no shadow at all.
-        EXPECT_EQ(canvas_->GetPixel((rect.left + rect.right) / 2 - dx * (kSide / 2 + 1),
+        EXPECT_EQ(Pixel((rect.left + rect.right) / 2 - dx * (kSide / 2 + 1),
                                     (rect.top + rect.bottom) / 2 - dy * (kSide / 2 + 1)), kWhite)
             << dir;
     }
@@ -225,11 +218,11 @@ TEST_F(DesignRender, PlaceholdersShowOutlineGreyAndTheLogo)
         const long cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
         // The logo sits in the middle of the shape's box, whatever order the corners came in.
         const RECT logo{LONG(cx - 8), LONG(cy - 8), LONG(cx + 8), LONG(cy + 8)};
-        EXPECT_EQ(canvas_->GetPixel(cx, cy), kLogo) << img.GetPathType();
+        EXPECT_EQ(Pixel(cx, cy), kLogo) << img.GetPathType();
         long grey = 0, pen = 0, other = 0;
         for (long y = box.top; y < box.bottom; ++y)
             for (long x = box.left; x < box.right; ++x) {
-                const COLORREF c = canvas_->GetPixel(x, y);
+                const COLORREF c = Pixel(x, y);
                 bool deep = true;   // inside the shape, two pixels from its outline and off the logo
                 for (long yy = y - 2; yy <= y + 2; ++yy)
                     for (long xx = x - 2; xx <= x + 2; ++xx)
@@ -242,7 +235,7 @@ TEST_F(DesignRender, PlaceholdersShowOutlineGreyAndTheLogo)
         EXPECT_EQ(other, 0) << img.GetPathType();
         EXPECT_GT(grey, 3000) << img.GetPathType();
         EXPECT_GT(pen, (box.right - box.left) + (box.bottom - box.top)) << img.GetPathType();
-        EXPECT_EQ(canvas_->GetPixel(box.left - 3, cy), kWhite) << img.GetPathType();
+        EXPECT_EQ(Pixel(box.left - 3, cy), kWhite) << img.GetPathType();
     }
 }
 
@@ -261,12 +254,12 @@ TEST_F(DesignRender, PhotoClipIsExactAwayFromThePathEdge)
                         in += region.Contains(xx, yy) && Inside(rect, xx, yy);
                 if (in == 9) {
                     ++inside;
-                    ASSERT_EQ(canvas_->GetPixel(x, y), testkit::TopDownPixel(L(i), x - rect.left, y - rect.top))
+                    ASSERT_EQ(Pixel(x, y), testkit::TopDownPixel(L(i), x - rect.left, y - rect.top))
                         << i << " " << x << "," << y;
                 }
                 if (in == 0 && !Inside(Rect(i == 12 ? 13 : 12), x, y)) {
                     ++outside;
-                    ASSERT_EQ(canvas_->GetPixel(x, y), kWhite) << i << " " << x << "," << y;
+                    ASSERT_EQ(Pixel(x, y), kWhite) << i << " " << x << "," << y;
                 }
             }
         EXPECT_GT(inside, 3000);
@@ -297,7 +290,7 @@ TEST_F(DesignRender, TextIsOneFlatColourWithTheLayersAlphaBorderAndShadow)
     long fill = 0, border = 0, shadow = 0;
     for (long y = r.top - 10; y < r.bottom + 10; ++y)
         for (long x = r.left - 10; x < r.right + 10; ++x) {
-            COLORREF c = canvas_->GetPixel(x, y);
+            COLORREF c = Pixel(x, y);
             fill += GetRValue(c) > 150 && GetGValue(c) < 80 && GetBValue(c) < 80;
             border += GetRValue(c) > 220 && GetGValue(c) > 150 && GetBValue(c) < 60;
             const int hi = std::max({GetRValue(c), GetGValue(c), GetBValue(c)});
@@ -311,11 +304,12 @@ TEST_F(DesignRender, TextIsOneFlatColourWithTheLayersAlphaBorderAndShadow)
 
 TEST_F(DesignRender, WrittenFileIsReadBackByImageMagick)
 {
-    PxImage flat;
-    ASSERT_TRUE(flat.CreateFromHBITMAP(canvas_.get()));
+    const PxImage& flat = *flat_;
+    EXPECT_EQ(flat.GetWidth(), 720u);
+    EXPECT_EQ(flat.GetHeight(), 560u);
     const std::string path = std::string(TESVAN_BINARY_DIR) + "/design_render.png";
-    ASSERT_TRUE(flat.Save(path.c_str(), PXIMAGE_FORMAT_PNG)) << flat.GetLastError();
+    ASSERT_TRUE(PxImage(flat).Save(path.c_str(), PXIMAGE_FORMAT_PNG)) << flat.GetLastError();
     const RawImage ref = ToolPixels(path);
-    EXPECT_EQ(ref.width, canvas_->GetWidth());
+    EXPECT_EQ(ref.width, 720);
     EXPECT_EQ(ComparePixels(ref, OurPixels(flat)), "");
 }

@@ -1,5 +1,5 @@
-// The start-up decisions of the picture designer that need no window: the pending update,
-// whether the update check is due, and what the update page announces.
+// The start-up decisions of the editors that need no window: the pending update, whether the
+// update check is due, and what the update page announces.
 #pragma once
 
 #include <string>
@@ -11,6 +11,8 @@ namespace StartupRules {
 inline constexpr const char* kUpdateMarker = "updatesuc.txt";
 inline constexpr const char* kUpdaterName = "update.exe";
 inline constexpr const char* kUpdaterCopyArgument = "copyfile|tesvan";
+inline constexpr const char* kPupuUpdaterCopyArgument = "copyfile|pupu";
+inline constexpr const char* kLastCheckValue = "tesvan_update";
 inline constexpr const char* kUpdatePage = "/tvcupdate.htm";
 inline constexpr const char* kProbeAgent = "InetURL:/1.0";
 constexpr long kFirstNewerRelease = 20100426;
@@ -19,6 +21,11 @@ constexpr int kUpdateQuietHours = 48;
 // The update check is due unless the last check (a date and time as text) lies within 48
 // hours of now, before or after. A text that is no date counts as long ago.
 bool IsUpdateCheckDue(const std::string& lastCheck, const wxDateTime& now);
+
+// The same rule for a time stored as ISO 8601 ("2010-05-01T12:00:00", a blank in place of the
+// 'T' also read); any other text counts as long ago, whatever the locale.
+bool IsUpdateCheckDueIso(const std::string& lastCheck, const wxDateTime& now);
+std::string FormatIsoMoment(const wxDateTime& moment);
 
 // The text between the first start marker and the first end marker after it; empty when
 // either is missing or nothing lies between.

@@ -35,6 +35,21 @@ bool IsUpdateCheckDue(const std::string& lastCheck, const wxDateTime& now)
     return span > wxTimeSpan::Hours(kUpdateQuietHours);
 }
 
+bool IsUpdateCheckDueIso(const std::string& lastCheck, const wxDateTime& now)
+{
+    wxString s = wxString::FromUTF8(lastCheck).Trim().Trim(false);
+    wxDateTime moment;
+    if (s.empty() || !(moment.ParseISOCombined(s, 'T') || moment.ParseISOCombined(s, ' ')) || !moment.IsValid())
+        return true;
+    wxTimeSpan span = now.IsLaterThan(moment) ? now.Subtract(moment) : moment.Subtract(now);
+    return span > wxTimeSpan::Hours(kUpdateQuietHours);
+}
+
+std::string FormatIsoMoment(const wxDateTime& moment)
+{
+    return moment.FormatISOCombined('T').utf8_string();
+}
+
 std::string ExtractBetween(const std::string& text, const std::string& start, const std::string& end)
 {
     size_t from = text.find(start);

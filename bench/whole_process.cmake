@@ -1,0 +1,12 @@
+# Whole-process benchmarks timed beside other programs: the JPEG reader (jpeg_vs_djpeg.sh) and
+# pixel operations (pixel_ops_vs_vips.sh). Linked with unused code and libraries dropped (lld
+# does that for libraries only unused code needs), so a process carries what its work needs.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" TESVAN_HAVE_LLD)
+foreach(name jpeg_decode pixel_ops)
+    add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
+    target_link_libraries(${name} PRIVATE imaging)
+    if(TESVAN_HAVE_LLD)
+        target_link_options(${name} PRIVATE -fuse-ld=lld -Wl,--gc-sections -Wl,--as-needed)
+    endif()
+endforeach()

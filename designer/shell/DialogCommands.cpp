@@ -1,0 +1,196 @@
+// The commands that open the shared dialogs: the new picture of the application, the open
+// command of the main frame with its batch, and the document's JPEG options and file choosing.
+#include "CDocShellWx.h"
+#include "CFileNewDlg.h"
+#include "CMainFrame.h"
+#include "CSaveJpgDialog.h"
+#include "CShowPicOpenDlg.h"
+#include "CStepProDlg.h"
+#include "CTesvanApp.h"
+#include "CTesvanAppBase.h"
+#include "FatalMessage.h"
+#include "NewPicture.h"
+#include "ShellIds.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include <wx/docview.h>
+
+namespace {
+
+// Kinds of the open dialog's remembered folders.
+constexpr int kKindOpenFiles = 23;
+
+constexpr const char* kOpenFilter =
+    "所有支持类型 (.tvc;.tvt;.tvk;.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.tvc;*.tvk;*.tvt;*.jpg;*.jpeg;*.png;*.bmp;*.gif;"
+    "*.tif|TESVAN图像格式 (.tvc)|*.tvc|TESVAN套版 (.tvt)|*.tvt|TESVAN相框 (.tvk)|*.tvk|JPG (.jpg)|*.jpg|PNG "
+    "(.png)|*.png|gif (.gif)|*.gif|tif (.tif)|*.tif|位图 (*.bmp)|*.bmp||";
+
+// The pauses of the batch: between steps, while the frame is busy, and at the end.
+constexpr int kStepPauseMs = 555;
+constexpr int kBusyPauseMs = 333;
+constexpr int kEndPauseMs = 300;
+
+} // namespace
+
+// ---- The application ----
+
+// The document manager answers the new command before the application would see it; this
+// handler sits in front of its own.
+void CTesvanApp::BindDialogCommands()
+{
+    if (m_pDocManager)
+        m_pDocManager->Bind(wxEVT_MENU, &CTesvanApp::OnFileNew, this, ID_FILE_NEW);
+}
+
+void CTesvanApp::OnFileNew(wxCommandEvent&)
+{
+    CFileNewDlg dialog(GetTopWindow());
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    std::string error;
+    if (!OpenNewPicture(dialog.m_nWidth, dialog.m_nHeight, dialog.m_crBackground, &error) && !error.empty())
+        ShowProgramMessage(GetTopWindow(), wxString::FromUTF8(error));
+}
+
+// ---- The main frame ----
+
+void CMainFrame::BindOpenCommands()
+{
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnOpenFiles(); }, ID_FILE_OPEN_MANY);
+}
+
+void CMainFrame::OnOpenFiles()
+{
+    CShowPicOpenDlg dialog(this, true, "*.*", "", wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, kOpenFilter);
+    dialog.m_nKind = kKindOpenFiles;
+    if (dialog.DoModal() != wxID_OK)
+        return;
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    m_strOpenList.clear();
+    for (const wxString& path : paths)
+        m_strOpenList += path.utf8_string() + ",";
+    StartBatchOpen();
+}
+
+void CMainFrame::StartBatchOpen()
+{
+    StopBatch();
+    auto* progress = new CStepProDlg(nullptr);
+    progress->m_bFinished = false;
+    if (!progress->CreateWnd(this)) {
+        progress->Destroy();
+        return;
+    }
+    progress->m_nStepKind = STEP_OPEN_FILES;
+    g_bBatchRunning = true;
+    SetBatchProgressDlg(progress);
+    progress->Show();
+    m_bStopBatch = false;
+    m_batchThread = std::thread([this] { BatchOpenFiles(); });
+}
+
+void CMainFrame::OnBatchOpenFile(const std::string& path)
+{
+    m_bBusy = true;
+    if (wxDocManager* manager = GetDocumentManager())
+        manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
+    TesvanApp()->m_nDocNumber++;
+    m_bBusy = false;
+}
+
+// Sleeps in short steps; false when the frame asked the batch to stop.
+bool CMainFrame::PauseBatch(int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (m_bStopBatch)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return !m_bStopBatch;
+}
+
+// Runs work on the user-interface thread and waits until it is done, as a sent message does.
+bool CMainFrame::RunOnFrame(std::function<void()> work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    CallAfter([work = std::move(work), done] {
+        work();
+        done->set_value();
+    });
+    while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        if (m_bStopBatch)
+            return false;
+    return true;
+}
+
+// The worker: one file at a time, each after the frame is no longer busy, with a pause
+// between files so the frame repaints.
+void CMainFrame::BatchOpenFiles()
+{
+    std::string list;
+    RunOnFrame([this, &list] { list = m_strOpenList; });
+    std::vector<std::string> paths;
+    for (size_t start = 0; start < list.size();) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos)
+            comma = list.size();
+        if (comma > start)
+            paths.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    if (!paths.empty()) {
+        PostStepProgress(0, intptr_t(paths.size()));
+        int done = 0;
+        for (const std::string& path : paths) {
+            while (m_bBusy)
+                if (!PauseBatch(kBusyPauseMs))
+                    break;
+            if (m_bStopBatch || !RunOnFrame([this, path] { OnBatchOpenFile(path); }) || !PauseBatch(kStepPauseMs))
+                break;
+            PostStepProgress(1, ++done);
+        }
+        if (PauseBatch(kEndPauseMs))
+            RunOnFrame([this] { m_strOpenList.clear(); });
+    }
+    FinishBatchProgress();
+    g_bBatchRunning = false;
+    SetBatchProgressDlg(nullptr);
+}
+
+void CMainFrame::StopBatch()
+{
+    m_bStopBatch = true;
+    if (m_batchThread.joinable())
+        m_batchThread.join();
+}
+
+// ---- The document's shell ----
+
+void CDocShellWx::ShowJpegOptions(PxImage& image, const std::string& path)
+{
+    CSaveJpgDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    dialog.m_pImage = &image;
+    dialog.m_strPath = path;
+    dialog.ShowModal();
+}
+
+bool CDocShellWx::ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files)
+{
+    CShowPicOpenDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, true, "*.*", "",
+                           wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, filter);
+    dialog.m_nKind = kind;
+    if (dialog.DoModal() != wxID_OK)
+        return false;
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    files.clear();
+    for (const wxString& path : paths)
+        files.push_back(path.utf8_string());
+    return !files.empty();
+}

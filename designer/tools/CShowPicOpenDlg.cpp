@@ -1,0 +1,169 @@
+// The open dialog with preview.
+#include "CShowPicOpenDlg.h"
+
+#include "AppGlobals.h"
+#include "CRegistry.h"
+#include "CTesvanApp.h"
+#include "WxImageBridge.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+#include <wx/dcbuffer.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+const char* const kRegistryKey = "Software\\Tesvan";
+
+std::string LowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The area below the chooser's controls: the thumbnail box and the label under it. It follows
+// the chooser's selection through the update events the dialog sends it on each change.
+class CPreviewArea : public wxWindow {
+public:
+    explicit CPreviewArea(wxWindow* parent) : wxWindow(parent, wxID_ANY)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        m_pBox = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxSize(kPreviewBoxWidth, kPreviewBoxHeight));
+        m_pBox->SetBackgroundStyle(wxBG_STYLE_PAINT);
+        m_pBox->Bind(wxEVT_PAINT, &CPreviewArea::OnPaintBox, this);
+        m_pLabel = new wxStaticText(this, CShowPicOpenDlg::IDC_LABEL, wxString(), wxDefaultPosition,
+                                    wxSize(320, -1), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(m_pBox, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP, 4);
+        column->Add(m_pLabel, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, 4);
+        SetSizerAndFit(column);
+        Bind(wxEVT_UPDATE_UI, &CPreviewArea::OnSelectionUpdate, this);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxAutoBufferedPaintDC dc(this);
+            dc.SetBackground(GetBackgroundColour());
+            dc.Clear();
+        });
+    }
+
+private:
+    CShowPicOpenDlg* Dialog() const { return dynamic_cast<CShowPicOpenDlg*>(wxGetTopLevelParent(GetParent())); }
+
+    void OnSelectionUpdate(wxUpdateUIEvent&)
+    {
+        CShowPicOpenDlg* dlg = Dialog();
+        if (!dlg)
+            return;
+        std::string path = dlg->GetCurrentlySelectedFilename().utf8_string();
+        if (path == m_strSeen)
+            return;
+        m_strSeen = path;
+        dlg->OnFileNameChange(path);
+        m_pLabel->SetLabel(wxString::FromUTF8(dlg->GetLabelText()));
+        m_pBox->Refresh();
+    }
+
+    void OnPaintBox(wxPaintEvent&)
+    {
+        wxAutoBufferedPaintDC dc(m_pBox);
+        dc.SetBackground(GetBackgroundColour());
+        dc.Clear();
+        CShowPicOpenDlg* dlg = Dialog();
+        if (!dlg || !dlg->GetPreview().IsOk())
+            return;
+        const wxBitmap& bmp = dlg->GetPreview();
+        int x = 0, y = 0;
+        PreviewPlacement(bmp.GetWidth(), bmp.GetHeight(), x, y);
+        dc.DrawBitmap(bmp, x, y, true);
+    }
+
+    wxWindow* m_pBox;
+    wxStaticText* m_pLabel;
+    std::string m_strSeen;
+};
+
+} // namespace
+
+CShowPicOpenDlg::CShowPicOpenDlg(wxWindow* parent, bool open, const std::string& defaultExt,
+                                 const std::string& fileName, long style, const std::string& filter)
+    : wxFileDialog(parent, wxFileSelectorPromptStr, wxFileName(wxString::FromUTF8(fileName)).GetPath(),
+                   wxFileName(wxString::FromUTF8(fileName)).GetFullName(), CTesvanApp::ToDialogFilter(filter),
+                   style | (open ? wxFD_OPEN : wxFD_SAVE))
+{
+    (void)defaultExt;
+    SetExtraControlCreator(&CShowPicOpenDlg::CreatePreviewArea);
+}
+
+wxWindow* CShowPicOpenDlg::CreatePreviewArea(wxWindow* parent)
+{
+    return new CPreviewArea(parent);
+}
+
+std::string CShowPicOpenDlg::KindValueName(int kind)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "lastPath%d", kind);
+    return name;
+}
+
+std::string CShowPicOpenDlg::RememberedFolder(int kind)
+{
+    CRegistry registry(HKEY_CURRENT_USER);
+    std::string folder;
+    if (!registry.Open(kRegistryKey) || !registry.Read(KindValueName(kind), folder) || folder.size() <= 2)
+        folder.clear();
+    registry.Close();
+    if (!folder.empty() && (!wxFileName::DirExists(wxString::FromUTF8(folder))
+                            || access(folder.c_str(), R_OK | X_OK) != 0))
+        folder = wxGetHomeDir().utf8_string();
+    return folder;
+}
+
+int CShowPicOpenDlg::DoModal()
+{
+    std::string start = m_strStartFolder.empty() ? "(null)" : LowerCase(m_strStartFolder);
+    bool remember = start.find(LowerCase(g_strAppFolder)) == std::string::npos || g_strAppFolder.empty();
+    std::string folder = m_strStartFolder;
+    if (remember) {
+        std::string remembered = RememberedFolder(m_nKind);
+        if (!remembered.empty())
+            folder = remembered;
+    }
+    if (!folder.empty())
+        SetDirectory(wxString::FromUTF8(folder));
+    int result = ShowModal();
+    if (result == wxID_OK && remember) {
+        std::string chosen = GetDirectory().utf8_string();
+        CRegistry registry(HKEY_CURRENT_USER);
+        if (!chosen.empty() && registry.Open(kRegistryKey))
+            registry.Write(KindValueName(m_nKind), chosen);
+        registry.Close();
+    }
+    return result;
+}
+
+// A file that cannot be shown clears the preview and its label, so the label never describes
+// another file than the one selected.
+void CShowPicOpenDlg::OnFileNameChange(const std::string& path)
+{
+    PicturePreview preview;
+    switch (MakePicturePreview(path, preview)) {
+    case PicturePreview::UNCHANGED:
+        if (path.empty())
+            m_strLabel.clear();
+        return;
+    case PicturePreview::CLEARED:
+        m_preview = wxBitmap();
+        m_strLabel.clear();
+        m_strPreviewed.clear();
+        return;
+    case PicturePreview::MADE:
+        m_preview = wxBitmap(ToWxImage(*preview.thumbnail));
+        m_strLabel = preview.label;
+        m_strPreviewed = path;
+        return;
+    }
+}

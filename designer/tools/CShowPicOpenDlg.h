@@ -1,0 +1,49 @@
+// The file dialog of every command that picks a picture or a layered document: the toolkit's
+// file chooser with a preview area below its controls that shows the selected file as a
+// thumbnail and a label with the file's size and the picture's size. It remembers the last
+// folder of each opening road ("kind") under "lastPath%d".
+#pragma once
+
+#include "PicturePreview.h"
+
+#include <string>
+
+#include <wx/bitmap.h>
+#include <wx/filedlg.h>
+
+class CShowPicOpenDlg : public wxFileDialog {
+public:
+    enum { IDD = 235, IDC_LABEL = 1052 };
+    static constexpr int kDefaultKind = 88;
+
+    // filter in the "text|patterns|...||" form; style as wxFileDialog's (wxFD_MULTIPLE ...); a
+    // file name with a folder also starts the dialog there.
+    CShowPicOpenDlg(wxWindow* parent, bool open, const std::string& defaultExt, const std::string& fileName,
+                    long style, const std::string& filter);
+
+    // Runs the dialog, starting in the kind's remembered folder unless the start folder lies in
+    // the program folder, and remembers the chosen folder after OK. wxID_OK or wxID_CANCEL.
+    int DoModal();
+
+    // The selection changed: a new preview and label, or none.
+    void OnFileNameChange(const std::string& path);
+
+    int m_nKind = kDefaultKind;
+    std::string m_strStartFolder;   // empty when the opener gives none
+
+    // What the preview area shows.
+    const wxBitmap& GetPreview() const { return m_preview; }
+    const std::string& GetLabelText() const { return m_strLabel; }
+    const std::string& GetPreviewedPath() const { return m_strPreviewed; }
+    // The value name of a kind and the folder it gives: empty when unset, two characters or
+    // fewer, or not a readable folder (then the home folder is used).
+    static std::string KindValueName(int kind);
+    static std::string RememberedFolder(int kind);
+
+private:
+    static wxWindow* CreatePreviewArea(wxWindow* parent);
+
+    wxBitmap m_preview;
+    std::string m_strLabel;
+    std::string m_strPreviewed;
+};

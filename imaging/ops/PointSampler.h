@@ -1,0 +1,12 @@
+// Sampling of many points of one image at a time: the colour of each point exactly as
+// PxImage::GetPixelColorInterpolated gives it, with the method chosen and the image read once.
+#pragma once
+
+#include "PxImage.h"
+
+namespace pointsample {
+
+void SamplePoints(const PxImage& img, PxInterpolation method, PxOverflow overflow, const RGBQUAD* replacement,
+                  const float* xs, const float* ys, long count, RGBQUAD* out);
+
+}  // namespace pointsample

@@ -1,0 +1,380 @@
+// Picture replacement dialog.
+#include "CPicModifyDlg.h"
+
+#include "CPicModifyView.h"
+#include "CPupuApp.h"
+#include "CPupuDlg.h"
+#include "DataFolder.h"
+#include "PupuLayout.h"
+#include "WxImageBridge.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcbuffer.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+using PupuLayout::Box;
+namespace Band = PupuLayout::PicBand;
+
+enum {
+    IDC_PREVIOUS = 1007, IDC_NEXT = 1008, IDC_IMPORT = 1011, IDC_LINK = 1012, IDC_REPLACE = 1014,
+    IDC_EDIT_IN_DESIGNER = 1017, IDC_CROP = 1025,
+};
+
+wxBEGIN_EVENT_TABLE(CPicModifyDlg, CDlgEx)
+    EVT_BUTTON(IDC_IMPORT, CPicModifyDlg::OnImportPicture)
+    EVT_BUTTON(IDC_REPLACE, CPicModifyDlg::OnReplacePicture)
+    EVT_BUTTON(IDC_PREVIOUS, CPicModifyDlg::OnPrevious)
+    EVT_BUTTON(IDC_NEXT, CPicModifyDlg::OnNext)
+    EVT_BUTTON(IDC_EDIT_IN_DESIGNER, CPicModifyDlg::OnEditPicture)
+    EVT_TEXT(IDC_LINK, CPicModifyDlg::OnLinkChange)
+    EVT_CHAR_HOOK(CPicModifyDlg::OnCharHook)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+wxRect RectOf(const Box& b)
+{
+    return wxRect(b.x, b.y, b.w, b.h);
+}
+
+wxButton* AddButton(wxWindow* parent, int id, const char* label, const Box& box)
+{
+    return new wxButton(parent, id, wxString::FromUTF8(label), wxPoint(box.x, box.y), wxSize(box.w, box.h));
+}
+
+} // namespace
+
+CPicModifyDlg::CPicModifyDlg(CPupuDlg* parent) : CDlgEx(130, parent), m_pMain(parent)
+{
+    m_strTemplateTitle = wxString::FromUTF8(TEXT_PICTURE_DLG_CAPTION);
+    m_templateSize = wxSize(PupuLayout::kPicDlgWidth, PupuLayout::kPicBandHeight);
+    SetName("CPicModifyDlg");
+}
+
+CPicModifyDlg::~CPicModifyDlg()
+{
+    if (m_pMain)
+        m_pMain->UnregisterPictureDialog(this);
+}
+
+void CPicModifyDlg::CreateControls()
+{
+    m_pView = new CPicModifyView(this);
+    m_pView->CreateInDialog(this, wxRect(0, 0, PupuLayout::kPicDlgWidth, PupuLayout::kCropViewHeight));
+    m_pBand = new wxPanel(this, wxID_ANY, wxPoint(0, 0), wxSize(PupuLayout::kPicDlgWidth, PupuLayout::kPicBandHeight));
+    m_pBand->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_pBand->Bind(wxEVT_PAINT, &CPicModifyDlg::OnBandPaint, this);
+    m_pBand->Bind(wxEVT_MOUSEWHEEL, &CPicModifyDlg::OnWheel, this);
+    new wxStaticText(m_pBand, wxID_ANY, wxString::FromUTF8("第一步:选择修改图"), wxPoint(6, 4));
+    new wxStaticText(m_pBand, wxID_ANY, wxString::FromUTF8("第二步:导入图片"), wxPoint(490, 4));
+    new wxStaticText(m_pBand, wxID_ANY, wxString::FromUTF8("第三步:裁切更新"), wxPoint(610, 4));
+    new wxStaticText(m_pBand, wxID_ANY, "==>>", wxPoint(286, 88));
+    m_pCounter = new wxStaticText(m_pBand, 1018, wxEmptyString, wxPoint(Band::Counter().x, Band::Counter().y),
+                                  wxSize(Band::Counter().w, Band::Counter().h), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    m_pCounter->SetBackgroundColour(*wxBLACK);
+    m_pCounter->SetForegroundColour(*wxRED);
+    wxFont big = m_pCounter->GetFont();
+    big.SetPixelSize(wxSize(0, 25));
+    big.SetUnderlined(true);
+    m_pCounter->SetFont(big);
+    AddButton(m_pBand, IDC_PREVIOUS, "上一张", Band::Previous());
+    AddButton(m_pBand, IDC_NEXT, "下一张", Band::Next());
+    AddButton(m_pBand, IDC_IMPORT, "导入图片", Band::Import());
+    m_pCrop = new wxCheckBox(m_pBand, IDC_CROP, wxString::FromUTF8("裁切"), wxPoint(Band::Crop().x, Band::Crop().y));
+    m_pReplace = AddButton(m_pBand, IDC_REPLACE, "更换图片", Band::Replace());
+    AddButton(m_pBand, IDC_EDIT_IN_DESIGNER, "打开绘绘软件\n编辑导入的图片", Band::EditInDesigner());
+    new wxStaticText(m_pBand, wxID_ANY, wxString::FromUTF8("图片链接:"), wxPoint(Band::LinkLabel().x, Band::LinkLabel().y));
+    m_pLink = new wxTextCtrl(m_pBand, IDC_LINK, wxEmptyString, wxPoint(Band::Link().x, Band::Link().y),
+                             wxSize(Band::Link().w, Band::Link().h));
+    AddButton(m_pBand, wxID_OK, "保存并退出", Band::SaveAndClose())->SetDefault();
+    AddButton(m_pBand, wxID_CANCEL, "退出", Band::Close());
+    m_pHint = new wxStaticText(this, 1038, wxString::FromUTF8("操作提示: 导入图片后,滚动鼠标中键,可以缩放裁切区域; "
+                                                              "按住鼠标左键拖动裁切框可以移动位置; 调整完后,双击或单击更换按钮完成."),
+                               wxPoint(4, PupuLayout::kCropViewHeight + 2));
+    m_pHint->SetForegroundColour(*wxBLUE);
+}
+
+bool CPicModifyDlg::OnInitDialog()
+{
+    m_pMain->RegisterPictureDialog(this);
+    CreateControls();
+    ShowRecord(m_nIndex);
+    m_pCrop->SetValue(true);
+    ShowCompact();
+    Show();
+    // The toolkit may map the window before its size reaches the display: laid out again once shown.
+    CallAfter([this] { m_bFull ? ShowFull() : ShowCompact(); });
+    return true;
+}
+
+// The band alone, its bottom on the main window's bottom edge, centred across it.
+void CPicModifyDlg::ShowCompact()
+{
+    m_bFull = false;
+    m_pView->Hide();
+    m_pHint->Hide();
+    m_pBand->Move(0, 0);
+    PlaceOnMain(PupuLayout::kPicBandHeight);
+}
+
+void CPicModifyDlg::ShowFull()
+{
+    m_bFull = true;
+    m_pView->Show();
+    m_pHint->Show();
+    m_pBand->Move(0, PupuLayout::kCropViewHeight + 22);
+    PlaceOnMain(PupuLayout::kCropViewHeight + 22 + PupuLayout::kPicBandHeight);
+}
+
+void CPicModifyDlg::PlaceOnMain(int clientHeight)
+{
+    SetClientSize(PupuLayout::kPicDlgWidth, clientHeight);
+    wxRect main = m_pMain->GetScreenRect();
+    wxSize size = GetSize();
+    Move(main.x + (main.width - size.x) / 2, std::max(0, main.GetBottom() + 1 - size.y));
+}
+
+void CPicModifyDlg::ShowRecord(int index)
+{
+    int count = int(m_pMain->m_arrPictures.size());
+    if (count == 0)
+        return;
+    m_nIndex = (index % count + count) % count;
+    m_pCounter->SetLabel(wxString::Format(" %d/%d ", m_nIndex + 1, count));
+    m_pRecord = m_pMain->m_arrPictures[size_t(m_nIndex)];
+    if (m_pRecord->m_strOldPath.empty())
+        return;
+    m_bShowingRecord = true;
+    m_pLink->ChangeValue(wxString::FromUTF8(m_pRecord->m_strNewLink));
+    m_bShowingRecord = false;
+    LoadOldPicture(m_pRecord->m_strOldPath);
+    if (m_pRecord->m_strNewPath != m_pRecord->m_strOldPath)
+        LoadNewPicture(m_pRecord->m_strNewPath);
+    else
+        m_pNewPicture.reset();
+    m_pBand->Refresh();
+}
+
+// A picture that cannot be read is said so, and nothing can replace it until one loads.
+bool CPicModifyDlg::LoadOldPicture(const std::string& path)
+{
+    m_strShownPath = path;
+    auto picture = std::make_unique<PxImage>();
+    bool ok = picture->Load(path.c_str(), CPupuApp::GetImageTypeFromExtension(CPupuApp::GetFileExtension(path))) &&
+              picture->IsValid();
+    m_pOldPicture = std::move(picture);
+    if (ok) {
+        m_nTargetWidth = int(m_pOldPicture->GetWidth());
+        m_nTargetHeight = int(m_pOldPicture->GetHeight());
+        m_pView->DeletePicture();
+    }
+    else {
+        m_nTargetWidth = m_nTargetHeight = 0;
+        ReportUnreadable(path);
+    }
+    m_pReplace->Enable(ok);
+    m_pBand->Refresh();
+    return ok;
+}
+
+bool CPicModifyDlg::LoadNewPicture(const std::string& path)
+{
+    auto picture = std::make_unique<PxImage>();
+    bool ok = picture->Load(path.c_str(), CPupuApp::GetImageTypeFromExtension(CPupuApp::GetFileExtension(path))) &&
+              picture->IsValid();
+    m_pNewPicture = std::move(picture);
+    if (ok) {
+        m_nTargetWidth = int(m_pNewPicture->GetWidth());
+        m_nTargetHeight = int(m_pNewPicture->GetHeight());
+        m_pView->DeletePicture();
+        m_pReplace->Enable(true);
+    }
+    else {
+        ReportUnreadable(path);
+    }
+    m_pBand->Refresh();
+    return ok;
+}
+
+void CPicModifyDlg::ReportUnreadable(const std::string& path)
+{
+    wxString text = wxString::FromUTF8(std::string(TEXT_PICTURE_NOT_LOADED) + "\n" + path);
+    CallAfter([this, text] { wxMessageBox(text, wxEmptyString, wxOK | wxICON_WARNING, this); });
+}
+
+void CPicModifyDlg::OnPrevious(wxCommandEvent&)
+{
+    m_strImportedPath.clear();
+    ShowRecord(m_nIndex - 1);
+    ShowCompact();
+}
+
+void CPicModifyDlg::OnNext(wxCommandEvent&)
+{
+    m_strImportedPath.clear();
+    ShowRecord(m_nIndex + 1);
+    ShowCompact();
+}
+
+void CPicModifyDlg::OnLinkChange(wxCommandEvent&)
+{
+    if (m_pRecord && !m_bShowingRecord)
+        m_pRecord->m_strNewLink = m_pLink->GetValue().utf8_string();
+}
+
+void CPicModifyDlg::OnImportPicture(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString,
+                        wxString::FromUTF8("所有支持类型 (.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;"
+                                           "*.JPG;*.JPEG;*.PNG;*.BMP;*.GIF;*.TIF|jpeg (.jpg)|*.jpg|gif (.gif)|*.gif|bmp (.bmp)|*.bmp"),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    std::string path = dialog.GetPath().utf8_string();
+    ShowFull();
+    if (!m_pView->LoadPicture(path))
+        ReportUnreadable(path);
+    m_strImportedPath = path;
+}
+
+void CPicModifyDlg::ReplaceFromView()
+{
+    wxCommandEvent none;
+    OnReplacePicture(none);
+}
+
+void CPicModifyDlg::OnReplacePicture(wxCommandEvent&)
+{
+    std::string error;
+    if (!m_pView->CropAndReplace(m_pCrop->GetValue(), error) && !error.empty())
+        wxMessageBox(wxString::FromUTF8(std::string(TEXT_JPEG_NOT_SAVED) + "\n" + error), wxEmptyString,
+                     wxOK | wxICON_ERROR, this);
+    ShowCompact();
+}
+
+void CPicModifyDlg::TakeReplacement(const PxImage& picture)
+{
+    m_pNewPicture = std::make_unique<PxImage>();
+    m_pNewPicture->Copy(picture);
+}
+
+void CPicModifyDlg::RefreshPreviews()
+{
+    m_pBand->Refresh();
+}
+
+// The designer gets the picture path as its whole command line and reports "saveok:" back.
+void CPicModifyDlg::OnEditPicture(wxCommandEvent&)
+{
+    std::string path;
+    if (m_pRecord && !m_pRecord->m_strNewPath.empty() && m_pNewPicture && m_pNewPicture->IsValid()) {
+        m_nHandOff = 1;
+        path = m_pRecord->m_strNewPath;
+    }
+    else if (!m_strImportedPath.empty()) {
+        m_nHandOff = 2;
+        path = m_strImportedPath;
+    }
+    else {
+        m_nHandOff = 3;
+        path = m_strShownPath;
+    }
+    m_strHandedOff = path;
+    m_pMain->NoteHandOff(this, path);
+    std::string designer = DataFolder::ProgramBeside("Tesvan");
+    const char* argv[] = {designer.c_str(), path.c_str(), nullptr};
+    wxExecute(argv, wxEXEC_ASYNC);
+}
+
+void CPicModifyDlg::ReloadEditedPicture()
+{
+    if (m_nHandOff == 1) {
+        if (m_pRecord)
+            LoadNewPicture(m_pRecord->m_strNewPath);
+    }
+    else if (m_nHandOff == 2) {
+        if (!m_strImportedPath.empty() && !m_pView->LoadPicture(m_strImportedPath))
+            ReportUnreadable(m_strImportedPath);
+    }
+    else if (!m_strShownPath.empty()) {
+        LoadOldPicture(m_strShownPath);
+    }
+    m_pBand->Refresh();
+    m_pView->Refresh();
+}
+
+void CPicModifyDlg::DrawPreview(wxDC& dc, const PxImage* picture, const wxRect& box, bool numbered)
+{
+    wxRect drawn = box;
+    if (picture && picture->IsValid()) {
+        int w = int(picture->GetWidth()), h = int(picture->GetHeight());
+        if (w > box.width || h > box.height) {
+            double scale = std::min(double(box.width) / w, double(box.height) / h);
+            w = std::max(1, int(w * scale));
+            h = std::max(1, int(h * scale));
+        }
+        drawn = wxRect(box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, w, h);
+        wxImage image = ToWxImage(*picture);
+        image.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
+        dc.DrawBitmap(wxBitmap(image), drawn.x, drawn.y);
+        if (numbered) {
+            dc.SetTextForeground(*wxWHITE);
+            dc.SetTextBackground(*wxBLACK);
+            dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+            dc.DrawText(wxString::Format("%d", m_nIndex + 1), drawn.x + 5, drawn.y + 3);
+        }
+    }
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(wxColour(0x64, 0x64, 0x64)));
+    dc.DrawRectangle(drawn.Inflate(1));
+}
+
+void CPicModifyDlg::OnBandPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(m_pBand);
+    dc.SetBackground(wxBrush(m_pBand->GetBackgroundColour()));
+    dc.Clear();
+    DrawPreview(dc, m_pOldPicture.get(), RectOf(Band::OldBox()), true);
+    DrawPreview(dc, m_pNewPicture.get(), RectOf(Band::NewBox()), false);
+}
+
+// The wheel and the arrow keys reach the crop view wherever the focus is.
+void CPicModifyDlg::OnCharHook(wxKeyEvent& event)
+{
+    int key = event.GetKeyCode();
+    if (key == WXK_LEFT || key == WXK_RIGHT || key == WXK_UP || key == WXK_DOWN) {
+        if (m_pView && m_bFull)
+            m_pView->OnArrowKey(key, event.ShiftDown());
+        return;
+    }
+    if (key == WXK_ESCAPE) {
+        OnCancel();
+        return;
+    }
+    event.Skip();
+}
+
+void CPicModifyDlg::OnWheel(wxMouseEvent& event)
+{
+    if (m_pView && m_bFull)
+        m_pView->OnWheelTurn(event.GetWheelRotation());
+}
+
+void CPicModifyDlg::OnOK()
+{
+    m_pMain->UnregisterPictureDialog(this);
+    m_pMain->ApplyPictureChanges();
+    Destroy();
+}
+
+void CPicModifyDlg::OnCancel()
+{
+    m_pMain->UnregisterPictureDialog(this);
+    Destroy();
+}

@@ -1,0 +1,89 @@
+// The picture replacement dialog: steps through the page's editable pictures, shows each as
+// found and its replacement, imports a picture into the crop view, replaces the page's
+// picture, edits its link, and hands a picture to the picture designer and back.
+#pragma once
+
+#include "CDlgEx.h"
+#include "EditRecords.h"
+#include "PxImage.h"
+
+#include <memory>
+#include <string>
+
+class CPicModifyView;
+class CPupuDlg;
+class wxCheckBox;
+class wxPanel;
+class wxStaticText;
+class wxTextCtrl;
+
+inline constexpr const char* TEXT_PICTURE_DLG_CAPTION =
+    "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果";
+inline constexpr const char* TEXT_PICTURE_NOT_LOADED = "图片无法读取:";
+
+class CPicModifyDlg : public CDlgEx {
+public:
+    explicit CPicModifyDlg(CPupuDlg* parent);
+    ~CPicModifyDlg() override;
+
+    void ReloadEditedPicture();
+    const std::string& HandedOffPath() const { return m_strHandedOff; }
+
+    // Used by the crop view.
+    const IMG_STU* CurrentRecord() const { return m_pRecord.get(); }
+    std::shared_ptr<IMG_STU> CurrentRecordShared() const { return m_pRecord; }
+    CPupuDlg* MainDialog() const { return m_pMain; }
+    void TakeReplacement(const PxImage& picture);
+    void RefreshPreviews();
+    void ReplaceFromView();
+
+    int m_nIndex = 0;
+    int m_nTargetWidth = 0;
+    int m_nTargetHeight = 0;
+    int m_nHandOff = 0;
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    void CreateControls();
+    void ShowRecord(int index);
+    bool LoadOldPicture(const std::string& path);
+    bool LoadNewPicture(const std::string& path);
+    void ShowCompact();
+    void ShowFull();
+    void PlaceOnMain(int clientHeight);
+    void DrawPreview(wxDC& dc, const PxImage* picture, const wxRect& box, bool numbered);
+    void ReportUnreadable(const std::string& path);
+
+    void OnImportPicture(wxCommandEvent& event);
+    void OnReplacePicture(wxCommandEvent& event);
+    void OnPrevious(wxCommandEvent& event);
+    void OnNext(wxCommandEvent& event);
+    void OnEditPicture(wxCommandEvent& event);
+    void OnLinkChange(wxCommandEvent& event);
+    void OnBandPaint(wxPaintEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnWheel(wxMouseEvent& event);
+
+    CPupuDlg* m_pMain;
+    CPicModifyView* m_pView = nullptr;
+    wxPanel* m_pBand = nullptr;
+    wxStaticText* m_pCounter = nullptr;
+    wxStaticText* m_pHint = nullptr;
+    wxTextCtrl* m_pLink = nullptr;
+    wxCheckBox* m_pCrop = nullptr;
+    wxButton* m_pReplace = nullptr;
+    std::unique_ptr<PxImage> m_pOldPicture;
+    std::unique_ptr<PxImage> m_pNewPicture;
+    std::shared_ptr<IMG_STU> m_pRecord;
+    std::string m_strImportedPath;
+    std::string m_strShownPath;
+    std::string m_strHandedOff;
+    bool m_bFull = false;
+    bool m_bShowingRecord = false;
+
+    wxDECLARE_EVENT_TABLE();
+};

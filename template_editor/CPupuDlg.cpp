@@ -1,0 +1,377 @@
+// The main window: its controls, workflow buttons, template opening and saving, and timers.
+#include "CPupuDlg.h"
+
+#include "CCopyCodeDlg.h"
+#include "CHtmlEditor.h"
+#include "CPicModifyDlg.h"
+#include "CPupuApp.h"
+#include "CTextModifyDlg.h"
+#include "ChannelEndpoint.h"
+#include "GLibEndpointWatch.h"
+#include "EmbedSocket.h"
+#include "PupuLayout.h"
+#include "SiteHosts.h"
+#include "TemplateFile.h"
+#include "TemplateText.h"
+
+#include <algorithm>
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/tglbtn.h>
+
+using PupuLayout::Box;
+
+bool g_bTemplateOpened = false;
+
+wxBEGIN_EVENT_TABLE(CPupuDlg, wxDialog)
+    EVT_BUTTON(IDC_BTN_CHOOSE, CPupuDlg::OnChooseTemplate)
+    EVT_TOGGLEBUTTON(IDC_TAB_TEMPLATE, CPupuDlg::OnChooseTemplate)
+    EVT_TOGGLEBUTTON(IDC_TAB_MAKE, CPupuDlg::OnMakeTab)
+    EVT_BUTTON(IDC_BTN_PICTURES, CPupuDlg::OnModifyPictures)
+    EVT_BUTTON(IDC_BTN_TEXTS, CPupuDlg::OnModifyTexts)
+    EVT_BUTTON(IDC_BTN_UPLOAD, CPupuDlg::OnUploadPictures)
+    EVT_BUTTON(IDC_BTN_GENERATE, CPupuDlg::OnGenerateCode)
+    EVT_BUTTON(IDC_BTN_OPEN, CPupuDlg::OnOpenFile)
+    EVT_BUTTON(IDC_BTN_SAVE, CPupuDlg::OnSaveTemplate)
+    EVT_TIMER(wxID_ANY, CPupuDlg::OnTimer)
+    EVT_SIZE(CPupuDlg::OnSize)
+    EVT_PAINT(CPupuDlg::OnPaint)
+    EVT_ERASE_BACKGROUND(CPupuDlg::OnEraseBkgnd)
+    EVT_CLOSE(CPupuDlg::OnClose)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+wxRect RectOf(const Box& b)
+{
+    return wxRect(b.x, b.y, b.w, b.h);
+}
+
+const wxColour kBackground(0xE7, 0xE7, 0xE7);
+
+} // namespace
+
+CPupuDlg::CPupuDlg()
+    : wxDialog(nullptr, wxID_ANY, wxString::FromUTF8("铺铺～"), wxDefaultPosition,
+               wxSize(PupuLayout::kMainWidth, PupuLayout::kMainHeight),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX, "pupu")
+{
+    const int ids[] = {IDT_RELOAD_FIRST, IDT_OPEN_FOUND, IDT_AFTER_UPLOAD, IDT_UPDATER};
+    for (int i = 0; i < 4; i++)
+        m_timers[i].SetOwner(this, ids[i]);
+    SetBackgroundStyle(wxBG_STYLE_ERASE);
+}
+
+CPupuDlg::~CPupuDlg()
+{
+    *m_cancel = true;
+    if (m_updateCheck.joinable())
+        m_updateCheck.join();
+    m_pWatch.reset();
+    m_pEndpoint.reset();
+}
+
+void CPupuDlg::CreateControls()
+{
+    m_btnTemplateTab = new wxToggleButton(this, IDC_TAB_TEMPLATE, wxString::FromUTF8("铺铺模板"));
+    m_btnTemplateTab->SetToolTip(wxString::FromUTF8("铺铺模板"));
+    m_btnMakeTab = new wxToggleButton(this, IDC_TAB_MAKE, wxString::FromUTF8("铺铺制作"));
+    m_btnMakeTab->SetToolTip(wxString::FromUTF8("铺铺制作"));
+    m_btnOpen = new wxButton(this, IDC_BTN_OPEN, wxString::FromUTF8("打开文件"));
+    m_btnSave = new wxButton(this, IDC_BTN_SAVE, wxString::FromUTF8("保存模板"));
+    m_btnSave->Hide();
+    m_btnOpen->Hide();
+    const char* labels[] = {"1、选择模板", "2、修改图片", "3、修改文字", "4、上传图片", "5、生成代码"};
+    const int ids[] = {IDC_BTN_CHOOSE, IDC_BTN_PICTURES, IDC_BTN_TEXTS, IDC_BTN_UPLOAD, IDC_BTN_GENERATE};
+    for (int i = 0; i < 5; i++)
+        m_btnSteps[i] = new wxButton(this, ids[i], wxString::FromUTF8(labels[i]));
+    m_btnSteps[4]->Disable();
+    m_pPlaceholder = new wxStaticText(this, IDC_STATIC_EDITOR, wxEmptyString);
+    m_pSocket = new EmbedSocket(this);
+    m_pSocket->GetWindow()->Hide();
+    m_pSocket->OnPlugAdded = [this] { Refresh(); };
+    m_pSocket->OnPlugRemoved = [this] { Refresh(); };
+}
+
+// The editor fills the area between the strip and the workflow buttons; the workflow buttons
+// stay along the bottom and the file buttons at the right.
+void CPupuDlg::PlaceControls()
+{
+    wxSize client = GetClientSize();
+    m_btnTemplateTab->SetSize(RectOf(PupuLayout::TemplateTab()));
+    m_btnMakeTab->SetSize(RectOf(PupuLayout::MakeTab()));
+    m_btnOpen->SetSize(RectOf(PupuLayout::OpenButton(client.x)));
+    m_btnSave->SetSize(RectOf(PupuLayout::SaveButton(client.x)));
+    for (int i = 0; i < 5; i++)
+        m_btnSteps[i]->SetSize(RectOf(PupuLayout::WorkflowButton(i, client.x, client.y)));
+    wxRect editor = RectOf(PupuLayout::EditorArea(client.x, client.y));
+    m_pPlaceholder->SetSize(editor);
+    if (m_pEditor)
+        m_pEditor->SetSize(editor);
+    m_pSocket->GetWindow()->SetSize(RectOf(PupuLayout::BrowserArea(client.x, client.y)));
+}
+
+bool CPupuDlg::OnInitDialog()
+{
+    CreateControls();
+    SetTitle(wxString::FromUTF8(TEXT_PUPU_CAPTION));
+    m_btnTemplateTab->SetValue(true);
+    PlaceControls();
+    m_pEditor = new CHtmlEditor;
+    if (!m_pEditor->CreateFromPlaceholder(m_pPlaceholder, this, false, true)) {
+        wxMessageBox("Error creating CHtmlEditor", "Error", wxOK | wxICON_ERROR);
+        return false;
+    }
+    m_pEditor->m_nOwnerId = 102;
+    PlaceControls();
+    Maximize(true);
+    Show();
+    CallAfter([this] {
+        StartChannel();
+        ShowInBrowser(SiteHosts::GetWebRoot() + (kGalleryPage + 1));
+        DecideUpdate();
+    });
+    return true;
+}
+
+void CPupuDlg::OnSize(wxSizeEvent& event)
+{
+    if (m_btnTemplateTab)
+        PlaceControls();
+    event.Skip();
+}
+
+bool CPupuDlg::BrowserChildExists() const
+{
+    return m_pSocket && m_pSocket->HasPlug();
+}
+
+// The editor hides while the browser covers it and comes back once the browser has gone.
+void CPupuDlg::OnPaint(wxPaintEvent& event)
+{
+    wxPaintDC dc(this);
+    if (m_pEditor) {
+        bool browser = BrowserChildExists();
+        if (browser && m_pEditor->IsShown())
+            m_pEditor->Hide();
+        else if (!browser && !m_pEditor->IsShown())
+            m_pEditor->Show();
+    }
+}
+
+void CPupuDlg::OnEraseBkgnd(wxEraseEvent& event)
+{
+    wxClientDC fallback(this);
+    wxDC* dc = event.GetDC() ? event.GetDC() : &fallback;
+    wxSize client = GetClientSize();
+    dc->SetPen(*wxTRANSPARENT_PEN);
+    dc->SetBrush(wxBrush(kBackground));
+    dc->DrawRectangle(0, 27, client.x, client.y - 27);
+    dc->GradientFillLinear(wxRect(0, 0, client.x, PupuLayout::kStripHeight), wxColour(0x3A, 0x6E, 0xA5),
+                           wxColour(0x1E, 0x46, 0x78), wxSOUTH);
+}
+
+void CPupuDlg::OnClose(wxCloseEvent& event)
+{
+    Destroy();
+}
+
+void CPupuDlg::ShowMakeTab()
+{
+    m_btnTemplateTab->SetValue(false);
+    m_btnMakeTab->SetValue(true);
+}
+
+void CPupuDlg::OnChooseTemplate(wxCommandEvent&)
+{
+    ShowInBrowser(SiteHosts::GetWebRoot() + (kGalleryPage + 1));
+}
+
+void CPupuDlg::OnMakeTab(wxCommandEvent&)
+{
+    m_btnMakeTab->SetValue(true);
+    m_btnTemplateTab->SetValue(false);
+    CloseBrowserChild();
+}
+
+void CPupuDlg::OnModifyPictures(wxCommandEvent&)
+{
+    if (m_arrPictures.empty()) {
+        wxMessageBox(wxString::FromUTF8(TEXT_NO_PICTURES), wxEmptyString, wxOK, this);
+        return;
+    }
+    auto* dlg = new CPicModifyDlg(this);
+    if (!dlg->CreateWnd(this))
+        dlg->Destroy();
+}
+
+void CPupuDlg::OnModifyTexts(wxCommandEvent&)
+{
+    if (m_arrTexts.empty()) {
+        wxMessageBox(wxString::FromUTF8(TEXT_NO_TEXTS), wxEmptyString, wxOK, this);
+        return;
+    }
+    auto* dlg = new CTextModifyDlg(this);
+    if (!dlg->CreateWnd(this))
+        dlg->Destroy();
+}
+
+void CPupuDlg::OnUploadPictures(wxCommandEvent&)
+{
+    wxDateTime now = wxDateTime::Now();
+    m_nUploadIndex = now.GetMinute() * 100 + now.GetSecond();
+    char page[160];
+    std::snprintf(page, sizeof page, kUploadPage, m_nUploadIndex);
+    ShowInBrowser(SiteHosts::GetWebRoot() + (page + 1));
+}
+
+void CPupuDlg::OnGenerateCode(wxCommandEvent&)
+{
+    if (!m_bUploaded || !m_pEditor || m_pEditor->m_strCodeBase.empty())
+        return;
+    CCopyCodeDlg dlg(this);
+    dlg.m_strCode = TemplateText::PageCode(m_pEditor->GetHtml(true), m_strTemplateFolder, m_pEditor->m_strCodeBase);
+    dlg.ShowModal();
+}
+
+void CPupuDlg::OnOpenFile(wxCommandEvent&)
+{
+    CloseBrowserChild();
+    ClearTemplateLists();
+    wxString filter = m_bDesignerMode ? "(.pqt;.html;.htm)|*.pqt;*.htm;*.html|pqt (.pqt)|*.pqt|htm (.htm)|*.htm|"
+                                        "html (.html)|*.html"
+                                      : "pqt (.pqt)|*.pqt";
+    wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_OK)
+        OpenTemplate(dialog.GetPath().utf8_string());
+    ShowMakeTab();
+}
+
+// A template file is read whole before anything changes: a refused file leaves the open
+// template as it was.
+void CPupuDlg::OpenTemplate(const std::string& path)
+{
+    std::string ext = CPupuApp::GetFileExtension(path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    TemplateContent content;
+    if (ext == "pqt") {
+        std::string error;
+        if (!::ReadTemplateFile(path, content, error)) {
+            wxMessageBox(wxString::FromUTF8(std::string(TEXT_TEMPLATE_UNREADABLE) + "\n" + path + "\n" + error),
+                         wxEmptyString, wxOK | wxICON_ERROR, this);
+            return;
+        }
+    }
+    ClearTemplateLists();
+    if (!g_bTemplateOpened)
+        m_timers[0].StartOnce(2000);
+    m_pEditor->SetViewMode(false, false);
+    g_bTemplateOpened = true;
+    m_bEdited = false;
+    m_strTemplatePath = path;
+    m_strTemplateFolder = TemplateText::FolderOf(path);
+    if (ext == "pqt") {
+        m_pEditor->SetHtml(true, TemplateText::PageFromStorage(content.page, m_strTemplateFolder), m_strTemplateFolder);
+        m_pEditor->StartPageScan();
+    }
+    else {
+        m_pEditor->NavigateTo(path);
+    }
+    Refresh();
+    ShowMakeTab();
+}
+
+void CPupuDlg::OnSaveTemplate(wxCommandEvent&)
+{
+    if (!m_bDesignerMode)
+        return;
+    wxFileDialog dialog(this, wxString::FromUTF8("保存"), wxEmptyString, wxEmptyString, "pqt (.pqt)|*.pqt",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    TemplateContent content;
+    for (const auto& record : m_arrPictures)
+        content.pictures.push_back(*record);
+    content.page = TemplateText::PageForStorage(m_pEditor->GetHtml(true), m_strTemplateFolder);
+    for (const auto& record : m_arrTexts)
+        content.texts.push_back(*record);
+    std::string error;
+    if (!WriteTemplateFile(dialog.GetPath().utf8_string(), content, error))
+        wxMessageBox(wxString::FromUTF8(error), "Error", wxOK | wxICON_ERROR, this);
+}
+
+void CPupuDlg::ClearTemplateLists()
+{
+    m_listSuperseded.clear();
+    m_arrPictures.clear();
+    m_arrTexts.clear();
+}
+
+void CPupuDlg::ApplyPictureChanges()
+{
+    if (m_pEditor) {
+        m_pEditor->ApplyPictureChanges();
+        MarkEdited();
+    }
+}
+
+void CPupuDlg::ApplyTextChanges()
+{
+    if (m_pEditor) {
+        m_pEditor->ApplyTextChanges();
+        MarkEdited();
+    }
+}
+
+void CPupuDlg::EnableGenerateCode(bool enable)
+{
+    m_btnSteps[4]->Enable(enable);
+}
+
+void CPupuDlg::AddSuperseded(const std::string& name)
+{
+    if (!IsSuperseded(name))
+        m_listSuperseded.push_back(name);
+}
+
+bool CPupuDlg::IsSuperseded(const std::string& name) const
+{
+    return std::find(m_listSuperseded.begin(), m_listSuperseded.end(), name) != m_listSuperseded.end();
+}
+
+// The first template is loaded once more two seconds after it was opened, unless the user
+// has begun to edit it by then.
+bool CPupuDlg::MayReloadFirstTemplate() const
+{
+    return !m_strTemplatePath.empty() && !m_bEdited && m_picDialogs.empty() &&
+           !FindWindowByName("CTextModifyDlg", const_cast<CPupuDlg*>(this));
+}
+
+void CPupuDlg::OnTimer(wxTimerEvent& event)
+{
+    switch (event.GetId()) {
+    case IDT_RELOAD_FIRST:
+        m_timers[0].Stop();
+        if (MayReloadFirstTemplate())
+            OpenTemplate(m_strTemplatePath);
+        break;
+    case IDT_AFTER_UPLOAD:
+        ShowMakeTab();
+        if (!BrowserChildExists()) {
+            m_timers[2].Stop();
+            if (m_pEditor && !m_pEditor->IsShown())
+                m_pEditor->Show();
+            Refresh();
+        }
+        break;
+    case IDT_UPDATER:
+        m_timers[3].Stop();
+        CPupuApp::StartUpdater();
+        break;
+    default:
+        event.Skip();
+    }
+}

@@ -1,0 +1,127 @@
+// The template editor's main window: the strip of tabs and file buttons, the HTML editor, the
+// five workflow buttons, the embedded browser over the editor, the record lists of the open
+// template and the commands that arrive from the other programs.
+#pragma once
+
+#include "EditRecords.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+class CHtmlEditor;
+class CPicModifyDlg;
+class ChannelEndpoint;
+class EmbedSocket;
+class GLibEndpointWatch;
+class wxButton;
+class wxStaticText;
+class wxToggleButton;
+
+// The caption other programs find this window by.
+inline constexpr const char* TEXT_PUPU_CAPTION = "铺铺～ V1.0 Beta 泰斯万之网店装修软件";
+inline constexpr const char* TEXT_NO_PICTURES = "未找到可编辑的图片!";
+inline constexpr const char* TEXT_NO_TEXTS = "未找到可编辑的文字!";
+inline constexpr const char* TEXT_UPLOAD_FAILED = "上传不成功!";
+inline constexpr const char* kGalleryPage = "/qsqs/home/pilo.php?ac=top&kid=2";
+inline constexpr const char* kUploadPage = "/qsqs/home/cp.php?ac=upload&op=flash&albumid=-1&uptype=pupu&upindex=%d";
+inline constexpr const char* kBrowserFrameClass = "TesvanIEFrame";
+
+enum {
+    IDC_STATIC_EDITOR = 1000,
+    IDC_BTN_UPLOAD = 1008, IDC_BTN_GENERATE = 1009, IDC_BTN_CHOOSE = 1010,
+    IDC_BTN_TEXTS = 1006, IDC_BTN_PICTURES = 1007,
+    IDC_BTN_OPEN = 1016, IDC_BTN_SET_EDITABLE = 1017, IDC_BTN_SAVE = 1018,
+    IDC_BTN_SOURCE = 1019, IDC_BTN_DESIGN = 1020, IDC_BTN_BROWSE = 1021,
+    IDC_TAB_TEMPLATE = 1022, IDC_TAB_MAKE = 1023,
+};
+enum {
+    IDT_RELOAD_FIRST = 111, IDT_OPEN_FOUND = 168, IDT_AFTER_UPLOAD = 558, IDT_UPDATER = 777,
+};
+
+class CPupuDlg : public wxDialog {
+public:
+    CPupuDlg();
+    ~CPupuDlg() override;
+
+    bool OnInitDialog();
+    void OpenTemplate(const std::string& path);
+    void ClearTemplateLists();
+    void ApplyPictureChanges();
+    void ApplyTextChanges();
+    void ShowInBrowser(const std::string& url);
+    void EnableGenerateCode(bool enable);
+    void AddSuperseded(const std::string& name);
+    bool IsSuperseded(const std::string& name) const;
+    // The command reader of the cross-program channel; its result goes back to the sender.
+    int64_t OnCopyData(const std::string& text);
+    // Any picture or text written back into the page since the template was opened.
+    void MarkEdited() { m_bEdited = true; }
+
+    // Picture dialogs register while open; a hand-off remembers which dialog made it.
+    void RegisterPictureDialog(CPicModifyDlg* dlg);
+    void UnregisterPictureDialog(CPicModifyDlg* dlg);
+    void NoteHandOff(CPicModifyDlg* dlg, const std::string& path);
+
+    CHtmlEditor* m_pEditor = nullptr;
+    std::string m_strTemplatePath;
+    std::string m_strTemplateFolder;   // with a trailing '/', in its own case
+    bool m_bUploaded = false;
+    bool m_bDesignerMode = false;
+    std::vector<std::shared_ptr<IMG_STU>> m_arrPictures;
+    std::vector<std::shared_ptr<TEXT_STU>> m_arrTexts;
+    std::vector<std::string> m_listSuperseded;
+    int m_nUploadIndex = 0;
+
+private:
+    void CreateControls();
+    void PlaceControls();
+    void OnChooseTemplate(wxCommandEvent& event);
+    void OnMakeTab(wxCommandEvent& event);
+    void OnModifyPictures(wxCommandEvent& event);
+    void OnModifyTexts(wxCommandEvent& event);
+    void OnUploadPictures(wxCommandEvent& event);
+    void OnGenerateCode(wxCommandEvent& event);
+    void OnOpenFile(wxCommandEvent& event);
+    void OnSaveTemplate(wxCommandEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnEraseBkgnd(wxEraseEvent& event);
+    void OnClose(wxCloseEvent& event);
+
+    void ShowMakeTab();
+    bool BrowserChildExists() const;
+    void CloseBrowserChild();
+    void StartBrowser(const std::string& url);
+    void StartChannel();
+    void DecideUpdate();
+    void ReadTemplateFile(const std::string& path);
+    bool MayReloadFirstTemplate() const;
+
+    wxToggleButton* m_btnTemplateTab = nullptr;
+    wxToggleButton* m_btnMakeTab = nullptr;
+    wxButton* m_btnOpen = nullptr;
+    wxButton* m_btnSave = nullptr;
+    wxButton* m_btnSteps[5] = {};
+    wxStaticText* m_pPlaceholder = nullptr;
+    EmbedSocket* m_pSocket = nullptr;
+    std::unique_ptr<ChannelEndpoint> m_pEndpoint;
+    std::unique_ptr<GLibEndpointWatch> m_pWatch;
+    std::vector<CPicModifyDlg*> m_picDialogs;
+    CPicModifyDlg* m_pLastHandOff = nullptr;
+    bool m_bEdited = false;
+    std::unique_ptr<std::atomic<bool>> m_cancel = std::make_unique<std::atomic<bool>>(false);
+    std::thread m_updateCheck;
+
+    wxTimer m_timers[4];
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// Set by the first template opened.
+extern bool g_bTemplateOpened;

@@ -1,0 +1,299 @@
+// Text replacement dialog.
+#include "CTextModifyDlg.h"
+
+#include "CHtmlEditor.h"
+#include "CPupuDlg.h"
+#include "PupuLayout.h"
+
+#include <cstdio>
+#include <wx/button.h>
+#include <wx/colordlg.h>
+#include <wx/combobox.h>
+#include <wx/fontenum.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+
+using PupuLayout::Box;
+namespace Layout = PupuLayout::TextDlg;
+
+enum {
+    IDC_PREVIOUS = 1002, IDC_NEXT = 1003, IDC_OLD_TEXT = 1004, IDC_UPDATE = 1006, IDC_PLACEHOLDER = 1027,
+    IDC_FONT_NAME = 1028, IDC_FONT_SIZE = 1029,
+};
+
+wxBEGIN_EVENT_TABLE(CTextModifyDlg, CDlgEx)
+    EVT_BUTTON(IDC_PREVIOUS, CTextModifyDlg::OnPrevious)
+    EVT_BUTTON(IDC_NEXT, CTextModifyDlg::OnNext)
+    EVT_BUTTON(IDC_UPDATE, CTextModifyDlg::OnUpdateCurrent)
+    EVT_COMBOBOX(IDC_FONT_NAME, CTextModifyDlg::OnFontNameChange)
+    EVT_COMBOBOX(IDC_FONT_SIZE, CTextModifyDlg::OnFontSizeChange)
+    EVT_TEXT(IDC_FONT_SIZE, CTextModifyDlg::OnFontSizeChange)
+    EVT_TIMER(wxID_ANY, CTextModifyDlg::OnTimer)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// The tool strip: control id, label, tool tip and the editing command it runs.
+struct Tool {
+    int id;
+    const char* label;
+    const char* tip;
+    int command;
+    bool latched;
+};
+const Tool kTools[] = {
+    {1032, "B", "加粗", IDM_BOLD, true},          {1031, "I", "斜体", IDM_ITALIC, true},
+    {1030, "U", "下划线", IDM_UNDERLINE, true},   {1038, "左", "左对齐", IDM_JUSTIFYLEFT, true},
+    {1039, "中", "中间对齐", IDM_JUSTIFYCENTER, true}, {1040, "右", "右对齐", IDM_JUSTIFYRIGHT, true},
+    {1036, "复制", "复制", IDM_COPY, false},      {1033, "剪切", "剪切/删除", IDM_CUT, false},
+    {1037, "粘贴", "粘贴", IDM_PASTE, false},     {1041, "链接", "修改链接", IDM_HYPERLINK, false},
+    {1044, "文字色", "文字颜色", IDM_FORECOLOR, false}, {1043, "背景色", "文字背景颜色", IDM_BACKCOLOR, false},
+    {1045, "撤消", "撤消", IDM_UNDO, false},
+};
+
+wxPoint At(const Box& b)
+{
+    return wxPoint(b.x, b.y);
+}
+
+wxSize SizeOf(const Box& b)
+{
+    return wxSize(b.w, b.h);
+}
+
+} // namespace
+
+CTextModifyDlg::CTextModifyDlg(CPupuDlg* parent) : CDlgEx(129, parent), m_pMain(parent)
+{
+    m_strTemplateTitle = wxString::FromUTF8(TEXT_TEXT_DLG_CAPTION);
+    m_templateSize = wxSize(PupuLayout::kTextDlgWidth, PupuLayout::kTextDlgHeight);
+    SetName("CTextModifyDlg");
+}
+
+std::string CTextModifyDlg::ColorToHtml(unsigned char red, unsigned char green, unsigned char blue)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%.2X%.2X%.2X", red, green, blue);
+    return text;
+}
+
+void CTextModifyDlg::CreateControls()
+{
+    int x = 4, latched = 0;
+    for (const Tool& tool : kTools) {
+        wxControl* button;
+        if (tool.latched) {
+            auto* toggle = new wxToggleButton(this, tool.id, wxString::FromUTF8(tool.label), wxPoint(x, 32), wxSize(30, 26));
+            m_latchButtons[latched++] = toggle;
+            button = toggle;
+        }
+        else {
+            button = new wxButton(this, tool.id, wxString::FromUTF8(tool.label), wxPoint(x, 32), wxSize(tool.label[1] ? 44 : 30, 26));
+        }
+        button->SetToolTip(wxString::FromUTF8(tool.tip));
+        button->Bind(tool.latched ? wxEVT_TOGGLEBUTTON : wxEVT_BUTTON, &CTextModifyDlg::OnToolCommand, this);
+        x += button->GetSize().x + 1;
+    }
+    new wxStaticText(this, wxID_ANY, wxString::FromUTF8("字体:"), wxPoint(4, 8));
+    wxArrayString faces = wxFontEnumerator::GetFacenames();
+    faces.Sort();
+    m_pFontName = new wxComboBox(this, IDC_FONT_NAME, wxEmptyString, wxPoint(40, 2), wxSize(180, 28), faces,
+                                 wxCB_DROPDOWN | wxCB_SORT);
+    new wxStaticText(this, wxID_ANY, wxString::FromUTF8("大小:"), wxPoint(230, 8));
+    wxArrayString sizes;
+    for (const char* s : {"", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "20",
+                          "22", "24", "26", "28", "30", "32", "34", "36"})
+        sizes.Add(s);
+    m_pFontSize = new wxComboBox(this, IDC_FONT_SIZE, wxEmptyString, wxPoint(266, 2), wxSize(80, 28), sizes, wxCB_DROPDOWN);
+    auto* placeholder = new wxStaticText(this, IDC_PLACEHOLDER, wxEmptyString, At(Layout::Editor()), SizeOf(Layout::Editor()));
+    m_pEditor = new CHtmlEditor;
+    if (!m_pEditor->CreateFromPlaceholder(placeholder, this, false, true)) {
+        wxMessageBox("Error creating CHtmlEditor", "Error", wxOK | wxICON_ERROR);
+        m_pEditor = nullptr;
+        return;
+    }
+    m_pEditor->m_nOwnerId = 129;
+    m_pEditor->Bind(wxEVT_HTMLEDITOR_NOTIFY, &CTextModifyDlg::OnEditorNotify, this);
+    m_pCounter = new wxStaticText(this, 1026, wxEmptyString, At(Layout::Counter()), SizeOf(Layout::Counter()),
+                                  wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    m_pCounter->SetBackgroundColour(*wxBLACK);
+    m_pCounter->SetForegroundColour(*wxRED);
+    wxFont big = m_pCounter->GetFont();
+    big.SetPixelSize(wxSize(0, 25));
+    big.SetUnderlined(true);
+    m_pCounter->SetFont(big);
+    m_pOldText = new wxTextCtrl(this, IDC_OLD_TEXT, wxEmptyString, At(Layout::OldText()), SizeOf(Layout::OldText()),
+                                wxTE_MULTILINE | wxTE_READONLY);
+    new wxButton(this, IDC_PREVIOUS, wxString::FromUTF8("上一个"), At(Layout::Previous()), SizeOf(Layout::Previous()));
+    new wxButton(this, IDC_NEXT, wxString::FromUTF8("下一个"), At(Layout::Next()), SizeOf(Layout::Next()));
+    new wxButton(this, IDC_UPDATE, wxString::FromUTF8("更新当前"), At(Layout::UpdateCurrent()), SizeOf(Layout::UpdateCurrent()));
+    new wxButton(this, wxID_OK, wxString::FromUTF8("保存并退出"), At(Layout::SaveAndClose()), SizeOf(Layout::SaveAndClose()));
+    new wxButton(this, wxID_CANCEL, wxString::FromUTF8("退出"), At(Layout::Close()), SizeOf(Layout::Close()));
+    auto* help = new wxStaticText(this, wxID_ANY,
+                                  wxString::FromUTF8("说明: 通过\"上一个\"或\"下一个\"来切换可以编辑的文字,然后在最上方编辑框修改文字内容与链接! "
+                                                     "编辑好后,单击\"更新\"按钮保存并切换到\"下一个\"可编辑文字."),
+                                  At(Layout::Help()), SizeOf(Layout::Help()));
+    help->Wrap(Layout::Help().w);
+}
+
+// In the main window's bottom-right corner.
+bool CTextModifyDlg::OnInitDialog()
+{
+    SetClientSize(PupuLayout::kTextDlgWidth, PupuLayout::kTextDlgHeight);
+    CreateControls();
+    if (!m_pEditor)
+        return false;
+    m_showTimer.StartOnce(500);
+    Show();
+    PlaceOnMain();
+    // The toolkit may map the window before its size reaches the display: placed again once shown.
+    CallAfter([this] { PlaceOnMain(); });
+    return true;
+}
+
+void CTextModifyDlg::PlaceOnMain()
+{
+    SetClientSize(PupuLayout::kTextDlgWidth, PupuLayout::kTextDlgHeight);
+    wxRect main = m_pMain->GetScreenRect();
+    wxSize size = GetSize();
+    Move(std::max(0, main.GetRight() + 1 - size.x), std::max(0, main.GetBottom() + 1 - size.y));
+}
+
+void CTextModifyDlg::ShowRecord(int index)
+{
+    int count = int(m_pMain->m_arrTexts.size());
+    if (count == 0)
+        return;
+    m_nIndex = (index % count + count) % count;
+    m_pCounter->SetLabel(wxString::Format(" %d/%d ", m_nIndex + 1, count));
+    m_pRecord = m_pMain->m_arrTexts[size_t(m_nIndex)];
+    if (m_pRecord && m_pEditor) {
+        m_pOldText->SetValue(wxString::FromUTF8(m_pRecord->m_strOldText));
+        m_pEditor->SetHtml(false, m_pRecord->m_strNewText);
+    }
+}
+
+void CTextModifyDlg::OnPrevious(wxCommandEvent&)
+{
+    ShowRecord(m_nIndex - 1);
+}
+
+void CTextModifyDlg::OnNext(wxCommandEvent&)
+{
+    ShowRecord(m_nIndex + 1);
+}
+
+void CTextModifyDlg::OnUpdateCurrent(wxCommandEvent&)
+{
+    if (!m_pEditor || !m_pRecord)
+        return;
+    m_pRecord->m_strNewText = m_pEditor->GetHtml(false);
+    if (m_pMain->m_pEditor && m_pMain->m_pEditor->UpdateText(m_pRecord->m_nSpanIndex, m_nIndex))
+        m_pMain->MarkEdited();
+    ShowRecord(m_nIndex + 1);
+}
+
+void CTextModifyDlg::OnToolCommand(wxCommandEvent& event)
+{
+    if (!m_pEditor)
+        return;
+    for (const Tool& tool : kTools) {
+        if (tool.id != event.GetId())
+            continue;
+        bool done;
+        if (tool.command == IDM_FORECOLOR || tool.command == IDM_BACKCOLOR) {
+            wxColourData data;
+            data.SetColour(*wxBLACK);
+            data.SetChooseFull(true);
+            wxColourDialog dialog(this, &data);
+            if (dialog.ShowModal() != wxID_OK)
+                return;
+            wxColour c = dialog.GetColourData().GetColour();
+            done = m_pEditor->ExecCommand(tool.command, ColorToHtml(c.Red(), c.Green(), c.Blue()));
+        }
+        else if (tool.command == IDM_HYPERLINK) {
+            done = m_pEditor->HasSelectedElement() && m_pEditor->ExecCommand(tool.command);
+        }
+        else {
+            done = m_pEditor->ExecCommand(tool.command);
+        }
+        if (!done)
+            wxMessageBox(TEXT_INVALID_FOR_FUNCTION, "Error", wxOK | wxICON_ERROR, this);
+        RefreshToolStates();
+        return;
+    }
+}
+
+void CTextModifyDlg::OnFontNameChange(wxCommandEvent&)
+{
+    if (m_pEditor && !m_pEditor->ExecCommand(IDM_FONTNAME, m_pFontName->GetValue().utf8_string()))
+        wxMessageBox(TEXT_INVALID_FONT, "Error", wxOK | wxICON_ERROR, this);
+}
+
+void CTextModifyDlg::OnFontSizeChange(wxCommandEvent&)
+{
+    m_sizeTimer.StartOnce(200);
+}
+
+void CTextModifyDlg::OnTimer(wxTimerEvent& event)
+{
+    if (event.GetId() == 125) {
+        ShowRecord(m_nIndex);
+        return;
+    }
+    long size = std::atol(m_pFontSize->GetValue().utf8_str());
+    if (size >= 4 && size <= 99 && m_pEditor && !m_pEditor->ExecCommand(IDM_FONTSIZE_PX, std::to_string(size)))
+        wxMessageBox(TEXT_INVALID_FONT, "Error", wxOK | wxICON_ERROR, this);
+}
+
+void CTextModifyDlg::OnEditorNotify(wxCommandEvent& event)
+{
+    if (event.GetInt() == HEN_UI_CHANGED) {
+        RefreshToolStates();
+    }
+    else if (event.GetInt() == HEN_HTML_CLEANED && m_pEditor) {
+        m_pEditor->SetStyleRule("body", "font-size", "14px");
+        m_pEditor->SetStyleRule("table", "font-size", "14px");
+        m_pEditor->SetStyleRule("body", "font-family", "Arial");
+        m_pEditor->SetStyleRule("table", "font-family", "Arial");
+        m_pEditor->SetBodyAttribute("topMargin", "2");
+        m_pEditor->SetBodyAttribute("leftMargin", "3");
+    }
+}
+
+// The formatting buttons follow the text at the caret; the font fields only in design view.
+void CTextModifyDlg::RefreshToolStates()
+{
+    const int commands[6] = {IDM_BOLD, IDM_ITALIC, IDM_UNDERLINE, IDM_JUSTIFYLEFT, IDM_JUSTIFYCENTER, IDM_JUSTIFYRIGHT};
+    for (int i = 0; i < 6; i++) {
+        int latched = (m_pEditor->QueryCommandLatched(commands[i]) & OLECMDF_LATCHED) ? 1 : 0;
+        if (latched != m_nLatched[i]) {
+            m_nLatched[i] = latched;
+            m_latchButtons[i]->SetValue(latched != 0);
+        }
+    }
+    if (m_pEditor->GetEditMode() != IDM_EDITMODE)
+        return;
+    std::string value;
+    if (m_pEditor->QueryCommandValue(IDM_FONTNAME, value) && value != m_strShownFont[0]) {
+        m_strShownFont[0] = value;
+        m_pFontName->ChangeValue(wxString::FromUTF8(value));
+    }
+    if (m_pEditor->QueryCommandValue(IDM_FONTSIZE_PX, value) && value != m_strShownFont[1]) {
+        m_strShownFont[1] = value;
+        m_pFontSize->ChangeValue(wxString::FromUTF8(value));
+    }
+}
+
+void CTextModifyDlg::OnOK()
+{
+    m_pMain->ApplyTextChanges();
+    Destroy();
+}
+
+void CTextModifyDlg::OnCancel()
+{
+    Destroy();
+}

@@ -1,0 +1,65 @@
+// The text replacement dialog: steps through the page's editable texts, shows each as found
+// and lets the user rewrite it in an editor of its own with a strip of formatting tools;
+// "更新当前" writes the text into the record and the page and moves on.
+#pragma once
+
+#include "CDlgEx.h"
+#include "EditRecords.h"
+
+#include <memory>
+#include <string>
+#include <wx/timer.h>
+
+class CHtmlEditor;
+class CPupuDlg;
+class wxComboBox;
+class wxStaticText;
+class wxTextCtrl;
+class wxToggleButton;
+
+inline constexpr const char* TEXT_TEXT_DLG_CAPTION = "修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】";
+inline constexpr const char* TEXT_INVALID_FOR_FUNCTION = "The selection or cursor position is invalid for this function!";
+inline constexpr const char* TEXT_INVALID_FONT = "The selection or cursor position is invalid!";
+
+class CTextModifyDlg : public CDlgEx {
+public:
+    explicit CTextModifyDlg(CPupuDlg* parent);
+
+    // "#RRGGBB" in upper case.
+    static std::string ColorToHtml(unsigned char red, unsigned char green, unsigned char blue);
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    void CreateControls();
+    void ShowRecord(int index);
+    void PlaceOnMain();
+    void OnPrevious(wxCommandEvent& event);
+    void OnNext(wxCommandEvent& event);
+    void OnUpdateCurrent(wxCommandEvent& event);
+    void OnToolCommand(wxCommandEvent& event);
+    void OnFontNameChange(wxCommandEvent& event);
+    void OnFontSizeChange(wxCommandEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnEditorNotify(wxCommandEvent& event);
+    void RefreshToolStates();
+
+    CPupuDlg* m_pMain;
+    CHtmlEditor* m_pEditor = nullptr;
+    std::shared_ptr<TEXT_STU> m_pRecord;
+    int m_nIndex = 0;
+    wxStaticText* m_pCounter = nullptr;
+    wxTextCtrl* m_pOldText = nullptr;
+    wxComboBox* m_pFontName = nullptr;
+    wxComboBox* m_pFontSize = nullptr;
+    wxToggleButton* m_latchButtons[6] = {};
+    int m_nLatched[6] = {};
+    std::string m_strShownFont[2];
+    wxTimer m_showTimer{this, 125};
+    wxTimer m_sizeTimer{this, 107};
+
+    wxDECLARE_EVENT_TABLE();
+};

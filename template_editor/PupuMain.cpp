@@ -1,0 +1,4 @@
+// The template editor program.
+#include "CPupuApp.h"
+
+wxIMPLEMENT_APP(CPupuApp);

@@ -1,0 +1,212 @@
+// Reading and writing the archive's integers and strings.
+#include "TemplateArchive.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace {
+
+// One iconv conversion of a whole text; false on an invalid or incomplete sequence.
+bool Convert(const char* to, const char* from, std::string_view in, std::string& out)
+{
+    out.clear();
+    if (in.empty())
+        return true;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return false;
+    std::string buffer(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = buffer.data();
+    size_t dstLeft = buffer.size();
+    size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == size_t(-1) || srcLeft != 0)
+        return false;
+    buffer.resize(buffer.size() - dstLeft);
+    out = std::move(buffer);
+    return true;
+}
+
+// The length of the UTF-8 sequence that starts with this byte (1 for a stray byte).
+size_t SequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+uint32_t CodePoint(std::string_view seq)
+{
+    auto b = [&](size_t i) { return uint32_t(static_cast<unsigned char>(seq[i])); };
+    switch (seq.size()) {
+    case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    case 4: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    default: return b(0);
+    }
+}
+
+} // namespace
+
+bool GbkToUtf8Strict(std::string_view gbk, std::string& utf8)
+{
+    return Convert("UTF-8", "GBK", gbk, utf8);
+}
+
+bool Utf16LeToUtf8Strict(std::string_view utf16, std::string& utf8)
+{
+    return Convert("UTF-8", "UTF-16LE", utf16, utf8);
+}
+
+std::string Utf8ToGbkWithReferences(std::string_view utf8)
+{
+    std::string whole;
+    if (Convert("GBK", "UTF-8", utf8, whole))
+        return whole;
+    // Character by character: what GBK lacks (or what is not UTF-8) becomes a reference.
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = SequenceLength(static_cast<unsigned char>(utf8[i]));
+        if (i + n > utf8.size())
+            n = 1;
+        std::string_view seq = utf8.substr(i, n);
+        std::string bytes;
+        if (n == 1 && static_cast<unsigned char>(seq[0]) < 0x80)
+            out += seq[0];
+        else if (Convert("GBK", "UTF-8", seq, bytes))
+            out += bytes;
+        else
+            out += "&#" + std::to_string(CodePoint(seq)) + ";";
+        i += n;
+    }
+    return out;
+}
+
+bool CArchiveReader::Fail(const std::string& text)
+{
+    if (m_strError.empty())
+        m_strError = text;
+    return false;
+}
+
+bool CArchiveReader::Take(size_t count, const uint8_t*& bytes)
+{
+    if (count > Remaining())
+        return Fail("the file ends early");
+    bytes = m_pData + m_nPos;
+    m_nPos += count;
+    return true;
+}
+
+bool CArchiveReader::ReadInt32(int32_t& value)
+{
+    const uint8_t* p;
+    if (!Take(4, p))
+        return false;
+    value = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    return true;
+}
+
+bool CArchiveReader::ReadCount(int32_t& count, size_t minRecordBytes)
+{
+    if (!ReadInt32(count))
+        return false;
+    if (count < 0)
+        return Fail("a record count is negative");
+    if (minRecordBytes && size_t(count) > Remaining() / minRecordBytes)
+        return Fail("a record count is larger than the file");
+    return true;
+}
+
+// One byte below 0xFF; else 0xFF and 16 bits below 0xFFFE; 0xFFFE after 0xFF marks a UTF-16
+// string whose length follows in the same scheme; 0xFFFF is followed by 32 bits.
+bool CArchiveReader::ReadLength(uint32_t& length, bool& wide)
+{
+    const uint8_t* p;
+    wide = false;
+    if (!Take(1, p))
+        return false;
+    if (p[0] < 0xFF) {
+        length = p[0];
+        return true;
+    }
+    if (!Take(2, p))
+        return false;
+    uint32_t word = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+    if (word == 0xFFFE) {
+        wide = true;
+        if (!Take(1, p))
+            return false;
+        if (p[0] < 0xFF) {
+            length = p[0];
+            return true;
+        }
+        if (!Take(2, p))
+            return false;
+        word = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+        if (word == 0xFFFE)
+            return Fail("a string tag repeats");
+    }
+    if (word < 0xFFFF) {
+        length = word;
+        return true;
+    }
+    if (!Take(4, p))
+        return false;
+    length = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return true;
+}
+
+bool CArchiveReader::ReadString(std::string& utf8)
+{
+    uint32_t length = 0;
+    bool wide = false;
+    if (!ReadLength(length, wide))
+        return false;
+    size_t bytes = wide ? size_t(length) * 2 : size_t(length);
+    if (bytes > Remaining())
+        return Fail("a string is longer than the rest of the file");
+    const uint8_t* p;
+    Take(bytes, p);
+    std::string_view raw(reinterpret_cast<const char*>(p), bytes);
+    bool ok = wide ? Utf16LeToUtf8Strict(raw, utf8) : GbkToUtf8Strict(raw, utf8);
+    return ok || Fail(wide ? "a UTF-16 string is not valid" : "a string is not valid GBK");
+}
+
+void CArchiveWriter::WriteInt32(int32_t value)
+{
+    uint32_t v = uint32_t(value);
+    for (int i = 0; i < 4; i++)
+        m_bytes.push_back(uint8_t(v >> (8 * i)));
+}
+
+void CArchiveWriter::WriteLength(size_t length)
+{
+    if (length < 0xFF) {
+        m_bytes.push_back(uint8_t(length));
+        return;
+    }
+    m_bytes.push_back(0xFF);
+    if (length < 0xFFFE) {
+        m_bytes.push_back(uint8_t(length));
+        m_bytes.push_back(uint8_t(length >> 8));
+        return;
+    }
+    m_bytes.push_back(0xFF);
+    m_bytes.push_back(0xFF);
+    WriteInt32(int32_t(uint32_t(length)));
+}
+
+void CArchiveWriter::WriteString(std::string_view utf8)
+{
+    std::string gbk = Utf8ToGbkWithReferences(utf8);
+    WriteLength(gbk.size());
+    m_bytes.insert(m_bytes.end(), gbk.begin(), gbk.end());
+}

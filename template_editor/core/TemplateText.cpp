@@ -1,0 +1,226 @@
+// Text rules of the template editor.
+#include "TemplateText.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace TemplateText {
+
+namespace {
+
+char Lower(char c)
+{
+    return char(std::tolower(static_cast<unsigned char>(c)));
+}
+
+std::string RemoveQuotes(std::string text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '"' || c == '\''; }), text.end());
+    return text;
+}
+
+bool Contains(const std::string& text, const std::string& what)
+{
+    return FindNoCase(text, what) != std::string::npos;
+}
+
+} // namespace
+
+size_t FindNoCase(const std::string& text, const std::string& what, size_t from)
+{
+    if (what.empty() || from > text.size())
+        return std::string::npos;
+    auto it = std::search(text.begin() + long(from), text.end(), what.begin(), what.end(),
+                          [](char a, char b) { return Lower(a) == Lower(b); });
+    return it == text.end() ? std::string::npos : size_t(it - text.begin());
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && FindNoCase(a, b) == 0;
+}
+
+std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)
+{
+    if (what.empty())
+        return text;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
+        text.replace(pos, what.size(), with);
+    return text;
+}
+
+std::string ReplaceAllNoCase(std::string text, const std::string& what, const std::string& with)
+{
+    if (what.empty())
+        return text;
+    for (size_t pos = FindNoCase(text, what); pos != std::string::npos;
+         pos = FindNoCase(text, what, pos + with.size()))
+        text.replace(pos, what.size(), with);
+    return text;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FolderFileAddress(const std::string& folder)
+{
+    return ReplaceAll("file://" + folder, " ", "%20");
+}
+
+std::string PageForStorage(const std::string& page, const std::string& folder)
+{
+    return ReplaceAll(page, FolderFileAddress(folder), "");
+}
+
+std::string PageFromStorage(const std::string& page, const std::string& folder)
+{
+    return ReplaceAll(page, "images/", FolderFileAddress(folder) + "images/");
+}
+
+std::string PageCode(const std::string& page, const std::string& folder, const std::string& codeBase)
+{
+    return ReplaceAll(PageForStorage(page, folder), "images/", codeBase);
+}
+
+void SplitImageTag(const std::string& html, std::string& source, std::string& link)
+{
+    source.clear();
+    link = SplitLink(html);
+    size_t s = FindNoCase(html, "src=");
+    if (s == std::string::npos || s == 0)
+        return;
+    size_t d = html.find('.', s);
+    if (d == std::string::npos || d <= s)
+        return;
+    // A dot in a folder name before the extension: the second dot is taken, never a third.
+    if (size_t next = html.find('.', d + 1); next != std::string::npos)
+        d = next;
+    std::string extension = html.substr(d, 4);
+    if (Contains(extension, "mpe"))
+        extension = ".mpeg";
+    source = RemoveQuotes(html.substr(s + 4, d - (s + 4))) + extension;
+}
+
+std::string SplitLink(const std::string& html)
+{
+    size_t h = FindNoCase(html, "href=");
+    if (h == std::string::npos || h == 0)
+        return {};
+    size_t b = html.find(' ', h);
+    if (b == std::string::npos)
+        return {};
+    return RemoveQuotes(html.substr(h + 5, b - (h + 5)));
+}
+
+std::string MakeFileUrl(const std::string& path, const std::string& folder)
+{
+    if (Contains(path, "http://") || Contains(path, "https://") || Contains(path, "file:///"))
+        return path;
+    std::string full = ReplaceAll(path, "\\", "/");
+    if (full.empty() || full[0] != '/')
+        full = folder + full;
+    return ReplaceAll("file://" + full, " ", "%20");
+}
+
+std::optional<IMG_STU> PictureRecordOf(const std::string& parentHtml, int imgIndex, const std::string& folder)
+{
+    if (parentHtml.empty())
+        return std::nullopt;
+    std::string source, link;
+    SplitImageTag(parentHtml, source, link);
+    if (link.empty())
+        return std::nullopt;
+    IMG_STU record;
+    std::string path;
+    if (size_t at = FindNoCase(source, "file://"); at != std::string::npos) {
+        path = ReplaceAll(source.substr(at + 7), "%20", " ");
+        record.m_strSrc = source;
+    }
+    else {
+        record.m_strSrc = ReplaceAll(source, "\\", "/");
+        path = folder + record.m_strSrc;
+    }
+    record.m_strOldLink = record.m_strNewLink = link;
+    record.m_strOldPath = record.m_strNewPath = path;
+    record.m_strHtml = parentHtml;
+    record.m_nImgIndex = imgIndex;
+    return record;
+}
+
+std::optional<TEXT_STU> TextRecordOf(const std::string& innerHtml, int spanIndex)
+{
+    if (innerHtml.empty())
+        return std::nullopt;
+    TEXT_STU record;
+    record.m_strOldLink = record.m_strNewLink = SplitLink(innerHtml);
+    record.m_strOldText = record.m_strNewText = innerHtml;
+    record.m_nSpanIndex = spanIndex;
+    return record;
+}
+
+std::optional<std::string> RewrittenPictureHtml(const IMG_STU& record, const std::string& folder)
+{
+    bool pathChanged = record.m_strOldPath != record.m_strNewPath;
+    bool linkChanged = record.m_strOldLink != record.m_strNewLink;
+    if (record.m_strHtml.empty() || (!pathChanged && !linkChanged))
+        return std::nullopt;
+    std::string html = record.m_strHtml;
+    if (pathChanged)
+        html = ReplaceAll(html, record.m_strSrc, MakeFileUrl(record.m_strNewPath, folder));
+    if (linkChanged && !record.m_strOldLink.empty())
+        html = ReplaceAll(html, record.m_strOldLink, record.m_strNewLink);
+    return html;
+}
+
+std::string SupersededName(const IMG_STU& record)
+{
+    std::string src = ReplaceAll(record.m_strSrc, "\\", "/");
+    size_t slash = src.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return {};
+    return src.substr(slash + 1);
+}
+
+ChannelCommand ParseCommand(const std::string& text, bool pictureDialogOpen)
+{
+    ChannelCommand result;
+    if (pictureDialogOpen && Contains(text, "saveok:")) {
+        result.command = Command::SaveOk;
+        size_t at = FindNoCase(text, "saveok:");
+        result.argument = text.substr(at + 7);
+        return result;
+    }
+    if (text.empty())
+        return result;
+    std::string last = text.size() >= 3 ? text.substr(text.size() - 3) : text;
+    if (Contains(text, "open|")) {
+        result.command = Command::Open;
+        result.argument = ReplaceAllNoCase(text, "open|", "");
+    }
+    else if (EqualsNoCase(last, "rar") || EqualsNoCase(last, "zip")) {
+        result.command = Command::Archive;
+        result.argument = text;
+    }
+    else if (Contains(text, "upload|")) {
+        result.command = Command::Upload;
+        result.argument = ReplaceAllNoCase(text, "upload|", "");
+    }
+    else if (Contains(text, "designerpower")) {
+        result.command = Command::DesignerPower;
+    }
+    return result;
+}
+
+std::optional<std::string> CodeBaseOfUpload(const std::string& address, const std::string& webHost,
+                                            const std::string& imageHost)
+{
+    if (address.size() < 2 || address.find('/', 1) == std::string::npos)
+        return std::nullopt;
+    std::string moved = ReplaceAllNoCase(address, webHost, imageHost);
+    return moved.substr(0, moved.rfind('/') + 1);
+}
+
+} // namespace TemplateText

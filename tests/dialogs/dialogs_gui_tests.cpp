@@ -1,0 +1,314 @@
+// The shell's small dialogs on a display of the test's own: the JPEG options driven by a real
+// drag and keys with the file checked by ImageMagick, the new-picture dialog and the picture it
+// makes, and the open dialog's preview and remembered folders.
+#include "CFileNewDlg.h"
+#include "CRegistry.h"
+#include "CSaveJpgDialog.h"
+#include "CShowPicOpenDlg.h"
+#include "FileSizeText.h"
+#include "NewPicture.h"
+#include "PicturePreview.h"
+#include "PxImage.h"
+#include "TvcObject.h"
+#include "document/TestShell.h"
+#include "support/CodecTools.h"
+#include "support/WxOwnDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include <wx/choice.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool g_ready = false;
+
+void Pump(std::chrono::milliseconds span)
+{
+    const auto end = std::chrono::steady_clock::now() + span;
+    do {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(5ms);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+void Xdo(const std::string& args)
+{
+    ASSERT_TRUE(codectest::Shell("xdotool " + args)) << args;
+    Pump(120ms);
+}
+
+void MoveTo(wxWindow* w, int x, int y)
+{
+    wxPoint p = w->ClientToScreen(wxPoint(x, y));
+    Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+}
+
+// The JPEG quality ImageMagick reads from a file.
+int QualityOf(const std::string& path)
+{
+    std::string out;
+    FILE* pipe = popen(("/usr/bin/identify -format %Q '" + path + "'").c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[64];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    return out.empty() ? -1 : std::atoi(out.c_str());
+}
+
+TEST(FileSizeText, MatchesTheDialogsWording)
+{
+    const struct {
+        uint64_t length;
+        const char* text;
+    } cases[] = {{500, "500 BYTES"}, {1024, "1024 BYTES"}, {2048, "2.0 KB"}, {1536, "1.5 KB"},
+                 {3u << 20, "3.0 MB"}, {0, "0 BYTES"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FileSizeText(c.length), c.text) << c.length;
+}
+
+TEST(PicturePreview, ThumbnailLabelAndPlacement)
+{
+    DocFixture fixture;
+    std::string tall = fixture.home / "tall.png";
+    ASSERT_TRUE(codectest::Shell("/usr/bin/convert -size 100x312 xc:'#2050d0' " + tall));
+    PicturePreview preview;
+    ASSERT_EQ(MakePicturePreview(tall, preview), PicturePreview::MADE);
+    EXPECT_EQ(preview.thumbnail->GetWidth(), 50u);
+    EXPECT_EQ(preview.thumbnail->GetHeight(), 156u);
+    EXPECT_EQ(preview.label, "文件大小: " + FileSizeText(fs::file_size(tall)) + " ; 100 X 312");
+    int x = -1, y = -1;
+    PreviewPlacement(50, 156, x, y);
+    EXPECT_EQ(x, 78);
+    EXPECT_EQ(y, 0);
+    PreviewPlacement(207, 100, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 28);
+
+    // A broken picture has no preview; no file, a folder or no extension change nothing.
+    std::string broken = fixture.home / "broken.png";
+    ASSERT_TRUE(codectest::Shell("head -c 60 " + tall + " > " + broken));
+    EXPECT_EQ(MakePicturePreview(broken, preview), PicturePreview::CLEARED);
+    EXPECT_FALSE(preview.thumbnail);
+    std::string noext = fixture.home / "noext";
+    fs::copy_file(tall, noext);
+    EXPECT_EQ(MakePicturePreview(noext, preview), PicturePreview::UNCHANGED);
+    EXPECT_EQ(MakePicturePreview(fixture.home.Path(), preview), PicturePreview::UNCHANGED);
+    EXPECT_EQ(MakePicturePreview(fixture.home / "missing.png", preview), PicturePreview::UNCHANGED);
+    std::string badDesign = fixture.home / "bad.tvc";
+    fs::copy_file(tall, badDesign);
+    EXPECT_EQ(MakePicturePreview(badDesign, preview), PicturePreview::CLEARED);
+}
+
+TEST(OpenDialog, RememberedFolderFallsBackToHome)
+{
+    DocFixture fixture;
+    setenv("XDG_CONFIG_HOME", (fixture.home / "config").c_str(), 1);
+    auto remember = [](int kind, const std::string& folder) {
+        CRegistry registry(HKEY_CURRENT_USER);
+        registry.CreateKey("Software\\Tesvan");
+        ASSERT_TRUE(registry.Open("Software\\Tesvan"));
+        registry.Write(CShowPicOpenDlg::KindValueName(kind), folder);
+        registry.Close();
+    };
+    EXPECT_EQ(CShowPicOpenDlg::KindValueName(23), "lastPath23");
+    EXPECT_EQ(CShowPicOpenDlg::RememberedFolder(23), "");
+    fs::create_directories(fixture.home / "pictures");
+    remember(23, fixture.home / "pictures");
+    EXPECT_EQ(CShowPicOpenDlg::RememberedFolder(23), fixture.home / "pictures");
+    remember(24, "C:");
+    EXPECT_EQ(CShowPicOpenDlg::RememberedFolder(24), "");
+    remember(25, fixture.home / "gone");
+    EXPECT_EQ(CShowPicOpenDlg::RememberedFolder(25), wxGetHomeDir().utf8_string());
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// The chooser opens on a design: its preview is the composed design and its label the sizes.
+TEST(OpenDialog, PreviewFollowsTheSelection)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    DocFixture fixture;
+    PxImage design(120, 60, 24, PXIMAGE_FORMAT_BMP);
+    design.FillColor(RGB(255, 0, 0));
+    ASSERT_TRUE(design.LayerCreate());
+    PxImage* layer = design.GetLayer(0);
+    layer->Create(40, 30, 24, PXIMAGE_FORMAT_BMP);
+    layer->FillColor(RGB(0, 0, 255));
+    layer->SetLeftTop(10, 10, 0, 0);
+    std::string path = fixture.home / "design.tvc";
+    CTvcObject tvc;
+    tvc.m_pImage = &design;
+    ASSERT_TRUE(SerializeToFile(path, tvc));
+
+    CShowPicOpenDlg dialog(nullptr, true, "*.*", path, wxFD_FILE_MUST_EXIST, "TESVAN图像格式 (.tvc)|*.tvc||");
+    bool seen = false;
+    wxTheApp->CallAfter([&] {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (dialog.GetPreviewedPath() != path && std::chrono::steady_clock::now() < end)
+            Pump(50ms);
+        seen = dialog.GetPreviewedPath() == path;
+        dialog.EndModal(wxID_CANCEL);
+    });
+    dialog.ShowModal();
+    ASSERT_TRUE(seen) << "the selection never reached the preview";
+    EXPECT_EQ(dialog.GetLabelText(), "文件大小: " + FileSizeText(fs::file_size(path)) + " ; 120 X 60");
+    wxImage shown = dialog.GetPreview().ConvertToImage();
+    ASSERT_EQ(shown.GetWidth(), 207);
+    ASSERT_EQ(shown.GetHeight(), 103);
+    // Red picture, blue layer from (10, 10) scaled by 207 / 120.
+    EXPECT_EQ(shown.GetRed(5, 5), 255);
+    EXPECT_EQ(shown.GetBlue(5, 5), 0);
+    EXPECT_EQ(shown.GetBlue(35, 35), 255);
+    EXPECT_EQ(shown.GetRed(35, 35), 0);
+}
+
+TEST(JpegOptions, DraggedQualityRewritesTheFileAndBecomesTheProgramsQuality)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    DocFixture fixture;
+    std::string path = fixture.home / "shop.jpg";
+    ASSERT_TRUE(codectest::Shell("/usr/bin/convert -size 160x120 plasma:fractal -seed 3 " + path));
+    PxImage picture(path.c_str(), PXIMAGE_FORMAT_JPG);
+    ASSERT_TRUE(picture.IsValid());
+    picture.SetJpegQuality(95);
+    ASSERT_TRUE(picture.Save(path.c_str(), PXIMAGE_FORMAT_JPG));
+    fixture.app->m_nJpegQuality = 95;
+
+    CSaveJpgDialog dialog(nullptr);
+    dialog.m_pImage = &picture;
+    dialog.m_strPath = path;
+    dialog.Move(40, 40);
+    dialog.Show();
+    Pump(300ms);
+    auto* names = wxDynamicCast(dialog.FindWindow(CSaveJpgDialog::IDC_QUALITY_NAMES), wxChoice);
+    auto* slider = wxDynamicCast(dialog.FindWindow(CSaveJpgDialog::IDC_QUALITY), wxSlider);
+    ASSERT_TRUE(names && slider);
+    EXPECT_EQ(slider->GetValue(), 95);
+    EXPECT_EQ(names->GetStringSelection(), wxString::FromUTF8("效果最好"));
+    auto* size = dialog.FindWindow(CSaveJpgDialog::IDC_SIZE);
+    EXPECT_EQ(size->GetLabel().utf8_string(), FileSizeText(fs::file_size(path)));
+
+    // Drag the thumb from its place to about 88, let go, then settle on 88 with the arrow keys.
+    wxSize s = slider->GetClientSize();
+    auto xOf = [&](int q) { return 12 + (s.x - 24) * (q - 60) / 40; };
+    MoveTo(slider, xOf(95), s.y / 2);
+    Xdo("mousedown 1");
+    MoveTo(slider, xOf(90), s.y / 2);
+    MoveTo(slider, xOf(88), s.y / 2);
+    Xdo("mouseup 1");
+    Pump(200ms);
+    for (int i = 0; i < 40 && slider->GetValue() != 88; i++)
+        Xdo(std::string("key ") + (slider->GetValue() < 88 ? "Right" : "Left"));
+    ASSERT_EQ(slider->GetValue(), 88);
+    Pump(200ms);
+    EXPECT_EQ(QualityOf(path), 88);
+    EXPECT_EQ(dialog.m_nQuality, 88);
+    EXPECT_EQ(fixture.app->m_nJpegQuality, 88);
+    EXPECT_EQ(names->GetStringSelection(), wxString::FromUTF8("最佳"));
+    EXPECT_EQ(size->GetLabel().utf8_string(), FileSizeText(fs::file_size(path)));
+
+    // A name writes its quality but leaves the program's; below 60 the slider rests at 60.
+    names->SetSelection(5);
+    wxCommandEvent choose(wxEVT_CHOICE, CSaveJpgDialog::IDC_QUALITY_NAMES);
+    choose.SetInt(5);
+    names->GetEventHandler()->ProcessEvent(choose);
+    EXPECT_EQ(QualityOf(path), 30);
+    EXPECT_EQ(slider->GetValue(), 60);
+    EXPECT_EQ(fixture.app->m_nJpegQuality, 88);
+    Pump(100ms);
+}
+
+TEST(JpegOptions, QualityNamesTable)
+{
+    const struct {
+        int quality, row;
+    } cases[] = {{30, 5}, {40, 5}, {41, 4}, {49, 4}, {50, 3}, {79, 3}, {80, 2}, {88, 2},
+                 {89, 2}, {90, 1}, {95, 1}, {96, 0}, {100, 0}, {29, -1}, {101, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CSaveJpgDialog::NameOfQuality(c.quality), c.row) << c.quality;
+    const int set[6] = {100, 90, 85, 50, 40, 30};
+    for (int row = 0; row < 6; row++)
+        EXPECT_EQ(CSaveJpgDialog::QualityOfName(row), set[row]);
+}
+
+TEST(NewPicture, DefaultsMakeAWhitePictureNamedByTheRunningNumber)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    CFileNewDlg dialog(nullptr);
+    dialog.Show();
+    Pump(200ms);
+    ASSERT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(dialog.m_nWidth, 800);
+    EXPECT_EQ(dialog.m_nHeight, 800);
+    EXPECT_EQ(dialog.m_crBackground, RGB(255, 255, 255));
+    EXPECT_FALSE(dialog.m_rcSwatch.IsEmpty());
+    // Digits only; 0 passes and reaches the opener.
+    auto* width = wxDynamicCast(dialog.FindWindow(CFileNewDlg::IDC_WIDTH), wxTextCtrl);
+    wxSize ws = width->GetSize();
+    MoveTo(width, ws.x / 2, ws.y / 2);
+    Xdo("click 1");
+    Xdo("key ctrl+a BackSpace");
+    Xdo("type --delay 30 x0y");
+    EXPECT_EQ(width->GetValue(), "0");
+    ASSERT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(dialog.m_nWidth, 0);
+
+    DocFixture fixture;
+    fixture.app->m_nDocNumber = 1;
+    fixture.app->m_strAppFolder = "/data/";
+    fixture.app->m_strReturnPath = "/somewhere/back.jpg";
+    CPictureDoc* first = OpenNewPicture(800, 800, RGB(255, 255, 255));
+    ASSERT_NE(first, nullptr);
+    CPictureDoc* second = OpenNewPicture(30, 20, RGB(10, 200, 30));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetDocTitle(), "新文档_1");
+    EXPECT_EQ(first->GetPathName(), "/data/新文档_2.tvc");
+    EXPECT_EQ(second->GetDocTitle(), "新文档_2");
+    EXPECT_EQ(second->GetPathName(), "/data/新文档_3.tvc");
+    EXPECT_TRUE(fixture.app->m_strReturnPath.empty());
+    ASSERT_TRUE(first->m_pImage && first->m_pImage->IsValid());
+    EXPECT_EQ(first->m_pImage->GetWidth(), 800u);
+    EXPECT_EQ(first->m_pImage->GetBpp(), 24u);
+    RGBQUAD c = first->m_pImage->GetPixelColor(400, 400);
+    EXPECT_EQ(RGB(c.rgbRed, c.rgbGreen, c.rgbBlue), RGB(255, 255, 255));
+    c = second->m_pImage->GetPixelColor(5, 5);
+    EXPECT_EQ(RGB(c.rgbRed, c.rgbGreen, c.rgbBlue), RGB(10, 200, 30));
+    // A size the library cannot make opens no document.
+    std::string error;
+    EXPECT_EQ(OpenNewPicture(0, 800, 0, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(fixture.shell.opened.size(), 2u);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    std::unique_ptr<VirtualDisplay> display;
+    g_ready = StartToolkitOnOwnDisplay(display, 1024, 768, "dialogs_gui_tests");
+    if (g_ready)
+        wxTheApp->SetExitOnFrameDelete(false);
+    const int result = RUN_ALL_TESTS();
+    if (g_ready)
+        wxEntryCleanup();
+    return result;
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Writes template files the way the archive lays them out, independently of the program:
+counts as little-endian int32, strings with the archive's length prefixes, GBK through iconv.
+
+  make_pqt.py sample OUT     two picture records, a Chinese page, one text record
+  make_pqt.py lengths OUT    page strings of 254, 255, 65534 and 70000 bytes
+  make_pqt.py wide OUT       a page stored as a UTF-16LE string
+"""
+import struct
+import subprocess
+import sys
+
+
+def gbk(text):
+    return subprocess.run(["iconv", "-f", "UTF-8", "-t", "GBK"], input=text.encode("utf-8"),
+                          capture_output=True, check=True).stdout
+
+
+def prefix(n):
+    if n < 0xFF:
+        return bytes([n])
+    if n < 0xFFFE:
+        return b"\xff" + struct.pack("<H", n)
+    return b"\xff\xff\xff" + struct.pack("<I", n)
+
+
+def string(text):
+    data = gbk(text) if isinstance(text, str) else text
+    return prefix(len(data)) + data
+
+
+def sample():
+    out = struct.pack("<i", 2)
+    for i in (1, 2):
+        html = f'<a href="x{i}.htm" target="_blank"><img src="images/p{i}.jpg"></a>'
+        for s in (f"x{i}.htm", f"/t/images/p{i}.jpg", f"x{i}.htm", f"/t/images/p{i}.jpg", html, f"images/p{i}.jpg"):
+            out += string(s)
+    out += string('<html><body><a href="x1.htm" target="_blank"><img src="images/p1.jpg"></a>'
+                  '<span>店铺公告 New</span></body></html>')
+    out += struct.pack("<i", 1)
+    for s in ("", "店铺公告 New", "", "店铺公告 New"):
+        out += string(s)
+    return out
+
+
+def lengths():
+    out = struct.pack("<i", 1)
+    for n in (254, 255, 65534, 70000):
+        out += string("a" * n)
+    out += string("b" * 2) + string("d")   # the record's last two strings
+    out += string("<p>" + "c" * 0xFFFD + "</p>")
+    return out + struct.pack("<i", 0)
+
+
+def wide():
+    text = "<html>中文 wide</html>".encode("utf-16-le")
+    chars = len(text) // 2
+    return struct.pack("<i", 0) + b"\xff\xfe\xff" + prefix(chars) + text + struct.pack("<i", 0)
+
+
+kind, path = sys.argv[1], sys.argv[2]
+with open(path, "wb") as f:
+    f.write({"sample": sample, "lengths": lengths, "wide": wide}[kind]())

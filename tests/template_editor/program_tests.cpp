@@ -1,0 +1,385 @@
+// The template editor as a program: started on a display of the test's own with fresh user
+// folders and a stand-in site, driven through its window (xdotool clicks at the places its
+// layout gives) and through the channel the other programs use; read back by screenshots,
+// the clipboard and the files it leaves.
+#include "CopyDataChannel.h"
+#include "CropGeometry.h"
+#include "PupuLayout.h"
+#include "ShellTestSupport.h"
+#include "WindowRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTitle = "铺铺～ V1.0 Beta 泰斯万之网店装修软件";
+constexpr unsigned kGalleryColour = 0x30A050;
+constexpr unsigned kTemplateColour = 0x2040C0;
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = fread(buffer, 1, sizeof buffer, p))
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// A user with empty folders, a site whose gallery page is green, and the editor started with
+// the programs beside it in the build.
+class Editor {
+public:
+    Editor()
+    {
+        fs::create_directories(Root() + "/runtime");
+        fs::permissions(Root() + "/runtime", fs::perms::owner_all);
+        WriteTextFile(Root() + "/site/qsqs/home/pilo.php",
+                      "<html><body style='margin:0;background:#30a050'>gallery</body></html>");
+        WriteTextFile(Root() + "/site/tvcupdate.htm", "<p>RELEASEDATE:20000101;</p>");
+        m_server = std::make_unique<SiteServer>(Root() + "/site");
+        WriteTextFile(Root() + "/config/tesvan/site.ini",
+                      "WebHost=" + m_server->Host() + "\nImageHost=img." + m_server->Host() + "\n");
+        setenv("XDG_RUNTIME_DIR", (Root() + "/runtime").c_str(), 1);
+        setenv("DISPLAY", m_display.Name().c_str(), 1);
+        std::vector<std::string> env = {
+            "DISPLAY=" + m_display.Name(), "GDK_BACKEND=x11", "HOME=" + Root() + "/user",
+            "XDG_CONFIG_HOME=" + Root() + "/config", "TESVAN_HOME=" + Root() + "/home",
+            "XDG_RUNTIME_DIR=" + Root() + "/runtime", "NO_AT_BRIDGE=1", "NO_PROXY=*", "LANG=C.UTF-8",
+            std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+        m_program = std::make_unique<ChildProcess>(std::vector<std::string>{std::string(TESVAN_BINARY_DIR) + "/bin/pupu"},
+                                                   env, Root() + "/stderr.txt");
+        m_windows = std::make_unique<XWindows>(m_display.Name());
+        m_window = m_windows->WaitForTitle(kTitle, 20000);
+    }
+
+    std::string Root() const { return m_temp.Path(); }
+    unsigned long Window() const { return m_window; }
+    std::string Stderr() const { return ReadTextFile(Root() + "/stderr.txt"); }
+    const std::string& Display() const { return m_display.Name(); }
+    XWindows& Windows() { return *m_windows; }
+    // Ends the program (by closing its window) and gives its exit status.
+    int Close()
+    {
+        m_windows->RequestClose(m_window);
+        return m_program->Wait(15000);
+    }
+
+    // The colour at a point of the editor's client area, once it is there (0xFFFFFFFF: never).
+    unsigned WaitForColour(int x, int y, unsigned colour, int timeoutMs = 15000)
+    {
+        unsigned seen = 0xFFFFFFFF;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            Screenshot shot(m_display.Name(), Root() + "/screen.png");
+            seen = shot.Pixel(x, y);
+            if (seen == colour)
+                return seen;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return seen;
+    }
+
+    // The site's gallery in the browser over the editor.
+    unsigned WaitForGallery()
+    {
+        PupuLayout::Box main = Geometry(m_window);
+        PupuLayout::Box browser = PupuLayout::BrowserArea(main.w, main.h);
+        return WaitForColour(main.x + browser.CenterX(), main.y + browser.CenterY(), kGalleryColour);
+    }
+
+    unsigned PixelAt(int x, int y)
+    {
+        Screenshot shot(m_display.Name(), Root() + "/screen.png");
+        return shot.Pixel(x, y);
+    }
+
+    // A text command to the editor's window as the other programs send it.
+    bool Send(const std::string& text)
+    {
+        auto record = WindowRegistry::FindWindowByTitlePart("铺铺～");
+        return record && CopyDataChannel::SendCopyData(record->id, text, 256);
+    }
+
+    void Keys(unsigned long window, const std::string& keys)
+    {
+        std::system(("DISPLAY=" + m_display.Name() + " xdotool windowfocus --sync " + std::to_string(window) + " " +
+                     keys).c_str());
+    }
+
+    void Click(int x, int y)
+    {
+        std::system(("DISPLAY=" + m_display.Name() + " xdotool mousemove " + std::to_string(x) + " " +
+                     std::to_string(y) + " click 1").c_str());
+    }
+
+    // Position and size of a top-level window on the screen.
+    PupuLayout::Box Geometry(unsigned long window)
+    {
+        std::string out = RunCommand("DISPLAY=" + m_display.Name() + " xdotool getwindowgeometry --shell " +
+                              std::to_string(window));
+        auto value = [&](const char* key) {
+            size_t at = out.find(key);
+            return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + std::strlen(key));
+        };
+        return {value("X="), value("Y="), value("WIDTH="), value("HEIGHT=")};
+    }
+
+private:
+    TempFolder m_temp;
+    VirtualDisplay m_display;
+    std::unique_ptr<SiteServer> m_server;
+    std::unique_ptr<ChildProcess> m_program;
+    std::unique_ptr<XWindows> m_windows;
+    unsigned long m_window = 0;
+};
+
+} // namespace
+
+// Start: the caption other programs look for, the workflow strip, and the site's template
+// gallery in the embedded browser over the editor.
+TEST(PupuProgram, StartsWithTheGalleryInTheEmbeddedBrowser)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    EXPECT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// A template opened through the channel shows its page; a broken one is refused, the editor
+// goes on, and the file stays as it was.
+TEST(PupuProgram, OpensTemplatesAndRefusesABrokenOne)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/My Shop/";
+    std::string page = "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" target=\"_blank\">"
+                       "<img src=\"images/p1.jpg\"></a><span>公告</span></body></html>";
+    WriteTextFile(folder + "index.htm", page);
+    std::string broken = folder + "Broken.pqt";
+    WriteTextFile(broken, std::string("\x02\x00\x00\x00\xff\xff\xff", 7));
+    std::string before = ReadTextFile(broken);
+
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("open|" + broken));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(ReadTextFile(broken), before);
+    std::system(("DISPLAY=" + editor.Display() + " xdotool key --clearmodifiers Return").c_str());
+
+    ASSERT_TRUE(editor.Send("OPEN|" + folder + "index.htm"));
+    EXPECT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
+              kTemplateColour) << editor.Stderr();
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// After the site reports an upload, step 5 shows the page code with the local picture
+// addresses turned into the image host's folder, and "复制此代码" puts it on the clipboard.
+TEST(PupuProgram, PageCodeGoesToTheClipboardWithUploadedAddresses)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/My Shop/";
+    std::string local = "file://" + editor.Root() + "/My%20Shop/images/p1.jpg";
+    WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" "
+                                        "target=\"_blank\"><img src=\"" + local + "\"></a></body></html>");
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
+    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
+              kTemplateColour) << editor.Stderr();
+    // The page scan, and the second load of the first template two seconds on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+
+    // No upload yet: step 5 does nothing.
+    PupuLayout::Box step5 = PupuLayout::WorkflowButton(4, main.w, main.h);
+    editor.Click(main.x + step5.CenterX(), main.y + step5.CenterY());
+    EXPECT_EQ(editor.Windows().WaitForTitle("生成代码", 1000), 0u);
+
+    std::string webHost = ReadTextFile(editor.Root() + "/config/tesvan/site.ini");
+    webHost = webHost.substr(8, webHost.find('\n') - 8);
+    ASSERT_TRUE(editor.Send("upload|http://" + webHost + "/photo/2010/x.jpg"));
+    editor.Click(main.x + step5.CenterX(), main.y + step5.CenterY());
+    unsigned long dialog = editor.Windows().WaitForTitle("生成代码", 10000);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PupuLayout::Box box = editor.Geometry(dialog);
+    PupuLayout::Box copy = PupuLayout::CodeDlg::Copy();
+    editor.Click(box.x + copy.CenterX(), box.y + copy.CenterY());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string code = RunCommand("DISPLAY=" + editor.Display() + " timeout 5 xclip -o -selection clipboard");
+    EXPECT_NE(code.find("<img src=\"http://img." + webHost + "/photo/2010/p1.jpg\">"), std::string::npos) << code;
+    EXPECT_EQ(code.find("file://"), std::string::npos) << code;
+    EXPECT_NE(code.find("href=\"x.htm\""), std::string::npos) << code;
+}
+
+namespace {
+
+// The replacement pictures the crop view wrote into the template's images folder.
+std::vector<std::string> Replacements(const std::string& images)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(images))
+        if (entry.path().filename() != "p1.jpg")
+            found.push_back(entry.path().string());
+    return found;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+} // namespace
+
+// Step 2: a picture imported into the crop view is cut to the centred frame, scaled to the
+// page picture's size and saved as a new JPEG of quality 85 that the page then shows; handed
+// to the real designer, it comes back saved after the designer's save.
+TEST(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/Shop A/";
+    std::string images = folder + "images/";
+    fs::create_directories(images);
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' -quality 95 '" + images + "p1.jpg'").c_str()), 0);
+    std::string source = editor.Root() + "/source.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 800x600 gradient:'#20e040-#4020c0' '" + source + "'").c_str()), 0);
+    WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" "
+                                        "target=\"_blank\"><img src=\"images/p1.jpg\"></a></body></html>");
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
+    auto red = [&] {
+        unsigned c = editor.PixelAt(main.x + 100, main.y + area.y + 50);
+        return (c >> 16) > 0xE0 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) < 0x20;
+    };
+    ASSERT_TRUE(WaitFor(red, 15000)) << "the page's picture";
+    // The page scan, and the second load of the first template two seconds on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+
+    PupuLayout::Box step2 = PupuLayout::WorkflowButton(1, main.w, main.h);
+    editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
+    unsigned long dialog = editor.Windows().WaitForTitle(
+        "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果", 10000);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PupuLayout::Box box = editor.Geometry(dialog);
+    namespace Band = PupuLayout::PicBand;
+    editor.Click(box.x + Band::Import().CenterX(), box.y + Band::Import().CenterY());
+    unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
+    ASSERT_NE(chooser, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    editor.Keys(chooser, "type --delay 30 '" + source + "'");
+    editor.Keys(chooser, "key Return");
+
+    // The full layout: the crop view above the band.
+    const int bandTop = PupuLayout::kCropViewHeight + 22;
+    ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h > bandTop; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    box = editor.Geometry(dialog);
+    editor.Click(box.x + Band::Replace().CenterX(), box.y + bandTop + Band::Replace().CenterY());
+    ASSERT_TRUE(WaitFor([&] { return Replacements(images).size() == 1; }, 10000)) << editor.Stderr();
+    std::string replacement = Replacements(images)[0];
+    EXPECT_TRUE(fs::path(replacement).filename().string().size() == 10) << replacement;   // HHMMSS.jpg
+
+    // The frame: the target size centred in the view, over the picture fitted into it.
+    auto fit = CropGeometry::FitPicture(PupuLayout::kPicDlgWidth, PupuLayout::kCropViewHeight, 800, 600);
+    RECT frame = CropGeometry::CenteredFrame(PupuLayout::kPicDlgWidth, PupuLayout::kCropViewHeight, 200, 100);
+    RECT crop;
+    ASSERT_TRUE(CropGeometry::FrameToPictureBox(frame, fit.rect, 0, 0, 800, 600, crop));
+    std::string geometry = std::to_string(crop.right - crop.left) + "x" + std::to_string(crop.bottom - crop.top) +
+                           "+" + std::to_string(crop.left) + "+" + std::to_string(crop.top);
+    std::string reference = editor.Root() + "/reference.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert '" + source + "' -crop " + geometry + " +repage -resize '200x100!' '" +
+                           reference + "'").c_str()), 0);
+    std::string psnr = RunCommand("/usr/bin/compare -metric PSNR '" + replacement + "' '" + reference +
+                                  "' null: 2>&1");
+    EXPECT_GE(std::atof(psnr.c_str()), 40.0) << psnr << " crop " << geometry;
+    EXPECT_EQ(RunCommand("/usr/bin/identify -format '%Q %wx%h' '" + replacement + "'"), "85 200x100");
+
+    // The page shows the new picture in place of the red one.
+    EXPECT_TRUE(WaitFor([&] { return !red(); }, 5000));
+
+    // The replacement goes to the designer, which saves it back and reports "saveok:".
+    box = editor.Geometry(dialog);
+    auto before = fs::last_write_time(replacement);
+    editor.Click(box.x + Band::EditInDesigner().CenterX(), box.y + Band::EditInDesigner().CenterY());
+    unsigned long designer = editor.Windows().WaitForTitle("绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”", 30000);
+    ASSERT_NE(designer, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    editor.Keys(designer, "key ctrl+s");
+    EXPECT_TRUE(WaitFor([&] { return fs::last_write_time(replacement) != before; }, 15000)) << editor.Stderr();
+    EXPECT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(
+        "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”", 100) == 0; }, 15000))
+        << "the designer closes after reporting";
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// Step 3: the text typed into the dialog's editor replaces the SPAN of the page on "更新当前",
+// as the page code then shows.
+TEST(PupuProgram, ReplacesATextThroughTheTextDialog)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;background:#2040c0'><span>Old words</span>"
+                                        "<p><span>公告</span></p></body></html>");
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
+    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
+              kTemplateColour) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+
+    PupuLayout::Box step3 = PupuLayout::WorkflowButton(2, main.w, main.h);
+    editor.Click(main.x + step3.CenterX(), main.y + step3.CenterY());
+    unsigned long dialog = editor.Windows().WaitForTitle("修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】", 10000);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));   // the record reaches the editor
+    PupuLayout::Box box = editor.Geometry(dialog);
+    namespace Text = PupuLayout::TextDlg;
+    editor.Click(box.x + Text::Editor().CenterX(), box.y + Text::Editor().y + 10);
+    editor.Keys(dialog, "key ctrl+a");
+    editor.Keys(dialog, "type --delay 30 'Sale 50'");
+    editor.Click(box.x + Text::UpdateCurrent().CenterX(), box.y + Text::UpdateCurrent().CenterY());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    editor.Click(box.x + Text::Close().CenterX(), box.y + Text::Close().CenterY());
+
+    std::string webHost = ReadTextFile(editor.Root() + "/config/tesvan/site.ini");
+    webHost = webHost.substr(8, webHost.find('\n') - 8);
+    ASSERT_TRUE(editor.Send("upload|http://" + webHost + "/photo/x.jpg"));
+    PupuLayout::Box step5 = PupuLayout::WorkflowButton(4, main.w, main.h);
+    editor.Click(main.x + step5.CenterX(), main.y + step5.CenterY());
+    unsigned long code = editor.Windows().WaitForTitle("生成代码", 10000);
+    ASSERT_NE(code, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PupuLayout::Box codeBox = editor.Geometry(code);
+    editor.Click(codeBox.x + PupuLayout::CodeDlg::Copy().CenterX(), codeBox.y + PupuLayout::CodeDlg::Copy().CenterY());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string page = RunCommand("DISPLAY=" + editor.Display() + " timeout 5 xclip -o -selection clipboard");
+    EXPECT_NE(page.find("<span>Sale 50"), std::string::npos) << page;
+    EXPECT_NE(page.find("<span>公告</span>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Old words"), std::string::npos) << page;
+}

@@ -1,0 +1,28 @@
+# The template editor: its file, text and crop rules headless, and the program pupu started on
+# a display of each test's own against a small site served on 127.0.0.1.
+if(NOT TARGET pupu_core)
+    return()
+endif()
+set(pupu_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/template_editor)
+
+add_executable(template_editor_core_tests ${pupu_tests_dir}/core_tests.cpp)
+target_link_libraries(template_editor_core_tests PRIVATE pupu_core tesvan_update test_support GTest::gtest GTest::gtest_main)
+target_compile_definitions(template_editor_core_tests PRIVATE TESVAN_PQT_MAKER="${pupu_tests_dir}/make_pqt.py")
+gtest_discover_tests(template_editor_core_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS template_editor)
+
+if(NOT TARGET pupu)
+    return()
+endif()
+find_package(X11 REQUIRED)
+add_executable(template_editor_program_tests ${pupu_tests_dir}/program_tests.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/shell/ShellTestSupport.cpp)
+target_include_directories(template_editor_program_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shell
+    ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/template_editor)
+target_link_libraries(template_editor_program_tests PRIVATE pupu_core tesvan_ipc X11::X11 test_support
+    GTest::gtest GTest::gtest_main)
+target_compile_definitions(template_editor_program_tests PRIVATE
+    TESVAN_SHELL_SITE_SERVER="${CMAKE_CURRENT_SOURCE_DIR}/browser/site_server.py"
+    TESVAN_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    TESVAN_PQT_MAKER="${pupu_tests_dir}/make_pqt.py")
+add_dependencies(template_editor_program_tests pupu TesvanIE)
+gtest_discover_tests(template_editor_program_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS template_editor TIMEOUT 120)
