@@ -4,6 +4,7 @@
 // hidden, and shown by the text tool.
 #pragma once
 
+#include "CColorTableDlg.h"
 #include "WinTypes.h"
 
 #include <wx/dialog.h>
@@ -22,7 +23,7 @@ class wxSpinEvent;
 class wxStaticText;
 class wxTextCtrl;
 
-class CTextInputDlg : public wxDialog {
+class CTextInputDlg : public wxDialog, public CColorTableOwner {
 public:
     enum { IDD = 220 };
     enum {
@@ -58,7 +59,7 @@ public:
     void OnPrevTextLayer();
     void OnNextTextLayer();
     // kind 1 text, 2 outline, 3 shadow colour of the bound layer; any other kind does nothing.
-    void SetLayerColor(COLORREF colour, int kind);
+    void SetLayerColor(COLORREF colour, int kind) override;
     // Binds the panel to a view and one of its text layers, loads the layer and shows the panel.
     void ShowForLayer(CTesvanView* view, PxImage* layer);
     // The text command: a hidden panel binds to the view, steps to its next text layer when the

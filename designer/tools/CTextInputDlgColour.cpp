@@ -1,17 +1,14 @@
-// The text panel's colour dialog for one swatch: the system's colour chooser, which reports
-// only its final choice.
+// The text panel's colour dialog for one swatch: the colour table, which passes every change
+// to the panel while the user is still choosing.
+#include "CColorTableDlg.h"
 #include "CTextInputDlg.h"
 
-#include <wx/colordlg.h>
-
-bool CTextInputDlg::RunColourDialog(int, COLORREF& colour)
+bool CTextInputDlg::RunColourDialog(int kind, COLORREF& colour)
 {
-    wxColourData data;
-    data.SetColour(wxColour(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
-    wxColourDialog dialog(this, &data);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    const wxColour chosen = dialog.GetColourData().GetColour();
-    colour = RGB(chosen.Red(), chosen.Green(), chosen.Blue());
-    return true;
+    CColorTableDlg dialog(this, this);
+    dialog.m_nTarget = kind;
+    dialog.SetColor(colour);
+    const bool chosen = dialog.ShowModal() == wxID_OK;
+    colour = dialog.GetColor();
+    return chosen;
 }
