@@ -579,6 +579,9 @@ public:
     void BlurLine(const float* table, const float* kernel, long length, const BYTE* src, BYTE* dst,
                   long len, long bytes);
     bool GaussianBlur(float radius = 1.0f, PxImage* destination = nullptr);
+    // The blur of a working copy that reports its progress to, and stops on the escape of,
+    // the image the caller works for.
+    bool GaussianBlurFor(PxImage& owner, float radius, PxImage* destination = nullptr);
     bool SelectiveBlur(float radius = 1.0f, BYTE threshold = 25, PxImage* destination = nullptr);
 
     // ---- Histograms (ops/histogram.cpp) ----

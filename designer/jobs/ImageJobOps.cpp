@@ -492,10 +492,14 @@ void SoftLight(JobRun& run)
         return;
     PxImage* t = run.target;
     run.doc->m_nSavedLayerAlpha = t->GetImageAlpha();
+    // Each phase reports its own progress; an escape set in any of them ends the effect.
     t->Light(p->p3, 0);
+    if (t->GetEscape())
+        return;
     t->SetProgress(0);
-    t->SetEscape(0);
     t->GaussianBlur(float(p->p1 * 0.1), nullptr);
+    if (t->GetEscape())
+        return;
     if (!t->AlphaIsValid())
         t->AlphaCreate(255);
     t->SetImageAlpha(p->p2);
@@ -573,12 +577,15 @@ void SoftSkin(JobRun& run)
     PxImage* t = run.target;
     if (!t->SelectionIsValid())
         t->SelectionAddColor(COLORREF(p->p2), p->p3);
+    // Each phase reports its own progress; an escape set in any of them ends the effect.
     t->SelectiveBlur(float(p->p1 * 0.1), 25, nullptr);
+    if (t->GetEscape())
+        return;
     t->SetProgress(0);
-    t->SetEscape(0);
     t->Light(p->p4, 0);
+    if (t->GetEscape())
+        return;
     t->SetProgress(0);
-    t->SetEscape(0);
     t->SmoothSelectionEdge(2);
     t->SelectionDelete();
 }

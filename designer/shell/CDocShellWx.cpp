@@ -12,6 +12,7 @@
 #include "CTextInputDlg.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
+#include "CTxtzDlg.h"
 #include "ClipboardImage.h"
 #include "FatalMessage.h"
 #include "ImageCommands.h"
@@ -252,4 +253,12 @@ void CDocShellWx::HideTextPanel()
 {
     if (g_pTextInputDlg && g_pTextInputDlg->IsShown())
         g_pTextInputDlg->Hide();
+}
+
+// The double click beside every layer while the adjustment page shows: the panel's "应用".
+void CDocShellWx::ApplyAdjustPanel()
+{
+    auto* frame = wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    if (frame && frame->m_pAdjustPanel)
+        frame->m_pAdjustPanel->EndAdjustDocument(true);
 }

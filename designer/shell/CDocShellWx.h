@@ -34,6 +34,7 @@ public:
     void UpdatePhotoCount() override {}
     void ShowTextPanel(CPictureDoc& doc) override;
     void HideTextPanel() override;
+    void ApplyAdjustPanel() override;
     const PxImage* GetDefaultPhotoFrame() override;
     void MessageBox(const std::string& text) override;
     bool PromptForLayeredFile(const std::string& title, const std::string& filter,

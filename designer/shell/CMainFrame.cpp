@@ -122,6 +122,7 @@ bool CMainFrame::Create(wxDocManager* manager)
         return false;
     CreateMenus();
     BindOpenCommands();
+    BindEffectHub();
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
     SendSizeEvent();

@@ -83,6 +83,24 @@ public:
     std::atomic<bool> m_bBusy{false};   // batch threads wait on it
     COLORREF m_crSkinColor = 0xC4DAF0;
     int m_nQuickFixKind = -1;
+    // The effect hub's state (CMainFrameEffects.cpp).
+    double m_dSavedZoom = 1.0;
+    double m_dPreviewScale = 1.0;
+    POINT m_ptEffectCentre = {};
+    int m_nEffectValue1 = 0, m_nEffectValue2 = 0, m_nEffectValue3 = 0;
+
+    // ---- The effect hub (CMainFrameEffects.cpp) ----
+    // The placement of an effect dialog: the resource pane's screen rectangle.
+    wxRect EffectPlacement() const;
+    void RunQuickFix(int kind, int min, int max, int start);
+    void RunSoftLight();
+    void OpenSoftSkin();
+    void OpenSoftFocus();
+    void OpenColorReveal();
+    void OpenSkinRetouch();
+    void CancelEffect();
+    // The adjustment panel's one-click operations on the active document.
+    void RunOneClick(int button);
     bool m_bFullScreen = false;
 
     CTopHandMenuDlgBar* m_pTopBar = nullptr;
@@ -101,6 +119,14 @@ protected:
     wxMDIClientWindow* OnCreateClient() override;
 
 private:
+    // Binds the effect hub's messages and the view's picker hooks.
+    void BindEffectHub();
+    void OnSliderMoving(CUserMessageEvent& event);
+    void OnSliderMoved(CUserMessageEvent& event);
+    void OnColorizePreview(CUserMessageEvent& event);
+    // Opening an effect: the copy put aside, the picture reduced to its on-screen size; false
+    // without an active view and document.
+    bool BeginEffect(CTesvanDoc*& doc, bool reduce, int followUp);
     bool CreateStatusBarPanes();
     bool CreateBars();
     bool CreateResourcePane();

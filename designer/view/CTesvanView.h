@@ -129,6 +129,9 @@ public:
         std::function<bool(CTesvanView*, POINT* topLeft)> stopGifPlayer;
         // The main frame's busy flag, which the template-filling batch waits on.
         std::function<void(bool)> setFrameBusy;
+        // The effect settings a reduction's chained preview runs with (soft light, soft focus,
+        // colour reveal), read on the job's worker; false when there are none.
+        std::function<bool(int command, ImageJobParams& params)> effectSettings;
     };
     static PanelHooks s_panels;
     // Makes the view's frame (the shell's MDI child frame); the view is not made without one.
@@ -170,6 +173,14 @@ public:
     void PostJobDone() override;
     void PostEffectCommitTimer() override;
     bool IsControlDown() override;
+    bool GetSoftLightSettings(ImageJobParams& params) override
+    {
+        return s_panels.effectSettings && s_panels.effectSettings(JOB_SOFT_LIGHT, params);
+    }
+    bool GetFocusSettings(int command, ImageJobParams& params) override
+    {
+        return s_panels.effectSettings && s_panels.effectSettings(command, params);
+    }
     const PxImage* DefaultPhotoFrame() override { return m_pDefaultFrame; }
 
     // ---- Operations other parts call ----

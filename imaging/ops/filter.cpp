@@ -833,6 +833,11 @@ void PxImage::BlurLine(const float* table, const float* kernel, long length, con
 
 bool PxImage::GaussianBlur(float radius, PxImage* destination)
 {
+    return GaussianBlurFor(*this, radius, destination);
+}
+
+bool PxImage::GaussianBlurFor(PxImage& owner, float radius, PxImage* destination)
+{
     if (!IsValid())
         return false;
     if (!arglimits::Finite(radius))
@@ -863,7 +868,7 @@ bool PxImage::GaussianBlur(float radius, PxImage* destination)
     rowsplit::ForLines(0, blur.Bands(), GetWidth() * 3 * n * (h / blur.Bands()), [&](long band) {
         blur.Run(band, selection);
         bandDone[size_t(band)] = 1;
-    }, [this](long p) { SetProgress(p); }, [this] { return GetEscape() != 0; });
+    }, [&owner](long p) { owner.SetProgress(p); }, [&owner] { return owner.GetEscape() != 0; });
     if (destination)
         for (long band = 0; band < blur.Bands(); ++band)
             if (!bandDone[size_t(band)])
@@ -904,6 +909,8 @@ bool PxImage::SelectiveBlur(float radius, BYTE threshold, PxImage* destination)
         Fail(t.GetLastError());
         return false;
     }
+    if (GetEscape())
+        return false;
     if (!t.SelectionIsValid()) {
         t.SelectionCreate();
         t.SelectionClear(255);
@@ -924,10 +931,16 @@ bool PxImage::SelectiveBlur(float radius, BYTE threshold, PxImage* destination)
         }
     }
     d.SelectionCopy(t);
-    if (!d.GaussianBlur(radius, nullptr)) {
+    // Each phase reports to this image and stops on its escape; a stopped blur leaves the
+    // image as it was.
+    if (GetEscape())
+        return false;
+    if (!d.GaussianBlurFor(*this, radius, nullptr)) {
         Fail(d.GetLastError());
         return false;
     }
+    if (GetEscape())
+        return false;
     if (SelectionIsValid())
         d.SelectionCopy(*this);
     else

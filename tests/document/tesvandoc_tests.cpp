@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <wx/docview.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -101,6 +102,11 @@ TEST_F(Framework, AnimatedGifBecomesOneDocumentPerFrame)
     ASSERT_EQ(std::system(("convert -size 8x6 xc:red xc:lime xc:blue '" + path + "'").c_str()), 0);
     wxDocument* first = manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
     ASSERT_NE(first, nullptr);
+    // The frames after the first open one per turn of the event loop.
+    for (int turn = 0; turn < 100 && manager->GetDocumentsVector().size() < 3; turn++) {
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(20);
+    }
     wxDocVector docs = manager->GetDocumentsVector();
     ASSERT_EQ(docs.size(), 3u);
     EXPECT_EQ(docs[0]->GetTitle(), "gifts.gif");

@@ -405,3 +405,31 @@ TEST(SelectiveBlur, ThresholdDecidesWhatIsBlurred)
         }
     EXPECT_GT(flatChanged, 0);
 }
+
+// The blur of a working copy reports to the image the caller watches and stops on that image's
+// escape; a selective blur stopped by its escape leaves the picture as it was.
+TEST(SelectiveBlur, ReportsToAndStopsForTheWatchedImage)
+{
+    PxImage owner, copy;
+    Busy(owner);
+    Busy(copy);
+    const auto original = pxtest::RawTopDown(copy, 3);
+    owner.SetProgress(-1);
+    copy.SetProgress(-1);
+    ASSERT_TRUE(copy.GaussianBlurFor(owner, 3.0f));
+    EXPECT_GE(owner.GetProgress(), 0);
+    EXPECT_EQ(copy.GetProgress(), -1);
+    EXPECT_NE(pxtest::RawTopDown(copy, 3), original);
+
+    PxImage stopped;
+    Busy(stopped);
+    owner.SetEscape(1);
+    stopped.GaussianBlurFor(owner, 3.0f);
+    EXPECT_EQ(pxtest::RawTopDown(stopped, 3), original);
+
+    PxImage picture;
+    Busy(picture);
+    picture.SetEscape(1);
+    EXPECT_FALSE(picture.SelectiveBlur(3.0f, 128));
+    EXPECT_EQ(pxtest::RawTopDown(picture, 3), original);
+}

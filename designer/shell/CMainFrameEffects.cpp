@@ -1,0 +1,424 @@
+// The main frame's effect hub: it prepares the active document for a live preview, opens the
+// effect dialogs, turns their slider moves into preview jobs and ends a preview by restoring
+// the picture or by the final job at full size.
+#include "CMainFrame.h"
+
+#include "CBitmapSlider.h"
+#include "CDockPageBar.h"
+#include "CTesvanDoc.h"
+#include "CTesvanView.h"
+#include "CTxtzEffectDlg.h"
+#include "CTxtzMeifuDlg.h"
+#include "CTxtzSpinDlg.h"
+#include "CYYDlg.h"
+#include "EffectIds.h"
+#include "ImageJob.h"
+#include "PxImage.h"
+#include "ShellIds.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+CTesvanView* FirstViewOf(CTesvanDoc* doc)
+{
+    return doc ? dynamic_cast<CTesvanView*>(doc->GetFirstView()) : nullptr;
+}
+
+// The job of a quick-fix kind for a slider value.
+void StartQuickFixJob(CTesvanDoc* doc, int kind, int v, int phase)
+{
+    switch (kind) {
+    case QUICKFIX_FILL_LIGHT: doc->StartGammaJob(v, phase); break;
+    case QUICKFIX_HIGHLIGHT: doc->StartBrightnessJob(v, phase); break;
+    case QUICKFIX_CONTRAST: doc->StartContrastJob(v, phase); break;
+    case QUICKFIX_DARKEN: doc->StartBrightnessJob(-v, phase); break;
+    case QUICKFIX_SHADOW: doc->StartGammaJob(100 - v, phase); break;
+    case QUICKFIX_SATURATION: doc->StartSaturationJob(v, 2, phase); break;
+    default: break;
+    }
+}
+
+// The preview backup, made when missing. It is a copy of the picture as it stands between
+// jobs, so it waits for the one that runs.
+void EnsurePreviewBackup(CTesvanDoc* doc)
+{
+    std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
+    if (!doc->m_pPreviewBackup)
+        doc->SavePreviewBackup();
+}
+
+}  // namespace
+
+void CMainFrame::BindEffectHub()
+{
+    Bind(wxEVT_USER_MESSAGE, &CMainFrame::OnSliderMoving, this, WM_SLIDER_MOVING);
+    Bind(wxEVT_USER_MESSAGE, &CMainFrame::OnSliderMoved, this, WM_SLIDER_MOVED);
+    Bind(wxEVT_USER_MESSAGE, &CMainFrame::OnColorizePreview, this, WM_COLORIZE_PREVIEW);
+    // The brackets resize the retouch brush wherever they are typed in the main window.
+    Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if ((key == '[' || key == ']') && CTxtzMeifuDlg::ForwardBracketKey(key))
+            return;
+        event.Skip();
+    });
+    CTesvanView::s_panels.setPickedColour = [this](COLORREF colour) { m_crSkinColor = colour; };
+    CTesvanView::s_panels.setEffectCentre = [this](POINT centre) { m_ptEffectCentre = centre; };
+    CTesvanView::s_panels.sliderValue = [this](int control) {
+        return control == IDC_SOFTSKIN_STRENGTH ? m_nEffectValue1 : m_nEffectValue2;
+    };
+    CTesvanView::s_panels.retouchKey = [](int key) { return CTxtzMeifuDlg::ForwardBracketKey(key); };
+    CTesvanDoc::s_layerHooks.runShadowDialog = &CYYDlg::RunForLayer;
+    // Read by the worker of a reduction while the effect's dialog is open; the values change
+    // only by the user's hand on this thread.
+    CTesvanView::s_panels.effectSettings = [this](int command, ImageJobParams& p) {
+        if (command == JOB_SOFT_LIGHT) {
+            p.p1 = m_nEffectValue1;
+            p.p2 = m_nEffectValue2;
+            p.p3 = m_nEffectValue3;
+            return true;
+        }
+        if (command != JOB_SOFT_FOCUS && command != JOB_COLOUR_REVEAL)
+            return false;
+        p.p2 = m_nEffectValue1;
+        p.p3 = m_ptEffectCentre.x;
+        p.p4 = m_ptEffectCentre.y;
+        p.p7 = m_nEffectValue2;
+        p.p8 = m_nEffectValue3;
+        return true;
+    };
+}
+
+wxRect CMainFrame::EffectPlacement() const
+{
+    return m_pResourcePane ? m_pResourcePane->GetScreenRect() : wxRect();
+}
+
+bool CMainFrame::BeginEffect(CTesvanDoc*& doc, bool reduce, int followUp)
+{
+    doc = GetActiveDoc();
+    CTesvanView* view = FirstViewOf(doc);
+    if (!doc || !view || !view->HasWindow() || !doc->m_pImage)
+        return false;
+    // The copies are taken, and the reduction started, from the picture as no job changes it.
+    std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
+    doc->TimeOperation(0);
+    delete doc->m_pEffectBackup;
+    doc->m_pEffectBackup = new PxImage(*doc->m_pImage);
+    m_dSavedZoom = doc->GetZoom();
+    // The old preview backup goes before the reduction, whose chained preview makes a new one.
+    delete doc->m_pPreviewBackup;
+    doc->m_pPreviewBackup = nullptr;
+    if (reduce) {
+        const RECT r = view->GetImageRect();
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        doc->SetZoom(1.0f);
+        if (w > 0 && h > 0) {
+            m_dPreviewScale = double(doc->m_pImage->GetWidth()) / w;
+            doc->StartResampleJob(w, h, 1, followUp);
+        }
+    }
+    doc->TimeOperation(1);
+    return true;
+}
+
+void CMainFrame::RunQuickFix(int kind, int min, int max, int start)
+{
+    CTesvanDoc* doc = nullptr;
+    if (!BeginEffect(doc, true, 0))
+        return;
+    m_nQuickFixKind = kind;
+    CTxtzSpinDlg strip(this);
+    strip.m_nMin = min;
+    strip.m_nMax = max;
+    strip.m_nPos = start;
+    if (strip.ShowModal() != wxID_OK) {
+        CancelEffect();
+        return;
+    }
+    // The previews end before their backup goes; the final run starts from the full-size copy.
+    CancelImageJobs(doc);
+    delete doc->m_pPreviewBackup;
+    doc->m_pPreviewBackup = nullptr;
+    doc->SetZoom(float(m_dSavedZoom));
+    if (kind >= QUICKFIX_FILL_LIGHT && kind <= QUICKFIX_SATURATION) {
+        StartQuickFixJob(doc, kind, strip.m_nPos, PHASE_RESTORE_DROP);
+    } else {
+        delete doc->m_pEffectBackup;
+        doc->m_pEffectBackup = nullptr;
+        doc->UpdateViews(HINT_IMAGE_REPLACED);
+    }
+}
+
+void CMainFrame::RunSoftLight()
+{
+    CTxtzRuguangDlg dialog;
+    dialog.m_rcPlace = EffectPlacement();
+    CTesvanDoc* doc = GetActiveDoc();
+    if (doc)
+        doc->m_bCommitBusy = 1;
+    m_nEffectValue1 = dialog.m_nValue[0];
+    m_nEffectValue2 = dialog.m_nValue[1];
+    m_nEffectValue3 = dialog.m_nValue[2];
+    if (!BeginEffect(doc, true, JOB_SOFT_LIGHT)) {
+        if (doc)
+            doc->m_bCommitBusy = 0;
+        return;
+    }
+    if (!dialog.CreateModal(this) || dialog.ShowModal() != wxID_OK) {
+        doc->m_bCommitBusy = 0;
+        CancelEffect();
+        return;
+    }
+    CancelImageJobs(doc);
+    delete doc->m_pPreviewBackup;
+    doc->m_pPreviewBackup = nullptr;
+    doc->SetZoom(float(m_dSavedZoom));
+    doc->m_bCommitBusy = 1;
+    doc->StartSoftLightJob(int(dialog.m_nValue[0] * m_dPreviewScale), dialog.m_nValue[1], dialog.m_nValue[2],
+                           PHASE_RESTORE_KEEP);
+}
+
+void CMainFrame::OpenSoftSkin()
+{
+    auto* dialog = new CTxtzRufuDlg;
+    m_nEffectValue1 = dialog->m_nValue[0];
+    m_nEffectValue2 = dialog->m_nValue[1];
+    m_nEffectValue3 = dialog->m_nValue[2];
+    CTesvanDoc* doc = nullptr;
+    if (!BeginEffect(doc, true, 0)) {
+        delete dialog;
+        return;
+    }
+    dialog->m_pDoc = doc;
+    dialog->m_rcPlace = EffectPlacement();
+    if (!dialog->CreateModeless(this)) {
+        delete dialog;
+        return;
+    }
+    doc->SetTool(TOOL_PICK_SCREEN_COLOR);
+}
+
+void CMainFrame::OpenSoftFocus()
+{
+    auto* dialog = new CTxtzRujaoDlg;
+    CTesvanDoc* doc = GetActiveDoc();
+    CTesvanView* view = FirstViewOf(doc);
+    if (!doc || !view) {
+        delete dialog;
+        return;
+    }
+    doc->m_bCommitBusy = 1;
+    m_nEffectValue1 = dialog->m_nValue[0];
+    m_nEffectValue2 = dialog->m_nValue[1];
+    m_nEffectValue3 = dialog->m_nValue[2];
+    const RECT r = view->GetImageRect();
+    m_ptEffectCentre = POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2};
+    if (!BeginEffect(doc, true, JOB_SOFT_FOCUS)) {
+        doc->m_bCommitBusy = 0;
+        delete dialog;
+        return;
+    }
+    dialog->m_pDoc = doc;
+    dialog->m_rcPlace = EffectPlacement();
+    if (!dialog->CreateModeless(this)) {
+        delete dialog;
+        return;
+    }
+    doc->SetTool(TOOL_PICK_FOCUS_CENTER);
+}
+
+void CMainFrame::OpenColorReveal()
+{
+    auto* dialog = new CTxtzHBCSDlg;
+    CTesvanDoc* doc = GetActiveDoc();
+    CTesvanView* view = FirstViewOf(doc);
+    if (!doc || !view) {
+        delete dialog;
+        return;
+    }
+    doc->m_bCommitBusy = 1;
+    m_nEffectValue1 = dialog->m_nValue[0];
+    m_nEffectValue2 = dialog->m_nValue[1];
+    m_nEffectValue3 = dialog->m_nValue[2];
+    const RECT r = view->GetImageRect();
+    m_ptEffectCentre = POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2};
+    if (!BeginEffect(doc, true, JOB_COLOUR_REVEAL)) {
+        doc->m_bCommitBusy = 0;
+        delete dialog;
+        return;
+    }
+    dialog->m_pDoc = doc;
+    dialog->m_rcPlace = EffectPlacement();
+    if (!dialog->CreateModeless(this)) {
+        delete dialog;
+        return;
+    }
+    doc->SetTool(TOOL_PICK_REVEAL_CENTER);
+}
+
+void CMainFrame::OpenSkinRetouch()
+{
+    auto* dialog = new CTxtzMeifuDlg;
+    CTesvanDoc* doc = nullptr;
+    if (!BeginEffect(doc, false, 0)) {
+        delete dialog;
+        return;
+    }
+    doc->m_nBrushRadius = dialog->m_nRadius;
+    doc->m_nBrushStrength = dialog->m_nStrength;
+    doc->UpdateBrushCursors();
+    dialog->m_pDoc = doc;
+    dialog->m_rcPlace = EffectPlacement();
+    if (!dialog->CreateModeless(this)) {
+        delete dialog;
+        return;
+    }
+    doc->SetTool(TOOL_ZOOM);
+}
+
+void CMainFrame::CancelEffect()
+{
+    CTesvanDoc* doc = GetActiveDoc();
+    if (!doc)
+        return;
+    // A preview still running would write into the picture being put back.
+    CancelImageJobs(doc);
+    doc->TimeOperation(0);
+    if (doc->m_pEffectBackup && doc->m_pEffectBackup->IsValid() && doc->m_pImage) {
+        doc->m_pImage->Copy(*doc->m_pEffectBackup);
+        delete doc->m_pEffectBackup;
+        doc->m_pEffectBackup = nullptr;
+    }
+    // The reduced copy of the preview must not come back under a later effect or picture.
+    delete doc->m_pPreviewBackup;
+    doc->m_pPreviewBackup = nullptr;
+    doc->m_bCommitBusy = 0;
+    doc->SetZoom(float(m_dSavedZoom));
+    doc->UpdateViews(HINT_IMAGE_REPLACED);
+    doc->TimeOperation(1);
+    doc->SetTool(TOOL_SELECT);
+}
+
+void CMainFrame::RunOneClick(int button)
+{
+    CTesvanDoc* doc = GetActiveDoc();
+    if (!doc || !doc->HasPicture())
+        return;
+    switch (button) {
+    case IDC_ADJUST_AUTO_LEVELS: doc->OnImageCommand(32891); break;
+    case IDC_ADJUST_AUTO_COLOUR: doc->StartAutoColorJob(); break;
+    case IDC_ADJUST_OLD_PHOTO: doc->StartColorizeJob(1, 25, 228, 31, 0, 0, 0, 0); break;
+    case IDC_ADJUST_GREY: doc->OnImageCommand(32778); break;
+    case IDC_ADJUST_UNDO:
+        doc->Undo();
+        doc->UpdateViews(HINT_IMAGE_REPLACED);
+        break;
+    case IDC_ADJUST_REDO:
+        doc->Redo();
+        doc->UpdateViews(HINT_IMAGE_REPLACED);
+        break;
+    default: break;
+    }
+}
+
+void CMainFrame::OnSliderMoving(CUserMessageEvent& event)
+{
+    const int control = int(event.m_wParam);
+    if (control == IDC_ZOOM_SLIDER) {
+        CTesvanDoc* doc = GetActiveDoc();
+        if (!doc || !doc->m_pImage)
+            return;
+        const float zoom = float(event.m_lParam * 0.01);
+        doc->SetZoom(zoom);
+        char text[32];
+        std::snprintf(text, sizeof text, "%4.0f %%", zoom * 100.0);
+        SetStatusText(wxString::FromUTF8(text), 2);
+        doc->UpdateViews(HINT_IMAGE_REPLACED);
+        return;
+    }
+    if (control == IDC_QUICKFIX_SLIDER && m_nQuickFixKind >= 0)
+        if (CTesvanDoc* doc = GetActiveDoc())
+            EnsurePreviewBackup(doc);
+}
+
+void CMainFrame::OnSliderMoved(CUserMessageEvent& event)
+{
+    const int control = int(event.m_wParam);
+    const int v = int(event.m_lParam);
+    const int cx = m_ptEffectCentre.x, cy = m_ptEffectCentre.y;
+    switch (control) {
+    case IDC_QUICKFIX_SLIDER:
+        if (m_nQuickFixKind >= 0)
+            if (CTesvanDoc* doc = GetActiveDoc()) {
+                EnsurePreviewBackup(doc);
+                StartQuickFixJob(doc, m_nQuickFixKind, v, PHASE_PREVIEW);
+            }
+        return;
+    case IDC_SOFTLIGHT_STRENGTH: case IDC_SOFTSKIN_STRENGTH: m_nEffectValue1 = v; break;
+    case IDC_SOFTLIGHT_OPACITY: case IDC_SOFTSKIN_TOLERANCE: m_nEffectValue2 = v; break;
+    case IDC_SOFTLIGHT_HIGHLIGHT: case IDC_SOFTSKIN_HIGHLIGHT: m_nEffectValue3 = v; break;
+    case IDC_SOFTFOCUS_BLUR:
+        m_nEffectValue1 = v;
+        if (CTesvanDoc* doc = GetActiveDoc())
+            doc->StartSoftFocusJob(cx, cy, v, 0, 0, 5, PHASE_PREVIEW);
+        return;
+    case IDC_SOFTFOCUS_RADIUS:
+        m_nEffectValue2 = v;
+        if (CTesvanDoc* doc = GetActiveDoc())
+            doc->StartSoftFocusJob(cx, cy, 0, v, m_nEffectValue3, 6, PHASE_PREVIEW);
+        return;
+    case IDC_SOFTFOCUS_FEATHER:
+        m_nEffectValue3 = v;
+        if (CTesvanDoc* doc = GetActiveDoc())
+            doc->StartSoftFocusJob(cx, cy, 0, m_nEffectValue2, v, 6, PHASE_PREVIEW);
+        return;
+    case IDC_REVEAL_HUE:
+        m_nEffectValue1 = v;
+        if (CTesvanDoc* doc = GetActiveDoc())
+            doc->StartColorRevealJob(cx, cy, v, 0, 0, 5, PHASE_PREVIEW);
+        return;
+    case IDC_REVEAL_RADIUS:
+        m_nEffectValue2 = v;
+        if (CTesvanDoc* doc = GetActiveDoc())
+            doc->StartColorRevealJob(cx, cy, 0, v, m_nEffectValue3, 6, PHASE_PREVIEW);
+        return;
+    case IDC_REVEAL_FEATHER:
+        m_nEffectValue3 = v;
+        if (CTesvanDoc* doc = GetActiveDoc())
+            doc->StartColorRevealJob(cx, cy, 0, m_nEffectValue2, v, 6, PHASE_PREVIEW);
+        return;
+    default:
+        return;
+    }
+    CTesvanDoc* doc = GetActiveDoc();
+    if (!doc)
+        return;
+    if (control == IDC_SOFTLIGHT_STRENGTH || control == IDC_SOFTLIGHT_OPACITY || control == IDC_SOFTLIGHT_HIGHLIGHT) {
+        EnsurePreviewBackup(doc);
+        doc->StartSoftLightJob(m_nEffectValue1, m_nEffectValue2, m_nEffectValue3, PHASE_PREVIEW);
+        return;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
+        if (!doc->m_pPreviewBackup)
+            doc->SavePreviewBackup();
+        // A new tolerance chooses the skin again.
+        if (control == IDC_SOFTSKIN_TOLERANCE && doc->m_pPreviewBackup->SelectionIsValid())
+            doc->m_pPreviewBackup->SelectionDelete();
+    }
+    doc->StartSoftSkinJob(m_nEffectValue1, int(m_crSkinColor), m_nEffectValue2, m_nEffectValue3, PHASE_FINAL_PREVIEW);
+}
+
+void CMainFrame::OnColorizePreview(CUserMessageEvent& event)
+{
+    CTesvanDoc* doc = GetActiveDoc();
+    if (!doc)
+        return;
+    EnsurePreviewBackup(doc);
+    const COLORREF colour = COLORREF(event.m_lParam);
+    RGBQUAD rgb{BYTE((colour >> 16) & 0xFF), BYTE((colour >> 8) & 0xFF), BYTE(colour & 0xFF), 0};
+    const RGBQUAD hsl = PxImage::RGBtoHSL(rgb);
+    doc->StartColorizeJob(1, hsl.rgbRed, hsl.rgbGreen, event.m_wParam ? 100 : 50, 0, 0, 0, PHASE_PREVIEW);
+}

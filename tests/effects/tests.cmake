@@ -1,0 +1,14 @@
+# The photo effects through the real program: the designer started on a display of its own
+# with the accessibility bus, its panel buttons found as a screen reader finds them, its
+# sliders dragged and its screen read; the saved results compared with the library's own.
+if(NOT TARGET Tesvan)
+    return()
+endif()
+set(effects_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/effects)
+add_executable(effect_reference ${effects_tests_dir}/effect_reference.cpp)
+target_link_libraries(effect_reference PRIVATE imaging)
+add_test(NAME effects_gui
+         COMMAND xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" dbus-run-session --
+                 /usr/bin/python3 ${effects_tests_dir}/effects_gui.py ${CMAKE_BINARY_DIR}/bin
+                 $<TARGET_FILE:effect_reference>)
+set_tests_properties(effects_gui PROPERTIES LABELS shell TIMEOUT 180)
