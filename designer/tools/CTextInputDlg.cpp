@@ -241,6 +241,7 @@ wxSizer* CTextInputDlg::CreateFontRows()
     auto* face = new wxBoxSizer(wxHORIZONTAL);
     face->Add(new wxStaticText(this, wxID_ANY, U("字体:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     m_pFace = new wxComboBox(this, IDC_FACE, "", wxDefaultPosition, wxSize(60, -1), 0, nullptr, wxCB_DROPDOWN);
+    TextPanelArt::SetAccessibleName(m_pFace, U("字体"));
     face->Add(m_pFace, 1);
     rows->Add(face, 0, wxEXPAND | wxTOP, 2);
     m_pFaceNote = new wxStaticText(this, wxID_ANY, "");
@@ -469,8 +470,7 @@ void CTextInputDlg::ShowForLayer(CTesvanView* view, PxImage* layer)
     m_pView = view;
     m_pLayer = layer;
     LoadTextLayer();
-    Show();
-    m_pText->SetFocus();
+    ShowOnTop();
 }
 
 void CTextInputDlg::ShowForView(CTesvanView* view)
@@ -483,8 +483,19 @@ void CTextInputDlg::ShowForView(CTesvanView* view)
     PxImage* image = view->GetImage();
     if (image && image->GetNumLayers() > 0)
         OnNextTextLayer();
+    ShowOnTop();
+}
+
+// The click that showed the panel may still bring the main window forward; the panel, a tool
+// window over it, stays above it.
+void CTextInputDlg::ShowOnTop()
+{
     Show();
     m_pText->SetFocus();
+    CallAfter([this] {
+        if (IsShown())
+            Raise();
+    });
 }
 
 void CTextInputDlg::RedrawView()

@@ -109,6 +109,7 @@ private:
     void FillFaceList();
     void PlaceAtScreenEdge();
     void InstallHooks();
+    void ShowOnTop();
     static const NumberField* FieldOfEdit(int edit);
     static const NumberField* FieldOfSpin(int spin);
 
