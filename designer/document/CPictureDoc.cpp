@@ -133,6 +133,15 @@ void CPictureDoc::PushUndo()
     }
 }
 
+void CPictureDoc::DropLastUndo()
+{
+    if (m_nUndoLevel <= 0)
+        return;
+    m_nUndoLevel--;
+    delete m_undo[m_nUndoLevel];
+    m_undo[m_nUndoLevel] = nullptr;
+}
+
 void CPictureDoc::FreeUndo()
 {
     for (PxImage*& slot : m_undo) {
@@ -273,6 +282,7 @@ void CPictureDoc::OnAddText()
         return;
     m_nToolMode = TOOL_TEXT;
     DocShell()->ShowTextPanel(*this);
+    DocShell()->StopTextToolBlink();
 }
 
 void CPictureDoc::OnCrop()

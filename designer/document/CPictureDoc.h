@@ -101,6 +101,8 @@ public:
 
     // Undo ring.
     void PushUndo();
+    // Takes back the last step PushUndo stored, when the change it was made for did not happen.
+    void DropLastUndo();
     void FreeUndo();
     void Undo();
     void Redo();

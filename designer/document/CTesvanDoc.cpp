@@ -4,6 +4,7 @@
 #include "PxImage.h"
 
 #include <wx/filename.h>
+#include <wx/mdi.h>
 #include <wx/thread.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTesvanDoc, wxDocument);
@@ -19,6 +20,7 @@ CTesvanDoc::CTesvanDoc()
 {
     BindImageCommands();
     BindLayerCommands();
+    BindSmallCommands();
 }
 
 int GetViewHint(const wxObject* hint)
@@ -81,9 +83,17 @@ std::string CTesvanDoc::GetPathName() const
     return GetFilename().utf8_string();
 }
 
+// The frames of the views (the tabs of the main window) show the new title at once.
 void CTesvanDoc::SetDocTitle(const std::string& title)
 {
     SetTitle(wxString::FromUTF8(title));
+    for (wxView* view : GetViewsVector()) {
+        wxWindow* frame = view->GetFrame();
+        if (auto* child = wxDynamicCast(frame, wxMDIChildFrame))
+            child->SetTitle(GetUserReadableName());
+        else if (frame)
+            view->OnChangeFilename();
+    }
 }
 
 std::string CTesvanDoc::GetDocTitle() const

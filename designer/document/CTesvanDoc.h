@@ -92,5 +92,7 @@ private:
     void OnUpdateNeedImage(wxUpdateUIEvent& event);
     // The image commands and their update handler (CTesvanDocImage.cpp).
     void BindImageCommands();
+    // Copy, duplicate, zoom, tools, crop and the other small commands (CTesvanDocCommands.cpp).
+    void BindSmallCommands();
     void OnUpdateImageCommand(wxUpdateUIEvent& event);
 };

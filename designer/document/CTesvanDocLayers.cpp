@@ -112,6 +112,11 @@ void CTesvanDoc::OnUpdateLayerCommand(wxUpdateUIEvent& event)
         event.Enable(IsFirstViewPlayingGif());
     else
         event.Enable(IsLayerCommandEnabled(command));
+    // Commands whose window is not part of the program stay disabled.
+    if ((command == LCMD_EDIT_CUTOUT && !s_layerHooks.openCutoutEditor) ||
+        (command == LCMD_ADD_SHADOW && !s_layerHooks.runShadowDialog) ||
+        (command == LCMD_MAKE_FRAME && !s_layerHooks.openFrameSaveDialog))
+        event.Enable(false);
     switch (command) {
     case LCMD_TOOL_PATH_POLYGON:
     case LCMD_TOOL_PATH_LASSO:

@@ -124,6 +124,8 @@ public:
     virtual void ShowTextPanel(CPictureDoc& doc) = 0;
     // Hides the text panel when it is shown (the text tool was left).
     virtual void HideTextPanel() {}
+    // Stops the tool bar's blinking around the text-tool button.
+    virtual void StopTextToolBlink() {}
     // The adjustment panel's apply (a double click beside every layer while its page shows).
     virtual void ApplyAdjustPanel() {}
     // The main frame's default photo frame, which a picture placed into a fit box gets; null
@@ -144,6 +146,8 @@ public:
     // The please-wait window of an image job: shown unless one is open; it closes itself once
     // isJobRunning answers false.
     virtual void OpenWaitWindow(std::function<bool()> isJobRunning) {}
+    // A job that failed: its message (the image library's text).
+    virtual void ReportJobFailure(const std::string& text) { MessageBox(text); }
     // The document's dialogs of the image commands; each false when cancelled.
     virtual bool RunRotateDialog(CPictureDoc& doc, RotateDlgValues& values) { return false; }
     virtual bool RunResizeDialog(CPictureDoc& doc, ResizeDlgValues& values) { return false; }

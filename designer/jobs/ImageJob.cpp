@@ -154,11 +154,21 @@ private:
             if (phase == PHASE_PREVIEW && params->p5 == CHAINED_PREVIEW)
                 params->p5 = 0;
             EnterPhase(run, phase);
-        } else if (!entry || entry->undo) {
-            m_doc->PushUndo();
         }
+        const bool wasModified = m_doc->IsModified();
+        const bool pushed = !phase && (!entry || entry->undo);
+        if (pushed)
+            m_doc->PushUndo();
         if (entry && entry->run && (params || !entry->needsParams))
             entry->run(run);
+        if (!run.failure.empty()) {
+            if (pushed) {
+                m_doc->DropLastUndo();
+                m_doc->SetModifiedFlag(wasModified);
+            }
+            Notify([&] { m_host->PostJobFailed(run.failure); });
+            return;
+        }
         if (phase == PHASE_RESTORE_KEEP && IsLiveEffect(m_job->nCommand))
             StartCommitTimer();
     }

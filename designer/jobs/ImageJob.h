@@ -79,6 +79,8 @@ public:
     virtual void PostJobStarted(bool showWaitWindow) = 0;
     // WM_IMAGE_JOB_DONE.
     virtual void PostJobDone() = 0;
+    // The job could not do its work: the host shows why.
+    virtual void PostJobFailed(const std::string& text) {}
     // Timer 909: commit the live effect 300 ms from now.
     virtual void PostEffectCommitTimer() = 0;
     // Whether Ctrl is held (the layer-mask job reads it).

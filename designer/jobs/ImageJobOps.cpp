@@ -377,12 +377,17 @@ void Resample(JobRun& run)
     static const PxInterpolation kMethods[8] = {PXI_NEAREST, PXI_NEAREST, PXI_BILINEAR, PXI_BICUBIC,
                                                 PXI_BICUBIC2, PXI_BSPLINE, PXI_LANCZOS, PXI_HERMITE};
     PxImage* t = run.target;
+    bool resampled;
     if (p->p3 == 0)
-        t->Resample(p->p1, p->p2, 1);
+        resampled = t->Resample(p->p1, p->p2, 1);
     else if (p->p3 == 1)
-        t->Resample(p->p1, p->p2, 0);
+        resampled = t->Resample(p->p1, p->p2, 0);
     else
-        t->ResampleEx(p->p1, p->p2, kMethods[std::clamp(p->p3, 2, 7)], PXOF_EDGE, nullptr, false);
+        resampled = t->ResampleEx(p->p1, p->p2, kMethods[std::clamp(p->p3, 2, 7)], PXOF_EDGE, nullptr, false);
+    if (!resampled) {
+        run.failure = t->GetLastError()[0] ? t->GetLastError() : "Resample failed";
+        return;
+    }
     int l = 0, top = 0;
     t->GetLeftTop(l, top);
     t->SetLeftTop(l, top, 0, 0);

@@ -4,6 +4,7 @@
 #include "ImageJob.h"
 
 #include <cstddef>
+#include <string>
 
 class CDocView;
 class CPictureDoc;
@@ -18,6 +19,9 @@ struct JobRun {
     PxImage* target;
     // Set by an operation that chains a preview: the run repeats with the job's new id.
     bool repeat = false;
+    // Set by an operation that could not change the target: why (the library's text). The
+    // worker then takes back the job's undo step and the document stays as it was.
+    std::string failure;
 
     ImageJobParams* Params() const { return job->pParams; }
     // Points the job at another layer (its progress is what the host shows).

@@ -4,12 +4,16 @@
 #include "CChildFrame.h"
 #include "CColorAdjustDlg.h"
 #include "CDockPageBar.h"
+#include "CGifFrameDlg.h"
 #include "CLevelsDlg.h"
 #include "CMainFrame.h"
 #include "CResizeDlg.h"
 #include "CRotateDlg.h"
+#include "CSecondHandMenuDlgBar.h"
 #include "CTesvanView.h"
 #include "CTextInputDlg.h"
+#include "CThreadRunDlg.h"
+#include "CTopHandMenuDlgBar.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
 #include "CTxtzDlg.h"
@@ -17,6 +21,7 @@
 #include "FatalMessage.h"
 #include "ImageCommands.h"
 #include "PxImage.h"
+#include "ShellIds.h"
 
 #include <algorithm>
 
@@ -84,8 +89,59 @@ CMainFrame* MainFrame()
 
 void CDocShellWx::SetStatusProgress(int percent)
 {
-    if (CMainFrame* frame = MainFrame(); frame && frame->m_pStatusProgress)
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pStatusProgress) {
+        frame->m_pStatusProgress->SetSize(frame->ProgressBarRect());
         frame->m_pStatusProgress->SetValue(std::clamp(percent, 0, 100));
+    }
+}
+
+void CDocShellWx::SetZoomSlider(int min, int max, int pos)
+{
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pToolBar)
+        frame->m_pToolBar->SetZoomSlider(min, max, pos);
+}
+
+bool CDocShellWx::IsDesignTabChecked()
+{
+    CMainFrame* frame = MainFrame();
+    return !frame || !frame->m_pTopBar || frame->m_pTopBar->IsTabChecked(IDC_TAB_DESIGN);
+}
+
+void CDocShellWx::CheckDesignTab()
+{
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pTopBar)
+        frame->m_pTopBar->CheckDesignTab();
+}
+
+void CDocShellWx::ShowWebResources(int kind, const std::string& url)
+{
+    if (CMainFrame* frame = MainFrame())
+        frame->ShowWebResources(kind, url);
+}
+
+void CDocShellWx::HideTextPanel()
+{
+    if (g_pTextInputDlg && g_pTextInputDlg->IsShown())
+        g_pTextInputDlg->Hide();
+}
+
+void CDocShellWx::StopTextToolBlink()
+{
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pToolBar)
+        frame->m_pToolBar->StopTextToolBlink();
+}
+
+// One please-wait window at a time, over the main window; it closes when the job ends.
+void CDocShellWx::OpenWaitWindow(std::function<bool()> isJobRunning)
+{
+    if (g_pThreadRunDlg)
+        return;
+    CThreadRunDlg::Open(MainFrame(), std::move(isJobRunning));
+}
+
+void CDocShellWx::ReportJobFailure(const std::string& text)
+{
+    MessageBox(text);
 }
 
 int CDocShellWx::GetResourcePage()
@@ -249,16 +305,37 @@ void CDocShellWx::ShowTextPanel(CPictureDoc& doc)
         g_pTextInputDlg->ShowForView(view);
 }
 
-void CDocShellWx::HideTextPanel()
-{
-    if (g_pTextInputDlg && g_pTextInputDlg->IsShown())
-        g_pTextInputDlg->Hide();
-}
-
 // The double click beside every layer while the adjustment page shows: the panel's "应用".
 void CDocShellWx::ApplyAdjustPanel()
 {
     auto* frame = wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
     if (frame && frame->m_pAdjustPanel)
         frame->m_pAdjustPanel->EndAdjustDocument(true);
+}
+
+void CDocShellWx::OnMakeGif()
+{
+    // Opening the frames of an animation ends on a worker; the maker is made on the window thread.
+    if (!wxIsMainThread()) {
+        wxTheApp->CallAfter([this] { OnMakeGif(); });
+        return;
+    }
+    if (CMainFrame* frame = MainFrame())
+        OpenGifMaker(frame);
+}
+
+bool CDocShellWx::IsGifPanelOpen()
+{
+    return g_pGifFrameDlg != nullptr;
+}
+
+void CDocShellWx::UpdateGifFrameDelays(int from)
+{
+    // A file opened on a worker reports here too; the strip is repainted on the window thread.
+    if (!wxIsMainThread()) {
+        wxTheApp->CallAfter([this, from] { UpdateGifFrameDelays(from); });
+        return;
+    }
+    if (g_pGifFrameDlg)
+        g_pGifFrameDlg->UpdateFrameDelays(from);
 }

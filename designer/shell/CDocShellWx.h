@@ -16,25 +16,26 @@ public:
 
     bool GetMDIClientRect(RECT& out) override;
     SIZE GetScreenSize() override;
-    void SetZoomSlider(int, int, int) override {}
+    void SetZoomSlider(int min, int max, int pos) override;
     void SetStatusText(int pane, const std::string& text) override;
     void SetStatusProgress(int percent) override;
-    bool IsDesignTabChecked() override { return true; }
-    void CheckDesignTab() override {}
+    bool IsDesignTabChecked() override;
+    void CheckDesignTab() override;
     int GetResourcePage() override;
     void ShowResourcePage(int page) override;
-    void ShowWebResources(int, const std::string&) override {}
-    void OnMakeGif() override {}
+    void ShowWebResources(int kind, const std::string& url) override;
+    void OnMakeGif() override;
     void CloseMainWindow() override;
     CPictureDoc* OpenNewDocument() override;
     void RunSoon(std::function<void()> step) override;
-    bool IsGifPanelOpen() override { return false; }
-    void UpdateGifFrameDelays(int) override {}
+    bool IsGifPanelOpen() override;
+    void UpdateGifFrameDelays(int from) override;
     bool IsPhotoPanelVisible() override { return false; }
     void UpdatePhotoCount() override {}
     void ShowTextPanel(CPictureDoc& doc) override;
     void HideTextPanel() override;
     void ApplyAdjustPanel() override;
+    void StopTextToolBlink() override;
     const PxImage* GetDefaultPhotoFrame() override;
     void MessageBox(const std::string& text) override;
     bool PromptForLayeredFile(const std::string& title, const std::string& filter,
@@ -43,6 +44,8 @@ public:
     void ShowJpegOptions(PxImage& image, const std::string& path) override;
     bool SetClipboardDib(const PxImage& image) override;
     void BeginWaitCursor() override;
+    void OpenWaitWindow(std::function<bool()> isJobRunning) override;
+    void ReportJobFailure(const std::string& text) override;
     void EndWaitCursor() override;
     bool RunRotateDialog(CPictureDoc& doc, RotateDlgValues& values) override;
     bool RunResizeDialog(CPictureDoc& doc, ResizeDlgValues& values) override;

@@ -3,7 +3,10 @@
 
 #include "AppGlobals.h"
 #include "CCreateMbDlg.h"
+#include "CDialogBar.h"
 #include "CDockPageBar.h"
+#include "CGifFrameDlg.h"
+#include "CFrameChannel.h"
 #include "CLeftHtmlView.h"
 #include "CMbLoadImageDlg.h"
 #include "CMdiClientWnd.h"
@@ -14,20 +17,26 @@
 #include "CTopHandMenuDlgBar.h"
 #include "CTxtzDlg.h"
 #include "CWindowMaskDlg.h"
+#include "ClipboardImage.h"
 #include "DataFolder.h"
+#include "DesignerMenus.h"
 #include "DesignerProfile.h"
 #include "DesktopShortcut.h"
 #include "FatalMessage.h"
 #include "LayeredFiles.h"
 #include "PxImage.h"
 #include "ShellIds.h"
+#include "WxImageBridge.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <thread>
 
 #include <wx/aui/dockart.h>
+#include <wx/filedlg.h>
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/gauge.h>
@@ -43,6 +52,23 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
     EVT_AUI_PANE_CLOSE(CMainFrame::OnPaneClose)
     EVT_MENU(ID_VIEW_FULLSCREEN, CMainFrame::OnFullScreen)
     EVT_UPDATE_UI(ID_VIEW_FULLSCREEN, CMainFrame::OnUpdateFullScreen)
+    EVT_MENU(ID_FILE_OPEN_MANY, CMainFrame::OnOpenFiles)
+    EVT_MENU(ID_EDIT_PASTE, CMainFrame::OnEditPaste)
+    EVT_UPDATE_UI(ID_EDIT_PASTE, CMainFrame::OnUpdateEditPaste)
+    EVT_MENU(ID_RES_BACKGROUND, CMainFrame::OnResourceCommand)
+    EVT_MENU(ID_RES_TEMPLATE_MATERIALS, CMainFrame::OnResourceCommand)
+    EVT_MENU(ID_RES_SIMPLE_FRAME, CMainFrame::OnResourceCommand)
+    EVT_MENU(ID_RES_FOREGROUND, CMainFrame::OnResourceCommand)
+    EVT_MENU(ID_RES_FRAME_TEMPLATES, CMainFrame::OnResourceCommand)
+    EVT_MENU(ID_RES_HOME, CMainFrame::OnResourceCommand)
+    EVT_UPDATE_UI(ID_RES_BACKGROUND, CMainFrame::OnUpdateEnabled)
+    EVT_UPDATE_UI(ID_RES_TEMPLATE_MATERIALS, CMainFrame::OnUpdateEnabled)
+    EVT_UPDATE_UI(ID_RES_SIMPLE_FRAME, CMainFrame::OnUpdateEnabled)
+    EVT_UPDATE_UI(ID_RES_FOREGROUND, CMainFrame::OnUpdateEnabled)
+    EVT_UPDATE_UI(ID_RES_HOME, CMainFrame::OnUpdateEnabled)
+    EVT_MENU(ID_CLEAR_WEB_PAGES, CMainFrame::OnClearWebPages)
+    EVT_MENU(IDC_TAB_DESIGN, CMainFrame::OnDesignTab)
+    EVT_MENU(IDC_ZOOM_SLIDER, CMainFrame::OnSliderCommand)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -61,20 +87,17 @@ constexpr int kProgressHeight = 17;
 
 const char* const kPageTitles[] = {"素材", "调整", "制套版", "浏览图片"};
 
-// The docking layout takes the size events of an MDI frame for itself; this handler sits in
-// front of it, so the frame's own sizing runs too.
-class CFrameSizeHook : public wxEvtHandler {
-public:
-    explicit CFrameSizeHook(std::function<void(wxSizeEvent&)> onSize) : m_onSize(std::move(onSize))
-    {
-        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-            m_onSize(event);
-            event.Skip();
-        });
-    }
+// The open-many filter of the frame's open command.
+const char* const kOpenManyFilter =
+    "所有支持类型 (.tvc;.tvt;.tvk;.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.tvc;*.tvk;*.tvt;*.jpg;*.jpeg;*.png;*.bmp;*.gif;"
+    "*.tif|TESVAN图像格式 (.tvc)|*.tvc|TESVAN套版 (.tvt)|*.tvt|TESVAN相框 (.tvk)|*.tvk|JPG (.jpg)|*.jpg|PNG "
+    "(.png)|*.png|gif (.gif)|*.gif|tif (.tif)|*.tif|位图 (*.bmp)|*.bmp";
 
-private:
-    std::function<void(wxSizeEvent&)> m_onSize;
+// The resource commands: the kind of resource and the page it shows.
+struct ResourceCommand {
+    int id;
+    int kind;
+    std::string* url;
 };
 
 wxString Utf8(const char* text)
@@ -88,13 +111,17 @@ CMainFrame::CMainFrame() : m_updateTimer(this, TIMER_RUN_UPDATER)
 {
 }
 
+std::function<void(int, const std::string&)> CMainFrame::s_navigateMaterials;
+std::function<void()> CMainFrame::s_startMaterialsHome;
+
 CMainFrame::~CMainFrame()
 {
+    m_pChannel.reset();
     StopBatch();
-    if (m_pSizeHook) {
-        RemoveEventHandler(m_pSizeHook);
-        delete m_pSizeHook;
-    }
+    // The menu bar not shown is ours to delete; the shown one goes with the frame.
+    for (wxMenuBar* bar : {m_pFrameMenu, m_pDocumentMenu})
+        if (bar && bar != GetMenuBar())
+            delete bar;
     m_aui.UnInit();
     delete m_pMdiClient;
     delete m_pDefaultFrame;
@@ -110,8 +137,6 @@ bool CMainFrame::Create(wxDocManager* manager)
     SetBackgroundColour(CMdiClientWnd::Background());
     m_aui.SetManagedWindow(this);
     m_aui.GetArtProvider()->SetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE, 0);
-    m_pSizeHook = new CFrameSizeHook([this](wxSizeEvent& event) { OnSize(event); });
-    PushEventHandler(m_pSizeHook);
     if (!CreateStatusBarPanes() || !CreateBars() || !CreateResourcePane() || !CreateStatusProgress()
         || !CreatePanels())
         return false;
@@ -123,6 +148,8 @@ bool CMainFrame::Create(wxDocManager* manager)
     CreateMenus();
     BindOpenCommands();
     BindEffectHub();
+    BindGifMakerCommands(this);
+    m_pChannel = CFrameChannel::Start(this);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
     SendSizeEvent();
@@ -174,6 +201,7 @@ bool CMainFrame::CreateBars()
     };
     m_aui.AddPane(m_pTopBar, bar("topbar", 0, CTopHandMenuDlgBar::kHeight));
     m_aui.AddPane(m_pToolBar, bar("toolbar", 1, CSecondHandMenuDlgBar::kHeight));
+    m_pToolBar->m_onZoomSlider = [this](int pos) { OnZoomSliderMoving(pos); };
     return true;
 }
 
@@ -189,6 +217,7 @@ bool CMainFrame::CreateResourcePane()
             UpdateLayout();
         }
     };
+    CDialogBar::SetAccessibleName(m_pResourcePane, Utf8(kResourcePaneTitle));
     m_aui.AddPane(m_pResourcePane, wxAuiPaneInfo().Name("resources").Caption(Utf8(kResourcePaneTitle))
                                        .Left().Layer(1).BestSize(300, 500).MinSize(200, 200)
                                        .Gripper(true).CloseButton(true).Dockable(true));
@@ -202,6 +231,14 @@ bool CMainFrame::CreateStatusProgress()
                                     wxSize(kProgressWidth, kProgressHeight), wxGA_HORIZONTAL | wxGA_SMOOTH);
     m_pStatusProgress->SetBackgroundColour(kStatusBackground);
     m_pStatusProgress->SetValue(0);
+    // The status bar lays its panes out when it is sized: the progress bar follows after.
+    bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] {
+            if (m_pStatusProgress && !IsIconized())
+                m_pStatusProgress->SetSize(ProgressBarRect());
+        });
+    });
     return true;
 }
 
@@ -217,9 +254,11 @@ bool CMainFrame::CreatePanels()
         return false;
     wxWindow* pages[] = {m_pMaterialsView, m_pAdjustPanel, m_pTemplatePanel, m_pPhotoPanel};
     wxBitmap icon = CDockPageBar::MakePageIcon();
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < 4; i++) {
         if (!m_pResourcePane->AddPage(pages[i], Utf8(kPageTitles[i]), icon))
             return false;
+        CDialogBar::SetAccessibleName(pages[i], Utf8(kPageTitles[i]));
+    }
     return true;
 }
 
@@ -241,29 +280,23 @@ bool CMainFrame::LoadDefaultFrame()
 
 void CMainFrame::CreateMenus()
 {
-    auto* file = new wxMenu;
-    file->Append(wxID_OPEN, Utf8("打开...\tCtrl+O"));
-    file->Append(wxID_SAVE, Utf8("保存\tCtrl+S"));
-    file->Append(wxID_SAVEAS, Utf8("另存为...\tCtrl+Shift+S"));
-    file->AppendSeparator();
-    file->Append(ID_FILE_CLOSE_ALL, Utf8("关闭所有"));
-    file->AppendSeparator();
-    file->Append(ID_FILE_PRINT_SETUP, Utf8("打印设置..."));
-    file->AppendSeparator();
-    file->Append(wxID_EXIT, Utf8("退出(&X)"));
-    auto* view = new wxMenu;
-    view->AppendCheckItem(ID_VIEW_FULLSCREEN, Utf8("全屏显示"));
-    auto* help = new wxMenu;
-    help->Append(ID_APP_ABOUT, Utf8("&关于 Tesvan..."));
-    auto* bar = new wxMenuBar;
-    bar->Append(file, Utf8("文件(&F)"));
-    bar->Append(view, Utf8("查看(&V)"));
-    bar->Append(help, Utf8("帮助(&H)"));
-    SetMenuBar(bar);
+    std::vector<wxMenu*> recent;
+    m_pFrameMenu = BuildMenuBar(FrameMenus(), &recent);
+    m_pDocumentMenu = BuildMenuBar(DocumentMenus(), &recent);
+    SetMenuBar(m_pFrameMenu);
     if (wxDocManager* manager = GetDocumentManager()) {
-        manager->FileHistoryUseMenu(file);
-        manager->FileHistoryAddFilesToMenu(file);
+        for (wxMenu* menu : recent) {
+            manager->FileHistoryUseMenu(menu);
+            manager->FileHistoryAddFilesToMenu(menu);
+        }
     }
+}
+
+void CMainFrame::SwapMenus()
+{
+    wxMenuBar* wanted = GetActiveChild() ? m_pDocumentMenu : m_pFrameMenu;
+    if (wanted && GetMenuBar() != wanted)
+        SetMenuBar(wanted);
 }
 
 CTesvanDoc* CMainFrame::GetActiveDoc() const
@@ -307,12 +340,20 @@ void CMainFrame::UpdateLayout()
     m_aui.Update();
 }
 
-void CMainFrame::OnSize(wxSizeEvent&)
+wxRect CMainFrame::ProgressBarRect() const
 {
-    if (IsIconized())
-        return;
-    if (m_pStatusProgress)
-        m_pStatusProgress->Move(ProgressBarX(GetClientSize().x), kProgressTop);
+    wxRect r(ProgressBarX(GetClientSize().x), kProgressTop, kProgressWidth, kProgressHeight);
+    wxStatusBar* bar = GetStatusBar();
+    wxRect pane;
+    if (bar && bar->GetFieldRect(0, pane)) {
+        // The first pane stretches; the bar keeps inside it, narrower when the pane is.
+        const int right = pane.GetRight() - 2;
+        if (r.GetRight() > right)
+            r.x = std::max(pane.x + 2, right - kProgressWidth + 1);
+        r.width = std::max(0, std::min(kProgressWidth, right - r.x + 1));
+        r.y = pane.y + std::max(0, (pane.height - kProgressHeight) / 2);
+    }
+    return r;
 }
 
 void CMainFrame::OpenMask()
@@ -424,6 +465,227 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
     UpdateIndicators();
+    SwapMenus();
+    FollowZoom();
+    // The menus show their commands' states also while closed (screen readers read them).
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_menusUpdated > std::chrono::milliseconds(300)) {
+        m_menusUpdated = now;
+        DoMenuUpdates();
+    }
+}
+
+// ---- Commands of the frame ----
+
+const std::vector<int>& CMainFrame::CommandsOfAbsentWindows()
+{
+    static const std::vector<int> ids = {
+        ID_BATCH_THUMBNAILS, ID_START_WIZARD,   ID_VIEW_HISTOGRAM, ID_ZOOM_LABEL,      IDC_TAB_MESSAGES,
+        IDC_TAB_UPLOAD,      IDC_TAB_TEMPLATES, IDC_TAB_STATISTICS, IDC_TAB_TUTORIALS,
+    };
+    return ids;
+}
+
+// An update request nobody answered: the command of a window the program does not have yet is
+// disabled, as a framework disables commands without a handler.
+bool CMainFrame::TryAfter(wxEvent& event)
+{
+    if (wxDocMDIParentFrame::TryAfter(event))
+        return true;
+    if (event.GetEventType() != wxEVT_UPDATE_UI)
+        return false;
+    const std::vector<int>& absent = CommandsOfAbsentWindows();
+    const bool disable = std::find(absent.begin(), absent.end(), event.GetId()) != absent.end() ||
+                         IsDocumentOnlyCommand(event.GetId());
+    if (!disable)
+        return false;
+    static_cast<wxUpdateUIEvent&>(event).Enable(false);
+    return true;
+}
+
+// A command of the document menu or the tool bar that the frame menu lacks: without an active
+// document nobody answers it.
+bool CMainFrame::IsDocumentOnlyCommand(int id)
+{
+    static const std::set<int> ids = [] {
+        std::set<int> frame, document;
+        for (const MenuItemDef* item : AllMenuCommands(FrameMenus()))
+            frame.insert(DesignerCommandId(item->number));
+        for (const MenuItemDef* item : AllMenuCommands(DocumentMenus()))
+            document.insert(DesignerCommandId(item->number));
+        for (const auto& button : CSecondHandMenuDlgBar::kButtons)
+            document.insert(DesignerCommandId(button.number));
+        std::set<int> only;
+        for (int d : document)
+            if (!frame.count(d))
+                only.insert(d);
+        return only;
+    }();
+    return ids.count(id) != 0;
+}
+
+void CMainFrame::OnUpdateEnabled(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+}
+
+// Every chosen picture or layered document opens as a document of its own.
+void CMainFrame::OnOpenFiles(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, Utf8("打开"), wxString(), wxString(), Utf8(kOpenManyFilter),
+                        wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    m_strOpenList.clear();
+    for (const wxString& path : paths)
+        m_strOpenList += (m_strOpenList.empty() ? "" : ",") + path.utf8_string();
+    auto* app = dynamic_cast<CTesvanApp*>(wxTheApp);
+    for (const wxString& path : paths) {
+        if (wxDocManager* manager = GetDocumentManager())
+            manager->CreateDocument(path, wxDOC_SILENT);
+        if (app)
+            app->m_nDocNumber++;
+    }
+    m_strOpenList.clear();
+}
+
+// A new document holds the clipboard's picture; without one the document stays empty.
+void CMainFrame::OnEditPaste(wxCommandEvent&)
+{
+    wxDocManager* manager = GetDocumentManager();
+    auto* doc = manager ? dynamic_cast<CTesvanDoc*>(manager->CreateDocument(wxString(), wxDOC_NEW)) : nullptr;
+    if (!doc)
+        return;
+    std::unique_ptr<ClipboardImage> clipboard = CreateSystemClipboardImage();
+    std::vector<uint8_t> dib = clipboard ? clipboard->GetDib() : std::vector<uint8_t>();
+    if (!dib.empty()) {
+        auto image = std::make_unique<PxImage>();
+        if (image->CreateFromHANDLE(dib)) {
+            delete doc->m_pImage;
+            doc->m_pImage = image.release();
+        }
+    }
+    auto* app = dynamic_cast<CTesvanApp*>(wxTheApp);
+    const int number = app ? app->m_nDocNumber : 1;
+    doc->SetDocTitle("来自粘贴_" + std::to_string(number));
+    if (app)
+        app->m_nDocNumber++;
+    doc->SetFilename(wxString::FromUTF8(g_strAppFolder + "来自粘贴_" + std::to_string(number + 1) + ".tvc"), false);
+    doc->UpdateViews(HINT_IMAGE_REPLACED);
+    doc->UpdateStatusBar();
+}
+
+void CMainFrame::OnUpdateEditPaste(wxUpdateUIEvent& event)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_clipboardAsked > std::chrono::milliseconds(500)) {
+        m_clipboardAsked = now;
+        std::unique_ptr<ClipboardImage> clipboard = CreateSystemClipboardImage();
+        m_bClipboardPicture = clipboard && clipboard->HasImage();
+    }
+    event.Enable(m_bClipboardPicture);
+}
+
+void CMainFrame::OnResourceCommand(wxCommandEvent& event)
+{
+    const ResourceCommand commands[] = {
+        {ID_RES_BACKGROUND, 4, &g_strUrlBk},         {ID_RES_TEMPLATE_MATERIALS, 9, &g_strUrlMb},
+        {ID_RES_SIMPLE_FRAME, 0, &g_strUrlFrame},    {ID_RES_FOREGROUND, 1, &g_strUrlQFrame},
+        {ID_RES_FRAME_TEMPLATES, 10, &g_strUrlTvk},
+    };
+    if (event.GetId() == ID_RES_HOME) {
+        ShowResourcePage(PAGE_MATERIALS);
+        if (s_startMaterialsHome)
+            s_startMaterialsHome();
+        return;
+    }
+    for (const ResourceCommand& c : commands)
+        if (c.id == event.GetId())
+            ShowWebResources(c.kind, *c.url);
+}
+
+void CMainFrame::ShowWebResources(int kind, const std::string& url)
+{
+    wxAuiPaneInfo& pane = m_aui.GetPane(m_pResourcePane);
+    if (pane.IsOk() && !pane.IsShown()) {
+        pane.Show();
+        UpdateLayout();
+    }
+    if (m_pResourcePane->GetActivePage() != PAGE_MATERIALS)
+        m_pResourcePane->SetActivePage(PAGE_MATERIALS);
+    if (s_navigateMaterials)
+        s_navigateMaterials(kind, url);
+}
+
+// Deletes the saved site pages (htm and html files, in any case) under "res/" of the program
+// folder, on a worker; nothing is reported.
+void CMainFrame::OnClearWebPages(wxCommandEvent&)
+{
+    std::string root = g_strAppFolder + "res/";
+    std::thread([root] {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            std::string ext = it->path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::error_code fileError;
+            if ((ext == ".htm" || ext == ".html") && it->is_regular_file(fileError))
+                std::filesystem::remove(it->path(), fileError);
+        }
+    }).detach();
+}
+
+// The design tab closes the embedded browser (when it runs) and stays checked.
+void CMainFrame::OnDesignTab(wxCommandEvent&)
+{
+    m_pTopBar->CheckDesignTab();
+}
+
+// The slider's own id reaches the frame as a command: nothing to do.
+void CMainFrame::OnSliderCommand(wxCommandEvent&)
+{
+}
+
+void CMainFrame::OnZoomSliderMoving(int pos)
+{
+    CTesvanDoc* doc = GetActiveDoc();
+    if (!doc)
+        return;
+    const float zoom = float(pos * 0.01);
+    doc->SetZoom(zoom);
+    char text[32];
+    std::snprintf(text, sizeof text, "%4.0f %%", zoom * 100.0);
+    SetStatusText(wxString::FromUTF8(text), 2);
+    if (doc->m_pImage)
+        doc->m_pImage->SetShowZoom(zoom);
+    doc->UpdateViews(HINT_IMAGE_REPLACED);
+}
+
+void CMainFrame::FollowZoom()
+{
+    CTesvanDoc* doc = GetActiveDoc();
+    if (!doc || !m_pToolBar)
+        return;
+    const int pos = int(doc->GetZoom() * 100.0f + 0.5f);
+    if (pos != m_pToolBar->GetZoomSliderPos())
+        m_pToolBar->ShowZoom(pos);
+}
+
+void CMainFrame::SetActiveToolMode(int mode)
+{
+    if (CTesvanDoc* doc = GetActiveDoc())
+        doc->m_nToolMode = mode;
+}
+
+void CMainFrame::RunActiveDocumentCommand(int number)
+{
+    if (!GetActiveDoc())
+        return;
+    wxCommandEvent command(wxEVT_MENU, DesignerCommandId(number));
+    command.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(command);
 }
 
 void CMainFrame::SaveSettings()

@@ -8,9 +8,12 @@
 #include "WinTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <string>
+#include <vector>
 
 #include <wx/aui/framemanager.h>
 #include <wx/docmdi.h>
@@ -18,6 +21,7 @@
 
 class CCreateMbDlg;
 class CDockPageBar;
+class CFrameChannel;
 class CLeftHtmlView;
 class CMbLoadImageDlg;
 class CMdiClientWnd;
@@ -52,8 +56,32 @@ public:
     bool GetMDIClientRect(RECT* rect) const;
     // Shows the resource pane when hidden and activates the page.
     void ShowResourcePage(int page);
-    // The x of the status progress bar for a frame client width.
+    // Shows the pane on the materials page and lets the materials view show the resource
+    // page of the kind.
+    void ShowWebResources(int kind, const std::string& url);
+    // The materials view's navigation to a resource page of a kind; unset while the
+    // materials pane has none.
+    static std::function<void(int kind, const std::string& url)> s_navigateMaterials;
+    // The materials view's home page (timer of the materials pane); unset while it has none.
+    static std::function<void()> s_startMaterialsHome;
+    // The active document's tool, and its layer order (the template panel's buttons run the
+    // document's commands 32977 to 32980 through it).
+    void SetActiveToolMode(int mode);
+    void RunActiveDocumentCommand(int number);
+    // The tool bar's zoom slider moved to a percentage: the active document shows that zoom.
+    void OnZoomSliderMoving(int pos);
+    // The x and width of the status progress bar: at x = max(client width − 460, 200), kept
+    // inside the stretching first pane so the panes beside it stay readable.
     static int ProgressBarX(int clientWidth);
+    wxRect ProgressBarRect() const;
+    // Commands whose windows are not part of the program yet: their items and buttons stay
+    // disabled until a handler of theirs answers their update requests.
+    static const std::vector<int>& CommandsOfAbsentWindows();
+    static bool IsDocumentOnlyCommand(int id);
+    // The menu bar shown while no picture is open, and the one shown while a document is
+    // active.
+    wxMenuBar* GetFrameMenuBar() const { return m_pFrameMenu; }
+    wxMenuBar* GetDocumentMenuBar() const { return m_pDocumentMenu; }
     // Opens the mask over the top of the frame (ending one still open) and closes it.
     void OpenMask();
     void CloseMask();
@@ -117,6 +145,7 @@ public:
 
 protected:
     wxMDIClientWindow* OnCreateClient() override;
+    bool TryAfter(wxEvent& event) override;
 
 private:
     // Binds the effect hub's messages and the view's picker hooks.
@@ -151,14 +180,32 @@ private:
     void OnPaneClose(wxAuiManagerEvent& event);
     void OnFullScreen(wxCommandEvent& event);
     void OnUpdateFullScreen(wxUpdateUIEvent& event);
+    void OnOpenFiles(wxCommandEvent& event);
+    void OnEditPaste(wxCommandEvent& event);
+    void OnUpdateEditPaste(wxUpdateUIEvent& event);
+    void OnResourceCommand(wxCommandEvent& event);
+    void OnUpdateEnabled(wxUpdateUIEvent& event);
+    void OnClearWebPages(wxCommandEvent& event);
+    void OnDesignTab(wxCommandEvent& event);
+    void OnSliderCommand(wxCommandEvent& event);
+    // The document menu while a document's frame is active, else the frame menu.
+    void SwapMenus();
+    // The slider follows the active document's zoom.
+    void FollowZoom();
 
     wxAuiManager m_aui;
-    wxEvtHandler* m_pSizeHook = nullptr;
+    std::unique_ptr<CFrameChannel> m_pChannel;
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
     int m_nIndicatorState = -1;
     std::thread m_batchThread;
     std::atomic<bool> m_bStopBatch{false};
+    wxMenuBar* m_pFrameMenu = nullptr;
+    wxMenuBar* m_pDocumentMenu = nullptr;
+    // Whether the clipboard holds a picture, asked at most every half second.
+    bool m_bClipboardPicture = false;
+    std::chrono::steady_clock::time_point m_clipboardAsked;
+    std::chrono::steady_clock::time_point m_menusUpdated;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -9,6 +9,7 @@
 #include "CRegistry.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
+#include "CKTDlg.h"
 #include "CTvkSaveDlg.h"
 #include "CWelcomeDlg.h"
 #include "DataFolder.h"
@@ -39,7 +40,11 @@ extern char** environ;
 #include <wx/docview.h>
 #include <wx/fileconf.h>
 #include <wx/filehistory.h>
+#include <wx/clipbrd.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/translation.h>
 #include <wx/utils.h>
 
 namespace fs = std::filesystem;
@@ -101,13 +106,32 @@ CTesvanApp::CTesvanApp()
 
 CTesvanApp::~CTesvanApp()
 {
+    CTesvanView::s_pTemplateLogo = nullptr;
     delete g_pTemplateLogo;
     g_pTemplateLogo = nullptr;
+}
+
+// With the system's Chinese locale the toolkit and GTK both translate their texts; without it
+// the toolkit's own catalog still gives its dialogs Chinese texts.
+void CTesvanApp::SetUpLocale()
+{
+    wxLogNull quiet;
+    if (wxLocale::IsAvailable(wxLANGUAGE_CHINESE_SIMPLIFIED)) {
+        m_pLocale = std::make_unique<wxLocale>();
+        if (m_pLocale->Init(wxLANGUAGE_CHINESE_SIMPLIFIED))
+            return;
+        m_pLocale.reset();
+    }
+    auto* translations = new wxTranslations;
+    translations->SetLanguage(wxLANGUAGE_CHINESE_SIMPLIFIED);
+    translations->AddStdCatalog();
+    wxTranslations::Set(translations);
 }
 
 bool CTesvanApp::InitInstance()
 {
     SetAppName("Tesvan");
+    SetUpLocale();
     LoadProfile();
 
     g_strAppFolder = DataFolder::UserFolder();
@@ -133,6 +157,7 @@ bool CTesvanApp::InitInstance()
     SetDocShell(m_pDocShell);
     BindDialogCommands();
     CTesvanDoc::s_layerHooks.openFrameSaveDialog = [](CTesvanDoc*) { CTvkSaveDlg::OpenFrameMaking(); };
+    InstallCutoutEditorHook();
     if (wxConfigBase* config = wxConfigBase::Get()) {
         config->SetPath("/Recent File List");
         m_pDocManager->FileHistoryLoad(*config);
@@ -152,6 +177,7 @@ bool CTesvanApp::InitInstance()
 
     g_pTemplateLogo = new PxImage;
     g_pTemplateLogo->Load((g_strAppFolder + "mblogo.png").c_str(), PXIMAGE_FORMAT_PNG);
+    CTesvanView::s_pTemplateLogo = g_pTemplateLogo;
 
     std::string commandLine = RawCommandLine();
     PruneRecentFiles();
@@ -194,6 +220,10 @@ void CTesvanApp::ExitInstance()
     m_bQuitting = true;
     if (m_siteCheck.joinable())
         m_siteCheck.join();
+    // A copied picture stays on the clipboard after the program ends: a clipboard manager
+    // takes it over.
+    if (wxTheClipboard)
+        wxTheClipboard->Flush();
     if (wxConfigBase* config = wxConfigBase::Get()) {
         WriteUrlSection(*config);
         if (m_pDocManager) {
@@ -419,20 +449,17 @@ bool CTesvanApp::RunFileDialog(const ImagePromptProposal& proposal, long flags, 
     wxFileDialog dialog(GetTopWindow(), wxString::FromUTF8(proposal.title), proposed.GetPath(),
                         proposed.GetFullName(), ToDialogFilter(proposal.filter), style | flags);
     dialog.SetFilterIndex(filterIndex - 1);
+    // The proposed name carries the extension of the proposed format (the toolkit would put
+    // the first pattern of the list's first row there).
+    if (!open)
+        dialog.SetFilename(wxString::FromUTF8(
+            NameForSaveRow(proposed.GetFullName().utf8_string(), filterIndex, proposal.defaultExt)));
     if (dialog.ShowModal() != wxID_OK)
         return false;
     filterIndex = dialog.GetFilterIndex() + 1;
-    wxFileName chosen(dialog.GetPath());
-    if (!open && chosen.GetExt().empty()) {
-        // A name typed without extension takes the one of the chosen format.
-        std::string ext = proposal.defaultExt;
-        std::string patterns = GetExtensionOfType(GetTypeOfFilterIndex(filterIndex - 1, open));
-        if (GetTypeOfFilterIndex(filterIndex - 1, open) != -1 && patterns.size() > 2)
-            ext = patterns.substr(2, patterns.find(';') == std::string::npos ? std::string::npos
-                                                                             : patterns.find(';') - 2);
-        if (!ext.empty())
-            chosen.SetExt(wxString::FromUTF8(ext));
-    }
-    path = chosen.GetFullPath().utf8_string();
+    path = dialog.GetPath().utf8_string();
+    // The written format follows the chosen row.
+    if (!open)
+        path = NameForSaveRow(path, filterIndex, proposal.defaultExt);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "PxImage.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@ class CMainFrame;
 class CWelcomeDlg;
 class wxDocManager;
 class wxDocTemplate;
+class wxLocale;
 
 class CTesvanApp : public wxApp, public CTesvanAppBase {
 public:
@@ -62,6 +64,8 @@ protected:
                        std::string& path, int& filterIndex) override;
 
 private:
+    // The toolkit's own texts (stock buttons, the save prompt, file dialogs) in Chinese.
+    void SetUpLocale();
     bool StartPendingUpdate();
     bool ShowSplash();
     bool ReadRegistry();
@@ -77,6 +81,7 @@ private:
     void OnFileCloseAll(wxCommandEvent& event);
 
     CDocShellWx* m_pDocShell = nullptr;
+    std::unique_ptr<wxLocale> m_pLocale;
     std::thread m_siteCheck;
     std::atomic<bool> m_bQuitting{false};   // ends the site check's reads
     static inline bool s_bEndedForUpdate = false;

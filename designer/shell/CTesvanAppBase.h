@@ -53,6 +53,11 @@ public:
     };
     ImagePromptProposal ProposeImageFile(const std::string& path, bool open, const int* type);
 
+    // A saved file's name follows the chosen row of the save list: a name whose extension is
+    // not one of the row's patterns gets the row's first extension; the row of all pictures
+    // keeps a known extension and gives a name without one the default extension.
+    static std::string NameForSaveRow(const std::string& path, int filterIndex, const std::string& defaultExt);
+
     // The per-user data folder that stands for the program folder: $TESVAN_HOME when set,
     // else $XDG_DATA_HOME/tesvan (~/.local/share/tesvan); with a trailing '/'.
     static std::string DefaultAppFolder();

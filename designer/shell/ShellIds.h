@@ -5,14 +5,58 @@
 
 #include <wx/defs.h>
 
-// Commands of the application and the main frame, as wx ids.
+// The wx id of a command number of the program's menus and bars: the framework's own commands
+// (new, save, copy, paste, undo ...) take wx's stock ids, which the framework's handlers know;
+// every other number is CommandId's.
+constexpr int DesignerCommandId(int number)
+{
+    switch (number) {
+    case 57603: return wxID_SAVEAS;        // "另存为": the layered Save As
+    case 57604: return wxID_SAVE;          // "保存": the image Save
+    case 57606: return wxID_PRINT_SETUP;
+    case 57634: return wxID_COPY;
+    case 57637: return wxID_PASTE;
+    case 57643: return wxID_UNDO;
+    case 57644: return wxID_REDO;
+    case 57664: return wxID_ABOUT;
+    case 57665: return wxID_EXIT;
+    default: return CommandId(number);
+    }
+}
+
+// Commands of the application and the main frame, as wx ids. The new-picture command keeps its
+// own number: the framework's new-document handler would open a document without a picture.
 enum : int {
-    ID_FILE_NEW = wxID_NEW,
+    ID_FILE_NEW = CommandId(57600),
     ID_APP_ABOUT = wxID_ABOUT,
     ID_FILE_PRINT_SETUP = wxID_PRINT_SETUP,
+    ID_EDIT_PASTE = wxID_PASTE,
     ID_FILE_CLOSE_ALL = CommandId(32791),
     ID_VIEW_FULLSCREEN = CommandId(32872),
+    ID_VIEW_HISTOGRAM = CommandId(32876),
     ID_FILE_OPEN_MANY = CommandId(32954),
+    ID_BATCH_THUMBNAILS = CommandId(32964),
+    ID_RES_BACKGROUND = CommandId(33005),
+    ID_RES_TEMPLATE_MATERIALS = CommandId(33064),
+    ID_RES_SIMPLE_FRAME = CommandId(32937),
+    ID_RES_FOREGROUND = CommandId(33000),
+    ID_RES_FRAME_TEMPLATES = CommandId(33085),
+    ID_RES_HOME = CommandId(32962),
+    ID_MAKE_GIF = CommandId(33038),
+    ID_CARTOON_PANEL = CommandId(33045),
+    ID_CLEAR_WEB_PAGES = CommandId(33089),
+    ID_START_WIZARD = CommandId(33091),
+    ID_ZOOM_LABEL = CommandId(32955),
+};
+
+// The top tab bar's tabs.
+enum : int {
+    IDC_TAB_MESSAGES = 1030,
+    IDC_TAB_DESIGN = 1140,
+    IDC_TAB_UPLOAD = 1141,
+    IDC_TAB_TEMPLATES = 1142,
+    IDC_TAB_STATISTICS = 1207,
+    IDC_TAB_TUTORIALS = 1144,
 };
 
 // Windows of the main frame.
@@ -33,10 +77,11 @@ enum : int {
     IDW_STATUS_PROGRESS = 59142,   // beyond wx's window ids: the bar is known by its pointer
 };
 
-// Timers of the main frame.
+// Timers of the main frame and its tool bar.
 enum : int {
     TIMER_RUN_UPDATER = 777,
     TIMER_OPEN_FOUND = 168,
+    TIMER_TEXT_TOOL_BLINK = 555,
 };
 
 // Messages to the main frame.

@@ -22,6 +22,7 @@ namespace {
 // A job of the document began (the host's own message).
 constexpr unsigned WM_IMAGE_JOB_STARTED = 1028;
 constexpr unsigned WM_EFFECT_COMMIT_TIMER = 1029;
+constexpr unsigned WM_IMAGE_JOB_FAILED = 1030;
 
 constexpr const char* kInfoTexts[3] = {" 顶点位置 ", " 矩形大小 ", " 光标坐标 "};
 constexpr COLORREF kInfoTextColour = RGB(147, 147, 147);
@@ -177,6 +178,7 @@ void CViewCanvas::OnJobMessage(wxThreadEvent& event)
     case WM_IMAGE_JOB_PROGRESS: m_pView->OnImageJobProgress(event.GetInt()); break;
     case WM_IMAGE_JOB_STARTED: m_pView->OnImageJobStarted(event.GetInt() != 0); break;
     case WM_EFFECT_COMMIT_TIMER: m_pView->StartEffectCommitTimer(); break;
+    case WM_IMAGE_JOB_FAILED: DocShell()->ReportJobFailure(event.GetString().utf8_string()); break;
     default: event.Skip(); break;
     }
 }
@@ -188,6 +190,7 @@ std::function<bool()> CTesvanView::s_isTextPanelVisible;
 std::function<bool()> CTesvanView::s_isBrowserShown;
 std::function<void(CTesvanView*, PxImage*)> CTesvanView::s_loadTextLayer;
 CTesvanView::PanelHooks CTesvanView::s_panels;
+CTesvanView::GifFrameHooks CTesvanView::s_gifFrames;
 std::function<wxFrame*(wxDocument*, wxView*)> CTesvanView::s_createFrame;
 
 CTesvanView::CTesvanView()
@@ -201,6 +204,8 @@ CTesvanView::~CTesvanView()
 {
     if (s_panels.textPanelViewGone)
         s_panels.textPanelViewGone(this);
+    if (s_gifFrames.remove)
+        s_gifFrames.remove(this);
     if (CTesvanDoc* doc = GetDocument()) {
         if (m_bHostRegistered) {
             CancelImageJobs(doc);
@@ -236,8 +241,17 @@ bool CTesvanView::OnCreate(wxDocument* doc, long)
     frame->SetSize(frame->GetSize());
     frame->Show(true);
     m_initialTimer.StartOnce(500);
+    if (s_gifFrames.add)
+        s_gifFrames.add(this);
     Activate(true);
     return true;
+}
+
+void CTesvanView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)
+{
+    wxView::OnActivateView(activate, activeView, deactiveView);
+    if (activate && s_gifFrames.select)
+        s_gifFrames.select(this);
 }
 
 bool CTesvanView::OnClose(bool deleteWindow)
@@ -327,8 +341,13 @@ void CTesvanView::OnScrolled()
 
 void CTesvanView::OnSize()
 {
+    const RECT before = m_rcImage;
     RECT r;
     GetImageRect(&r, nullptr, true);
+    // The picture is centred anew in the new size; the selection stays on the part of the
+    // picture it framed (a design opened before its frame took its size selects its layer).
+    if (!IsRectEmptyArea(m_tracker.m_rect))
+        OffsetRectBy(m_tracker.m_rect, m_rcImage.left - before.left, m_rcImage.top - before.top);
     m_rcSelectedLayer = RECT{};
     Redraw();
 }
@@ -518,6 +537,8 @@ bool CTesvanView::CanEdit() const
 
 void CTesvanView::OnUpdate(wxView*, wxObject* hintObject)
 {
+    if (s_gifFrames.redraw)
+        s_gifFrames.redraw();
     CTesvanDoc* doc = GetDocument();
     PxImage* image = GetImage();
     const int hint = GetViewHint(hintObject);
@@ -922,6 +943,13 @@ void CTesvanView::PostJobMessage(unsigned message, int wParam)
 void CTesvanView::PostJobStarted(bool showWaitWindow)
 {
     PostJobMessage(WM_IMAGE_JOB_STARTED, showWaitWindow ? 1 : 0);
+}
+
+void CTesvanView::PostJobFailed(const std::string& text)
+{
+    auto* event = new wxThreadEvent(wxEVT_THREAD, int(WM_IMAGE_JOB_FAILED));
+    event->SetString(wxString::FromUTF8(text));
+    wxQueueEvent(m_pCanvas, event);
 }
 
 void CTesvanView::PostJobDone()

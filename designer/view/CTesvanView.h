@@ -134,6 +134,14 @@ public:
         std::function<bool(int command, ImageJobParams& params)> effectSettings;
     };
     static PanelHooks s_panels;
+    // The GIF maker's frame strip, which follows the views while it is open: a view adds its
+    // frame when made, removes it when destroyed, selects it when activated and has it
+    // repainted when its picture changes. Unset while there is no maker.
+    struct GifFrameHooks {
+        std::function<void(CTesvanView*)> add, remove, select;
+        std::function<void()> redraw;
+    };
+    static GifFrameHooks s_gifFrames;
     // Makes the view's frame (the shell's MDI child frame); the view is not made without one.
     static std::function<wxFrame*(wxDocument*, wxView*)> s_createFrame;
     bool IsPlayingGif() const override { return s_panels.isGifPlaying && s_panels.isGifPlaying(this); }
@@ -143,6 +151,7 @@ public:
     void OnDraw(wxDC* dc) override;
     void OnUpdate(wxView* sender, wxObject* hint = nullptr) override;
     bool OnClose(bool deleteWindow) override;
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
     // ---- What the document asks of its views (safe off the user-interface thread) ----
     bool HasWindow() const override;
@@ -171,6 +180,7 @@ public:
     CDocView* JobView() override { return this; }
     void PostJobStarted(bool showWaitWindow) override;
     void PostJobDone() override;
+    void PostJobFailed(const std::string& text) override;
     void PostEffectCommitTimer() override;
     bool IsControlDown() override;
     bool GetSoftLightSettings(ImageJobParams& params) override

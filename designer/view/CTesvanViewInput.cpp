@@ -88,6 +88,11 @@ void CTesvanView::OnKeyDown(wxKeyEvent& event)
     case WXK_RIGHT:
     case WXK_UP:
     case WXK_DOWN:
+        // With Ctrl the arrows are the layer-order accelerators of the menus.
+        if (event.ControlDown()) {
+            event.Skip();
+            return;
+        }
         NudgeSelection(key, event.ShiftDown());
         return;
     default:

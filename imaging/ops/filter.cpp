@@ -851,7 +851,7 @@ bool PxImage::GaussianBlurFor(PxImage& owner, float radius, PxImage* destination
             return false;
     }
     float* rawKernel = nullptr;
-    const long n = GaussianKernel(radius, &rawKernel);
+    const long n = owner.GaussianKernel(radius, &rawKernel);
     std::unique_ptr<float[]> kernel(rawKernel);
     const long h = GetHeight();
 

@@ -20,6 +20,17 @@ void EnsurePngHandler()
         wxImage::AddHandler(new wxPNGHandler);
 }
 
+void EnsureJpegHandler()
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+        wxImage::AddHandler(new wxJPEGHandler);
+}
+
+wxDataFormat JpegFormat()
+{
+    return wxDataFormat(WxClipboardImage::kJpegMime);
+}
+
 // Serves one picture as a BMP file and as PNG bytes.
 class PictureDataObject : public wxDataObject {
 public:
@@ -102,6 +113,50 @@ std::vector<uint8_t> DibOfPng(const std::vector<uint8_t>& png)
     return DibFromRgbRows(image.GetData(), image.GetWidth(), image.GetHeight());
 }
 
+// The size from the first start-of-frame marker, so a huge picture is refused before
+// decoding; false when the bytes are no JPEG stream or hold no frame header.
+bool JpegSize(const std::vector<uint8_t>& jpeg, uint32_t& width, uint32_t& height)
+{
+    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        return false;
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size()) {
+        if (jpeg[pos] != 0xFF)
+            return false;
+        const uint8_t marker = jpeg[pos + 1];
+        if (marker == 0xFF) {
+            pos++;
+            continue;
+        }
+        const size_t length = size_t(jpeg[pos + 2]) << 8 | jpeg[pos + 3];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || pos + 2 + length > jpeg.size())
+                return false;
+            height = uint32_t(jpeg[pos + 5]) << 8 | jpeg[pos + 6];
+            width = uint32_t(jpeg[pos + 7]) << 8 | jpeg[pos + 8];
+            return true;
+        }
+        if (marker == 0xD9 || marker == 0xDA || length < 2)
+            return false;
+        pos += 2 + length;
+    }
+    return false;
+}
+
+std::vector<uint8_t> DibOfJpeg(const std::vector<uint8_t>& jpeg)
+{
+    uint32_t width = 0, height = 0;
+    if (!JpegSize(jpeg, width, height) || width == 0 || height == 0 || uint64_t(width) * height * 4 > kMaxPixelBytes)
+        return {};
+    EnsureJpegHandler();
+    wxMemoryInputStream in(jpeg.data(), jpeg.size());
+    wxImage image;
+    if (!image.LoadFile(in, wxBITMAP_TYPE_JPEG))
+        return {};
+    return DibFromRgbRows(image.GetData(), image.GetWidth(), image.GetHeight());
+}
+
 std::vector<uint8_t> ReadFormat(wxClipboard* cb, const wxDataFormat& format)
 {
     wxCustomDataObject data(format);
@@ -118,7 +173,8 @@ bool WxClipboardImage::HasImage()
     wxClipboard* cb = wxTheClipboard;
     if (!cb->Open())
         return false;
-    bool has = cb->IsSupported(PictureDataObject::Bmp()) || cb->IsSupported(PictureDataObject::Png());
+    bool has = cb->IsSupported(PictureDataObject::Bmp()) || cb->IsSupported(PictureDataObject::Png()) ||
+               cb->IsSupported(JpegFormat());
     cb->Close();
     return has;
 }
@@ -133,6 +189,9 @@ std::vector<uint8_t> WxClipboardImage::GetDib()
         dib = BmpFileToDib(ReadFormat(cb, PictureDataObject::Bmp()));
     if (dib.empty() && cb->IsSupported(PictureDataObject::Png()))
         dib = DibOfPng(ReadFormat(cb, PictureDataObject::Png()));
+    // Some programs offer a photo only as JPEG.
+    if (dib.empty() && cb->IsSupported(JpegFormat()))
+        dib = DibOfJpeg(ReadFormat(cb, JpegFormat()));
     cb->Close();
     return dib;
 }

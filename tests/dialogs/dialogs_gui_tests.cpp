@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -308,6 +310,9 @@ int main(int argc, char** argv)
     if (g_ready)
         wxTheApp->SetExitOnFrameDelete(false);
     const int result = RUN_ALL_TESTS();
+    // Once the file chooser has run, tearing down its display has been seen to bring a SIGTERM
+    // after every test passed; the results are in by then.
+    std::signal(SIGTERM, SIG_IGN);
     if (g_ready)
         wxEntryCleanup();
     return result;

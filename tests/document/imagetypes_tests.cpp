@@ -142,3 +142,27 @@ TEST_F(ImagePrompt, ProgramFolderFollowsTesvanHome)
     EXPECT_TRUE(app->IsInProgramFolder(root + "/DATA/x.tvc"));
     EXPECT_FALSE(app->IsInProgramFolder(root + "/other/x.tvc"));
 }
+
+// The saved name follows the row chosen in the save list (rows: 1 all pictures, 2 BMP, 3 GIF,
+// 4 JPG ...): the format written is the one the list shows.
+TEST(ImageTypes, SavedNameFollowsTheChosenRow)
+{
+    struct Case {
+        const char* path;
+        int row;
+        const char* defaultExt;
+        const char* expected;
+    } cases[] = {
+        {"/p/Tesvan_comred", 4, "jpg", "/p/Tesvan_comred.jpg"},      // proposed without extension
+        {"/p/Tesvan_comred.bmp", 4, "jpg", "/p/Tesvan_comred.jpg"},  // a stray extension goes
+        {"/p/red.jpeg", 4, "jpg", "/p/red.jpeg"},                    // any pattern of the row stays
+        {"/p/red.JPG", 4, "jpg", "/p/red.JPG"},
+        {"/p/red.jpg", 2, "jpg", "/p/red.bmp"},                      // BMP chosen: BMP written
+        {"/p/red.png", 1, "jpg", "/p/red.png"},                      // all pictures: a known name stays
+        {"/p/red", 1, "jpg", "/p/red.jpg"},
+        {"/p/red.emf", 1, "jpg", "/p/red.jpg"},                      // not writable
+        {"/p.d/red", 3, "jpg", "/p.d/red.gif"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTesvanAppBase::NameForSaveRow(c.path, c.row, c.defaultExt), c.expected) << c.path << " " << c.row;
+}

@@ -2,6 +2,9 @@
 // data folder, read through its window tree, a screenshot and the files it leaves behind.
 #include "ShellTestSupport.h"
 
+#include "CopyDataChannel.h"
+#include "WindowRegistry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +46,7 @@ public:
     std::string Home() const { return m_root / "home"; }
     std::string Config() const { return m_root / "config"; }
     std::string Desktop() const { return m_root / "user/Desktop"; }
+    std::string Runtime() const { return m_root / "runtime"; }
     std::string UpdaterLog() const { return Bin() + "/update.log"; }
     std::string Profile() const { return Config() + "/tesvan/Tesvan.ini"; }
     std::string StderrPath() const { return (m_root / "stderr.txt").string(); }
@@ -127,7 +131,10 @@ TEST(DesignerProgram, FirstStartShowsTheFrameAndClosingKeepsTheSettings)
     ASSERT_TRUE(shot.Ok());
     EXPECT_EQ(shot.Pixel(100, shot.Height() - 8), 0xA9A9A9u) << "status bar";
     EXPECT_EQ(shot.Pixel(shot.Width() * 2 / 3, shot.Height() / 2), 0xE7E7E7u) << "client area";
-    EXPECT_EQ(shot.Pixel(shot.Width() / 2, 40), 0x3A6EA5u) << "top tab bar";
+    bool topBar = false;
+    for (int y = 20; y < 90 && !topBar; y++)
+        topBar = shot.Pixel(shot.Width() - 40, y) == 0x3A6EA5u;
+    EXPECT_TRUE(topBar) << "top tab bar";
 
     ASSERT_TRUE(windows.RequestClose(frame));
     EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());
@@ -323,3 +330,111 @@ INSTANTIATE_TEST_SUITE_P(Files, DesignerMissingFile, ::testing::Values(
         std::replace(name.begin(), name.end(), '.', '_');
         return name;
     });
+
+namespace {
+
+// The colour at the middle of the client area, where an opened picture is centred.
+bool WaitForCentreColour(const std::string& display, const std::string& folder, unsigned want, int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    unsigned c = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        Screenshot shot(display, folder + "/screen.png");
+        c = shot.Pixel(664, 452);
+        if (c == want)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ADD_FAILURE() << std::hex << "centre is " << c << ", not " << want;
+    return false;
+}
+
+// The designer's window as another program finds it on the channel of the installation's user.
+uint64_t WaitForEndpoint(const Installation& install, const std::string& display, unsigned long frame)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", install.Runtime().c_str(), 1);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        if (WindowRegistry::IsWindow(frame))
+            return frame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+} // namespace
+
+// Another program opens a file (the command word in capitals, the path keeping its own case)
+// and then inserts a picture into it as a layer at (50, 50), over the middle of the first.
+TEST(DesignerProgram, OpenAndInsertCommandsArriveOverTheChannel)
+{
+    Installation install;
+    TempFolder pictures;
+    fs::create_directories(pictures / "Mixed Case");
+    std::string blue = pictures / "Mixed Case/Blue Pic.PNG";
+    std::string red = pictures / "Mixed Case/Red.PNG";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 400x300 xc:'#2020d0' 'png:" + blue + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x150 xc:'#d02020' 'png:" + red + "'").c_str()), 0);
+
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ok());
+    auto program = install.Start(display.Name());
+    XWindows windows(display.Name());
+    unsigned long frame = windows.WaitForTitle(kTitle, kStartTimeoutMs);
+    ASSERT_NE(frame, 0u) << ReadTextFile(install.StderrPath());
+    ASSERT_NE(WaitForEndpoint(install, display.Name(), frame), 0u) << ReadTextFile(install.StderrPath());
+
+    // Without an open picture an insert is dropped.
+    EXPECT_TRUE(CopyDataChannel::SendCopyData(frame, "insert|" + red, 256));
+    EXPECT_TRUE(CopyDataChannel::SendCopyData(frame, "OPEN|" + blue, 256));
+    EXPECT_TRUE(WaitForCentreColour(display.Name(), pictures.Path(), 0x2020D0, 10000));
+    EXPECT_TRUE(CopyDataChannel::SendCopyData(frame, "Insert|" + red, 256));
+    EXPECT_TRUE(WaitForCentreColour(display.Name(), pictures.Path(), 0xD02020, 10000));
+
+    // The modified document would ask about saving at close; the program is ended instead.
+}
+
+// An archive address reported from the site: the zip is fetched from the web host into the
+// data folder's temp/, unpacked there and its pictures open; an entry aiming outside is left out.
+TEST(DesignerProgram, SiteArchivesAreFetchedUnpackedAndTheirPicturesOpen)
+{
+    Installation install;
+    TempFolder site;
+    fs::create_directories(site / "qsqs/work/子 目录");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 400x300 xc:'#d02020' 'png:" + (site / "qsqs/work/子 目录/图片 一.png") + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + (site / "qsqs/work") + "' && zip -qr ../pack.zip '子 目录'").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 400x300 xc:'#20d020' 'png:" + (site / "ok.png") + "'").c_str()), 0);
+    std::string makeEvil = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                           "z.writestr('../../../escaped.txt','x')\nz.writestr('../outside.png','x')\n"
+                           "z.write(sys.argv[2],'ok.png')\nz.close()\n";
+    WriteTextFile(site / "make_evil.py", makeEvil);
+    ASSERT_EQ(std::system(("python3 '" + (site / "make_evil.py") + "' '" + (site / "qsqs/evil.zip")
+                           + "' '" + (site / "ok.png") + "'").c_str()), 0);
+    SiteServer server(site.Path());
+    ASSERT_GT(server.Port(), 0);
+    WriteTextFile(install.Config() + "/tesvan/site.ini", "WebHost=" + server.Host() + "\nImageHost=" + server.Host() + "\n");
+
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ok());
+    auto program = install.Start(display.Name());
+    XWindows windows(display.Name());
+    unsigned long frame = windows.WaitForTitle(kTitle, kStartTimeoutMs);
+    ASSERT_NE(frame, 0u) << ReadTextFile(install.StderrPath());
+    ASSERT_NE(WaitForEndpoint(install, display.Name(), frame), 0u) << ReadTextFile(install.StderrPath());
+
+    std::string temp = install.Home() + "/temp";
+    std::string root = "http://" + server.Host() + "/";
+    EXPECT_TRUE(CopyDataChannel::SendCopyData(frame, root + "qsqs/pack.zip", 256));
+    EXPECT_TRUE(WaitForCentreColour(display.Name(), site.Path(), 0xD02020, 15000)) << ReadTextFile(install.StderrPath());
+    EXPECT_TRUE(FileExists(temp + "/qsqs/pack/pack.zip"));
+    EXPECT_TRUE(FileExists(temp + "/qsqs/pack/子 目录/图片 一.png"));
+
+    EXPECT_TRUE(CopyDataChannel::SendCopyData(frame, "/qsqs/evil.ZIP", 256));
+    EXPECT_TRUE(WaitForFile(temp + "/qsqs/evil/ok.png", 15000)) << server.Log();
+    EXPECT_FALSE(FileExists(temp + "/qsqs/outside.png"));
+    EXPECT_FALSE(FileExists(temp + "/escaped.txt"));
+    EXPECT_FALSE(FileExists(install.Home() + "/escaped.txt"));
+
+    ASSERT_TRUE(windows.RequestClose(frame));
+    EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());
+}

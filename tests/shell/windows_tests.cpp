@@ -123,7 +123,21 @@ TEST_F(ShellWindows, MainFrameHasItsBarsPanesAndPanels)
     ASSERT_NE(frame->m_pStatusProgress, nullptr);
     EXPECT_EQ(frame->m_pStatusProgress->GetRange(), 100);
     EXPECT_EQ(frame->m_pStatusProgress->GetParent(), status);
-    EXPECT_EQ(frame->m_pStatusProgress->GetPosition().x, CMainFrame::ProgressBarX(frame->GetClientSize().x));
+    // The bar lies inside the stretching first pane at every frame width: the zoom and time,
+    // format and size panes beside it stay readable.
+    for (int width : {1600, 900, 640}) {
+        frame->SetSize(width, 700);
+        RunUntil([&] { return status->GetSize().x == frame->GetClientSize().x && frame->GetSize().x == width; }, 3000);
+        Settle();
+        wxRect bar = frame->m_pStatusProgress->GetRect(), first;
+        ASSERT_TRUE(status->GetFieldRect(0, first));
+        EXPECT_TRUE(first.Contains(bar)) << width;
+        for (int pane = 1; pane <= 4; pane++) {
+            wxRect r;
+            ASSERT_TRUE(status->GetFieldRect(pane, r));
+            EXPECT_FALSE(r.Intersects(bar)) << width << " pane " << pane;
+        }
+    }
 
     CDockPageBar* pane = frame->m_pResourcePane;
     ASSERT_NE(pane, nullptr);

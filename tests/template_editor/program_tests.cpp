@@ -330,6 +330,11 @@ TEST(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     editor.Keys(designer, "key ctrl+s");
     EXPECT_TRUE(WaitFor([&] { return fs::last_write_time(replacement) != before; }, 15000)) << editor.Stderr();
+    // A JPEG then asks for its options; Esc leaves the file as written.
+    unsigned long options = editor.Windows().WaitForTitle("保存设置", 10000);
+    EXPECT_NE(options, 0u);
+    if (options)
+        editor.Keys(options, "key Escape");
     EXPECT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(
         "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”", 100) == 0; }, 15000))
         << "the designer closes after reporting";

@@ -1,0 +1,235 @@
+// The main frame's endpoint on the channel and the commands other programs send it.
+#include "CFrameChannel.h"
+
+#include "AppGlobals.h"
+#include "CMainFrame.h"
+#include "CTesvanDoc.h"
+#include "ChannelEndpoint.h"
+#include "CopyDataChannel.h"
+#include "GLibEndpointWatch.h"
+#include "SiteArchive.h"
+#include "SiteHosts.h"
+#include "WindowRegistry.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/utils.h>
+
+namespace {
+
+constexpr const char* kBrowserFrameClass = "TesvanIEFrame";
+constexpr const char* kFrameClass = "TesvanMainFrame";
+constexpr int kOpenDelayMs = 500;
+
+// Byte-wise ASCII lower case: positions stay those of the original text.
+std::string AsciiLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+// Removes every occurrence of `word` from `text`, finding them in its lower-case twin.
+std::string RemoveWord(const std::string& text, const std::string& lower, const std::string& word)
+{
+    std::string kept;
+    size_t from = 0;
+    for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, from)) {
+        kept += text.substr(from, at - from);
+        from = at + word.size();
+    }
+    return kept + text.substr(from);
+}
+
+uint64_t WindowIdOf(wxWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    if (!widget)
+        return 0;
+    gtk_widget_realize(widget);
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    if (!gdk || !GDK_IS_X11_WINDOW(gdk))
+        return 0;
+    return gdk_x11_window_get_xid(gdk);
+}
+
+} // namespace
+
+CFrameChannel::CFrameChannel(CMainFrame* frame) : m_pFrame(frame), m_openTimer(frame, kOpenTimerId)
+{
+}
+
+CFrameChannel::~CFrameChannel()
+{
+    *m_alive = false;
+    if (m_scan.joinable())
+        m_scan.join();
+    m_pWatch.reset();
+    m_pEndpoint.reset();
+    m_pDownload.reset();
+    m_openTimer.Stop();
+}
+
+std::unique_ptr<CFrameChannel> CFrameChannel::Start(CMainFrame* frame)
+{
+    std::unique_ptr<CFrameChannel> channel(new CFrameChannel(frame));
+    channel->m_windowId = WindowIdOf(frame);
+    if (!channel->m_windowId) {
+        std::fprintf(stderr, "Tesvan: the main window has no X11 id; other programs cannot reach it\n");
+        return nullptr;
+    }
+    WindowRecord record;
+    record.id = channel->m_windowId;
+    record.windowClass = kFrameClass;
+    record.title = CMainFrame::kTitle;
+    CFrameChannel* self = channel.get();
+    channel->m_pEndpoint = std::make_unique<ChannelEndpoint>();
+    bool opened = channel->m_pEndpoint->Open(record, [self](const ChannelMessage& message) -> int64_t {
+        if (message.command == ChannelCommand::CopyData)
+            return self->OnCopyData(message.Text());
+        return 0;
+    });
+    if (!opened) {
+        std::fprintf(stderr, "Tesvan: %s\n", channel->m_pEndpoint->GetLastError().c_str());
+        return nullptr;
+    }
+    channel->m_pWatch = std::make_unique<GLibEndpointWatch>(*channel->m_pEndpoint);
+    frame->Bind(wxEVT_TIMER, [self](wxTimerEvent&) { self->m_pFrame->StartBatchOpen(); }, kOpenTimerId);
+    return channel;
+}
+
+CFrameChannel::Command CFrameChannel::Parse(const std::string& text)
+{
+    const std::string lower = AsciiLower(text);
+    if (lower.find("insert|") != std::string::npos)
+        return {Kind::Insert, RemoveWord(text, lower, "insert|")};
+    if (lower.find("open|") != std::string::npos)
+        return {Kind::Open, RemoveWord(text, lower, "open|")};
+    if (lower.size() >= 3) {
+        std::string ending = lower.substr(lower.size() - 3);
+        if (ending == "rar" || ending == "zip")
+            return {Kind::Archive, lower};
+    }
+    return {};
+}
+
+// The sender waits for the answer, so the work runs after it on the user-interface thread.
+int64_t CFrameChannel::OnCopyData(const std::string& text)
+{
+    Command command = Parse(text);
+    std::weak_ptr<bool> alive = m_alive;
+    auto later = [this, alive](auto work) {
+        m_pFrame->CallAfter([alive, work] {
+            if (!alive.expired())
+                work();
+        });
+    };
+    switch (command.kind) {
+    case Kind::Insert:
+        later([this, path = command.argument] { InsertPicture(path); });
+        return 1;
+    case Kind::Open:
+        later([this, path = command.argument] { OpenFile(path); });
+        return 1;
+    case Kind::Archive:
+        FetchArchive(command.argument);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// A picture without an active view is dropped.
+void CFrameChannel::InsertPicture(const std::string& path)
+{
+    CTesvanDoc* doc = m_pFrame->GetActiveDoc();
+    if (!doc)
+        return;
+    doc->PlacePicture(path, 50, 50, -1, TRUE, 0, 0, 0);
+    CloseBrowserChild();
+}
+
+void CFrameChannel::OpenFile(const std::string& path)
+{
+    m_pFrame->OnBatchOpenFile(path);
+    CloseBrowserChild();
+}
+
+void CFrameChannel::CloseBrowserChild()
+{
+    if (auto child = WindowRegistry::FindChild(m_windowId, kBrowserFrameClass))
+        CopyDataChannel::Send(child->id, ChannelMessage::Close(), nullptr, 2000);
+}
+
+// Archives come only from the maker's site: a relative address is made absolute on its root.
+// The download and the unpacking run on a worker; one archive at a time.
+void CFrameChannel::FetchArchive(const std::string& address)
+{
+    std::string text = address;
+    if (!text.empty() && text[0] == '/')
+        text.erase(0, 1);
+    auto place = std::make_shared<SiteArchive::ArchivePlace>();
+    std::string error;
+    if (!SiteArchive::Locate(text, SiteHosts::GetWebRoot(), g_strAppFolder + "temp",
+                             SiteArchive::NameRule::WithoutLastExtension, *place, &error)) {
+        std::fprintf(stderr, "Tesvan: archive refused: %s\n", error.c_str());
+        return;
+    }
+    if (m_bFetching.exchange(true))
+        return;
+    m_pFrame->m_strArchivePath = place->archivePath;
+    std::error_code ec;
+    if (std::filesystem::exists(place->archivePath, ec) && !wxGetKeyState(WXK_CONTROL)) {
+        if (m_scan.joinable())
+            m_scan.join();
+        m_scan = std::thread([this, place] { ScanArchive(*place, false); });
+        return;
+    }
+    SiteArchive::DownloadRequest request;
+    request.url = place->downloadUrl;
+    request.path = place->archivePath;
+    m_pDownload = std::make_unique<SiteArchive::DownloadJob>(
+        request, SiteArchive::ProgressFn{}, [this, place](const SiteArchive::DownloadResult& result) {
+            if (!result.ok) {
+                std::fprintf(stderr, "Tesvan: archive not downloaded: %s\n", result.error.c_str());
+                m_bFetching = false;
+                return;
+            }
+            ScanArchive(*place, true);
+        });
+}
+
+void CFrameChannel::ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack)
+{
+    if (unpack) {
+        SiteArchive::UnpackResult unpacked = SiteArchive::Unpack(place.archivePath, place.targetFolder);
+        for (const std::string& refused : unpacked.refused)
+            std::fprintf(stderr, "Tesvan: archive entry left out: %s\n", refused.c_str());
+        if (!unpacked.ok)
+            std::fprintf(stderr, "Tesvan: archive not unpacked: %s\n", unpacked.error.c_str());
+    }
+    std::vector<std::string> found = SiteArchive::FindPictureFiles(place.targetFolder);
+    std::weak_ptr<bool> alive = m_alive;
+    m_pFrame->CallAfter([this, alive, found] {
+        if (!alive.expired())
+            OpenFound(found);
+    });
+}
+
+void CFrameChannel::OpenFound(const std::vector<std::string>& files)
+{
+    m_bFetching = false;
+    m_pDownload.reset();
+    if (files.empty())
+        return;
+    std::string list;
+    for (const std::string& file : files)
+        list += (list.empty() ? "" : ",") + file;
+    m_pFrame->m_strOpenList = list;
+    m_openTimer.StartOnce(kOpenDelayMs);
+}

@@ -1,0 +1,60 @@
+// The main frame's side of the other programs: its channel endpoint and the commands read
+// there (a picture to insert, a file to open, a site archive to fetch and open).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/timer.h>
+
+class CMainFrame;
+class ChannelEndpoint;
+class GLibEndpointWatch;
+namespace SiteArchive {
+class DownloadJob;
+struct ArchivePlace;
+}
+
+class CFrameChannel {
+public:
+    // Publishes the frame's window on the channel; null (and a line on standard error) when
+    // the endpoint cannot be opened, and the frame then runs without it.
+    static std::unique_ptr<CFrameChannel> Start(CMainFrame* frame);
+    ~CFrameChannel();
+
+    // The commands, checked in this order: "insert|", "open|", an address ending in "rar" or
+    // "zip". Command words match in any case; paths keep theirs.
+    enum class Kind { None, Insert, Open, Archive };
+    struct Command {
+        Kind kind = Kind::None;
+        std::string argument;
+    };
+    static Command Parse(const std::string& text);
+
+    // The timer that opens what an archive held.
+    static constexpr int kOpenTimerId = 168;
+
+private:
+    explicit CFrameChannel(CMainFrame* frame);
+    int64_t OnCopyData(const std::string& text);
+    void InsertPicture(const std::string& path);
+    void OpenFile(const std::string& path);
+    void FetchArchive(const std::string& address);
+    // Worker side: unpacks when asked, scans, and hands the found files to the frame.
+    void ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack);
+    void OpenFound(const std::vector<std::string>& files);
+    void CloseBrowserChild();
+
+    CMainFrame* m_pFrame;
+    uint64_t m_windowId = 0;
+    std::unique_ptr<ChannelEndpoint> m_pEndpoint;
+    std::unique_ptr<GLibEndpointWatch> m_pWatch;
+    std::unique_ptr<SiteArchive::DownloadJob> m_pDownload;
+    std::thread m_scan;
+    std::atomic<bool> m_bFetching{false};
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    wxTimer m_openTimer;
+};

@@ -1,0 +1,156 @@
+#include "CFrameThumbButton.h"
+
+#include "CTesvanDoc.h"
+#include "CTesvanView.h"
+#include "GbkText.h"
+#include "PxImage.h"
+#include "WxImageBridge.h"
+
+#include <wx/app.h>
+#include <wx/dcbuffer.h>
+#include <wx/frame.h>
+
+#include <algorithm>
+
+wxDEFINE_EVENT(wxEVT_GIF_FRAME_COMMAND, wxCommandEvent);
+
+namespace {
+constexpr int kThumbSide = 63;
+const wxPoint kThumbOrigin(7, 19);
+const wxRect kTitleRect(1, 2, 76, 12);
+const wxRect kDelayRect(1, 84, 76, 12);
+const wxColour kStateColours[2] = {wxColour(214, 222, 236), wxColour(58, 96, 160)};
+}  // namespace
+
+bool CFrameThumbButton::Create(wxWindow* parent, const wxString& title, int index, bool startsGroup)
+{
+    if (!wxControl::Create(parent, kFirstId + index, wxDefaultPosition, wxSize(kWidth, kHeight),
+                           wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE | (startsGroup ? wxRB_GROUP : 0)))
+        return false;
+    SetLabel(title);
+    m_nIndex = index;
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CFrameThumbButton::OnPaint, this);
+    Bind(wxEVT_LEFT_UP, &CFrameThumbButton::OnLeftUp, this);
+    return true;
+}
+
+bool CFrameThumbButton::SetCheckState(int state)
+{
+    if (state >= kStates || state < 0)
+        return false;
+    if (state != m_nCheck) {
+        m_nCheck = state;
+        wxControl::Refresh(false);
+    }
+    return true;
+}
+
+void CFrameThumbButton::Refresh(bool eraseBackground, const wxRect* rect)
+{
+    m_bThumbnailStale = true;
+    wxControl::Refresh(eraseBackground, rect);
+}
+
+std::string CFrameThumbButton::ShownTitle(const std::string& utf8)
+{
+    std::string gbk = Utf8ToGbk(utf8);
+    if (gbk.size() <= 10)
+        return utf8;
+    // A cut through a two-byte character drops its first half.
+    size_t cut = 0;
+    while (cut < 10) {
+        size_t step = (static_cast<unsigned char>(gbk[cut]) >= 0x81) ? 2 : 1;
+        if (cut + step > 10)
+            break;
+        cut += step;
+    }
+    return GbkToUtf8(gbk.substr(0, cut)) + "..";
+}
+
+wxRect CFrameThumbButton::ThumbnailBox(long width, long height)
+{
+    wxRect box;
+    if (width >= 64 || height >= 64) {
+        float scale = std::min(float(kThumbSide) / float(width), float(kThumbSide) / float(height));
+        float w = float(width) * scale, h = float(height) * scale;
+        box = wxRect(int((kThumbSide - w) * 0.5f), int((kThumbSide - h) * 0.5f), int(w), int(h));
+    }
+    else {
+        box = wxRect(int((kThumbSide - width) / 2), int((kThumbSide - height) / 2), int(width), int(height));
+    }
+    box.Offset(kThumbOrigin);
+    return box;
+}
+
+void CFrameThumbButton::MakeThumbnail()
+{
+    m_bThumbnailStale = false;
+    m_thumbnail = wxBitmap();
+    PxImage* image = m_pView ? m_pView->GetImage() : nullptr;
+    if (!image || !image->IsValid())
+        return;
+    PxImage flat;
+    if (!m_pView->FlattenToImage(flat) || !flat.IsValid())
+        return;
+    wxRect box = ThumbnailBox(image->GetWidth(), image->GetHeight());
+    wxImage picture = ToWxImage(flat);
+    if (!picture.IsOk() || box.IsEmpty())
+        return;
+    if (picture.GetWidth() != box.width || picture.GetHeight() != box.height)
+        picture.Rescale(box.width, box.height, wxIMAGE_QUALITY_BILINEAR);
+    m_thumbnail = wxBitmap(picture);
+}
+
+void CFrameThumbButton::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(kStateColours[m_nCheck]));
+    dc.Clear();
+    if (!m_pView)
+        return;
+    if (m_bThumbnailStale)
+        MakeThumbnail();
+    dc.SetFont(wxFont(wxFontInfo(8)));
+    dc.SetTextForeground(m_nCheck == 1 ? *wxWHITE : *wxBLACK);
+    if (!GetLabel().empty()) {
+        dc.DrawLabel(wxString::FromUTF8(ShownTitle(GetLabel().utf8_string())), kTitleRect, wxALIGN_CENTER);
+        dc.DrawLabel(wxString::Format("%.3fS", m_dDelay), kDelayRect, wxALIGN_CENTER);
+        dc.DrawLabel(wxString::Format("#%d", m_nIndex + 1), kDelayRect, wxALIGN_RIGHT | wxALIGN_BOTTOM);
+    }
+    PxImage* image = m_pView->GetImage();
+    if (!image)
+        return;
+    wxRect box = ThumbnailBox(image->GetWidth(), image->GetHeight());
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(box);
+    if (m_thumbnail.IsOk())
+        dc.DrawBitmap(m_thumbnail, box.GetTopLeft(), true);
+    // A sunken edge round the box: grey above and left, black below and right.
+    wxRect edge = box.Inflate(1);
+    dc.SetPen(wxPen(wxColour(100, 100, 100)));
+    dc.DrawLine(edge.GetLeft(), edge.GetTop(), edge.GetRight(), edge.GetTop());
+    dc.DrawLine(edge.GetLeft(), edge.GetTop(), edge.GetLeft(), edge.GetBottom());
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(edge.GetLeft(), edge.GetBottom(), edge.GetRight() + 1, edge.GetBottom());
+    dc.DrawLine(edge.GetRight(), edge.GetTop(), edge.GetRight(), edge.GetBottom());
+}
+
+void CFrameThumbButton::UncheckGroup()
+{
+    for (wxWindow* sibling : GetParent()->GetChildren())
+        if (auto* other = dynamic_cast<CFrameThumbButton*>(sibling); other && other != this)
+            other->SetCheckState(0);
+}
+
+void CFrameThumbButton::OnLeftUp(wxMouseEvent& event)
+{
+    UncheckGroup();
+    SetCheckState(1);
+    wxCommandEvent command(wxEVT_GIF_FRAME_COMMAND);
+    command.SetInt(0);
+    command.SetExtraLong(m_nIndex);
+    wxPostEvent(GetParent(), command);
+    event.Skip();
+}

@@ -1,0 +1,48 @@
+#include "GifAnimation.h"
+
+#include "PxImageGIF.h"
+#include "SafeSave.h"
+
+namespace {
+constexpr char kComment[] = "Tesvan 制作";
+constexpr int kLoopForever = 0;
+constexpr unsigned char kRestoreBackground = 2;
+}  // namespace
+
+double GifFrameDelaySeconds(long hundredths)
+{
+    double seconds = double(hundredths) / 100.0;
+    return seconds <= 0 ? 0.05 : seconds;
+}
+
+unsigned long GifDelayHundredths(double seconds)
+{
+    // The small allowance keeps a delay read as 0.29 s from coming back as 28 hundredths.
+    return seconds <= 0 ? 0 : static_cast<unsigned long>(seconds * 100.0 + 1e-6);
+}
+
+bool WriteGifAnimation(const std::string& path, const std::vector<PxImage*>& frames, std::string& error)
+{
+    if (frames.empty()) {
+        error = "multipage GIF, no images!";
+        return false;
+    }
+    CSafeSave save(path);
+    if (!save.IsOpen()) {
+        error = save.GetLastError();
+        return false;
+    }
+    PxImageGIF gif;
+    gif.SetComment(kComment);
+    gif.SetLoops(kLoopForever);
+    gif.SetDisposalMethod(kRestoreBackground);
+    if (!gif.Encode(save.Stream(), const_cast<PxImage**>(frames.data()), int(frames.size()), true)) {
+        error = gif.GetLastError();
+        return false;
+    }
+    if (!save.Commit()) {
+        error = save.GetLastError();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,101 @@
+// The maker's animation as other programs read it: gifsicle for the loop and the delays,
+// ImageMagick's coalesced frames for the pixels.
+#include "GifAnimation.h"
+
+#include "PxImage.h"
+#include "support/CodecTools.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sys/stat.h>
+
+using namespace codectest;
+
+namespace {
+
+// A 24-bit picture of four flat quarters, the colours shifted by seed so frames differ.
+std::unique_ptr<PxImage> Quarters(int seed, long delayHundredths)
+{
+    auto img = std::make_unique<PxImage>();
+    img->Create(40, 30, 24);
+    for (long y = 0; y < 30; y++)
+        for (long x = 0; x < 40; x++) {
+            int q = (x >= 20) + 2 * (y >= 15);
+            BYTE v = BYTE((q * 60 + seed * 70) % 256);
+            img->SetPixelColor(x, y, RGBQUAD{v, BYTE(255 - v), BYTE(seed * 90), 0});
+        }
+    // The maker's round trip: the picture's delay shown in seconds, written in hundredths.
+    img->SetFrameDelay(GifDelayHundredths(GifFrameDelaySeconds(delayHundredths)));
+    return img;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(GifAnimation, DelaysShownAndStored)
+{
+    struct Case { long stored; double shown; unsigned long written; } cases[] = {
+        {0, 0.05, 5}, {-3, 0.05, 5}, {10, 0.10, 10}, {29, 0.29, 29}, {57, 0.57, 57}, {100, 1.0, 100},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(GifFrameDelaySeconds(c.stored), c.shown) << c.stored;
+        EXPECT_EQ(GifDelayHundredths(GifFrameDelaySeconds(c.stored)), c.written) << c.stored;
+    }
+    // What the frame dialog may enter: 0 stays 0, a part of a hundredth is cut, negatives are 0.
+    EXPECT_EQ(GifDelayHundredths(0.0), 0u);
+    EXPECT_EQ(GifDelayHundredths(0.057), 5u);
+    EXPECT_EQ(GifDelayHundredths(-1.0), 0u);
+}
+
+TEST(GifAnimation, ThreePicturesLoopForeverWithTheirDelays)
+{
+    auto a = Quarters(0, 0), b = Quarters(1, 10), c = Quarters(2, 29);
+    std::vector<PxImage*> frames{a.get(), b.get(), c.get()};
+    std::string path = TempPath("three.gif"), error;
+    ASSERT_TRUE(WriteGifAnimation(path, frames, error)) << error;
+
+    std::string info = Capture("gifsicle --info '" + path + "'");
+    EXPECT_NE(info.find("3 images"), std::string::npos) << info;
+    EXPECT_NE(info.find("loop forever"), std::string::npos) << info;
+    std::regex delay("delay ([0-9.]+)s");
+    std::vector<std::string> delays;
+    for (auto it = std::sregex_iterator(info.begin(), info.end(), delay); it != std::sregex_iterator(); ++it)
+        delays.push_back((*it)[1]);
+    EXPECT_EQ(delays, (std::vector<std::string>{"0.05", "0.10", "0.29"})) << info;
+    EXPECT_NE(info.find("disposal background"), std::string::npos) << info;
+    EXPECT_NE(info.find("Tesvan"), std::string::npos) << info;
+
+    std::vector<Rgba> coalesced = MagickCoalesced(path);
+    ASSERT_EQ(coalesced.size(), 3u);
+    for (size_t i = 0; i < 3; i++)
+        EXPECT_EQ(Compare(OurPixels(*frames[i]), coalesced[i]), "") << "frame " << i;
+}
+
+TEST(GifAnimation, RefusalsKeepTheOldFile)
+{
+    TempFolder dir("gifmaker");
+    std::string path = dir / "kept.gif", error;
+    { std::ofstream(path) << "old"; }
+    EXPECT_FALSE(WriteGifAnimation(path, {}, error));
+    EXPECT_EQ(error, "multipage GIF, no images!");
+    EXPECT_EQ(ReadText(path), "old");
+
+    PxImage empty;
+    std::vector<PxImage*> broken{&empty};
+    EXPECT_FALSE(WriteGifAnimation(path, broken, error));
+    EXPECT_EQ(ReadText(path), "old");
+
+    auto a = Quarters(0, 0);
+    std::vector<PxImage*> one{a.get()};
+    EXPECT_FALSE(WriteGifAnimation(dir / "no/such/folder/x.gif", one, error));
+    EXPECT_FALSE(error.empty());
+}

@@ -1,0 +1,392 @@
+"""The picture designer started as a person starts it, on a display of the test's own, and
+read and driven as a screen reader does (AT-SPI): its menus, tool bars and dialogs by role and
+name, keys through xdotool, pixels through ImageMagick's import.
+
+Run under dbus-run-session, with Debian's python3 (where pyatspi lives)."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+TITLE = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”"
+
+
+class Display:
+    """An Xvfb of the test's own, with the AT-SPI bus of the session."""
+
+    def __init__(self, width=1600, height=1000):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.name = ":" + number.decode().strip()
+        os.environ["DISPLAY"] = self.name
+        self.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+
+    def close(self):
+        for p in (self.bus, self.xvfb):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+class Designer:
+    """The program Tesvan of the build, with a data and config folder of its own."""
+
+    def __init__(self, bin_dir, display, argument=None):
+        self.root = tempfile.mkdtemp(prefix="tesvan-gui-")
+        self.home = os.path.join(self.root, "home")
+        os.makedirs(self.home)
+        os.makedirs(os.path.join(self.root, "user"))
+        os.makedirs(os.path.join(self.root, "config"))
+        self.env = dict(os.environ)
+        self.env.update({"DISPLAY": display.name, "GDK_BACKEND": "x11", "GTK_MODULES": "gail:atk-bridge",
+                         "HOME": os.path.join(self.root, "user"), "TESVAN_HOME": self.home,
+                         "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
+                         "XDG_RUNTIME_DIR": self.root, "NO_PROXY": "*", "LANG": "C.UTF-8",
+                         "TESVAN_MESSAGE_TIMEOUT_MS": "300"})
+        self.env.pop("NO_AT_BRIDGE", None)
+        # The site probe must fail at once: no site answers here.
+        with open(os.path.join(self.root, "config", "site.ini"), "w"):
+            pass
+        os.makedirs(os.path.join(self.root, "config", "tesvan"), exist_ok=True)
+        with open(os.path.join(self.root, "config", "tesvan", "site.ini"), "w") as f:
+            f.write("WebHost=127.0.0.1:9\nImageHost=127.0.0.1:9\n")
+        # No start wizard.
+        os.makedirs(os.path.join(self.root, "config", "tesvan"), exist_ok=True)
+        args = [os.path.join(bin_dir, "Tesvan")] + ([argument] if argument else [])
+        self.stderr = open(os.path.join(self.root, "stderr.txt"), "w")
+        self.process = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.app = None
+        self.frame = None
+        self.wait_for_frame()
+
+    def wait_for_frame(self, timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.process.poll() is not None:
+                raise RuntimeError("the designer ended: " + self.stderr_text())
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                if app is None:
+                    continue
+                for j in range(app.childCount):
+                    w = app.getChildAtIndex(j)
+                    if w is not None and w.name == TITLE and w.getState().contains(pyatspi.STATE_SHOWING):
+                        self.app, self.frame = app, w
+                        time.sleep(1.0)
+                        return
+            time.sleep(0.3)
+        raise RuntimeError("the designer's window did not appear: " + self.stderr_text())
+
+    def stderr_text(self):
+        self.stderr.flush()
+        with open(os.path.join(self.root, "stderr.txt")) as f:
+            return f.read()
+
+    def close(self, timeout=15):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+        self.stderr.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # ---- The window tree ----
+
+    def windows(self):
+        return [self.app.getChildAtIndex(i) for i in range(self.app.childCount)]
+
+    def find(self, root, role=None, name=None, pred=None, showing=False):
+        out = []
+
+        def walk(node, depth):
+            if node is None or depth > 40:
+                return
+            try:
+                r = node.getRoleName()
+                n = node.name
+            except Exception:
+                return
+            if (role is None or r == role) and (name is None or n == name) and (pred is None or pred(node)):
+                if not showing or node.getState().contains(pyatspi.STATE_SHOWING):
+                    out.append(node)
+            for i in range(node.childCount):
+                walk(node.getChildAtIndex(i), depth + 1)
+
+        walk(root, 0)
+        return out
+
+    def menu_bar(self):
+        bars = self.find(self.frame, role="menu bar", showing=True)
+        return bars[0] if bars else None
+
+    def menu_items(self):
+        """(path, item) of every item of the shown menu bar, sub-menus walked."""
+        out = []
+
+        def walk(menu, path):
+            for i in range(menu.childCount):
+                item = menu.getChildAtIndex(i)
+                role = item.getRoleName()
+                if role == "menu":
+                    walk(item, path + [item.name])
+                elif role in ("menu item", "check menu item", "radio menu item"):
+                    out.append((path + [item.name], item))
+
+        bar = self.menu_bar()
+        if bar is not None:
+            walk(bar, [])
+        return out
+
+    def menu_item(self, *path):
+        for p, item in self.menu_items():
+            if p == list(path):
+                return item
+        raise KeyError("/".join(path))
+
+    def buttons(self):
+        return self.find(self.frame, pred=lambda n: n.getRoleName() in ("push button", "toggle button"))
+
+    def button(self, name):
+        found = [b for b in self.buttons() if b.name == name]
+        if not found:
+            raise KeyError(name)
+        return found[0]
+
+    @staticmethod
+    def enabled(node):
+        s = node.getState()
+        return s.contains(pyatspi.STATE_SENSITIVE) and s.contains(pyatspi.STATE_ENABLED)
+
+    @staticmethod
+    def checked(node):
+        s = node.getState()
+        return s.contains(pyatspi.STATE_CHECKED) or s.contains(pyatspi.STATE_PRESSED)
+
+    @staticmethod
+    def click(node):
+        node.queryAction().doAction(0)
+
+    def tabs(self):
+        """The names of the document tabs."""
+        return [t.name for t in self.find(self.frame, role="page tab", showing=False)
+                if t.name not in ("素材", "调整", "制套版", "浏览图片")]
+
+    def dialogs(self):
+        """Shown top-level windows other than the main frame."""
+        out = []
+        for w in self.windows():
+            try:
+                if w is not None and w.name != TITLE and w.getState().contains(pyatspi.STATE_SHOWING):
+                    out.append(w)
+            except Exception:
+                pass
+        return out
+
+    def wait(self, predicate, timeout=10, step=0.1):
+        end = time.time() + timeout
+        while time.time() < end:
+            try:
+                value = predicate()
+            except Exception:
+                value = None
+            if value:
+                return value
+            time.sleep(step)
+        return None
+
+    # ---- Keys, pixels ----
+
+    def frame_xid(self):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Tesvan"], capture_output=True,
+                             text=True, env=self.env).stdout.split()
+        for wid in out:
+            name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
+                                  env=self.env).stdout
+            if "绘绘" in name:
+                return wid
+        return out[0] if out else None
+
+    def focus_view(self):
+        """Gives the frame the focus (there is no window manager) and clicks into the picture."""
+        wid = self.frame_xid()
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=self.env)
+        return wid
+
+    def key(self, *keys):
+        wid = self.frame_xid()
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=self.env)
+        subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys), env=self.env)
+        time.sleep(0.3)
+
+    def click_at(self, x, y, button=1):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], env=self.env)
+        time.sleep(0.2)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+        return path
+
+
+def pixel(png, x, y):
+    out = subprocess.run(["convert", png, "-format", f"%[pixel:p{{{x},{y}}}]", "info:-"], capture_output=True,
+                         text=True).stdout.strip()
+    return out
+
+
+def make_picture(path, spec="xc:#d02020", size="200x150"):
+    subprocess.run(["convert", "-size", size, spec, path], check=True)
+    return path
+
+
+class Results:
+    """Counts checks and prints the closing line ctest shows."""
+
+    def __init__(self):
+        self.passed = 0
+        self.failed = []
+
+    def check(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed.append(what)
+            print("FAILED:", what, flush=True)
+
+    def finish(self):
+        print(f"{self.passed} passed, {len(self.failed)} failed")
+        return 1 if self.failed else 0
+
+
+def window_ids(env):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Tesvan"], capture_output=True, text=True,
+                         env=env).stdout.split()
+    return out
+
+
+def focus_dialog_and_type(des, text, enter=True):
+    """Focuses the newest shown window other than the main frame and types into it."""
+    main = des.frame_xid()
+    others = [w for w in window_ids(des.env) if w != main]
+    if not others:
+        return False
+    subprocess.run(["xdotool", "windowfocus", "--sync", others[-1]], env=des.env)
+    if text:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+l"], env=des.env)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "type", "--delay", "20", text], env=des.env)
+    if enter:
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "Return"], env=des.env)
+    return True
+
+
+def centre(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x + e.width // 2, e.y + e.height // 2
+
+
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def activate_menu(des, *path):
+    """Chooses a menu item with the mouse as a person does: the menu's title, the sub-menus,
+    the item. Returns whether the item was enabled when it was clicked."""
+    bar = des.menu_bar()
+    node = next(bar.getChildAtIndex(i) for i in range(bar.childCount) if bar.getChildAtIndex(i).name == path[0])
+    des.click_at(*centre(node))
+    for name in path[1:]:
+        parent = node
+        # A name may be (name, n): the n-th item of that name (menus may repeat a text).
+        name, nth = name if isinstance(name, tuple) else (name, 0)
+
+        def shown_item():
+            found = [parent.getChildAtIndex(i) for i in range(parent.childCount)
+                     if parent.getChildAtIndex(i).name == name and showing(parent.getChildAtIndex(i))]
+            return found[nth] if len(found) > nth else None
+
+        node = des.wait(shown_item, 5)
+        if node is None:
+            subprocess.run(["xdotool", "key", "Escape", "Escape", "Escape"], env=des.env)
+            raise KeyError("/".join(path))
+        if node.getRoleName() == "menu":
+            # A sub-menu opens when the pointer rests on its title.
+            x, y = centre(node)
+            subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=des.env)
+            time.sleep(0.4)
+    enabled = des.enabled(node)
+    des.click_at(*centre(node))
+    if not enabled:
+        subprocess.run(["xdotool", "key", "Escape", "Escape", "Escape"], env=des.env)
+        time.sleep(0.2)
+    return enabled
+
+
+def press_button(des, name):
+    button = des.button(name)
+    enabled = des.enabled(button)
+    des.click_at(*centre(button))
+    return enabled
+
+
+class Shot:
+    """The screen's pixels (ImageMagick's import, read as a PPM)."""
+
+    def __init__(self, des):
+        data = subprocess.run(["import", "-window", "root", "ppm:-"], capture_output=True, env=des.env).stdout
+        parts = data.split(b"\n", 3)   # P6, "w h", max, pixels
+        self.width, self.height = map(int, parts[1].split())
+        self.rgb = parts[3]
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def find(self, colour, tolerance=40, step=4):
+        """The bounding box (x0, y0, x1, y1) of pixels near the colour, sampled every step."""
+        box = None
+        for y in range(0, self.height, step):
+            row = y * self.width * 3
+            for x in range(0, self.width, step):
+                i = row + x * 3
+                if all(abs(self.rgb[i + k] - colour[k]) <= tolerance for k in range(3)):
+                    if box is None:
+                        box = [x, y, x, y]
+                    else:
+                        box = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
+        return box
+
+
+def escape_dialog(des, timeout=10):
+    """Closes the newest window other than the main frame with Esc; true when it went."""
+    main = des.frame_xid()
+    others = [w for w in window_ids(des.env) if w != main]
+    if not others:
+        return False
+    subprocess.run(["xdotool", "windowfocus", "--sync", others[-1], "key", "Escape"], env=des.env)
+    return des.wait(lambda: others[-1] not in window_ids(des.env), timeout) is not None

@@ -1,0 +1,198 @@
+"""The designer's accelerators pressed on its real window, and what a person sees of them: Save
+of a JPEG writes a JPEG whatever list row the dialog proposes, Ctrl+Z and Ctrl+Y take a change
+back and forth on the screen, copy and paste go through the system clipboard (also image/jpeg
+from another program, and the copied picture outlives the program when a clipboard manager
+runs), and every status pane stays readable while a job runs."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from designer_session import (Designer, Display, Results, Shot, activate_menu, escape_dialog,  # noqa: E402
+                              focus_dialog_and_type, window_ids)
+
+RED, BLUE = (220, 20, 20), (20, 20, 220)
+
+
+def identify(path):
+    return subprocess.run(["identify", "-format", "%m %wx%h", path], capture_output=True, text=True).stdout.strip()
+
+
+def red_above_blue(des):
+    shot = Shot(des)
+    red, blue = shot.find(RED), shot.find(BLUE)
+    return red is not None and blue is not None and red[1] < blue[1]
+
+
+def undo_enabled(des):
+    return des.enabled(des.menu_item("编辑(E)", "撤消"))
+
+
+def open_picture(des, path):
+    activate_menu(des, "文件(F)", "打开...")
+    des.wait(lambda: des.dialogs(), 10)
+    focus_dialog_and_type(des, path)
+    des.wait(lambda: os.path.basename(path) in des.tabs(), 15)
+    time.sleep(1)
+
+
+def save_and_undo(des, res, folder, picture):
+    des.key("ctrl+Down")   # nothing to reorder: no harm
+    activate_menu(des, "图像(I)", "垂直翻转")
+    res.check(des.wait(lambda: undo_enabled(des), 20) is not None, "the flip ran")
+    res.check(des.wait(lambda: not red_above_blue(des), 5) is not None, "the picture shows flipped")
+    des.key("ctrl+z")
+    res.check(des.wait(lambda: red_above_blue(des), 5) is not None, "Ctrl+Z restores the pixels")
+    des.key("ctrl+y")
+    res.check(des.wait(lambda: not red_above_blue(des), 5) is not None, "Ctrl+Y redoes the flip")
+
+    # Ctrl+S asks for the file: the proposed name is a JPEG's, and Enter writes a JPEG.
+    before = set(window_ids(des.env))
+    des.key("ctrl+s")
+    dialog = des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10)
+    res.check(dialog is not None, "Ctrl+S shows the save dialog")
+    if dialog:
+        names = [t.queryText().getText(0, -1) for t in des.find(dialog[0], role="text")]
+        res.check("Tesvan_comhalves.jpg" in names, f"the proposed name is the JPEG's: {names}")
+        combos = [c.name for c in des.find(dialog[0], role="combo box")]
+        res.check("JPG files" in combos, f"the list shows JPG files: {combos}")
+        focus_dialog_and_type(des, None)
+        saved = os.path.join(folder, "Tesvan_comhalves.jpg")
+        res.check(des.wait(lambda: os.path.exists(saved) and identify(saved).startswith("JPEG 200x150"), 10)
+                  is not None, f"Enter writes a JPEG: {identify(saved) if os.path.exists(saved) else 'none'}")
+        res.check(not [f for f in os.listdir(folder) if f.endswith(".bmp")], "no BMP is written")
+        res.check(des.wait(lambda: "Tesvan_comhalves" in des.tabs(), 5) is not None, f"the tab follows: {des.tabs()}")
+
+
+def layer_keys(des, res):
+    activate_menu(des, "图层(L)", "背景转换为图层")
+    activate_menu(des, "图层(L)", "复制图层")
+    des.wait(lambda: des.enabled(des.menu_item("图层(L)", "排列", "下移一层")), 10)
+    res.check(des.enabled(des.menu_item("图层(L)", "排列", "下移一层")), "the copied layer is above")
+    des.key("ctrl+Down")
+    res.check(des.wait(lambda: not des.enabled(des.menu_item("图层(L)", "排列", "下移一层")), 5) is not None,
+              "Ctrl+Down moves the layer down")
+    des.key("ctrl+Up")
+    res.check(des.wait(lambda: des.enabled(des.menu_item("图层(L)", "排列", "下移一层")), 5) is not None,
+              "Ctrl+Up moves it up")
+    des.key("ctrl+shift+Down")
+    res.check(des.wait(lambda: not des.enabled(des.menu_item("图层(L)", "排列", "移到最后")), 5) is not None,
+              "Ctrl+Shift+Down moves it to the bottom")
+    des.key("ctrl+shift+Up")
+    res.check(des.wait(lambda: not des.enabled(des.menu_item("图层(L)", "排列", "移到最前")), 5) is not None,
+              "Ctrl+Shift+Up moves it to the top")
+
+
+def zoom_keys(des, res):
+    actual = lambda: des.enabled(des.menu_item("查看(V)", "实际像素 (1:1)"))  # noqa: E731
+    des.key("plus")
+    res.check(des.wait(actual, 5) is not None, "+ zooms in")
+    activate_menu(des, "查看(V)", "实际像素 (1:1)")
+    des.wait(lambda: not actual(), 5)
+    des.key("minus")
+    res.check(des.wait(actual, 5) is not None, "- zooms out")
+
+
+def clipboard_keys(des, res, folder):
+    des.key("ctrl+c")
+    png = os.path.join(folder, "copied.png")
+
+    def copied():
+        data = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
+                              env=des.env, timeout=5).stdout
+        if not data:
+            return False
+        with open(png, "wb") as f:
+            f.write(data)
+        return identify(png).startswith("PNG")
+
+    res.check(des.wait(copied, 5) is not None, "Ctrl+C offers the picture as image/png")
+    tabs = len(des.tabs())
+    des.key("ctrl+v")
+    res.check(des.wait(lambda: any(t.startswith("来自粘贴_") for t in des.tabs()), 10) is not None,
+              "Ctrl+V opens the pasted picture")
+    des.key("ctrl+d")
+    res.check(des.wait(lambda: any(t.startswith("复制 ") for t in des.tabs()), 10) is not None,
+              "Ctrl+D duplicates the document")
+
+    # Another program offers only a JPEG.
+    jpeg = os.path.join(folder, "other.jpg")
+    subprocess.run(["convert", "-size", "64x48", "xc:#20c020", jpeg], check=True)
+    xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/jpeg", "-i", jpeg], env=des.env)
+    time.sleep(0.5)
+    count = sum(t.startswith("来自粘贴_") for t in des.tabs())
+    des.key("ctrl+v")
+    res.check(des.wait(lambda: sum(t.startswith("来自粘贴_") for t in des.tabs()) > count, 10) is not None,
+              "a JPEG from another program pastes as a new picture")
+    time.sleep(1)
+    green = Shot(des).find((32, 192, 32), tolerance=50)
+    res.check(green is not None, "the pasted JPEG shows")
+    xclip.terminate()
+
+
+def job_with_wait_window(des, res, folder, big):
+    """A long job on a large picture: the please-wait window shows while it runs and goes at
+    its end; a screenshot of the frame meanwhile is kept beside the test's files."""
+    open_picture(des, big)
+    before = set(window_ids(des.env))
+    activate_menu(des, "图像(I)", "滤镜", "高斯模糊 5x5")
+    shown = des.wait(lambda: set(window_ids(des.env)) - before, 10, step=0.05)
+    res.check(shown is not None, "the please-wait window shows while the job runs")
+    des.screenshot(os.path.join(folder, "job.png"))
+    res.check(des.wait(lambda: not (set(window_ids(des.env)) - before), 60) is not None,
+              "the please-wait window closes when the job ends")
+    res.check(des.enabled(des.menu_item("编辑(E)", "撤消")), "the job can be undone")
+
+
+def main():
+    bin_dir = sys.argv[1]
+    res = Results()
+    folder = tempfile.mkdtemp(prefix="tesvan-keys-")
+    picture = os.path.join(folder, "halves.jpg")
+    subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
+                    "rectangle 0,75 199,149", "-quality", "100", picture], check=True)
+    manager_path = os.path.join(os.path.dirname(bin_dir), "tests", "tesvan_test_clipboard_manager")
+    display = Display()
+    manager = subprocess.Popen([manager_path], stdout=subprocess.PIPE, env=dict(os.environ))
+    manager.stdout.readline()
+    des = None
+    try:
+        des = Designer(bin_dir, display)
+        open_picture(des, picture)
+        save_and_undo(des, res, folder, picture)
+        zoom_keys(des, res)
+        layer_keys(des, res)
+        clipboard_keys(des, res, folder)
+        big = os.path.join(folder, "big.jpg")
+        subprocess.run(["convert", "-size", "2400x1800", "gradient:red-blue", big], check=True)
+        job_with_wait_window(des, res, folder, big)
+        # Copy once more and end the program: the clipboard manager keeps the picture.
+        activate_menu(des, "文件(F)", "关闭所有")
+        open_picture(des, picture)
+        des.key("ctrl+c")
+        time.sleep(0.5)
+        activate_menu(des, "文件(F)", "退出(X)")
+        res.check(des.wait(lambda: des.process.poll() is not None, 20) is not None, "the program ends")
+        kept = os.path.join(folder, "kept.png")
+        data = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
+                              timeout=10).stdout
+        with open(kept, "wb") as f:
+            f.write(data)
+        res.check(identify(kept).startswith("PNG 200x150"), f"the copied picture outlives the program: {identify(kept)}")
+    except Exception as e:
+        res.check(False, f"{type(e).__name__}: {e}")
+        if des:
+            print(des.stderr_text())
+    finally:
+        if des:
+            des.close()
+        manager.terminate()
+        display.close()
+    return res.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

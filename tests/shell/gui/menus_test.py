@@ -1,0 +1,264 @@
+"""Every item of the designer's menus and every button of its bars, reached with the mouse
+through the real windows: each is enabled or disabled as its command's state says, and the
+enabled ones do their work (a job that can be undone, a dialog, a tick, a page, a tab)."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from designer_session import (Designer, Display, Results, Shot, activate_menu, escape_dialog,  # noqa: E402
+                              focus_dialog_and_type, press_button, window_ids)
+
+RED, BLUE = (220, 20, 20), (20, 20, 220)
+
+# Items a fresh JPEG without layers leaves disabled (an absent window's commands included);
+# every other item is enabled.
+DISABLED_WITH_PICTURE = {
+    "文件(F)/新建", "文件(F)/批量生成缩略图", "文件(F)/制作GIF动画",
+    "编辑(E)/撤消", "编辑(E)/恢复", "编辑(E)/粘贴", "编辑(E)/删除图像", "编辑(E)/编辑(抠图)",
+    "图像(I)/Remove Alpha Channel", "图像(I)/添加阴影",
+    "图层(L)/复制图层", "图层(L)/合并图层", "图层(L)/删除相框层", "图层(L)/排列/移到最前",
+    "图层(L)/排列/上移一层", "图层(L)/排列/下移一层", "图层(L)/排列/移到最后", "图层(L)/相框转换为图层",
+    "图层(L)/图层转换相框", "图层(L)/画布适应相框大小", "图层(L)/图层符合全部", "图层(L)/转换为GIF帧",
+    "图层(L)/更新图像", "图层(L)/保存为图片水印",
+    "查看(V)/实际像素 (1:1)", "查看(V)/直方图", "帮助(H)/制作向导",
+}
+DISABLED_BUTTONS_WITH_PICTURE = {"撤消", "恢复", "删除图像", "抠图", "浏览文档", "加阴影", "实际像素", "视图缩放",
+                                 "在线留言", "上传图片", "设计模板", "网店统计", "在线教程"}
+
+# Image commands that run as a job: each leaves one undo step.
+JOB_ITEMS = [
+    ("图像(I)", "旋转90度(逆时针)"), ("图像(I)", "旋转90度(顺时针)"), ("图像(I)", "水平翻转"),
+    ("图像(I)", "垂直翻转"), ("图像(I)", "调整亮度"), ("图像(I)", "调暗"), ("图像(I)", "对比度加强"),
+    ("图像(I)", "对比度减弱"), ("图像(I)", "反相"), ("图像(I)", "去色"), ("图像(I)", "色彩均衡"),
+    ("图像(I)", "自动色阶"), ("图像(I)", "曝光"), ("图像(I)", "强度曝光"), ("图像(I)", "色阶拉伸", "Stretch"),
+    ("图像(I)", "色阶拉伸", "Stretch1"), ("图像(I)", "色阶拉伸", "Stretch2"), ("图像(I)", "滤镜", "模糊"),
+    ("图像(I)", "滤镜", "进一步模糊"), ("图像(I)", "滤镜", "高斯模糊 3x3"), ("图像(I)", "滤镜", "高斯模糊 5x5"),
+    ("图像(I)", "滤镜", "Sharpen"), ("图像(I)", "滤镜", "Median"), ("图像(I)", "滤镜", "添加杂色"),
+    ("图像(I)", "滤镜", "Emboss"), ("图像(I)", "滤镜", "Contour"), ("图像(I)", "滤镜", "Erode"),
+    ("图像(I)", "滤镜", "Dilate"), ("图像(I)", "滤镜", "Jitter"), ("图像(I)", "扭曲", "Pinch"),
+    ("图像(I)", "扭曲", "Punch"), ("图像(I)", "扭曲", "Twirl"), ("图像(I)", "扭曲", "Cylinder"),
+    ("图像(I)", "扭曲", "Bathroom"), ("图像(I)", "扭曲", "椭圆变换"), ("图像(I)", "伪色彩"),
+]
+# Items that open a dialog (closed again with Esc).
+DIALOG_ITEMS = [
+    ("文件(F)", "打开..."), ("文件(F)", "另存为"), ("文件(F)", "打印设置..."), ("图像(I)", "旋转..."),
+    ("图像(I)", "调整大小..."), ("图像(I)", "色彩调整..."), ("图像(I)", "色阶调整"), ("图层(L)", "插入图像"),
+    ("图层(L)", "添加相框模板"), ("图层(L)", "添加图片水印"), ("帮助(H)", "关于 Tesvan..."),
+]
+# Items that tick themselves, as the document's tool or setting.
+CHECK_ITEMS = [
+    ("工具(T)", "平移"), ("工具(T)", "缩放"), ("工具(T)", "裁切"), ("工具(T)", "添加文字"), ("工具(T)", "选择工具"),
+    ("图层(L)", "模板工具", "多边形"), ("图层(L)", "模板工具", "索套"), ("图层(L)", "模板工具", "矩形"),
+    ("图层(L)", "模板工具", "圆形"), ("查看(V)", "平滑图像"),
+]
+
+
+def states(des):
+    return {"/".join(p): des.enabled(i) for p, i in des.menu_items() if "最近的文件" not in p}
+
+
+def undo_level_went_up(des, res, path):
+    undo = lambda: des.enabled(des.menu_item("编辑(E)", "撤消"))  # noqa: E731
+    ok = des.wait(undo, 20) is not None
+    res.check(ok, "/".join(path) + " leaves an undo step")
+    if ok:
+        activate_menu(des, "编辑(E)", "撤消")
+        res.check(des.wait(lambda: not undo(), 10) is not None, "/".join(path) + " is undone")
+
+
+def picture_box(des):
+    shot = Shot(des)
+    return shot, shot.find(RED), shot.find(BLUE)
+
+
+def frame_menu_checks(des, res, folder):
+    # Without a picture the frame menu shows; its document-only items are not there.
+    items = states(des)
+    res.check("图像(I)/水平翻转" not in items, "no image commands without a picture")
+    res.check(items.get("文件(F)/打开...") is True, "open is enabled")
+    res.check(items.get("编辑(E)/粘贴") is False, "paste is disabled with an empty clipboard")
+    res.check(items.get("查看(V)/直方图") is False, "the histogram has no bar: disabled")
+    res.check(not des.enabled(des.button("水平翻转")), "the flip button is disabled without a picture")
+
+    # Full screen ticks and unticks.
+    activate_menu(des, "查看(V)", "全屏显示")
+    res.check(des.wait(lambda: des.checked(des.menu_item("查看(V)", "全屏显示")), 5) is not None, "full screen ticks")
+    activate_menu(des, "查看(V)", "全屏显示")
+    res.check(des.wait(lambda: not des.checked(des.menu_item("查看(V)", "全屏显示")), 5) is not None,
+              "full screen unticks")
+
+    # The saved site pages go; other files stay.
+    res_folder = os.path.join(des.home, "res", "sub")
+    os.makedirs(res_folder, exist_ok=True)
+    for name in ("a.htm", "B.HTML", "keep.txt"):
+        open(os.path.join(res_folder, name), "w").close()
+    activate_menu(des, "资源(R)", "清空临时网页")
+    gone = des.wait(lambda: not os.path.exists(os.path.join(res_folder, "a.htm"))
+                    and not os.path.exists(os.path.join(res_folder, "B.HTML")), 5)
+    res.check(gone is not None and os.path.exists(os.path.join(res_folder, "keep.txt")), "web pages cleared")
+
+    # The resource pane, closed by its caption's button, comes back by a resource command.
+    page = [t for t in des.find(des.frame, role="page tab", name="素材")]
+    res.check(bool(page), "the resource pane shows its pages")
+    if page:
+        panel = page[0].parent.parent
+        e = panel.queryComponent().getExtents(0)
+        des.click_at(e.x + e.width - 8, e.y - 9)
+        hidden = des.wait(lambda: not des.find(des.frame, role="page tab", name="素材", showing=True), 5)
+        res.check(hidden is not None, "the pane's close button hides it")
+        activate_menu(des, "资源(R)", "Tesvan日志")
+        res.check(des.wait(lambda: des.find(des.frame, role="page tab", name="素材", showing=True), 5) is not None,
+                  "the resource command brings the pane back")
+
+
+def open_picture(des, path, res):
+    activate_menu(des, "文件(F)", "打开...")
+    res.check(des.wait(lambda: des.dialogs(), 10) is not None, "open shows its dialog")
+    focus_dialog_and_type(des, path)
+    name = os.path.basename(path)
+    res.check(des.wait(lambda: name in des.tabs(), 15) is not None, "the picture opens in a tab")
+    des.wait(lambda: des.menu_bar() and any(p[0] == "图像(I)" for p, _ in des.menu_items()), 10)
+    time.sleep(1)
+
+
+def document_menu_checks(des, res):
+    items = states(des)
+    for path, enabled in sorted(items.items()):
+        expected = path not in DISABLED_WITH_PICTURE
+        res.check(enabled == expected, f"{path} {'enabled' if expected else 'disabled'}")
+    for button in des.buttons():
+        expected = button.name not in DISABLED_BUTTONS_WITH_PICTURE
+        res.check(des.enabled(button) == expected, f"button {button.name} {'enabled' if expected else 'disabled'}")
+
+    # A flip turns the picture upside down on screen; undo puts it back.
+    _, red, blue = picture_box(des)
+    res.check(red is not None and blue is not None and red[1] < blue[1], "the picture shows red above blue")
+    activate_menu(des, "图像(I)", "垂直翻转")
+    des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "撤消")), 20)
+    time.sleep(0.5)
+    _, red2, blue2 = picture_box(des)
+    res.check(red2 is not None and blue2 is not None and red2[1] > blue2[1], "the vertical flip shows blue above red")
+    activate_menu(des, "编辑(E)", "撤消")
+    des.wait(lambda: not des.enabled(des.menu_item("编辑(E)", "撤消")), 10)
+    time.sleep(0.5)
+    _, red3, blue3 = picture_box(des)
+    res.check(red3 is not None and red3[1] < blue3[1], "undo shows red above blue again")
+    res.check(des.enabled(des.menu_item("编辑(E)", "恢复")), "redo is enabled after undo")
+    activate_menu(des, "编辑(E)", "恢复")
+    des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "撤消")), 10)
+    activate_menu(des, "编辑(E)", "撤消")
+    des.wait(lambda: not des.enabled(des.menu_item("编辑(E)", "撤消")), 10)
+
+    for path in JOB_ITEMS:
+        if activate_menu(des, *path):
+            undo_level_went_up(des, res, path)
+        else:
+            res.check(False, "/".join(path) + " enabled")
+
+    # The tool-bar buttons of the transforms work the same way.
+    for name in ("左旋转90度", "右旋转90度", "水平翻转", "垂直翻转"):
+        res.check(press_button(des, name), f"button {name} enabled")
+        undo_level_went_up(des, res, ["button", name])
+
+    for path in DIALOG_ITEMS:
+        before = set(window_ids(des.env))
+        enabled = activate_menu(des, *path)
+        res.check(enabled, "/".join(path) + " enabled")
+        shown = des.wait(lambda: set(window_ids(des.env)) - before, 10)
+        res.check(shown is not None, "/".join(path) + " shows a window")
+        if shown:
+            res.check(escape_dialog(des), "/".join(path) + " closes with Esc")
+        time.sleep(0.3)
+
+    for path in CHECK_ITEMS:
+        was = des.checked(des.menu_item(*path))
+        activate_menu(des, *path)
+        res.check(des.wait(lambda: des.checked(des.menu_item(*path)) != was or path[-1] in ("选择工具",), 5)
+                  is not None, "/".join(path) + " ticks")
+    # The tool buttons are the same commands.
+    for name, item in (("裁切工具", ("工具(T)", "裁切")), ("平移工具(双击满画布显示)", ("工具(T)", "平移")),
+                       ("选择工具", ("工具(T)", "选择工具"))):
+        press_button(des, name)
+        res.check(des.wait(lambda: des.checked(des.menu_item(*item)) and des.checked(des.button(name)), 5)
+                  is not None, f"button {name} chooses its tool")
+
+    # Zoom: in and out, the actual size and the fit; the slider follows.
+    activate_menu(des, "查看(V)", "放大")
+    res.check(des.wait(lambda: des.enabled(des.menu_item("查看(V)", "实际像素 (1:1)")), 5) is not None,
+              "zoom in leaves the actual size")
+    activate_menu(des, "查看(V)", "实际像素 (1:1)")
+    res.check(des.wait(lambda: not des.enabled(des.menu_item("查看(V)", "实际像素 (1:1)")), 5) is not None,
+              "actual size")
+    activate_menu(des, "查看(V)", "缩小")
+    res.check(des.wait(lambda: des.enabled(des.button("实际像素")), 5) is not None, "zoom out")
+    press_button(des, "实际像素")
+    activate_menu(des, "查看(V)", "满画布显示")
+    activate_menu(des, "文件(F)", "抓图...")
+
+    # Pages of the resource pane.
+    for path, page in ((("图层(L)", "制作套版"), "制套版"), (("资源(R)", "资源列表"), "素材"),
+                       (("资源(R)", "网络背景"), "素材"), (("资源(R)", "前景"), "素材"),
+                       (("资源(R)", "装饰小图"), "素材")):
+        activate_menu(des, *path)
+        res.check(des.wait(lambda: des.checked(des.find(des.frame, role="page tab", name=page)[0])
+                           or des.find(des.frame, role="page tab", name=page)[0].getState().contains(
+                               __import__("pyatspi").STATE_SELECTED), 5) is not None, "/".join(path) + " shows " + page)
+
+    # Copy puts the picture on the clipboard; paste and duplicate open new tabs.
+    activate_menu(des, "编辑(E)", "复制")
+    targets = des.wait(lambda: "image/png" in subprocess.run(
+        ["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True, text=True,
+        env=des.env, timeout=5).stdout, 5)
+    res.check(targets is not None, "copy offers image/png")
+    res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "粘贴")), 5) is not None, "paste is enabled")
+    tabs = len(des.tabs())
+    activate_menu(des, "编辑(E)", "粘贴")
+    res.check(des.wait(lambda: any(t.startswith("来自粘贴_") for t in des.tabs()), 10) is not None,
+              "paste opens 来自粘贴_n")
+    tabs = len(des.tabs())
+    activate_menu(des, "编辑(E)", ("复制", 1))
+    res.check(des.wait(lambda: any(t.startswith("复制 ") for t in des.tabs()), 10) is not None,
+              "the second 复制 duplicates the document")
+
+    # The picture becomes a layer: the layer commands follow.
+    activate_menu(des, "图层(L)", "背景转换为图层")
+    res.check(des.wait(lambda: des.enabled(des.menu_item("图层(L)", "复制图层")), 5) is not None,
+              "background to layer enables the layer commands")
+
+    activate_menu(des, "文件(F)", "关闭所有")
+    res.check(des.wait(lambda: not des.tabs(), 10) is not None, "close all closes every tab")
+
+
+def main():
+    bin_dir = sys.argv[1]
+    res = Results()
+    folder = tempfile.mkdtemp(prefix="tesvan-menus-")
+    picture = os.path.join(folder, "halves.jpg")
+    subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
+                    "rectangle 0,75 199,149", "-quality", "100", picture], check=True)
+    display = Display()
+    des = None
+    try:
+        des = Designer(bin_dir, display)
+        frame_menu_checks(des, res, folder)
+        open_picture(des, picture, res)
+        document_menu_checks(des, res)
+        activate_menu(des, "文件(F)", "退出(X)")
+        res.check(des.wait(lambda: des.process.poll() is not None, 15) is not None, "exit ends the program")
+    except Exception as e:  # a broken step is a failed check, with what was seen
+        res.check(False, f"{type(e).__name__}: {e}")
+        if des:
+            print(des.stderr_text())
+    finally:
+        if des:
+            des.close()
+        display.close()
+    return res.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
