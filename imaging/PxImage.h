@@ -663,9 +663,10 @@ public:
     static std::string TextInfoGetText(const PxTextInfo& info);
     static bool TextInfoSetText(PxTextInfo& info, const std::string& utf8);   // false: cut to fit
     static std::string FaceNameUtf8(const LOGFONTA& font);
-    // Renders a UTF-8 text in white on black, then makes every glyph pixel the colour with its
-    // alpha and every other pixel the colour with alpha 0. The face name of the font is GBK, as
-    // in a text record; a font that cannot be made falls back to the default GUI font. The
+    // Renders a text in white on black, then makes every glyph pixel the colour with its alpha
+    // and every other pixel the colour with alpha 0. The text and the face name are GBK, as a
+    // text record stores them (pass the record's text as it is; convert UTF-8 with Utf8ToGbk);
+    // a font that cannot be made falls back to the default GUI font. The
     // reference device and the two numbers are not used. 0 when the text is too large.
     int CreateFromText(HDC hdc, long, long, const char* text, RGBQUAD colour, const LOGFONTA* font,
                        bool createAlpha);

@@ -103,14 +103,8 @@ void SetFaceName(LOGFONTA& font, const std::string& utf8)
 {
     const std::string gbk = Utf8ToGbk(utf8);
     std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
-    size_t n = std::min(gbk.size(), sizeof font.lfFaceName - 1);
-    // A cut must not leave half of a two-byte character at the end.
-    size_t i = 0;
-    while (i < n)
-        i += (BYTE(gbk[i]) >= 0x81 && i + 1 < gbk.size()) ? 2 : 1;
-    if (i > n)
-        n -= 1;
-    std::memcpy(font.lfFaceName, gbk.data(), n);
+    // A cut must not leave part of a character at the end.
+    std::memcpy(font.lfFaceName, gbk.data(), GbkCutLength(gbk, sizeof font.lfFaceName - 1));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "CResizeDlg.h"
 #include "CRotateDlg.h"
 #include "CSecondHandMenuDlgBar.h"
+#include "CTesvanView.h"
 #include "CTextInputDlg.h"
 #include "CThreadRunDlg.h"
 #include "CTopHandMenuDlgBar.h"
@@ -294,6 +295,14 @@ bool CDocShellWx::ChooseFiles(const std::string& filter, std::vector<std::string
     for (const wxString& path : paths)
         files.push_back(path.utf8_string());
     return !files.empty();
+}
+
+void CDocShellWx::ShowTextPanel(CPictureDoc& doc)
+{
+    auto* ours = dynamic_cast<CTesvanDoc*>(&doc);
+    auto* view = ours ? dynamic_cast<CTesvanView*>(ours->GetFirstView()) : nullptr;
+    if (g_pTextInputDlg && view)
+        g_pTextInputDlg->ShowForView(view);
 }
 
 // The double click beside every layer while the adjustment page shows: the panel's "应用".

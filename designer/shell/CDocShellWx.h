@@ -32,9 +32,9 @@ public:
     void UpdateGifFrameDelays(int from) override;
     bool IsPhotoPanelVisible() override { return false; }
     void UpdatePhotoCount() override {}
-    void ShowTextPanel(CPictureDoc&) override {}
-    void ApplyAdjustPanel() override;
+    void ShowTextPanel(CPictureDoc& doc) override;
     void HideTextPanel() override;
+    void ApplyAdjustPanel() override;
     void StopTextToolBlink() override;
     const PxImage* GetDefaultPhotoFrame() override;
     void MessageBox(const std::string& text) override;

@@ -141,10 +141,8 @@ bool CMainFrame::Create(wxDocManager* manager)
         || !CreatePanels())
         return false;
     m_bFullScreen = false;
-    auto* text = new CTextInputDlg;
-    if (!text->Create(this, IDD_TEXT_PANEL))
+    if (!(new CTextInputDlg)->Create(this, IDD_TEXT_PANEL))
         return false;
-    g_pTextInputDlg = text;
     if (!LoadDefaultFrame())
         return false;
     CreateMenus();

@@ -47,14 +47,8 @@ std::string FaceNameToUtf8(const LOGFONTA& font)
 void SetFaceName(LOGFONTA& font, const std::string& utf8)
 {
     std::string gbk = Utf8ToGbk(utf8);
-    // Two-byte characters begin with a byte of 0x81 or more; a cut must not split one.
-    size_t n = 0;
-    while (n < gbk.size()) {
-        size_t step = (static_cast<unsigned char>(gbk[n]) >= 0x81 && n + 1 < gbk.size()) ? 2 : 1;
-        if (n + step > LF_FACESIZE - 1)
-            break;
-        n += step;
-    }
+    // A cut must not split a character.
+    const size_t n = GbkCutLength(gbk, LF_FACESIZE - 1);
     std::memset(font.lfFaceName, 0, LF_FACESIZE);
     std::memcpy(font.lfFaceName, gbk.data(), n);
 }

@@ -202,6 +202,8 @@ CTesvanView::CTesvanView()
 
 CTesvanView::~CTesvanView()
 {
+    if (s_panels.textPanelViewGone)
+        s_panels.textPanelViewGone(this);
     if (s_gifFrames.remove)
         s_gifFrames.remove(this);
     if (CTesvanDoc* doc = GetDocument()) {

@@ -111,6 +111,8 @@ public:
         std::function<bool()> textPanelExists;
         // The text panel's current values; false while its window does not exist.
         std::function<bool(TextPanelValues&)> readTextPanel;
+        // The view is going away: the text panel lets go of it and hides when bound to it.
+        std::function<void(CTesvanView*)> textPanelViewGone;
         // Hands '[' or ']' to the skin-retouch dialog (it changes its brush size); false while
         // its window does not exist.
         std::function<bool(int key)> retouchKey;

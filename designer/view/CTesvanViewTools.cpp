@@ -399,7 +399,7 @@ void CTesvanView::CreateTextLayer(POINT pt)
     TextPanelValues panel;
     if (!s_panels.readTextPanel || !s_panels.readTextPanel(panel))
         return;
-    PxImage::TextInfoSetText(t, panel.text);
+    // The panel shows the new layer's text; the rest of the look comes from the panel.
     SetFaceName(t.lfont, panel.faceName);
     t.lfont.lfHeight = panel.size;
     t.lfont.lfWeight = panel.bold ? 700 : 100;

@@ -45,15 +45,8 @@ bool PxImage::TextInfoSetText(PxTextInfo& info, const std::string& utf8)
 {
     std::string gbk = Utf8ToGbk(utf8);
     const bool whole = gbk.size() < sizeof info.text;
-    size_t n = whole ? gbk.size() : sizeof info.text - 1;
-    // A cut must not split a two-byte character: drop an unpaired lead byte at the end.
-    if (!whole) {
-        size_t i = 0;
-        while (i < n)
-            i += (static_cast<unsigned char>(gbk[i]) >= 0x81 && i + 1 < gbk.size()) ? 2 : 1;
-        if (i > n)
-            --n;
-    }
+    // A cut must not split a character.
+    const size_t n = whole ? gbk.size() : GbkCutLength(gbk, sizeof info.text - 1);
     std::memcpy(info.text, gbk.data(), n);
     std::memset(info.text + n, 0, sizeof info.text - n);
     return whole;
@@ -70,7 +63,8 @@ int PxImage::CreateFromText(HDC, long, long, const char* text, RGBQUAD colour, c
     GdiFont gdiFont = font ? GdiFont(*font) : GdiFont::DefaultGui();
     if (!gdiFont.IsValid())
         gdiFont = GdiFont::DefaultGui();
-    const std::string utf8 = text ? text : "";
+    // The text comes in the text record's own encoding, as the record stores it.
+    const std::string utf8 = text ? GbkToUtf8(text) : "";
     const SIZE size = gdiFont.MeasureText(utf8);
     // The surface is wider than the text by its height, room for overhanging italics.
     GdiCanvas canvas(int(size.cx + size.cy), int(size.cy));

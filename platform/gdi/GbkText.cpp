@@ -1,6 +1,7 @@
-// GBK <-> UTF-8 through iconv, replacing what cannot be converted instead of failing.
+// GBK (as GB18030) <-> UTF-8 through iconv, replacing what cannot be converted instead of failing.
 #include "GbkText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -44,10 +45,34 @@ std::string Convert(std::string_view in, const char* to, const char* from)
 
 std::string GbkToUtf8(std::string_view gbk)
 {
-    return Convert(gbk, "UTF-8", "GBK");
+    return Convert(gbk, "UTF-8", "GB18030");
 }
 
 std::string Utf8ToGbk(std::string_view utf8)
 {
-    return Convert(utf8, "GBK", "UTF-8");
+    return Convert(utf8, "GB18030", "UTF-8");
+}
+
+size_t GbkCharLength(std::string_view gbk, size_t i)
+{
+    if (i >= gbk.size())
+        return 0;
+    size_t n = 1;
+    if (static_cast<unsigned char>(gbk[i]) >= 0x81 && i + 1 < gbk.size()) {
+        const unsigned char next = static_cast<unsigned char>(gbk[i + 1]);
+        n = next >= 0x30 && next <= 0x39 ? 4 : 2;
+    }
+    return std::min(n, gbk.size() - i);
+}
+
+size_t GbkCutLength(std::string_view gbk, size_t limit)
+{
+    size_t i = 0;
+    while (i < gbk.size()) {
+        const size_t n = GbkCharLength(gbk, i);
+        if (i + n > limit)
+            break;
+        i += n;
+    }
+    return i;
 }

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
+
+#include <fontconfig/fontconfig.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TESVAN_GDI_ASAN 1
@@ -72,28 +76,77 @@ double EmPixels(PangoFontDescription* desc, long height)
 
 }  // namespace
 
-std::string GdiFont::FamilyForFace(const std::string& faceIn)
+namespace {
+
+// Chinese faces of the Windows desktop by their kind, with their English names.
+const std::initializer_list<const char*> kMingFaces = {
+    "宋体", "新宋体", "宋体-extb", "新宋体-extb", "仿宋", "仿宋_gb2312", "华文宋体", "华文中宋", "华文仿宋",
+    "细明体", "新细明体", "明体", "simsun", "nsimsun", "simsun-extb", "fangsong", "fangsong_gb2312",
+    "stsong", "stzhongsong", "stfangsong", "mingliu", "pmingliu", "mingliu_hkscs"};
+const std::initializer_list<const char*> kKaiFaces = {
+    "楷体", "楷体_gb2312", "华文楷体", "标楷体", "kaiti", "kaiti_gb2312", "stkaiti", "dfkai-sb"};
+const std::initializer_list<const char*> kHeiFaces = {
+    "黑体", "微软雅黑", "微软正黑体", "华文黑体", "华文细黑", "幼圆", "simhei", "microsoft yahei",
+    "microsoft jhenghei", "stheiti", "stxihei", "youyuan"};
+
+// Whether fontconfig has a font of that family (under any of the names the font carries).
+bool IsInstalledFamily(const std::string& family)
+{
+    static std::mutex mutex;
+    static std::map<std::string, bool> known;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = known.find(family);
+    if (it != known.end())
+        return it->second;
+    bool found = false;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* name = nullptr;
+        for (int i = 0; !found && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+            found = Lower(reinterpret_cast<const char*>(name)) == Lower(family);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    known.emplace(family, found);
+    return found;
+}
+
+}  // namespace
+
+GdiFont::FaceMatch GdiFont::MatchFace(const std::string& faceIn)
 {
     std::string face = faceIn;
     if (!face.empty() && face[0] == '@')   // vertical variants of Chinese faces
         face.erase(0, 1);
-    std::string lower = Lower(face);
-    bool nonAscii = std::any_of(face.begin(), face.end(), [](unsigned char c) { return c >= 0x80; });
-    std::string family;
-    if (nonAscii || OneOf(lower, {"simsun", "nsimsun", "simhei", "kaiti", "kaiti_gb2312", "fangsong",
-                                  "fangsong_gb2312", "microsoft yahei", "youyuan", "lisu", "stsong",
-                                  "stheiti", "stkaiti", "mingliu", "pmingliu"}))
-        family = kCjkFamily;
-    else if (lower.empty() || OneOf(lower, {"arial", "tahoma", "verdana", "segoe ui", "ms sans serif",
-                                            "microsoft sans serif", "ms shell dlg", "ms shell dlg 2",
-                                            "helvetica", "system", "arial black"}))
-        family = "Liberation Sans";
-    else if (OneOf(lower, {"times new roman", "times", "georgia", "ms serif"}))
-        family = "Liberation Serif";
-    else if (OneOf(lower, {"courier new", "courier", "consolas", "lucida console", "fixedsys"}))
-        family = "Liberation Mono";
-    else
-        family = face;
+    const std::string lower = Lower(face);
+    if (OneOf(lower, kMingFaces))
+        return {kMingFamily, true};
+    if (OneOf(lower, kKaiFaces))
+        return {kKaiFamily, true};
+    if (OneOf(lower, kHeiFaces))
+        return {kCjkFamily, true};
+    if (lower.empty() || OneOf(lower, {"arial", "tahoma", "verdana", "segoe ui", "ms sans serif",
+                                       "microsoft sans serif", "ms shell dlg", "ms shell dlg 2",
+                                       "helvetica", "system", "arial black"}))
+        return {"Liberation Sans", true};
+    if (OneOf(lower, {"times new roman", "times", "georgia", "ms serif"}))
+        return {"Liberation Serif", true};
+    if (OneOf(lower, {"courier new", "courier", "consolas", "lucida console", "fixedsys"}))
+        return {"Liberation Mono", true};
+    if (IsInstalledFamily(face))
+        return {face, true};
+    // No font of its kind here: a sans face of the script stands in.
+    const bool nonAscii = std::any_of(face.begin(), face.end(), [](unsigned char c) { return c >= 0x80; });
+    return {nonAscii ? kCjkFamily : "Liberation Sans", false};
+}
+
+std::string GdiFont::FamilyForFace(const std::string& face)
+{
+    std::string family = MatchFace(face).family;
     if (family != kCjkFamily)
         family += std::string(",") + kCjkFamily;
     return family;

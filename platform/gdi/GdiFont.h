@@ -1,5 +1,7 @@
-// A GDI font described by a LOGFONTA, realised with Pango and fontconfig: Chinese faces map to
-// the CJK font, Arial/Times/Courier to the Liberation fonts; text is measured and drawn as UTF-8.
+// A GDI font described by a LOGFONTA, realised with Pango and fontconfig: each Chinese face maps
+// to an installed CJK font of the same kind (Song/Ming to a Ming serif, Kai to a brush face,
+// Hei/YaHei to a sans), Arial/Times/Courier to the Liberation fonts; text is measured and drawn
+// as UTF-8.
 #pragma once
 
 #include "GdiCanvas.h"
@@ -14,7 +16,9 @@ class GdiFont {
 public:
     // Heights beyond this are refused, as GDI refuses fonts it cannot make.
     static constexpr long kMaxHeight = 8192;
-    static constexpr const char* kCjkFamily = "WenQuanYi Zen Hei";
+    static constexpr const char* kCjkFamily = "WenQuanYi Zen Hei";   // sans, and the fallback
+    static constexpr const char* kMingFamily = "AR PL UMing CN";
+    static constexpr const char* kKaiFamily = "AR PL UKai CN";
 
     // The face name is read as GBK bytes, the form in which records store it.
     explicit GdiFont(const LOGFONTA& font);
@@ -22,6 +26,13 @@ public:
     static GdiFont DefaultGui();
 
     bool IsValid() const { return valid_; }
+    // The installed family that stands in for a face name (UTF-8); `matched` is false when the
+    // face has no font of its kind here and a sans face stands in.
+    struct FaceMatch {
+        std::string family;
+        bool matched = true;
+    };
+    static FaceMatch MatchFace(const std::string& face);
     // Family list for Pango of a face name (UTF-8); the CJK font always comes last as fallback.
     static std::string FamilyForFace(const std::string& face);
     const PangoFontDescription* GetDescription() const { return desc_.get(); }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -235,34 +236,60 @@ TEST(GbkText, ConvertsBothWaysAndReplacesBadBytes)
     EXPECT_EQ(GbkToUtf8(gbk), "宋体");
     EXPECT_EQ(Utf8ToGbk("宋体"), gbk);
     EXPECT_EQ(GbkToUtf8("ab\xFF"), "ab?");
-    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");   // no GBK form for an emoji
+    // What GBK lacks keeps four bytes of its own and comes back whole.
+    for (const char* text : {"¥99", "a\xF0\x9F\x98\x80" "b"})
+        EXPECT_EQ(GbkToUtf8(Utf8ToGbk(text)), text);
+    EXPECT_EQ(Utf8ToGbk("¥").size(), 4u);
+    EXPECT_EQ(GbkToUtf8("\x81"), "?");   // a lead byte cut off
+
+    // Cuts fall between characters of one, two and four bytes.
+    const std::string mixed = Utf8ToGbk("a宋¥b");   // 1 + 2 + 4 + 1 bytes
+    const size_t cuts[][2] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {6, 3}, {7, 7}, {8, 8}, {20, 8}};
+    for (const auto& c : cuts)
+        EXPECT_EQ(GbkCutLength(mixed, c[0]), c[1]) << c[0];
 }
 
-TEST(GdiFont, FacesMapToInstalledFonts)
+// Each face resolves, through fontconfig, to an installed font of its own kind; a face with no
+// such font here falls back to a sans face and says so.
+TEST(GdiFont, FacesMapToInstalledFontsOfTheirKind)
 {
-    EXPECT_EQ(GdiFont::FamilyForFace("宋体"), "WenQuanYi Zen Hei");
-    EXPECT_EQ(GdiFont::FamilyForFace("@SimSun"), "WenQuanYi Zen Hei");
-    EXPECT_EQ(GdiFont::FamilyForFace("Arial"), "Liberation Sans,WenQuanYi Zen Hei");
-    EXPECT_EQ(GdiFont::FamilyForFace("Times New Roman"), "Liberation Serif,WenQuanYi Zen Hei");
-
-    // The families really resolve to those files through fontconfig.
-    for (const char* face : {"宋体", "Arial"}) {
+    struct Case {
+        const char* face;
+        const char* family;   // the family Pango really loads
+        bool matched;
+    };
+    const Case cases[] = {
+        {"宋体", "AR PL UMing CN", true},        {"新宋体", "AR PL UMing CN", true},
+        {"@SimSun", "AR PL UMing CN", true},     {"仿宋_GB2312", "AR PL UMing CN", true},
+        {"楷体", "AR PL UKai CN", true},         {"楷体_GB2312", "AR PL UKai CN", true},
+        {"KaiTi", "AR PL UKai CN", true},        {"黑体", "WenQuanYi Zen Hei", true},
+        {"微软雅黑", "WenQuanYi Zen Hei", true}, {"Arial", "Liberation Sans", true},
+        {"Times New Roman", "Liberation Serif", true},
+        {"AR PL UKai CN", "AR PL UKai CN", true},   // an installed family by its own name
+        {"隶书", "WenQuanYi Zen Hei", false},     // no clerical-script font here
+        {"No Such Face", "Liberation Sans", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        EXPECT_EQ(GdiFont::MatchFace(c.face).matched, c.matched);
         LOGFONTA lf{};
         lf.lfHeight = -20;
-        std::string gbk = Utf8ToGbk(face);
-        std::memcpy(lf.lfFaceName, gbk.data(), gbk.size());
+        std::string gbk = Utf8ToGbk(c.face);
+        std::memcpy(lf.lfFaceName, gbk.data(), std::min(gbk.size(), size_t(LF_FACESIZE - 1)));
         GdiFont font(lf);
         PangoFontMap* map = pango_cairo_font_map_get_default();
         PangoContext* ctx = pango_font_map_create_context(map);
         PangoFont* f = pango_font_map_load_font(map, ctx, font.GetDescription());
         ASSERT_NE(f, nullptr);
         PangoFontDescription* got = pango_font_describe(f);
-        std::string family = pango_font_description_get_family(got);
-        EXPECT_EQ(family, std::string(face) == "Arial" ? "Liberation Sans" : "WenQuanYi Zen Hei");
+        EXPECT_EQ(std::string(pango_font_description_get_family(got)), c.family);
         pango_font_description_free(got);
         g_object_unref(f);
         g_object_unref(ctx);
     }
+    // The sans CJK font stays behind every other family for the characters it lacks.
+    EXPECT_EQ(GdiFont::FamilyForFace("宋体"), "AR PL UMing CN,WenQuanYi Zen Hei");
+    EXPECT_EQ(GdiFont::FamilyForFace("黑体"), "WenQuanYi Zen Hei");
 }
 
 TEST(GdiFont, MeasuresAndDrawsMixedText)

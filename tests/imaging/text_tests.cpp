@@ -1,5 +1,6 @@
 // Text blocks: the record's defaults and GBK text, and text rendered into a flat-colour picture.
 #include "GbkText.h"
+#include "GdiCanvas.h"
 #include "GdiFont.h"
 #include "PxImage.h"
 #include "support/CodecTools.h"
@@ -9,6 +10,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
+
+#include <pango/pangocairo.h>
 
 namespace {
 
@@ -105,7 +109,8 @@ codectest::Rgba ToolText(const std::string& family, int pixels, const std::strin
 TEST(CreateFromText, FlatColourWithTheGlyphsInTheAlphaMask)
 {
     struct { const char* face; const char* family; LONG height; const char* text; } cases[] = {
-        {"宋体", "WenQuanYi Zen Hei", -28, "设计 Tesvan"},
+        {"宋体", "AR PL UMing CN,WenQuanYi Zen Hei", -28, "设计 Tesvan"},
+        {"楷体", "AR PL UKai CN,WenQuanYi Zen Hei", -30, "促销 包邮"},
         {"Arial", "Liberation Sans,WenQuanYi Zen Hei", -20, "Hg"},
         {"Times New Roman", "Liberation Serif,WenQuanYi Zen Hei", -33, "Tesvan 相片"},
     };
@@ -114,7 +119,7 @@ TEST(CreateFromText, FlatColourWithTheGlyphsInTheAlphaMask)
         const LOGFONTA lf = Font(k.face, k.height);
         const RGBQUAD colour{30, 60, 200, 128};
         PxImage img;
-        ASSERT_EQ(img.CreateFromText(nullptr, 0, 0, k.text, colour, &lf, true), 1);
+        ASSERT_EQ(img.CreateFromText(nullptr, 0, 0, Utf8ToGbk(k.text).c_str(), colour, &lf, true), 1);
         ASSERT_TRUE(img.AlphaIsValid());
         const codectest::Rgba tool = ToolText(k.family, int(-k.height), k.text, "text" + std::to_string(n++));
         ASSERT_GT(tool.width, 0) << k.face;
@@ -165,4 +170,77 @@ TEST(CreateFromText, RefusedFontFallsBackToTheDefault)
     EXPECT_LT(img.GetHeight(), 40u);
     ASSERT_EQ(img.CreateFromText(nullptr, 0, 0, nullptr, RGBQUAD{0, 0, 0, 255}, nullptr, true), 1);
     EXPECT_GT(img.GetHeight(), 0u);
+}
+
+namespace {
+
+// The glyph shapes of a rendered text: its alpha mask, row by row.
+std::vector<BYTE> GlyphMask(const PxImage& img)
+{
+    std::vector<BYTE> mask;
+    for (long y = 0; y < long(img.GetHeight()); ++y)
+        for (long x = 0; x < long(img.GetWidth()); ++x)
+            mask.push_back(img.AlphaGet(x, y));
+    return mask;
+}
+
+}  // namespace
+
+// A record keeps its text as GBK: passed as stored, it renders the same glyphs as the text drawn
+// straight from UTF-8, and none of the glyphs is the empty box of a missing character.
+TEST(CreateFromText, TheRecordsOwnTextRendersItsGlyphs)
+{
+    PxTextInfo t{};
+    PxImage::TextInfoSetText(t, "促销 ¥99 包邮");
+    const LOGFONTA lf = Font("宋体", -32);
+    PxImage img;
+    ASSERT_EQ(img.CreateFromText(nullptr, 0, 0, t.text, RGBQUAD{0, 0, 0, 255}, &lf, true), 1);
+
+    GdiFont font(lf);
+    const SIZE size = font.MeasureText("促销 ¥99 包邮");
+    GdiCanvas canvas(int(size.cx + size.cy), int(size.cy));
+    canvas.Clear(RGB(0, 0, 0));
+    font.DrawText(canvas, 0, 0, "促销 ¥99 包邮", RGB(255, 255, 255));
+    ASSERT_EQ(long(img.GetWidth()), canvas.GetWidth());
+    ASSERT_EQ(long(img.GetHeight()), canvas.GetHeight());
+    // Faint edge pixels may fall either way; the body of every glyph and the clear ground may not.
+    long differing = 0, body = 0;
+    for (long y = 0; y < canvas.GetHeight(); ++y)
+        for (long x = 0; x < canvas.GetWidth(); ++x) {
+            const int level = GetBValue(canvas.GetPixel(x, y));
+            const bool glyph = img.AlphaGet(x, long(img.GetHeight()) - 1 - y) != 0;
+            body += level > 64;
+            differing += (level > 64 && !glyph) || (level == 0 && glyph);
+        }
+    EXPECT_GT(body, 300);
+    EXPECT_EQ(differing, 0);
+
+    // Pango draws a missing character as a hex box; every glyph here must be found in the font.
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_font_description(layout, font.GetDescription());
+    pango_layout_set_text(layout, "促销 ¥99 包邮", -1);
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0);
+    g_object_unref(layout);
+    g_object_unref(context);
+}
+
+// Song, Kai and Hei keep their own looks: each maps to a font of its kind, and the same text comes
+// out in three different glyph images.
+TEST(CreateFromText, SongKaiAndHeiGiveThreeDifferentGlyphImages)
+{
+    const std::string text = Utf8ToGbk("促销包邮");
+    std::vector<std::vector<BYTE>> masks;
+    for (const char* face : {"宋体", "楷体", "黑体"}) {
+        EXPECT_TRUE(GdiFont::MatchFace(face).matched) << face;
+        const LOGFONTA lf = Font(face, -40);
+        PxImage img;
+        ASSERT_EQ(img.CreateFromText(nullptr, 0, 0, text.c_str(), RGBQUAD{0, 0, 0, 255}, &lf, true), 1);
+        masks.push_back(GlyphMask(img));
+        EXPECT_GT(std::count(masks.back().begin(), masks.back().end(), BYTE(255)), 400) << face;
+    }
+    EXPECT_NE(masks[0], masks[1]);
+    EXPECT_NE(masks[0], masks[2]);
+    EXPECT_NE(masks[1], masks[2]);
 }

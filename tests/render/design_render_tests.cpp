@@ -165,8 +165,7 @@ protected:
         // The same text rendered into a picture of its own, as the GIF maker's captions are.
         const RGBQUAD colour{GetBValue(t.fcolor), GetGValue(t.fcolor), GetRValue(t.fcolor), BYTE(t.nAlpha)};
         textPicture_ = std::make_unique<PxImage>();
-        ASSERT_EQ(textPicture_->CreateFromText(nullptr, 0, 0, PxImage::TextInfoGetText(t).c_str(), colour,
-                                               &t.lfont, true), 1);
+        ASSERT_EQ(textPicture_->CreateFromText(nullptr, 0, 0, t.text, colour, &t.lfont, true), 1);
     }
 
     static std::unique_ptr<PxImage> flat_;

@@ -327,12 +327,13 @@ TEST(ToolsGui, TextToolCreatesAndMovesTextLayers)
     EXPECT_EQ(image->GetSelLayerID(), 2);
     EXPECT_EQ(bound, nullptr);   // no panel window to bind
 
-    // With its window the panel's values go into the layer and the panel is bound to it.
+    // With its window the panel's look goes into the layer and the panel is bound to it; the
+    // panel then shows the new layer's text, not its own.
     panelWindow = true;
     ClickAt(o.view, pic.left + 250, pic.top + 280);
     ASSERT_EQ(image->GetNumLayers(), 4);
     PxImage* hi = image->GetLayer(3);
-    EXPECT_EQ(PxImage::TextInfoGetText(*hi->GetTextInfo()), "Hi");
+    EXPECT_EQ(PxImage::TextInfoGetText(*hi->GetTextInfo()), "请输入");
     EXPECT_EQ(hi->GetTextInfo()->lfont.lfWeight, 700);
     EXPECT_EQ(hi->GetTextInfo()->lfont.lfHeight, 30);
     EXPECT_EQ(hi->GetTextInfo()->fcolor, RGB(10, 20, 30));

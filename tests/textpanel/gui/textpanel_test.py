@@ -1,0 +1,250 @@
+"""The text tool, its panel and the text watermark in the running designer, reached as a person
+reaches them: the tool bar's text tool, a click on the picture, keys typed into the panel, the
+panel's face list and buttons, the file menu. What the picture shows is read from screenshots.
+
+usage: textpanel_test.py BIN_DIR typing|watermark   (under dbus-run-session)"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shell", "gui"))
+from designer_session import (Designer, Display, Results, activate_menu, centre,  # noqa: E402
+                              focus_dialog_and_type, press_button, showing, window_ids)
+
+PANEL = "输入文字"
+TEXT = "促销 ¥99 包邮"
+BLUE, GREEN = (48, 128, 192), (64, 160, 64)
+
+
+class Screen:
+    """The screen's pixels at 8 bits a channel."""
+
+    def __init__(self, des):
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True,
+                              env=des.env).stdout
+        magic, size, _, self.rgb = data.split(b"\n", 3)
+        self.width, self.height = map(int, size.split())
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def box_of(self, colour):
+        """The bounding box (x0, y0, x1, y1) of the pixels of exactly that colour."""
+        pattern = bytes(colour)
+        rows = [y for y in range(self.height) if pattern * 8 in self.rgb[y * self.width * 3:(y + 1) * self.width * 3]]
+        if not rows:
+            return None
+        xs = []
+        for y in (rows[0], rows[-1]):
+            line = self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+            xs += [x for x in range(self.width) if line[x * 3:x * 3 + 3] == pattern]
+        return (min(xs), rows[0], max(xs), rows[-1])
+
+    def box_where(self, test, box):
+        """The bounding box of the pixels inside the box that pass the test."""
+        xs, ys = [], []
+        for y in range(box[1], box[3] + 1):
+            for x in range(box[0], box[2] + 1):
+                if test(self.pixel(x, y)):
+                    xs.append(x)
+                    ys.append(y)
+        return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+    def region(self, box):
+        x0, y0, x1, y1 = box
+        return [self.rgb[(y * self.width + x0) * 3:(y * self.width + x1 + 1) * 3] for y in range(y0, y1 + 1)]
+
+
+def panel(des):
+    found = [w for w in des.windows() if w is not None and w.name == PANEL and showing(w)]
+    return found[0] if found else None
+
+
+def panel_text(des):
+    pane = des.find(panel(des), role="scroll pane", name="文字")[0]
+    box = des.find(pane, role="text")[0].queryText()
+    return box.getText(0, -1)
+
+
+def face_box(des):
+    return des.find(panel(des), role="combo box", name="字体")[0]
+
+
+def face_of(des):
+    combo = face_box(des)
+    entries = des.find(combo, role="text")
+    return entries[0].queryText().getText(0, -1) if entries else combo.name
+
+
+def choose_face(des, face):
+    """Chooses a face from the panel's list as a person picks it from the drop-down."""
+    combo = face_box(des)
+    menu = des.find(combo, role="menu")[0]
+    names = [menu.getChildAtIndex(i).name for i in range(menu.childCount)]
+    combo.querySelection().selectChild(names.index(face))
+
+
+def panel_button(des, name):
+    return [b for b in des.find(panel(des), name=name) if b.getRoleName() in ("push button", "toggle button")][0]
+
+
+def focus_panel(des):
+    for wid in window_ids(des.env):
+        name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
+                              env=des.env).stdout
+        if PANEL in name:
+            subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=des.env)
+            return True
+    return False
+
+
+def type_text(des, text):
+    # One call a character: xdotool maps each character to a spare key, and a long run of them
+    # can outpace that mapping.
+    for ch in text:
+        subprocess.run(["xdotool", "type", "--delay", "30", ch], env=des.env)
+
+
+def text_tool_at(des, res, x, y):
+    """Chooses the text tool on the tool bar and clicks the picture at (x, y)."""
+    press_button(des, "文字工具")
+    des.click_at(x, y)
+    res.check(des.wait(lambda: panel(des), 10) is not None, "the text panel opens on a click in the picture")
+
+
+def wait_change(des, before, box, timeout=5):
+    """The next screenshot that differs from `before` inside the box."""
+    old = before.region(box)
+    return des.wait(lambda: (lambda s: s if s.region(box) != old else None)(Screen(des)), timeout, 0.1)
+
+
+def typing(bin_dir, display, work, res):
+    picture = os.path.join(work, "blue.png")
+    subprocess.run(["convert", "-size", "640x480", "xc:rgb(48,128,192)", picture], check=True)
+    saved = os.path.join(work, "促销.tvc")   # typed without the extension, which the format adds
+    des = Designer(bin_dir, display, picture)
+    try:
+        box = Screen(des).box_of(BLUE)
+        res.check(box is not None, "the picture is shown")
+        text_tool_at(des, res, box[0] + 60, box[1] + 80)
+        res.check(panel_text(des) == "请输入", "a new text layer shows its text in the panel")
+
+        # Each key typed into the panel shows in the picture at once.
+        res.check(focus_panel(des), "the panel takes the keys")
+        shot = Screen(des)
+        typed = ""
+        for ch in TEXT:
+            type_text(des, ch)
+            typed += ch
+            res.check(des.wait(lambda: panel_text(des) == typed, 5) is not None, "the panel holds " + typed)
+            if ch != " ":
+                after = wait_change(des, shot, box)
+                res.check(after is not None, "the picture follows the key " + ch)
+                shot = after or Screen(des)
+
+        # Song to Kai: other glyph shapes in the picture.
+        res.check(face_of(des) == "宋体", "a new text layer starts in 宋体")
+        choose_face(des, "楷体")
+        after = wait_change(des, shot, box)
+        res.check(after is not None and face_of(des) == "楷体", "楷体 redraws the text with other glyphs")
+        shot = after or Screen(des)
+        des.click_at(*centre(panel_button(des, "加粗")))
+        after = wait_change(des, shot, box)
+        res.check(after is not None, "bold redraws the text")
+        shown = after or Screen(des)
+
+        activate_menu(des, "文件(F)", "另存为")
+        res.check(des.wait(lambda: len(des.dialogs()) > 1, 10) is not None, "save as asks for a file")
+        focus_dialog_and_type(des, saved[:-4])
+        res.check(des.wait(lambda: os.path.exists(saved), 15) is not None, "the design is saved")
+        time.sleep(0.5)
+    finally:
+        des.close()
+
+    # Opened again, the design comes back with its text, face and style in the panel and on
+    # screen, pixel for pixel.
+    des = Designer(bin_dir, display, saved)
+    try:
+        res.check(des.wait(lambda: panel(des), 10) is not None, "opening a design with text opens the panel")
+        res.check(panel_text(des) == TEXT, "the text is kept")
+        res.check(face_of(des) == "楷体", "the face is kept")
+        res.check(des.checked(panel_button(des, "加粗")), "bold is kept")
+        again = des.wait(lambda: (lambda s: s if s.region(box) == shown.region(box) else None)(Screen(des)), 10)
+        res.check(again is not None, "the design looks as it did when it was saved")
+    finally:
+        des.close()
+
+
+def watermark(bin_dir, display, work, res):
+    first = os.path.join(work, "blue.png")
+    second = os.path.join(work, "green.png")
+    subprocess.run(["convert", "-size", "640x480", "xc:rgb(48,128,192)", first], check=True)
+    subprocess.run(["convert", "-size", "500x400", "xc:rgb(64,160,64)", second], check=True)
+    des = Designer(bin_dir, display, first)
+    try:
+        box = Screen(des).box_of(BLUE)
+        res.check(box is not None, "the picture is shown")
+        text_tool_at(des, res, box[0] + 70, box[1] + 90)
+        focus_panel(des)
+        type_text(des, TEXT)
+        res.check(des.wait(lambda: panel_text(des) == TEXT, 5) is not None, "the text is typed: " + panel_text(des))
+        ini = os.path.join(des.home, "文字水印.ini")
+        des.click_at(*centre(panel_button(des, "保存为水印")))
+        res.check(des.wait(lambda: os.path.exists(ini), 10) is not None, "保存为水印 writes the watermark file")
+        message = des.wait(lambda: next((w for w in des.dialogs() if des.find(w, name="保存成功!")), None), 5)
+        res.check(message is not None, "保存为水印 says it saved")
+        if message is not None:
+            des.click(des.find(message, role="push button")[0])
+        with open(ini, encoding="utf-8") as f:
+            stored = f.read()
+        res.check("TEXT=" + TEXT + "\n" in stored, "the file holds the text")
+        place = dict(line.split("=", 1) for line in stored.splitlines() if line.startswith(("X=", "Y=")))
+        x, y = int(place.get("X", -99)), int(place.get("Y", -99))
+        # The picture's first blue pixel lies inside its one-pixel frame line.
+        res.check(abs(x - 70) <= 1 and abs(y - 90) <= 1, f"the file holds the layer's place, not ({x}, {y})")
+
+        activate_menu(des, "文件(F)", "打开...")
+        res.check(des.wait(lambda: len(des.dialogs()) > 0, 10) is not None, "open shows its dialog")
+        focus_dialog_and_type(des, second)
+        green = des.wait(lambda: Screen(des).box_of(GREEN), 15)
+        res.check(green is not None, "the second picture opens")
+        if green is None:
+            return
+        press_button(des, "文字工具")
+        res.check(des.wait(lambda: panel(des), 10) is not None, "the text tool shows the panel")
+        bare = Screen(des)
+        des.click_at(*centre(panel_button(des, "添加水印")))
+        res.check(des.wait(lambda: panel_text(des) == TEXT, 10) is not None, "添加水印 loads the text into the panel")
+        after = wait_change(des, bare, green)
+        ink = after.box_where(lambda p: p[0] > 200 and p[1] < 90 and p[2] < 90, green) if after else None
+        res.check(ink is not None, "the watermark's red text shows on the second picture")
+        if ink:
+            # The glyphs' ink starts a few pixels right of and below the layer's corner.
+            dx, dy = ink[0] - green[0], ink[1] - green[1]
+            res.check(0 <= dx - x <= 8 and 0 <= dy - y <= 10, f"the watermark lands at ({x}, {y}), not ({dx}, {dy})")
+    finally:
+        des.close()
+
+
+def main():
+    bin_dir, case = sys.argv[1], sys.argv[2]
+    res = Results()
+    display = Display()
+    work = tempfile.mkdtemp(prefix="tesvan-text-")
+    try:
+        {"typing": typing, "watermark": watermark}[case](bin_dir, display, work, res)
+    except Exception as e:  # a window that never came is a failure, not a crash of the test
+        res.check(False, f"{case}: {type(e).__name__}: {e}")
+    finally:
+        display.close()
+        shutil.rmtree(work, ignore_errors=True)
+    return res.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
