@@ -107,11 +107,17 @@ void CPictureDoc::OnFalseColor()
     UpdateViews(HINT_IMAGE_REPLACED);
 }
 
+// A design with layers goes to the clipboard as it is shown: its layers composited (its
+// container alone may hold no pixels at all).
 void CPictureDoc::OnEditCopy()
 {
     if (!m_pImage)
         return;
-    if (!DocShell()->SetClipboardDib(*m_pImage))
+    PxImage flat;
+    const PxImage* copied = m_pImage;
+    if (m_pImage->GetNumLayers() > 0 && FlattenForSave(flat))
+        copied = &flat;
+    if (!DocShell()->SetClipboardDib(*copied))
         DocShell()->MessageBox(TEXT_CLIPBOARD_FAILED);
 }
 

@@ -13,6 +13,21 @@ CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent
     : wxDocMDIChildFrame(doc, view, parent, wxID_ANY, doc ? doc->GetUserReadableName() : wxString(),
                          wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE | wxMAXIMIZE)
 {
+    Bind(wxEVT_ACTIVATE, &CChildFrame::OnActivate, this);
+}
+
+// The active document's view takes the keys: its own (Delete, Enter, the arrows) and, through
+// it, the menus' accelerators.
+void CChildFrame::OnActivate(wxActivateEvent& event)
+{
+    event.Skip();
+    if (!event.GetActive())
+        return;
+    CallAfter([this] {
+        auto* view = dynamic_cast<CTesvanView*>(GetView());
+        if (view && view->GetCanvas() && !IsBeingDeleted())
+            view->GetCanvas()->SetFocus();
+    });
 }
 
 CChildFrame* CChildFrame::CreateFor(wxDocument* doc, wxView* view)

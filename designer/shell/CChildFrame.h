@@ -15,6 +15,7 @@ public:
 
 private:
     void OnEraseBackground(wxEraseEvent& event);
+    void OnActivate(wxActivateEvent& event);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -307,6 +307,8 @@ private:
     void LeaveFullScreen();
     void ApplySelectionToLayer(int handle);
     void NudgeSelection(int key, bool shift);
+    // A command of the menus, as its accelerator gives it to the main frame.
+    void PostFrameCommand(int number);
     void ZoomWithWheel(bool in, POINT cursor);
     void ResizeSelectionWithWheel(bool grow, bool ctrl);
     // The cursor's picture pixel in the status bar; false when it lies outside the picture.

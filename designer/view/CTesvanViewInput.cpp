@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 
@@ -88,13 +89,26 @@ void CTesvanView::OnKeyDown(wxKeyEvent& event)
     case WXK_RIGHT:
     case WXK_UP:
     case WXK_DOWN:
-        // With Ctrl the arrows are the layer-order accelerators of the menus.
-        if (event.ControlDown()) {
-            event.Skip();
+        // With Ctrl the arrows are the layer-order accelerators of the menus; the scrolled
+        // window would take them for scrolling, so the view hands them to the menus itself.
+        if (event.ControlDown() && (key == WXK_UP || key == WXK_DOWN)) {
+            const bool up = key == WXK_UP;
+            PostFrameCommand(event.ShiftDown() ? (up ? 32977 : 32978) : (up ? 32980 : 32979));
             return;
         }
         NudgeSelection(key, event.ShiftDown());
         return;
+    case '+':
+    case '=':
+    case '-':
+    case WXK_NUMPAD_ADD:
+    case WXK_NUMPAD_SUBTRACT:
+        // The zoom accelerators have no modifier: the window with the focus gets them first.
+        if (!event.ControlDown() && !event.AltDown() && (key != '=' || event.ShiftDown())) {
+            PostFrameCommand(key == '-' || key == WXK_NUMPAD_SUBTRACT ? CMD_ZOOM_OUT : CMD_ZOOM_IN);
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -119,6 +133,12 @@ void CTesvanView::OnKeyDown(wxKeyEvent& event)
         }
     }
     event.Skip();
+}
+
+void CTesvanView::PostFrameCommand(int number)
+{
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
+        wxQueueEvent(top, new wxCommandEvent(wxEVT_MENU, MenuIdOf(number)));
 }
 
 void CTesvanView::NudgeSelection(int key, bool shift)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +206,20 @@ TEST(DesignerProgram, CommandLinePictureOpensAndSavesBackToItsPath)
     if (options)
         std::system(("DISPLAY=" + display.Name() + " xdotool windowfocus --sync " + std::to_string(options)
                      + " key Escape").c_str());
+    // Written back in its own format, whole.
+    std::string format;
+    for (int attempt = 0; attempt < 20 && format != "JPEG 200x150"; attempt++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FILE* out = popen(("/usr/bin/identify -format '%m %wx%h' " + picture + " 2>/dev/null").c_str(), "r");
+        char line[64] = {};
+        if (out) {
+            if (!std::fgets(line, sizeof line, out))
+                line[0] = 0;
+            pclose(out);
+        }
+        format = line;
+    }
+    EXPECT_EQ(format, "JPEG 200x150");
 
     ASSERT_TRUE(windows.RequestClose(frame));
     EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());

@@ -27,3 +27,18 @@ foreach(src ${shell_test_files})
     add_dependencies(${target} Tesvan designer_data)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS shell TIMEOUT 120)
 endforeach()
+
+# The program driven as a person drives it: its menus, bars, keys and the clipboard, read over
+# the accessibility bus in a session bus of the test's own.
+add_executable(tesvan_test_clipboard_manager ${CMAKE_CURRENT_SOURCE_DIR}/support/clipboard_manager.c)
+target_link_libraries(tesvan_test_clipboard_manager PRIVATE X11::X11)
+set_target_properties(tesvan_test_clipboard_manager PROPERTIES LINKER_LANGUAGE C
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+foreach(part frame states jobs1 jobs2 dialogs rest)
+    add_test(NAME DesignerGui.menus_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/menus_test.py ${CMAKE_BINARY_DIR}/bin ${part})
+    set_tests_properties(DesignerGui.menus_${part} PROPERTIES LABELS shell TIMEOUT 240)
+endforeach()
+add_test(NAME DesignerGui.keys
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/keys_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.keys PROPERTIES LABELS shell TIMEOUT 240)

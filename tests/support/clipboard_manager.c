@@ -157,5 +157,10 @@ int main(void)
         XNextEvent(dpy, &ev);
         if (ev.type == SelectionRequest)
             Serve(&ev.xselectionrequest);
+        /* A program that ends may give up the clipboard it handed over, leaving it to nobody:
+         * the manager takes it back, as managers do; a new owner's copy is left alone. */
+        if (ev.type == SelectionClear && ev.xselectionclear.selection == CLIPBOARD && count > 0 &&
+            XGetSelectionOwner(dpy, CLIPBOARD) == None)
+            XSetSelectionOwner(dpy, CLIPBOARD, win, CurrentTime);
     }
 }

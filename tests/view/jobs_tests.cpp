@@ -16,6 +16,7 @@
 #include <new>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -60,6 +61,12 @@ public:
         changed.notify_all();
     }
     void PostEffectCommitTimer() override { commits++; }
+    void PostJobFailed(const std::string& text) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        failures.push_back(text);
+    }
+    std::vector<std::string> failures;
     const PxImage* DefaultPhotoFrame() override { return frame.get(); }
     bool GetSoftLightSettings(ImageJobParams&) override
     {
@@ -270,6 +277,24 @@ TEST_F(JobFixture, ResampleSetsNaturalSizeAndMayChainAPreview)
     EXPECT_EQ(doc.m_pImage->GetInfo().nShowWidth, 0);
     EXPECT_EQ(doc.m_pPreviewBackup, nullptr);
     EXPECT_EQ(host.started, 1);
+}
+
+// A resize the library refuses (the result would be too large): the failure is told, the
+// picture and its undo ring stay as they were and the document is not marked modified.
+TEST_F(JobFixture, ResizeThatFailsIsToldAndChangesNothing)
+{
+    doc.SetModifiedFlag(false);
+    auto* params = new ImageJobParams;
+    params->p1 = 2000000;
+    params->p2 = 2000000;
+    params->p3 = 2;
+    RunAndWait(JOB_RESAMPLE, params);
+    EXPECT_EQ(doc.m_pImage->GetWidth(), 64u);
+    EXPECT_EQ(doc.GetUndoLevel(), 0);
+    EXPECT_FALSE(doc.IsModified());
+    std::lock_guard<std::mutex> lock(host.m);
+    ASSERT_EQ(host.failures.size(), 1u);
+    EXPECT_FALSE(host.failures[0].empty());
 }
 
 TEST_F(JobFixture, LiveEffectRestoreKeepPhaseStartsTheCommitTimer)

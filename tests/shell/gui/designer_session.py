@@ -60,8 +60,7 @@ class Designer:
         self.env.update({"DISPLAY": display.name, "GDK_BACKEND": "x11", "GTK_MODULES": "gail:atk-bridge",
                          "HOME": os.path.join(self.root, "user"), "TESVAN_HOME": self.home,
                          "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
-                         "XDG_RUNTIME_DIR": self.root, "NO_PROXY": "*", "LANG": "C.UTF-8",
-                         "TESVAN_MESSAGE_TIMEOUT_MS": "300"})
+                         "XDG_RUNTIME_DIR": self.root, "NO_PROXY": "*", "LANG": "C.UTF-8"})
         self.env.pop("NO_AT_BRIDGE", None)
         # The site probe must fail at once: no site answers here.
         with open(os.path.join(self.root, "config", "site.ini"), "w"):
@@ -237,8 +236,22 @@ class Designer:
     def key(self, *keys):
         wid = self.frame_xid()
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=self.env)
+        # The toolkit takes the focus in a moment after the window got it.
+        # The toolkit takes the focus a moment after the window got it: wait until the frame
+        # says it is the active window.
+        self.wait(lambda: self.frame.getState().contains(pyatspi.STATE_ACTIVE), 3, 0.05)
+        time.sleep(0.3)
         subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys), env=self.env)
         time.sleep(0.3)
+
+    def key_until(self, keys, effect, timeout=4):
+        """Presses the keys and waits for their effect; a press lost while the toolkit settles
+        its focus (there is no window manager here) is repeated once."""
+        for _ in range(2):
+            self.key(*keys)
+            if self.wait(effect, timeout) is not None:
+                return True
+        return False
 
     def click_at(self, x, y, button=1):
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], env=self.env)
@@ -358,7 +371,7 @@ class Shot:
     """The screen's pixels (ImageMagick's import, read as a PPM)."""
 
     def __init__(self, des):
-        data = subprocess.run(["import", "-window", "root", "ppm:-"], capture_output=True, env=des.env).stdout
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, env=des.env).stdout
         parts = data.split(b"\n", 3)   # P6, "w h", max, pixels
         self.width, self.height = map(int, parts[1].split())
         self.rgb = parts[3]
@@ -390,3 +403,22 @@ def escape_dialog(des, timeout=10):
         return False
     subprocess.run(["xdotool", "windowfocus", "--sync", others[-1], "key", "Escape"], env=des.env)
     return des.wait(lambda: others[-1] not in window_ids(des.env), timeout) is not None
+
+
+def quit_designer(des, res):
+    """Chooses 退出; a modified picture's save prompt (the toolkit's own, in Chinese) is
+    answered "否"."""
+    activate_menu(des, "文件(F)", "退出(X)")
+    end = time.time() + 20
+    while time.time() < end and des.process.poll() is None:
+        for dialog in des.dialogs():
+            buttons = des.find(dialog, role="push button")
+            names = [b.name for b in buttons]
+            no = [b for b in buttons if b.name.startswith("否")]
+            res.check(bool(no), f"the save prompt speaks Chinese: {names}")
+            if no:
+                des.click_at(*centre(no[0]))
+            else:
+                escape_dialog(des)
+        time.sleep(0.3)
+    res.check(des.process.poll() is not None, "exit ends the program")

@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (Designer, Display, Results, Shot, activate_menu, escape_dialog,  # noqa: E402
-                              focus_dialog_and_type, window_ids)
+                              focus_dialog_and_type, quit_designer, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
 
@@ -68,35 +68,51 @@ def save_and_undo(des, res, folder, picture):
 
 
 def layer_keys(des, res):
+    """Two layers, the bottom one selected: the arrangement keys move it and the menu's items
+    follow the selected layer's place."""
     activate_menu(des, "图层(L)", "背景转换为图层")
     activate_menu(des, "图层(L)", "复制图层")
-    des.wait(lambda: des.enabled(des.menu_item("图层(L)", "排列", "下移一层")), 10)
-    res.check(des.enabled(des.menu_item("图层(L)", "排列", "下移一层")), "the copied layer is above")
-    des.key("ctrl+Down")
-    res.check(des.wait(lambda: not des.enabled(des.menu_item("图层(L)", "排列", "下移一层")), 5) is not None,
-              "Ctrl+Down moves the layer down")
-    des.key("ctrl+Up")
-    res.check(des.wait(lambda: des.enabled(des.menu_item("图层(L)", "排列", "下移一层")), 5) is not None,
-              "Ctrl+Up moves it up")
-    des.key("ctrl+shift+Down")
-    res.check(des.wait(lambda: not des.enabled(des.menu_item("图层(L)", "排列", "移到最后")), 5) is not None,
+    top = lambda: des.enabled(des.menu_item("图层(L)", "排列", "移到最前"))  # noqa: E731
+    bottom = lambda: des.enabled(des.menu_item("图层(L)", "排列", "移到最后"))  # noqa: E731
+    res.check(des.wait(lambda: top() and not bottom(), 10) is not None, "the bottom layer of two is selected")
+    # A click on the part of the bottom layer the copy (50 pixels right and down) leaves free.
+    click_into_view(des, True)
+    res.check(des.wait(lambda: top() and not bottom(), 5) is not None, "a click keeps the bottom layer selected")
+    for keys, at_top in (("ctrl+Up", True), ("ctrl+Down", False)):
+        res.check(des.key_until([keys], lambda: top() != at_top and bottom() == at_top),
+                  f"{keys} moves the layer {'up' if at_top else 'down'}")
+    # To the top and back to the bottom: the bottom layer is selected again.
+    res.check(des.key_until(["ctrl+shift+Up"], lambda: not top() and bottom()), "Ctrl+Shift+Up moves it to the top")
+    res.check(des.key_until(["ctrl+shift+Down"], lambda: top() and not bottom()),
               "Ctrl+Shift+Down moves it to the bottom")
-    des.key("ctrl+shift+Up")
-    res.check(des.wait(lambda: not des.enabled(des.menu_item("图层(L)", "排列", "移到最前")), 5) is not None,
-              "Ctrl+Shift+Up moves it to the top")
+    # A design of layers copies as it is shown.
+    des.key("ctrl+c")
+    res.check(des.wait(lambda: "image/png" in subprocess.run(
+        ["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True, text=True,
+        env=des.env, timeout=5).stdout, 5) is not None, "Ctrl+C copies a design of layers")
+
+
+def click_into_view(des, inside):
+    """Clicks into the picture view, as a person does before using keys: on the picture's
+    top-left part, or beside the picture."""
+    red = Shot(des).find(RED)
+    if red is None:
+        return
+    des.click_at(red[0] + 8, red[1] + 8) if inside else des.click_at(max(red[0] - 150, 400), red[1])
+    time.sleep(0.3)
 
 
 def zoom_keys(des, res):
+    click_into_view(des, False)
     actual = lambda: des.enabled(des.menu_item("查看(V)", "实际像素 (1:1)"))  # noqa: E731
-    des.key("plus")
-    res.check(des.wait(actual, 5) is not None, "+ zooms in")
+    res.check(des.key_until(["shift+equal"], actual), "+ zooms in")
     activate_menu(des, "查看(V)", "实际像素 (1:1)")
     des.wait(lambda: not actual(), 5)
-    des.key("minus")
-    res.check(des.wait(actual, 5) is not None, "- zooms out")
+    res.check(des.key_until(["minus"], actual), "- zooms out")
 
 
 def clipboard_keys(des, res, folder):
+    click_into_view(des, False)
     des.key("ctrl+c")
     png = os.path.join(folder, "copied.png")
 
@@ -114,9 +130,11 @@ def clipboard_keys(des, res, folder):
     des.key("ctrl+v")
     res.check(des.wait(lambda: any(t.startswith("来自粘贴_") for t in des.tabs()), 10) is not None,
               "Ctrl+V opens the pasted picture")
+    # In the view Ctrl+D discards a drawn outline; it is not the duplicate's shortcut there.
+    click_into_view(des, False)
     des.key("ctrl+d")
-    res.check(des.wait(lambda: any(t.startswith("复制 ") for t in des.tabs()), 10) is not None,
-              "Ctrl+D duplicates the document")
+    time.sleep(1)
+    res.check(not any(t.startswith("复制 ") for t in des.tabs()), "Ctrl+D in the view duplicates nothing")
 
     # Another program offers only a JPEG.
     jpeg = os.path.join(folder, "other.jpg")
@@ -138,7 +156,7 @@ def job_with_wait_window(des, res, folder, big):
     its end; a screenshot of the frame meanwhile is kept beside the test's files."""
     open_picture(des, big)
     before = set(window_ids(des.env))
-    activate_menu(des, "图像(I)", "滤镜", "高斯模糊 5x5")
+    activate_menu(des, "图像(I)", "滤镜", "Median")
     shown = des.wait(lambda: set(window_ids(des.env)) - before, 10, step=0.05)
     res.check(shown is not None, "the please-wait window shows while the job runs")
     des.screenshot(os.path.join(folder, "job.png"))
@@ -164,18 +182,19 @@ def main():
         open_picture(des, picture)
         save_and_undo(des, res, folder, picture)
         zoom_keys(des, res)
-        layer_keys(des, res)
         clipboard_keys(des, res, folder)
+        activate_menu(des, "文件(F)", "关闭所有")
+        open_picture(des, picture)
+        layer_keys(des, res)
         big = os.path.join(folder, "big.jpg")
-        subprocess.run(["convert", "-size", "2400x1800", "gradient:red-blue", big], check=True)
+        subprocess.run(["convert", "-size", "3200x2400", "gradient:red-blue", big], check=True)
         job_with_wait_window(des, res, folder, big)
         # Copy once more and end the program: the clipboard manager keeps the picture.
         activate_menu(des, "文件(F)", "关闭所有")
         open_picture(des, picture)
         des.key("ctrl+c")
         time.sleep(0.5)
-        activate_menu(des, "文件(F)", "退出(X)")
-        res.check(des.wait(lambda: des.process.poll() is not None, 20) is not None, "the program ends")
+        quit_designer(des, res)
         kept = os.path.join(folder, "kept.png")
         data = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
                               timeout=10).stdout

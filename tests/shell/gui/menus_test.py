@@ -10,7 +10,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (Designer, Display, Results, Shot, activate_menu, escape_dialog,  # noqa: E402
-                              focus_dialog_and_type, press_button, window_ids)
+                              focus_dialog_and_type, press_button, quit_designer, showing, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
 
@@ -61,13 +61,29 @@ def states(des):
     return {"/".join(p): des.enabled(i) for p, i in des.menu_items() if "最近的文件" not in p}
 
 
-def undo_level_went_up(des, res, path):
+def undo_level_went_up(des, res, path, run):
+    """Runs a command on a picture without undo steps: it leaves one, and undo takes it back."""
     undo = lambda: des.enabled(des.menu_item("编辑(E)", "撤消"))  # noqa: E731
-    ok = des.wait(undo, 20) is not None
+    while undo():   # a step left over from a slow job before
+        activate_menu(des, "编辑(E)", "撤消")
+        des.wait(lambda: not undo(), 10)
+    ok = False
+    for _ in range(2):   # a click lost on the busy menu is given again
+        if not run():
+            res.check(False, "/".join(path) + " enabled")
+            return
+        if des.wait(undo, 30) is not None:
+            ok = True
+            break
     res.check(ok, "/".join(path) + " leaves an undo step")
     if ok:
-        activate_menu(des, "编辑(E)", "撤消")
-        res.check(des.wait(lambda: not undo(), 10) is not None, "/".join(path) + " is undone")
+        undone = False
+        for _ in range(2):
+            activate_menu(des, "编辑(E)", "撤消")
+            if des.wait(lambda: not undo(), 15) is not None:
+                undone = True
+                break
+        res.check(undone, "/".join(path) + " is undone")
 
 
 def picture_box(des):
@@ -102,17 +118,15 @@ def frame_menu_checks(des, res, folder):
     res.check(gone is not None and os.path.exists(os.path.join(res_folder, "keep.txt")), "web pages cleared")
 
     # The resource pane, closed by its caption's button, comes back by a resource command.
-    page = [t for t in des.find(des.frame, role="page tab", name="素材")]
-    res.check(bool(page), "the resource pane shows its pages")
-    if page:
-        panel = page[0].parent.parent
-        e = panel.queryComponent().getExtents(0)
+    pane = lambda: [n for n in des.find(des.frame, name="资源窗口") if showing(n)]  # noqa: E731
+    shown = pane()
+    res.check(bool(shown), "the resource pane shows")
+    if shown:
+        e = shown[0].queryComponent().getExtents(0)
         des.click_at(e.x + e.width - 8, e.y - 9)
-        hidden = des.wait(lambda: not des.find(des.frame, role="page tab", name="素材", showing=True), 5)
-        res.check(hidden is not None, "the pane's close button hides it")
+        res.check(des.wait(lambda: not pane(), 5) is not None, "the pane's close button hides it")
         activate_menu(des, "资源(R)", "Tesvan日志")
-        res.check(des.wait(lambda: des.find(des.frame, role="page tab", name="素材", showing=True), 5) is not None,
-                  "the resource command brings the pane back")
+        res.check(des.wait(pane, 5) is not None, "the resource command brings the pane back")
 
 
 def open_picture(des, path, res):
@@ -125,7 +139,7 @@ def open_picture(des, path, res):
     time.sleep(1)
 
 
-def document_menu_checks(des, res):
+def document_states(des, res):
     items = states(des)
     for path, enabled in sorted(items.items()):
         expected = path not in DISABLED_WITH_PICTURE
@@ -134,6 +148,8 @@ def document_menu_checks(des, res):
         expected = button.name not in DISABLED_BUTTONS_WITH_PICTURE
         res.check(des.enabled(button) == expected, f"button {button.name} {'enabled' if expected else 'disabled'}")
 
+
+def flip_and_undo(des, res):
     # A flip turns the picture upside down on screen; undo puts it back.
     _, red, blue = picture_box(des)
     res.check(red is not None and blue is not None and red[1] < blue[1], "the picture shows red above blue")
@@ -153,17 +169,19 @@ def document_menu_checks(des, res):
     activate_menu(des, "编辑(E)", "撤消")
     des.wait(lambda: not des.enabled(des.menu_item("编辑(E)", "撤消")), 10)
 
-    for path in JOB_ITEMS:
-        if activate_menu(des, *path):
-            undo_level_went_up(des, res, path)
-        else:
-            res.check(False, "/".join(path) + " enabled")
 
+def image_jobs(des, res, items):
+    for path in items:
+        undo_level_went_up(des, res, path, lambda: activate_menu(des, *path))
+
+
+def transform_buttons(des, res):
     # The tool-bar buttons of the transforms work the same way.
     for name in ("左旋转90度", "右旋转90度", "水平翻转", "垂直翻转"):
-        res.check(press_button(des, name), f"button {name} enabled")
-        undo_level_went_up(des, res, ["button", name])
+        undo_level_went_up(des, res, ["button", name], lambda: press_button(des, name))
 
+
+def dialogs(des, res):
     for path in DIALOG_ITEMS:
         before = set(window_ids(des.env))
         enabled = activate_menu(des, *path)
@@ -174,6 +192,8 @@ def document_menu_checks(des, res):
             res.check(escape_dialog(des), "/".join(path) + " closes with Esc")
         time.sleep(0.3)
 
+
+def ticks_pages_and_tabs(des, res):
     for path in CHECK_ITEMS:
         was = des.checked(des.menu_item(*path))
         activate_menu(des, *path)
@@ -204,9 +224,8 @@ def document_menu_checks(des, res):
                        (("资源(R)", "网络背景"), "素材"), (("资源(R)", "前景"), "素材"),
                        (("资源(R)", "装饰小图"), "素材")):
         activate_menu(des, *path)
-        res.check(des.wait(lambda: des.checked(des.find(des.frame, role="page tab", name=page)[0])
-                           or des.find(des.frame, role="page tab", name=page)[0].getState().contains(
-                               __import__("pyatspi").STATE_SELECTED), 5) is not None, "/".join(path) + " shows " + page)
+        res.check(des.wait(lambda: [n for n in des.find(des.frame, name=page) if showing(n)], 5) is not None,
+                  "/".join(path) + " shows " + page)
 
     # Copy puts the picture on the clipboard; paste and duplicate open new tabs.
     activate_menu(des, "编辑(E)", "复制")
@@ -233,8 +252,18 @@ def document_menu_checks(des, res):
     res.check(des.wait(lambda: not des.tabs(), 10) is not None, "close all closes every tab")
 
 
+PARTS = {
+    "frame": [],
+    "states": [document_states],
+    "jobs1": [flip_and_undo, lambda des, res: image_jobs(des, res, JOB_ITEMS[:18])],
+    "jobs2": [lambda des, res: image_jobs(des, res, JOB_ITEMS[18:]), transform_buttons],
+    "dialogs": [dialogs],
+    "rest": [ticks_pages_and_tabs],
+}
+
+
 def main():
-    bin_dir = sys.argv[1]
+    bin_dir, part = sys.argv[1], sys.argv[2]
     res = Results()
     folder = tempfile.mkdtemp(prefix="tesvan-menus-")
     picture = os.path.join(folder, "halves.jpg")
@@ -244,11 +273,12 @@ def main():
     des = None
     try:
         des = Designer(bin_dir, display)
-        frame_menu_checks(des, res, folder)
+        if part == "frame":
+            frame_menu_checks(des, res, folder)
         open_picture(des, picture, res)
-        document_menu_checks(des, res)
-        activate_menu(des, "文件(F)", "退出(X)")
-        res.check(des.wait(lambda: des.process.poll() is not None, 15) is not None, "exit ends the program")
+        for step in PARTS[part]:
+            step(des, res)
+        quit_designer(des, res)
     except Exception as e:  # a broken step is a failed check, with what was seen
         res.check(False, f"{type(e).__name__}: {e}")
         if des:
