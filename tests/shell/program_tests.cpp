@@ -446,6 +446,8 @@ TEST(DesignerProgram, SiteArchivesAreFetchedUnpackedAndTheirPicturesOpen)
 
     EXPECT_TRUE(CopyDataChannel::SendCopyData(frame, "/qsqs/evil.ZIP", 256));
     EXPECT_TRUE(WaitForFile(temp + "/qsqs/evil/ok.png", 15000)) << server.Log();
+    // The second archive of the session opens its picture as well.
+    EXPECT_TRUE(WaitForCentreColour(display.Name(), site.Path(), 0x20D020, 15000)) << ReadTextFile(install.StderrPath());
     EXPECT_FALSE(FileExists(temp + "/qsqs/outside.png"));
     EXPECT_FALSE(FileExists(temp + "/escaped.txt"));
     EXPECT_FALSE(FileExists(install.Home() + "/escaped.txt"));

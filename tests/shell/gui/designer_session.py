@@ -50,7 +50,7 @@ class Display:
 class Designer:
     """The program Tesvan of the build, with a data and config folder of its own."""
 
-    def __init__(self, bin_dir, display, argument=None):
+    def __init__(self, bin_dir, display, argument=None, site_host="127.0.0.1:9"):
         self.root = tempfile.mkdtemp(prefix="tesvan-gui-")
         self.home = os.path.join(self.root, "home")
         os.makedirs(self.home)
@@ -67,7 +67,7 @@ class Designer:
             pass
         os.makedirs(os.path.join(self.root, "config", "tesvan"), exist_ok=True)
         with open(os.path.join(self.root, "config", "tesvan", "site.ini"), "w") as f:
-            f.write("WebHost=127.0.0.1:9\nImageHost=127.0.0.1:9\n")
+            f.write(f"WebHost={site_host}\nImageHost={site_host}\n")
         # No start wizard.
         os.makedirs(os.path.join(self.root, "config", "tesvan"), exist_ok=True)
         args = [os.path.join(bin_dir, "Tesvan")] + ([argument] if argument else [])

@@ -26,8 +26,7 @@ DISABLED_WITH_PICTURE = {
     "图层(L)/更新图像", "图层(L)/保存为图片水印",
     "查看(V)/实际像素 (1:1)", "查看(V)/直方图", "帮助(H)/制作向导",
 }
-DISABLED_BUTTONS_WITH_PICTURE = {"撤消", "恢复", "删除图像", "抠图", "浏览文档", "加阴影", "实际像素", "视图缩放",
-                                 "在线留言", "上传图片", "设计模板", "网店统计", "在线教程"}
+DISABLED_BUTTONS_WITH_PICTURE = {"撤消", "恢复", "删除图像", "抠图", "浏览文档", "加阴影", "实际像素", "视图缩放"}
 
 # Image commands that run as a job: each leaves one undo step.
 JOB_ITEMS = [

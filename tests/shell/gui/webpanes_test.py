@@ -1,0 +1,114 @@
+"""The site's pages inside the picture designer, driven through its real windows: a top tab shows
+its page in the browser embedded below the tab bar, the design tab closes it, and a download
+link clicked in the page brings the site's archive into the designer, whose picture opens.
+
+Usage: webpanes_test.py BIN_DIR (run under dbus-run-session)."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from designer_session import Designer, Display, Results, make_picture, pixel  # noqa: E402
+
+PAGE = (48, 128, 192)
+RED = (208, 32, 32)
+SITE_SERVER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "site_server.py")
+
+
+def make_site(root):
+    qsqs = os.path.join(root, "qsqs")
+    os.makedirs(os.path.join(qsqs, "home"))
+    with open(os.path.join(qsqs, "forum-3-1.html"), "w", encoding="utf-8") as f:
+        f.write("<html><head><title>教程</title></head><body style='margin:0;background:#3080c0'>"
+                "<a href='home/pilo.php?ac=down&amp;id=7' style='display:block;height:100vh'>&nbsp;</a>"
+                "</body></html>")
+    # The download link's text names the archive beside it.
+    with open(os.path.join(qsqs, "home", "pilo.php"), "w") as f:
+        f.write("pack.zip\n")
+    picture = make_picture(os.path.join(root, "red.png"), "xc:#d02020", "400x300")
+    with zipfile.ZipFile(os.path.join(qsqs, "home", "pack.zip"), "w") as z:
+        z.write(picture, "子 目录/图片 一.png")
+
+
+def start_server(root):
+    log = os.path.join(root, "requests.log")
+    server = subprocess.Popen([sys.executable, SITE_SERVER, root, log], stdout=subprocess.PIPE, text=True)
+    port = int(server.stdout.readline())
+    return server, port, log
+
+
+def colour_at(des, shot, x, y):
+    des.screenshot(shot)
+    values = re.findall(r"\d+", pixel(shot, x, y))
+    return tuple(int(v) for v in values[:3])
+
+
+def near(a, b, tolerance=12):
+    return a is not None and len(a) == 3 and all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def browser_children(des):
+    out = subprocess.run(["ps", "-o", "pid=,comm=", "--ppid", str(des.process.pid)], capture_output=True,
+                         text=True).stdout
+    return [line.split()[0] for line in out.splitlines() if "TesvanIE" in line]
+
+
+def main():
+    bin_dir = sys.argv[1]
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    make_site(site)
+    server, port, log = start_server(site)
+    display = Display()
+    des = None
+    res = Results()
+    try:
+        des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+        shot = os.path.join(des.root, "shot.png")
+        x, y = 800, 600
+
+        # A site tab shows its page inside the designer's window, below the tab bar.
+        tutorials = des.button("在线教程")
+        res.check(des.enabled(tutorials), "the tutorials tab is enabled")
+        des.click(tutorials)
+        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), PAGE), 20) is not None,
+                  "the tutorial page shows inside the designer")
+        res.check(des.checked(des.button("在线教程")), "the tutorials tab is checked")
+        res.check(len(browser_children(des)) == 1, "one browser runs for the designer")
+
+        # The design tab closes the browser and the designer's own area shows again.
+        des.click(des.button("做图设计"))
+        res.check(des.wait(lambda: not browser_children(des), 10) is not None, "the design tab ends the browser")
+        res.check(des.wait(lambda: not near(colour_at(des, shot, x, y), PAGE), 5) is not None,
+                  "the page is gone from the designer")
+        res.check(des.checked(des.button("做图设计")), "the design tab is checked")
+
+        # Shown again in the same place; a download link clicked in the page fetches the site's
+        # archive, whose picture opens as a document while the browser goes away.
+        des.click(des.button("在线教程"))
+        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), PAGE), 20) is not None,
+                  "the page shows again in a second browser")
+        time.sleep(0.5)
+        des.click_at(x, y)
+        res.check(des.wait(lambda: "图片 一.png" in des.tabs(), 20) is not None,
+                  "the archive's picture opens as a document: " + des.stderr_text())
+        res.check(des.wait(lambda: not browser_children(des), 10) is not None, "the browser ends after the link")
+        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), RED), 10) is not None,
+                  "the opened picture shows where the page was")
+        res.check(os.path.exists(os.path.join(des.home, "temp", "qsqs", "home", "pack", "子 目录", "图片 一.png")),
+                  "the archive is unpacked into the data folder")
+    finally:
+        if des is not None:
+            des.close()
+        display.close()
+        server.terminate()
+        server.wait(5)
+    return res.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
