@@ -148,6 +148,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     CreateMenus();
     BindOpenCommands();
     BindBrowserCommands();
+    BindWizardCommands();
     BindEffectHub();
     BindGifMakerCommands(this);
     m_pChannel = CFrameChannel::Start(this);
@@ -481,7 +482,7 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
 const std::vector<int>& CMainFrame::CommandsOfAbsentWindows()
 {
     static const std::vector<int> ids = {
-        ID_BATCH_THUMBNAILS, ID_START_WIZARD,   ID_VIEW_HISTOGRAM, ID_ZOOM_LABEL,
+        ID_BATCH_THUMBNAILS, ID_VIEW_HISTOGRAM, ID_ZOOM_LABEL,
     };
     return ids;
 }

@@ -110,6 +110,11 @@ public:
     // The browser's rectangle: the client area below the top tab bar.
     wxRect BrowserChildRect() const;
 
+    // The dimmed backdrop with the start wizard, modally (command 33091 and the start).
+    void RunStartWizard();
+    // The open dialog for a picture that goes straight to the cut-out editor.
+    void OpenForCutout(const std::string& folder);
+
     // Writes the "Screen", "TextTool" and "Options" sections of the profile.
     void SaveSettings();
 
@@ -181,6 +186,8 @@ private:
 
     void BindOpenCommands();
     void BindBrowserCommands();
+    void BindWizardCommands();
+    void OnWizardChoice(CUserMessageEvent& event);
     void StartBrowser(const std::string& address);
     void PlaceBrowserChild();
     void BatchOpenFiles();

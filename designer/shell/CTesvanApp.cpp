@@ -201,6 +201,8 @@ bool CTesvanApp::InitInstance()
             return false;
         }
         m_strReturnPath = commandLine;
+    } else if (m_bRunWizard) {
+        frame->CallAfter([frame] { frame->RunStartWizard(); });
     }
 
     {

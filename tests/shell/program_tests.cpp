@@ -41,6 +41,8 @@ public:
         fs::create_directories(m_root / "user/Desktop");
         fs::create_directories(m_root / "runtime");
         fs::permissions(m_root / "runtime", fs::perms::owner_all);
+        // The start wizard would cover the window these tests look at.
+        WriteTextFile(Config() + "/tesvan/registry.ini", "[HKEY_CURRENT_USER/Software/Tesvan]\nRUNAG=0\n");
     }
 
     std::string Bin() const { return m_root / "bin"; }

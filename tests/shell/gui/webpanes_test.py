@@ -1,8 +1,10 @@
 """The site's pages inside the picture designer, driven through its real windows: a top tab shows
 its page in the browser embedded below the tab bar, the design tab closes it, and a download
 link clicked in the page brings the site's archive into the designer, whose picture opens.
+With "wizard": the start wizard over the dimmed main window at a first start, its choices,
+its switch and its menu command.
 
-Usage: webpanes_test.py BIN_DIR (run under dbus-run-session)."""
+Usage: webpanes_test.py BIN_DIR [wizard] (run under dbus-run-session)."""
 
 import os
 import re
@@ -13,7 +15,8 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import Designer, Display, Results, make_picture, pixel  # noqa: E402
+from designer_session import (Designer, Display, Results, activate_menu, centre, escape_dialog,  # noqa: E402
+                              make_picture, pixel)
 
 PAGE = (48, 128, 192)
 RED = (208, 32, 32)
@@ -58,8 +61,76 @@ def browser_children(des):
     return [line.split()[0] for line in out.splitlines() if "TesvanIE" in line]
 
 
+WIZARD = "制作向导"
+
+
+def wizard_window(des):
+    found = [w for w in des.dialogs() if w.name == WIZARD]
+    return found[0] if found else None
+
+
+def dimmed(des, shot):
+    # A corner of the main window, away from the wizard in the middle of the screen.
+    c = colour_at(des, shot, 60, 900)
+    return len(c) == 3 and sum(c) < 3 * 90
+
+
+def wizard_scenario(bin_dir, display, res):
+    des = Designer(bin_dir, display, wizard=True)
+    shot = os.path.join(des.root, "shot.png")
+    registry = os.path.join(des.root, "config", "tesvan", "registry.ini")
+    try:
+        wizard = des.wait(lambda: wizard_window(des), 15)
+        res.check(wizard is not None, "a first start shows the start wizard")
+        res.check(dimmed(des, shot), "the main window is dimmed under the wizard")
+        box = des.find(wizard, role="check box")
+        res.check(len(box) == 1 and des.checked(box[0]), "the start switch is on")
+        if box:
+            des.click_at(*centre(box[0]))
+            res.check(des.wait(lambda: "RUNAG=0" in open(registry).read(), 5) is not None,
+                      "unchecking writes the switch at once")
+        res.check(wizard_window(des) is not None, "the switch keeps the wizard open")
+
+        # A choice closes the wizard and the backdrop; picture editing opens the open dialog.
+        choice = des.find(wizard, role="toggle button", name="图片处理")
+        des.click_at(*centre(choice[0]))
+        res.check(des.wait(lambda: wizard_window(des) is None, 5) is not None, "a choice closes the wizard")
+        res.check(des.wait(lambda: any(w.name not in ("", WIZARD) for w in des.dialogs()), 10) is not None,
+                  "picture editing opens the open dialog")
+        escape_dialog(des)
+        res.check(des.wait(lambda: not dimmed(des, shot), 5) is not None, "the backdrop is gone")
+
+        # The help menu's command shows it again; Esc closes both windows and posts nothing.
+        activate_menu(des, "帮助(H)", WIZARD)
+        wizard = des.wait(lambda: wizard_window(des), 10)
+        res.check(wizard is not None, "the menu command shows the wizard")
+        res.check(dimmed(des, shot), "the menu's wizard dims the main window too")
+        if wizard is not None:
+            des.click_at(*centre(des.find(wizard, role="push button", name="退出向导")[0]))
+        res.check(des.wait(lambda: not des.dialogs(), 5) is not None, "leaving the wizard closes it and the backdrop")
+        res.check(not dimmed(des, shot), "nothing dims the main window after the wizard")
+    finally:
+        des.process.terminate()
+        des.process.wait(15)
+    # The next start of the same user goes without the wizard.
+    again = Designer(bin_dir, display, root=des.root)
+    try:
+        time.sleep(2)
+        res.check(wizard_window(again) is None and not dimmed(again, shot), "the switch keeps the wizard away")
+    finally:
+        again.close()
+
+
 def main():
     bin_dir = sys.argv[1]
+    if len(sys.argv) > 2 and sys.argv[2] == "wizard":
+        display = Display()
+        res = Results()
+        try:
+            wizard_scenario(bin_dir, display, res)
+        finally:
+            display.close()
+        return res.finish()
     site = tempfile.mkdtemp(prefix="tesvan-site-")
     make_site(site)
     server, port, log = start_server(site)
