@@ -2,9 +2,10 @@
 its page in the browser embedded below the tab bar, the design tab closes it, and a download
 link clicked in the page brings the site's archive into the designer, whose picture opens.
 With "wizard": the start wizard over the dimmed main window at a first start, its choices,
-its switch and its menu command.
+its switch and its menu command. With "materials": a resource page in the materials pane, whose
+resource link downloads the marked picture into the kind's folder and opens it.
 
-Usage: webpanes_test.py BIN_DIR [wizard] (run under dbus-run-session)."""
+Usage: webpanes_test.py BIN_DIR [wizard|materials] (run under dbus-run-session)."""
 
 import os
 import re
@@ -15,8 +16,8 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (Designer, Display, Results, activate_menu, centre, escape_dialog,  # noqa: E402
-                              make_picture, pixel)
+from designer_session import (Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
+                              escape_dialog, make_picture, pixel)
 
 PAGE = (48, 128, 192)
 RED = (208, 32, 32)
@@ -121,8 +122,46 @@ def wizard_scenario(bin_dir, display, res):
         again.close()
 
 
+def materials_scenario(bin_dir, display, res):
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    os.makedirs(os.path.join(site, "qsqs", "html", "152"))
+    os.makedirs(os.path.join(site, "mb", "pics"))
+    with open(os.path.join(site, "qsqs", "html", "152", "152_1.htm"), "w", encoding="utf-8") as f:
+        f.write("<html><body style='margin:0;background:#40a040'><div id='sel'>pics/blue.png</div>"
+                "<a href='getpic' style='display:block;height:100vh'>&nbsp;</a></body></html>")
+    make_picture(os.path.join(site, "mb", "pics", "blue.png"), "xc:#2020d0", "300x200")
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    shot = os.path.join(des.root, "shot.png")
+    try:
+        activate_menu(des, "资源(R)", "套版素材")
+        page = lambda: Shot(des).find((64, 160, 64), tolerance=20)  # noqa: E731
+        spot = des.wait(page, 20)
+        res.check(spot is not None, "the resource page shows in the materials pane")
+        if spot is not None:
+            des.click_at(spot[0] + 20, spot[1] + 60)
+            res.check(des.wait(lambda: "blue.png" in des.tabs(), 20) is not None,
+                      "the marked resource opens as a document: " + des.stderr_text())
+            res.check(os.path.exists(os.path.join(des.home, "mb", "pics", "blue.png")),
+                      "the resource is stored in the kind's folder")
+            res.check(des.wait(lambda: Shot(des).find((32, 32, 208), tolerance=20), 10) is not None,
+                      "the resource's picture shows")
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(5)
+
+
 def main():
     bin_dir = sys.argv[1]
+    if len(sys.argv) > 2 and sys.argv[2] == "materials":
+        display = Display()
+        res = Results()
+        try:
+            materials_scenario(bin_dir, display, res)
+        finally:
+            display.close()
+        return res.finish()
     if len(sys.argv) > 2 and sys.argv[2] == "wizard":
         display = Display()
         res = Results()
