@@ -51,3 +51,6 @@ set_tests_properties(DesignerGui.wizard PROPERTIES LABELS shell TIMEOUT 240)
 add_test(NAME DesignerGui.materials
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin materials)
 set_tests_properties(DesignerGui.materials PROPERTIES LABELS shell TIMEOUT 240)
+add_test(NAME DesignerGui.ads
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin ads)
+set_tests_properties(DesignerGui.ads PROPERTIES LABELS shell TIMEOUT 240)

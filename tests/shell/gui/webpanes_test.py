@@ -3,9 +3,10 @@ its page in the browser embedded below the tab bar, the design tab closes it, an
 link clicked in the page brings the site's archive into the designer, whose picture opens.
 With "wizard": the start wizard over the dimmed main window at a first start, its choices,
 its switch and its menu command. With "materials": a resource page in the materials pane, whose
-resource link downloads the marked picture into the kind's folder and opens it.
+resource link downloads the marked picture into the kind's folder and opens it. With "ads": the
+ads strip shows the saved advertisement page at the right end of the tab bar, site or not.
 
-Usage: webpanes_test.py BIN_DIR [wizard|materials] (run under dbus-run-session)."""
+Usage: webpanes_test.py BIN_DIR [wizard|materials|ads] (run under dbus-run-session)."""
 
 import os
 import re
@@ -14,6 +15,8 @@ import sys
 import tempfile
 import time
 import zipfile
+
+import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
@@ -152,8 +155,38 @@ def materials_scenario(bin_dir, display, res):
         server.wait(5)
 
 
+def ads_scenario(bin_dir, display, res):
+    root = tempfile.mkdtemp(prefix="tesvan-gui-")
+    os.makedirs(os.path.join(root, "home"))
+    os.makedirs(os.path.join(root, "config", "tesvan"))
+    with open(os.path.join(root, "home", "ads.htm"), "w") as f:
+        f.write("<html><body style='margin:0;background:#c08030'>&nbsp;</body></html>")
+    with open(os.path.join(root, "config", "tesvan", "registry.ini"), "w") as f:
+        f.write("[HKEY_CURRENT_USER/Software/Tesvan]\nRUNAG=0\n")
+    os.environ["TESVAN_ADS_DELAY_MS"] = "1500"
+    des = Designer(bin_dir, display, root=root)
+    try:
+        strip = lambda: Shot(des).find((192, 128, 48), tolerance=16, step=2)  # noqa: E731
+        box = des.wait(strip, 20)
+        res.check(box is not None, "the ads strip shows the saved page")
+        if box is not None:
+            tab = des.button("做图设计").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            res.check(tab.y - 2 <= box[1] and box[3] <= tab.y + 29, f"the strip lies in the tab bar: {box}, {tab}")
+            res.check(1600 - 224 <= box[0] and box[2] < 1600 - 224 + 210, f"the strip sits at the right end: {box}")
+    finally:
+        des.close()
+
+
 def main():
     bin_dir = sys.argv[1]
+    if len(sys.argv) > 2 and sys.argv[2] == "ads":
+        display = Display()
+        res = Results()
+        try:
+            ads_scenario(bin_dir, display, res)
+        finally:
+            display.close()
+        return res.finish()
     if len(sys.argv) > 2 and sys.argv[2] == "materials":
         display = Display()
         res = Results()
