@@ -5,6 +5,7 @@
 #include "CMainFrame.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
+#include "PxImage.h"
 #include "SiteArchive.h"
 #include "SiteHosts.h"
 
@@ -198,6 +199,21 @@ void CLeftHtmlView::OnBeforeNavigate2(wxWebViewEvent& event)
             if (!alive.expired())
                 ApplyChosenResource();
         });
+        return;
+    }
+    // The selected layer's frame drawn inside or pushed outside.
+    if (lower.find("tvkin") != std::string::npos || lower.find("tvkout") != std::string::npos) {
+        event.Veto();
+        auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        CTesvanDoc* doc = frame ? frame->GetActiveDoc() : nullptr;
+        PxImage* image = doc ? doc->m_pImage : nullptr;
+        if (!image)
+            return;
+        const long layer = image->GetSelLayerID();
+        if (layer < 0 || layer >= image->GetNumLayers() || !image->GetLayer(layer))
+            return;
+        image->GetLayer(layer)->SetFrameOutside(lower.find("tvkin") == std::string::npos ? 1 : 0);
+        doc->UpdateViews(0);
         return;
     }
     // The updater is not fetched from a page, and the log-in pages stay out of the pane.
