@@ -46,13 +46,24 @@ public:
     static bool ResolveResource(int kind, const std::string& chosen, const std::string& siteRoot,
                                 const std::string& appFolder, Resource& resource);
 
+    // The mirrored page's text rewritten to show from the data folder: every picture marked
+    // by a resource link (`<a href="getpic">`) and every "/tvcrs/" path point `depth` folders
+    // up; `pictures` gets each marked picture's address with its local path.
+    static std::string RewriteMirroredPage(const std::string& page, int depth, const std::string& siteRoot,
+                                           const std::string& appFolder,
+                                           std::vector<std::pair<std::string, std::string>>& pictures);
+
 protected:
     void OnBeforeNavigate2(wxWebViewEvent& event) override;
+    // Resource pages shown online are saved into the data folder, for the offline pane.
+    void OnDocumentComplete(const std::string& address) override;
 
 private:
     void ApplyChosenResource();
     void ApplyResource(int kind, const Resource& resource);
     static std::string LocalMirrorPath(const std::string& address);
+    // Worker: rewrites a saved page and fetches its pictures, one page at a time.
+    static void MirrorPage(const std::string& path, int depth);
 
     wxTimer m_homeTimer;
     std::atomic<bool> m_bDownloading{false};

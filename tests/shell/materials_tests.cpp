@@ -64,3 +64,21 @@ TEST(MaterialsPane, WebPanesSwallowTheBrowsersOwnKeys)
     EXPECT_FALSE(CHtmlViewEx::IsFilteredKey(WXK_LEFT, false, false));
     EXPECT_FALSE(CHtmlViewEx::IsFilteredKey('N', false, false));
 }
+
+TEST(MaterialsPane, MirroredPagesPointAtTheirSavedPictures)
+{
+    const std::string page = "<a href=\"getpic\"><img src=\"" + kRoot + "pics/a.jpg\"></a>"
+                             "<img src=\"" + kRoot + "pics/a.jpg\"><img src=\"/tvcrs/bg/b.jpg\">"
+                             "<a href=\"getpic\"><img src=\"http://elsewhere.test/c.jpg\"></a>"
+                             "<a href=\"getpic\"><img src=\"" + kRoot + "../up.jpg\"></a>";
+    std::vector<std::pair<std::string, std::string>> pictures;
+    std::string out = CLeftHtmlView::RewriteMirroredPage(page, 2, kRoot, kApp, pictures);
+    EXPECT_EQ(out, "<a href=\"getpic\"><img src=\"../../pics/a.jpg\"></a>"
+                   "<img src=\"../../pics/a.jpg\"><img src=\"../../bg/b.jpg\">"
+                   "<a href=\"getpic\"><img src=\"http://elsewhere.test/c.jpg\"></a>"
+                   "<a href=\"getpic\"><img src=\"" + kRoot + "../up.jpg\"></a>");
+    // Only the site's own pictures are fetched, and only into the data folder.
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].first, kRoot + "pics/a.jpg");
+    EXPECT_EQ(pictures[0].second, kApp + "pics/a.jpg");
+}

@@ -125,34 +125,55 @@ def wizard_scenario(bin_dir, display, res):
         again.close()
 
 
+def page_of(des):
+    return Shot(des).find((64, 160, 64), tolerance=20)
+
+
 def materials_scenario(bin_dir, display, res):
     site = tempfile.mkdtemp(prefix="tesvan-site-")
     os.makedirs(os.path.join(site, "qsqs", "html", "152"))
     os.makedirs(os.path.join(site, "mb", "pics"))
+    os.makedirs(os.path.join(site, "pics"))
+    make_picture(os.path.join(site, "mb", "pics", "blue.png"), "xc:#2020d0", "300x200")
+    make_picture(os.path.join(site, "pics", "side.png"), "xc:#c020c0", "120x60")
+    server, port, log = start_server(site)
     with open(os.path.join(site, "qsqs", "html", "152", "152_1.htm"), "w", encoding="utf-8") as f:
         f.write("<html><body style='margin:0;background:#40a040'><div id='sel'>pics/blue.png</div>"
+                f"<a href=\"getpic\"><img src=\"http://127.0.0.1:{port}/pics/side.png\"></a>"
                 "<a href='getpic' style='display:block;height:100vh'>&nbsp;</a></body></html>")
-    make_picture(os.path.join(site, "mb", "pics", "blue.png"), "xc:#2020d0", "300x200")
-    server, port, log = start_server(site)
     des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
     shot = os.path.join(des.root, "shot.png")
+    magenta = lambda d: Shot(d).find((192, 32, 192), tolerance=20)  # noqa: E731
     try:
         activate_menu(des, "资源(R)", "套版素材")
-        page = lambda: Shot(des).find((64, 160, 64), tolerance=20)  # noqa: E731
-        spot = des.wait(page, 20)
+        spot = des.wait(lambda: page_of(des), 20)
         res.check(spot is not None, "the resource page shows in the materials pane")
         if spot is not None:
-            des.click_at(spot[0] + 20, spot[1] + 60)
+            des.click_at(spot[0] + 20, spot[1] + 200)
             res.check(des.wait(lambda: "blue.png" in des.tabs(), 20) is not None,
                       "the marked resource opens as a document: " + des.stderr_text())
             res.check(os.path.exists(os.path.join(des.home, "mb", "pics", "blue.png")),
                       "the resource is stored in the kind's folder")
             res.check(des.wait(lambda: Shot(des).find((32, 32, 208), tolerance=20), 10) is not None,
                       "the resource's picture shows")
+        mirrored = os.path.join(des.home, "html", "152", "152_1.htm")
+        res.check(des.wait(lambda: os.path.exists(os.path.join(des.home, "pics", "side.png")), 10) is not None,
+                  "the page's marked picture is saved with the page")
+        res.check(os.path.exists(mirrored) and "../../pics/side.png" in open(mirrored, encoding="utf-8").read(),
+                  "the saved page shows its picture from the data folder")
     finally:
-        des.close()
+        des.process.terminate()
+        des.process.wait(15)
         server.terminate()
         server.wait(5)
+    # Without the site the same page shows from the saved copy, picture included.
+    again = Designer(bin_dir, display, root=des.root)
+    try:
+        activate_menu(again, "资源(R)", "套版素材")
+        res.check(again.wait(lambda: page_of(again), 20) is not None, "offline, the saved page shows")
+        res.check(again.wait(lambda: magenta(again), 10) is not None, "offline, its picture shows")
+    finally:
+        again.close()
 
 
 def ads_scenario(bin_dir, display, res):
