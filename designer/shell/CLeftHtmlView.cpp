@@ -58,7 +58,7 @@ bool IsOnline()
 
 } // namespace
 
-CLeftHtmlView::CLeftHtmlView() : m_homeTimer(this, kHomeTimer)
+CLeftHtmlView::CLeftHtmlView() : m_homeTimer(this, kHomeTimer), m_homeFilesTimer(this, kHomeFilesTimer)
 {
 }
 
@@ -75,6 +75,19 @@ bool CLeftHtmlView::Create(wxWindow* parent, int id)
         return false;
     SetBackgroundColour(*wxWHITE);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { NavigateHome(); }, kHomeTimer);
+    Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        const std::string root = SiteHosts::GetWebRoot() + "qsqs/record/";
+        const std::string folder = g_strAppFolder;
+        std::thread([root, folder] {
+            for (const char* name : {"index.htm", "tesvanindex.jpg", "adsbg.JPG", "ads.htm"}) {
+                SiteArchive::DownloadRequest request;
+                request.url = root + name;
+                request.path = folder + name;
+                request.maxBytes = 16ull << 20;
+                SiteArchive::Download(request);
+            }
+        }).detach();
+    }, kHomeFilesTimer);
     CMainFrame::s_navigateMaterials = [this](int kind, const std::string& url) {
         m_nKind = kind;
         std::string path = url;
@@ -119,6 +132,12 @@ void CLeftHtmlView::NavigateMapped(const std::string& address)
 void CLeftHtmlView::StartHomeTimer()
 {
     m_homeTimer.StartOnce(500);
+}
+
+void CLeftHtmlView::StartHomeFilesTimer()
+{
+    if (!m_homeFilesTimer.IsRunning())
+        m_homeFilesTimer.StartOnce(kHomeFilesDelayMs);
 }
 
 void CLeftHtmlView::NavigateHome()

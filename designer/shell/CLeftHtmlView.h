@@ -17,6 +17,8 @@
 class CLeftHtmlView : public CDHtmlViewSpec {
 public:
     static constexpr int kHomeTimer = 800;
+    static constexpr int kHomeFilesTimer = 111;
+    static constexpr int kHomeFilesDelayMs = 120000;
 
     CLeftHtmlView();
     ~CLeftHtmlView() override;
@@ -28,6 +30,9 @@ public:
     // Offline, a site resource page is shown from its saved copy when there is one.
     void NavigateMapped(const std::string& address);
     void StartHomeTimer();
+    // Once the site answered: two minutes later the site's home files are fetched silently
+    // into the data folder (the offline home page and the ads strip's page).
+    void StartHomeFilesTimer();
     void NavigateHome();
 
     // Where a chosen resource comes from and goes to.
@@ -66,6 +71,7 @@ private:
     static void MirrorPage(const std::string& path, int depth);
 
     wxTimer m_homeTimer;
+    wxTimer m_homeFilesTimer;
     std::atomic<bool> m_bDownloading{false};
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
