@@ -31,6 +31,7 @@ class CTxtzEffectDlg;
 class CTopHandMenuDlgBar;
 class CTxtzDlg;
 class CWindowMaskDlg;
+class EmbedSocket;
 class PxImage;
 class wxGauge;
 
@@ -98,6 +99,21 @@ public:
     // Opens every path of m_strOpenList on a worker, one step at a time, with a step window.
     void StartBatchOpen();
     void OnBatchOpenFile(const std::string& path);
+
+    // ---- The embedded browser (CMainFrameBrowser.cpp) ----
+    static constexpr const char* kBrowserFrameClass = "TesvanIEFrame";
+    // Shows an address in the browser child, starting the browser when there is none.
+    void ShowInBrowser(const std::string& address);
+    // Closes the browser child (when there is one) and checks the design tab.
+    void CloseBrowserChild();
+    bool HasBrowserChild() const;
+    // The browser's rectangle: the client area below the top tab bar.
+    wxRect BrowserChildRect() const;
+
+    // The dimmed backdrop with the start wizard, modally (command 33091 and the start).
+    void RunStartWizard();
+    // The open dialog for a picture that goes straight to the cut-out editor.
+    void OpenForCutout(const std::string& folder);
 
     // Writes the "Screen", "TextTool" and "Options" sections of the profile.
     void SaveSettings();
@@ -169,6 +185,11 @@ private:
     void UpdateIndicators();
 
     void BindOpenCommands();
+    void BindBrowserCommands();
+    void BindWizardCommands();
+    void OnWizardChoice(CUserMessageEvent& event);
+    void StartBrowser(const std::string& address);
+    void PlaceBrowserChild();
     void BatchOpenFiles();
     void StopBatch();
     bool RunOnFrame(std::function<void()> work);
@@ -197,6 +218,7 @@ private:
 
     wxAuiManager m_aui;
     std::unique_ptr<CFrameChannel> m_pChannel;
+    EmbedSocket* m_pBrowserSocket = nullptr;
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
     int m_nIndicatorState = -1;

@@ -155,8 +155,13 @@ void CMainFrame::BatchOpenFiles()
                 break;
             PostStepProgress(1, ++done);
         }
+        // A list handed in meanwhile (a second archive found while this batch ends) is the
+        // next batch's: only the list this batch opened is cleared.
         if (PauseBatch(kEndPauseMs))
-            RunOnFrame([this] { m_strOpenList.clear(); });
+            RunOnFrame([this, &list] {
+                if (m_strOpenList == list)
+                    m_strOpenList.clear();
+            });
     }
     FinishBatchProgress();
     g_bBatchRunning = false;

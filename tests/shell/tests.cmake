@@ -42,3 +42,15 @@ endforeach()
 add_test(NAME DesignerGui.keys
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/keys_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.keys PROPERTIES LABELS shell TIMEOUT 240)
+add_test(NAME DesignerGui.webpanes
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.webpanes PROPERTIES LABELS shell TIMEOUT 240)
+add_test(NAME DesignerGui.wizard
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin wizard)
+set_tests_properties(DesignerGui.wizard PROPERTIES LABELS shell TIMEOUT 240)
+add_test(NAME DesignerGui.materials
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin materials)
+set_tests_properties(DesignerGui.materials PROPERTIES LABELS shell TIMEOUT 240)
+add_test(NAME DesignerGui.ads
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin ads)
+set_tests_properties(DesignerGui.ads PROPERTIES LABELS shell TIMEOUT 240)

@@ -50,12 +50,13 @@ class Display:
 class Designer:
     """The program Tesvan of the build, with a data and config folder of its own."""
 
-    def __init__(self, bin_dir, display, argument=None):
-        self.root = tempfile.mkdtemp(prefix="tesvan-gui-")
+    def __init__(self, bin_dir, display, argument=None, site_host="127.0.0.1:9", wizard=False, root=None):
+        # A root given is a second start of the same user.
+        self.root = root or tempfile.mkdtemp(prefix="tesvan-gui-")
         self.home = os.path.join(self.root, "home")
-        os.makedirs(self.home)
-        os.makedirs(os.path.join(self.root, "user"))
-        os.makedirs(os.path.join(self.root, "config"))
+        os.makedirs(self.home, exist_ok=True)
+        os.makedirs(os.path.join(self.root, "user"), exist_ok=True)
+        os.makedirs(os.path.join(self.root, "config"), exist_ok=True)
         self.env = dict(os.environ)
         self.env.update({"DISPLAY": display.name, "GDK_BACKEND": "x11", "GTK_MODULES": "gail:atk-bridge",
                          "HOME": os.path.join(self.root, "user"), "TESVAN_HOME": self.home,
@@ -67,9 +68,12 @@ class Designer:
             pass
         os.makedirs(os.path.join(self.root, "config", "tesvan"), exist_ok=True)
         with open(os.path.join(self.root, "config", "tesvan", "site.ini"), "w") as f:
-            f.write("WebHost=127.0.0.1:9\nImageHost=127.0.0.1:9\n")
-        # No start wizard.
+            f.write(f"WebHost={site_host}\nImageHost={site_host}\n")
+        # No start wizard unless asked for.
         os.makedirs(os.path.join(self.root, "config", "tesvan"), exist_ok=True)
+        if not wizard and root is None:
+            with open(os.path.join(self.root, "config", "tesvan", "registry.ini"), "w") as f:
+                f.write("[HKEY_CURRENT_USER/Software/Tesvan]\nRUNAG=0\n")
         args = [os.path.join(bin_dir, "Tesvan")] + ([argument] if argument else [])
         self.stderr = open(os.path.join(self.root, "stderr.txt"), "w")
         self.process = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=self.stderr)
