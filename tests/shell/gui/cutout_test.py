@@ -3,7 +3,8 @@ by ImageMagick) is opened in the designer, its background becomes a layer, "编�
 the editor, a click with the pick tool keys the green out, the eraser brush and a rectangle
 selection with 删除 cut into the product, 撤消 and 恢复 walk that back and forth, and 保 存
 puts the result into the layer. The layer, written by the designer's own "保存为图片水印", is
-read back by ImageMagick: its alpha shows every step."""
+read back by ImageMagick: its alpha shows every step. Opened again, the editor's 手动抠图 and a
+click open the alpha steps panel, whose steps unlock one after the other."""
 
 import os
 import subprocess
@@ -33,12 +34,12 @@ def extents(node):
     return e.x, e.y, e.width, e.height
 
 
-def find_in(shot, colour, box, tolerance=30):
-    """Bounding box of the colour inside box (x, y, w, h) of the screen."""
+def find_in(shot, colour, box, tolerance=30, step=2):
+    """Bounding box of the colour inside box (x, y, w, h) of the screen, sampled every step."""
     x0, y0, w, h = box
     found = None
-    for y in range(max(0, y0), min(shot.height, y0 + h)):
-        for x in range(max(0, x0), min(shot.width, x0 + w), 2):
+    for y in range(max(0, y0), min(shot.height, y0 + h), step):
+        for x in range(max(0, x0), min(shot.width, x0 + w), step):
             p = shot.pixel(x, y)
             if all(abs(p[k] - colour[k]) <= tolerance for k in range(3)):
                 found = [x, y, x, y] if found is None else [min(found[0], x), min(found[1], y),
@@ -80,7 +81,7 @@ def main():
     des = None
     try:
         des = Designer(bin_dir, display, photo)
-        des.wait(lambda: "product" in des.tabs(), 15)
+        des.wait(lambda: des.enabled(des.menu_item("图层(L)", "背景转换为图层")), 15)
         activate_menu(des, "图层(L)", "背景转换为图层")
         res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "编辑(抠图)")), 10) is not None,
                   "a selected layer enables 编辑(抠图)")
@@ -94,7 +95,7 @@ def main():
         canvas = (ex, ey, ew - 260, eh)
 
         def button(name):
-            found = [b for b in des.find(editor, pred=lambda n: n.getRoleName() in ("push button", "toggle button"))
+            found = [b for b in des.find(editor_window(des), pred=lambda n: n.getRoleName() in ("push button", "toggle button"))
                      if b.name == name]
             return found[0] if found else None
 
@@ -104,7 +105,13 @@ def main():
             time.sleep(0.2)
 
         shot = Shot(des)
-        green, red = find_in(shot, GREEN, canvas), find_in(shot, RED, canvas)
+        green = find_in(shot, GREEN, canvas, step=4)
+        if green is not None:
+            # Look closely only where the photo is shown.
+            canvas = (green[0] - 8, green[1] - 8, green[2] - green[0] + 16, green[3] - green[1] + 16)
+            green, red = find_in(shot, GREEN, canvas, step=1), find_in(shot, RED, canvas, step=1)
+        else:
+            red = None
         res.check(green is not None and red is not None, f"the canvas shows the photo: {green} {red}")
         if green is None or red is None:
             return res.finish()
@@ -157,6 +164,30 @@ def main():
                 res.check(at(cx + 25, cy + 20)[3] == 0, f"the eraser's stroke: {at(cx + 25, cy + 20)}")
                 res.check(at(cx + 75, cy + 45)[3] == 0, f"the deleted selection: {at(cx + 75, cy + 45)}")
                 res.check(at(cx + 95, cy + 20)[3] == 255, f"beside the selection: {at(cx + 95, cy + 20)}")
+        # The manual run: 手动抠图 and a click make a distance mask and open the alpha steps.
+        activate_menu(des, "编辑(E)", "编辑(抠图)")
+        editor = des.wait(lambda: editor_window(des), 10)
+        res.check(editor is not None, "the editor opens again on the cut-out layer")
+        if editor is not None:
+            time.sleep(0.5)
+            press("手动抠图")
+            box = find_in(Shot(des), RED, (ex, ey, ew - 260, eh), step=4)
+            if box:
+                des.click_at(box[0] + 10, box[1] + 60)
+
+            def panels():
+                return [w for w in des.windows() if w is not None and w.name == "Alpha 调整" and showing(w)]
+
+            res.check(des.wait(panels, 10) is not None, "a manual run opens the alpha steps panel")
+            time.sleep(0.5)
+            res.check(len(panels()) == 1, f"one panel: {len(panels())}")
+            if panels():
+                nexts = [b for b in des.find(panels()[0], role="push button") if b.name == "下一步"]
+                res.check(len(nexts) == 3 and des.enabled(nexts[0]) and not des.enabled(nexts[1]),
+                          "only the first step is open at first")
+                if len(nexts) == 3:
+                    des.click_at(*centre(nexts[0]))
+                    res.check(des.wait(lambda: des.enabled(nexts[1]), 5) is not None, "下一步 opens the second step")
         preset = os.path.join(des.home, "KTMB", "默认配置.ini")
         res.check(os.path.exists(preset) and "[Config]" in open(preset, encoding="utf-8").read(),
                   "saving into the design writes the default preset")
