@@ -24,7 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/slider.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -439,6 +443,96 @@ TEST(CutoutEditor, PolygonClosedOnItsFirstPointSelectsAndGrabs)
     EXPECT_EQ(editor->GetGrabCount(), 1u);
     editor->Destroy();
     Pump(50ms);
+}
+
+TEST(CutoutEditor, ThresholdStartsFromTheBackupAndLayerTransparencyIsKept)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    CKTDlg* editor = CKTDlg::OpenForPicture(std::make_unique<PxImage>(40, 30, 24));
+    ASSERT_TRUE(editor);
+    Pump(100ms);
+    PxImage* working = editor->GetCanvas()->GetWorking();
+    working->AlphaCreate(100);
+    editor->SaveAlphaBackup();
+    auto* threshold = dynamic_cast<wxSlider*>(editor->FindWindow(1088));
+    auto* transparency = dynamic_cast<wxSlider*>(editor->FindWindow(1099));
+    ASSERT_TRUE(threshold && transparency);
+    // Each release starts from the backed-up alpha: 40 after 20 lowers by 40, not 60.
+    for (int value : {20, 40}) {
+        threshold->SetValue(value);
+        editor->OnThresholdReleased();
+    }
+    EXPECT_EQ(working->AlphaGet(20, 15), 60);
+    threshold->SetValue(0);
+    editor->OnThresholdReleased();
+    EXPECT_EQ(working->AlphaGet(20, 15), 100) << "0 restores the backed-up alpha";
+    transparency->SetValue(128);
+    editor->OnLayerTransparency();
+    EXPECT_EQ(working->GetImageAlpha(), 128);
+    editor->Destroy();
+    Pump(600ms);
+}
+
+TEST(CutoutPreset, SettingsComeBackAndAChosenPresetRunsWhenAuto)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    TempFolder folder;
+    g_strAppFolder = folder / "";
+    auto open = [] {
+        auto picture = std::make_unique<PxImage>(16, 16, 24);
+        for (long y = 0; y < 16; y++)
+            for (long x = 0; x < 16; x++)
+                picture->SetPixelColor(x, y, RGB(250, 0, 0));
+        return CKTDlg::OpenForPicture(std::move(picture));
+    };
+    CKTDlg* first = open();
+    ASSERT_TRUE(first);
+    auto* list = dynamic_cast<wxChoice*>(first->FindWindow(1010));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "KTMB")) << "a missing preset folder is made";
+    EXPECT_EQ(list->GetCount(), 0u);
+    first->SetKeyColor(RGB(10, 20, 30), 210);
+    first->SetStrengthPreset(1);
+    dynamic_cast<wxCheckBox*>(first->FindWindow(1206))->SetValue(true);
+    first->m_crBackground = 0x123456;
+    first->GetCanvas()->m_nBrushSize = 37;
+    const CutoutPreset used = first->CurrentPreset();
+    ASSERT_TRUE(first->WritePreset(CKTDlg::DefaultPresetPath()));
+    first->Destroy();
+    Pump(50ms);
+
+    // A preset of nothing but RED: its key is red, its ranges 0, 自动 on, the brush kept.
+    ASSERT_TRUE(codectest::Shell("printf '[Config]\\nRED=255\\n' > '" + folder / "KTMB/red.ini" + "'"));
+    CKTDlg* second = open();
+    ASSERT_TRUE(second);
+    const CutoutPreset back = second->CurrentPreset();
+    const std::pair<const char*, int CutoutPreset::*> keys[] = {
+        {"L_A", &CutoutPreset::satLow}, {"R_A", &CutoutPreset::satHigh}, {"L_POWER", &CutoutPreset::strengthLow},
+        {"R_POWER", &CutoutPreset::strengthHigh}, {"RED", &CutoutPreset::red}, {"BLUE", &CutoutPreset::blue},
+        {"H", &CutoutPreset::hue}, {"L_H", &CutoutPreset::hueLow}, {"R_H", &CutoutPreset::hueHigh},
+        {"KT_AUTO", &CutoutPreset::autoRun}, {"KT_TOOL_SIZE", &CutoutPreset::brushSize},
+        {"KT_GBCOLOR_CHECK", &CutoutPreset::backgroundCheck}, {"KT_GBCOLOR", &CutoutPreset::background}};
+    for (const auto& [name, member] : keys)
+        EXPECT_EQ(back.*member, used.*member) << name;
+    list = dynamic_cast<wxChoice*>(second->FindWindow(1010));
+    ASSERT_EQ(list->GetCount(), 2u);
+    list->SetStringSelection("red");
+    second->OnPresetSelected();
+    EXPECT_TRUE(second->IsRunning()) << "choosing a preset with 自动 runs at once";
+    ASSERT_TRUE(WaitForRuns(second));
+    const KeyOutSettings s = second->ReadSettings();
+    EXPECT_EQ(s.red, 255);
+    EXPECT_EQ(s.blue, 0);
+    EXPECT_EQ(s.hueLow, 0);
+    EXPECT_EQ(s.hueHigh, 0);
+    EXPECT_EQ(s.strengthHigh, 0);
+    EXPECT_EQ(second->GetCanvas()->m_nBrushSize, 37);
+    EXPECT_TRUE(second->CanUndo());
+    second->Destroy();
+    Pump(50ms);
+    g_strAppFolder.clear();
 }
 
 }  // namespace
