@@ -42,6 +42,8 @@ endforeach()
 add_test(NAME DesignerGui.keys
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/keys_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.keys PROPERTIES LABELS shell TIMEOUT 240)
-add_test(NAME DesignerGui.cutout
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/cutout_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.cutout PROPERTIES LABELS shell TIMEOUT 120)
+foreach(part cut steps)
+    add_test(NAME DesignerGui.cutout_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/cutout_test.py ${CMAKE_BINARY_DIR}/bin ${part})
+    set_tests_properties(DesignerGui.cutout_${part} PROPERTIES LABELS shell TIMEOUT 120)
+endforeach()
