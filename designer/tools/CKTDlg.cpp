@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -587,6 +588,16 @@ void CKTDlg::OnLayerTransparency()
 
 void CKTDlg::OnTrackbar(int id)
 {
+    // A release reports itself twice on this toolkit (thumb released, value changed): one
+    // release is one action.
+    auto* slider = dynamic_cast<wxSlider*>(FindWindow(id));
+    const auto now = std::chrono::steady_clock::now();
+    if (slider && id == m_lastTrackbarId && slider->GetValue() == m_nLastTrackbarValue &&
+        now - m_lastTrackbarTime < std::chrono::milliseconds(200))
+        return;
+    m_lastTrackbarId = id;
+    m_nLastTrackbarValue = slider ? slider->GetValue() : -1;
+    m_lastTrackbarTime = now;
     switch (id) {
     case IDC_SIZE:
         m_pCanvas->m_nBrushSize = m_pSize->GetValue();

@@ -10,6 +10,7 @@
 
 #include <wx/frame.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -189,6 +190,8 @@ private:
     std::vector<std::unique_ptr<PxImage>> m_grabs;
     long m_nLastDeletedGrab = -1;
     bool m_bReadingDefault = false;
+    int m_lastTrackbarId = 0, m_nLastTrackbarValue = -1;
+    std::chrono::steady_clock::time_point m_lastTrackbarTime;
 
     std::mutex m_ktStep;                 // serialises runs
     std::vector<std::thread> m_workers;  // joined when the editor goes
