@@ -4,7 +4,8 @@ the editor, a click with the pick tool keys the green out, the eraser brush and 
 selection with 删除 cut into the product, 撤消 and 恢复 walk that back and forth, and 保 存
 puts the result into the layer. The layer, written by the designer's own "保存为图片水印", is
 read back by ImageMagick: its alpha shows every step (the part "cut"). The editor's 手动抠图 and a
-click open the alpha steps panel, whose steps unlock one after the other, and a rectangle grabbed
+click open the alpha steps panel, whose steps unlock one after the other, the 图层透明 trackbar
+shows on the canvas, and a rectangle grabbed
 with Ctrl+C becomes a layer at the page's corner (the part "steps")."""
 
 import os
@@ -183,6 +184,16 @@ def main():
         if part == "steps":
             time.sleep(0.3)
             box = find_in(Shot(des), RED, (ex, ey, ew - 260, eh), step=4)
+            # The trackbars 大小, 柔化, 清除域值 and 图层透明, in that order: the last one shows
+            # the layer see-through on the canvas, and back at 0 opaque again.
+            sliders = des.find(editor_window(des), role="slider")
+            res.check(len(sliders) == 4, f"four trackbars: {len(sliders)}")
+            if len(sliders) == 4 and box:
+                x, y = box[0] + 10, box[1] + 10
+                sliders[3].queryValue().currentValue = 160
+                res.check(des.wait(lambda: not is_red(des, x, y), 5) is not None, "图层透明 shows the layer see-through")
+                sliders[3].queryValue().currentValue = 0
+                res.check(des.wait(lambda: is_red(des, x, y), 5) is not None, "图层透明 at 0 shows it opaque")
             # A detail grab: a rectangle of the product copied with Ctrl+C.
             press("矩形")
             if box:
