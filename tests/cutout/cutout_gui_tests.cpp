@@ -535,6 +535,71 @@ TEST(CutoutPreset, SettingsComeBackAndAChosenPresetRunsWhenAuto)
     g_strAppFolder.clear();
 }
 
+bool DragAt(const wxPoint& from, const wxPoint& to)
+{
+    const bool ok = codectest::Shell("xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+                                     " mousedown 1 mousemove " + std::to_string((from.x + to.x) / 2) + " " +
+                                     std::to_string((from.y + to.y) / 2) + " mousemove " + std::to_string(to.x) + " " +
+                                     std::to_string(to.y) + " mouseup 1");
+    Pump(150ms);
+    return ok;
+}
+
+TEST(CutoutEditor, LineSamplesWidenTheRangesAndTheZoomToolFitsARectangle)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    TempFolder folder;
+    g_strAppFolder = folder / "";
+    // Green (hue 120) above, cyan (hue 180) below.
+    auto picture = std::make_unique<PxImage>(100, 80, 24);
+    for (long y = 0; y < 80; y++)
+        for (long x = 0; x < 100; x++)
+            picture->SetPixelColor(x, y, y < 40 ? RGB(0, 200, 200) : RGB(0, 200, 0));
+    CKTDlg* editor = CKTDlg::OpenForPicture(std::move(picture));
+    ASSERT_TRUE(editor);
+    Pump(200ms);
+    CKTView* canvas = editor->GetCanvas();
+    canvas->SetTool(CKTView::TOOL_LINE);
+    auto sample = [&](long y0, long y1) {
+        ClickAt(ScreenOf(canvas, 50, y0));
+        ClickAt(ScreenOf(canvas, 50, y1));
+    };
+    // Drawn upward across both halves: every pixel between the clicks counts.
+    sample(70, 10);
+    KeyOutSettings s = editor->ReadSettings();
+    EXPECT_EQ(s.hueLow, 118);
+    EXPECT_EQ(s.hueHigh, 182);
+    EXPECT_EQ(s.satLow, 98);
+    EXPECT_EQ(s.satHigh, 100);
+    // A second line inside the green widens nothing; after a right click it replaces.
+    sample(15, 30);
+    s = editor->ReadSettings();
+    EXPECT_EQ(s.hueLow, 118);
+    EXPECT_EQ(s.hueHigh, 182);
+    codectest::Shell("xdotool click 3");
+    Pump(100ms);
+    sample(15, 30);
+    s = editor->ReadSettings();
+    EXPECT_EQ(s.hueLow, 118);
+    EXPECT_EQ(s.hueHigh, 122);
+
+    // The zoom tool: a band narrower than 11 picture pixels zooms in by 1.1; a square fits.
+    canvas->SetTool(CKTView::TOOL_ZOOM);
+    const double fitted = canvas->GetZoom();
+    ASSERT_TRUE(DragAt(ScreenOf(canvas, 10, 10), ScreenOf(canvas, 19, 60)));
+    EXPECT_NEAR(canvas->GetZoom(), fitted * 1.1, 1e-9);
+    const double before = canvas->GetZoom();
+    ASSERT_TRUE(DragAt(ScreenOf(canvas, 20, 20), ScreenOf(canvas, 60, 60)));
+    EXPECT_GT(canvas->GetZoom(), before * 2);
+    long x = -1, y = -1;
+    EXPECT_TRUE(canvas->ClientToPicture(wxPoint(2, 2), x, y));
+    EXPECT_NEAR(x, 20, 2) << "the rectangle's corner is scrolled into the corner";
+    editor->Destroy();
+    Pump(50ms);
+    g_strAppFolder.clear();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
