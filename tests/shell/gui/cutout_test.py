@@ -203,6 +203,13 @@ def main():
                 subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=des.env)
                 time.sleep(0.3)
                 subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+c"], env=des.env)
+                if box:
+                    # Del clears the selection; Ctrl+Z brings it back.
+                    inside = (box[0] + 60, box[1] + 20)
+                    subprocess.run(["xdotool", "key", "--clearmodifiers", "Delete"], env=des.env)
+                    res.check(des.wait(lambda: not is_red(des, *inside), 5) is not None, "Del clears the selection")
+                    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+z"], env=des.env)
+                    res.check(des.wait(lambda: is_red(des, *inside), 5) is not None, "Ctrl+Z brings it back")
             press("手动抠图")
             if box:
                 des.click_at(box[0] + 10, box[1] + 60)
