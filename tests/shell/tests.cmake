@@ -42,3 +42,11 @@ endforeach()
 add_test(NAME DesignerGui.keys
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/keys_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.keys PROPERTIES LABELS shell TIMEOUT 240)
+# The shared dialogs reached through the program's menus, keys and panel buttons.
+# The colourise result is checked by the effects' reference program.
+foreach(part new jpeg shadow adjust colorize frame job)
+    add_test(NAME DesignerGui.dialogs_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/dialogs_test.py ${CMAKE_BINARY_DIR}/bin
+                     ${part} $<TARGET_FILE:effect_reference>)
+    set_tests_properties(DesignerGui.dialogs_${part} PROPERTIES LABELS shell TIMEOUT 120)
+endforeach()
