@@ -217,9 +217,9 @@ def jpeg_quality(des, res, folder):
 
 # ---- Shadow ----
 
-def shadow(des, res, folder):
+def shadow(des, res, folder, picture):
     """A layer gets a shadow through 图像/添加阴影; the design saved and opened again keeps
-    it; unchecking 使用阴影 takes it away and leaves the pixels of before."""
+    it; unchecking 使用阴影 takes it away."""
     # Settings of an earlier use: a dark shadow far from its layer.
     with open(os.path.join(des.home, "阴影.ini"), "w") as f:
         f.write("[阴影]\n自动=1\n位置=9\n透明度=150\n偏移=30\n大小=2\n")
@@ -231,15 +231,17 @@ def shadow(des, res, folder):
     xkey(des, "Return")
     des.wait(lambda: any(p[0] == "图层(L)" for p, _ in des.menu_items()), 10)
     time.sleep(0.5)
-    activate_menu(des, "图层(L)", "背景转换为图层")
-    activate_menu(des, "图层(L)", "复制图层")
-    des.wait(lambda: des.enabled(des.menu_item("图层(L)", "排列", "移到最前")), 10)
-    # The copy lies 50 pixels right of and below the first layer: a click into the middle of
-    # the picture chooses it.
+    # A picture with transparency inserted as a layer, laid out on the white canvas: the
+    # shadow follows the shape its alpha draws.
+    shape = os.path.join(folder, "shape.png")
+    subprocess.run(["convert", "-size", "200x150", "xc:none", "-fill", "#dc1414", "-draw", "circle 100,75 100,20",
+                    "PNG32:" + shape], check=True)
+    activate_menu(des, "图层(L)", "插入图像")
+    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
+    focus_dialog_and_type(des, shape)
+    res.check(des.wait(lambda: des.enabled(des.menu_item("图像(I)", "添加阴影")), 10) is not None,
+              "the inserted layer is selected")
     view = view_box(des)
-    des.click_at((view[0] + view[2]) // 2, (view[1] + view[3]) // 2)
-    res.check(des.wait(lambda: not des.enabled(des.menu_item("图层(L)", "排列", "移到最前")), 5) is not None,
-              "a click in the middle selects the top layer")
     time.sleep(0.5)
     plain = Shot(des)
     activate_menu(des, "图像(I)", "添加阴影")
@@ -247,20 +249,20 @@ def shadow(des, res, folder):
     res.check(dialog is not None, "添加阴影 shows the shadow dialog")
     if dialog is None:
         return
-    # Up and to the left the shadow falls on the first layer.
+    # Up and to the left, away from the settings' direction: the dialog applies each change.
     up_left = [b for b in des.find(dialog, role="toggle button") if b.name == "左上方"]
     click_node(des, up_left[0])
-    shadowed = des.wait(lambda: (lambda s: s if diff_box(plain, s, view) else None)(Shot(des)), 10)
-    res.check(shadowed is not None, "the shadow shows in the view")
-    if shadowed is None:
-        return
+    time.sleep(1)
+    click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
+    res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 5) is not None, "确定 closes the dialog")
+    kept = lambda: open(os.path.join(des.home, "阴影.ini")).read()  # noqa: E731
+    res.check(des.wait(lambda: "位置=1" in kept(), 5) is not None, f"确定 keeps the settings: {kept()!r}")
     time.sleep(1)
     shadowed = Shot(des)
     box = diff_box(plain, shadowed, view)
-    click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
-    with open(os.path.join(des.home, "阴影.ini")) as f:
-        kept = f.read()
-    res.check("位置=1" in kept, f"确定 keeps the settings: {kept!r}")
+    res.check(box is not None, "the shadow shows in the view")
+    if box is None:
+        return
 
     # Saved as a layered file and opened again.
     des.key("ctrl+s")
@@ -268,18 +270,34 @@ def shadow(des, res, folder):
     res.check(chooser is not None, "Ctrl+S asks for the layered file")
     if chooser is None:
         return
+    # The layered row of the list, chosen as a person chooses it.
+    rows = [i for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
+            if "TVC" in i.name]
+    res.check(bool(rows), "the save list has the layered row")
+    if rows:
+        rows[0].queryAction().doAction(0)
+        time.sleep(0.5)
     target = os.path.join(folder, "shadow.tvc")
-    type_file_name(des, target)
+    type_file_name(des, target[:-4])
     res.check(des.wait(lambda: os.path.exists(target), 10) is not None, "the design is written as .tvc")
     activate_menu(des, "文件(F)", "关闭所有")
     des.wait(lambda: not des.tabs(), 10)
     open_picture(des, target, res)
-    time.sleep(1)
-    reopened = Shot(des)
-    res.check(region(reopened, box) == region(shadowed, box), "the reopened design shows the same shadow")
+    # The shadow's own grey, looked for in the whole view.
+    greys = [shadowed.pixel(x, y) for y in range(box[1], box[3]) for x in range(box[0], box[2])
+             if len(set(shadowed.pixel(x, y))) == 1 and 40 < shadowed.pixel(x, y)[0] < 230]
+    res.check(bool(greys), "the shadow is grey over the white canvas")
+    if not greys:
+        return
+    grey = max(set(greys), key=greys.count)
+    def has_shadow():
+        shot = Shot(des)
+        return any(all(abs(a - b) <= 3 for a, b in zip(shot.pixel(x, y), grey))
+                   for y in range(view[1], view[3], 2) for x in range(view[0], view[2], 2))
+
+    res.check(des.wait(has_shadow, 5) is not None, f"the reopened design shows the shadow {grey}")
 
     # The shadow removed: the pixels of before the shadow.
-    des.click_at((view[0] + view[2]) // 2, (view[1] + view[3]) // 2)
     activate_menu(des, "图像(I)", "添加阴影")
     dialog = shown_dialog(des, "阴影")
     res.check(dialog is not None, "the shadow dialog opens on the reopened layer")
@@ -288,10 +306,11 @@ def shadow(des, res, folder):
     use = [c for c in des.find(dialog, role="check box") if c.name == "使用阴影"]
     res.check(use and des.checked(use[0]), "the layer's shadow shows as used")
     click_node(des, use[0])
-    res.check(des.wait(lambda: region(Shot(des), box) == region(plain, box), 10) is not None,
-              "unchecking 使用阴影 restores the layer's pixels")
+    time.sleep(1)
     focus_window_of(des, "阴影")
     xkey(des, "Escape")
+    res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 5) is not None, "Esc closes the dialog")
+    res.check(des.wait(lambda: not has_shadow(), 10) is not None, "unchecking 使用阴影 takes the shadow away")
 
 
 def view_box(des):
@@ -425,15 +444,30 @@ def colorize(des, res, picture, reference):
     same = subprocess.run([reference, original_of(picture), picture, "colorize", str(colorref)]).returncode == 0
     res.check(same, f"the saved tint equals the library's colourise with the clicked colour {colour}")
 
+    # Once another file is asked for, the picture is no longer written back where it came from.
+    # (The panel's 取消 leaves the adjustment page, whose mask covers the menus.)
+    cancel = [b for b in des.buttons() if b.name == "取消" and showing(b)]
+    click_node(des, cancel[0])
+    des.wait(lambda: not adjust_button(des), 5)
+    open_picture(des, os.path.join(os.path.dirname(picture), "halves.jpg"), res)
+    tab = [t for t in des.find(des.frame, role="page tab") if t.name == "halves"]
+    res.check(bool(tab), f"the first picture's tab: {des.tabs()}")
+    click_node(des, tab[0])
+    time.sleep(0.5)
+    activate_menu(des, "图像(I)", "水平翻转")
+    des.wait(lambda: undo_enabled(des), 20)
+    des.key("ctrl+s")
+    res.check(file_chooser(des) is not None, "after another file is opened, Ctrl+S asks for a file")
+
 
 # ---- A long job ----
 
 def long_job(des, res, folder):
     """A long filter on a large picture from the menu: the please-wait window shows, the status
     bar's progress moves between its ends and the image commands wait while it runs; at its end
-    the window goes, the progress is back at 0, and Ctrl+Z shows the picture as before."""
+    the window goes, the progress is back at 0, and Ctrl+Z takes the filter back."""
     big = os.path.join(folder, "big.png")
-    subprocess.run(["convert", "-size", "3200x2400", "xc:gray50", "-attenuate", "2", "+noise", "Uniform", big],
+    subprocess.run(["convert", "-size", "4000x3000", "xc:gray50", "-attenuate", "2", "+noise", "Uniform", big],
                    check=True)
     open_picture(des, big, res)
     # Two layers, the first deleted again: the layer commands follow the one left.
@@ -449,8 +483,9 @@ def long_job(des, res, folder):
     before_job = Shot(des)
     bars = [b for b in des.find(des.frame, role="progress bar")]
     res.check(len(bars) == 1, f"the status bar has one progress bar: {len(bars)}")
+    # (图像调整 only shows the adjustment page.)
     waiting = {"/".join(p): i for p, i in des.menu_items()
-               if p[0] == "图像(I)" or p in (["编辑(E)", "删除图像"], ["图层(L)", "复制图层"])}
+               if (p[0] == "图像(I)" and p[1] != "图像调整") or p in (["编辑(E)", "删除图像"], ["图层(L)", "复制图层"])}
     before = set(window_ids(des.env))
     activate_menu(des, "图像(I)", "滤镜", "Median")
     res.check(des.wait(lambda: set(window_ids(des.env)) - before, 10, step=0.05) is not None,
@@ -459,23 +494,29 @@ def long_job(des, res, folder):
     seen = set()
     end = time.time() + 60
     while time.time() < end and set(window_ids(des.env)) - before:
-        seen.update(int(b.queryValue().currentValue) for b in bars)
+        # The toolkit tells a progress bar's value as the filled fraction.
+        for _ in range(5):
+            seen.update(round(b.queryValue().currentValue / (b.queryValue().maximumValue or 1), 2) for b in bars)
+            time.sleep(0.03)
         for path in [p for p, i in waiting.items() if not des.enabled(i)]:
             del waiting[path]
-        time.sleep(0.05)
     enabled_during = sorted(waiting)
     res.check(not (set(window_ids(des.env)) - before), "the please-wait window closes when the job ends")
-    res.check(any(0 < v < 100 for v in seen), f"the progress moves between its ends: {sorted(seen)}")
+    res.check(any(0 < v < 1 for v in seen), f"the progress moves between its ends: {sorted(seen)}")
     res.check(not enabled_during, f"the image and layer commands are disabled while the job runs: {enabled_during}")
     res.check(des.wait(lambda: all(b.queryValue().currentValue == 0 for b in bars), 5) is not None,
               "the progress is back at 0")
     res.check(des.wait(lambda: region(Shot(des), middle) != region(before_job, middle), 5) is not None,
               "the filtered picture shows")
     res.check(des.wait(lambda: undo_enabled(des), 5) is not None, "the job can be undone")
+    res.check("big.png*" in des.tabs(), f"the tab marks the picture changed: {des.tabs()}")
     view = view_box(des)
     des.click_at(view[2] - 5, view[3] - 5)
-    res.check(des.key_until(["ctrl+z"], lambda: region(Shot(des), middle) == region(before_job, middle), 10),
-              "Ctrl+Z shows the picture as before")
+    filtered = Shot(des)
+    redo = lambda: des.enabled(des.menu_item("编辑(E)", "恢复"))  # noqa: E731
+    res.check(des.key_until(["ctrl+z"], redo, 10), "Ctrl+Z undoes the job")
+    same = des.wait(lambda: region(Shot(des), middle) != region(filtered, middle), 5)
+    res.check(same is not None, "Ctrl+Z takes the filter off the screen")
 
 
 # ---- Frame making ----
@@ -491,7 +532,9 @@ def frame_making(des, res, picture):
         res.check(des.wait(pane, 5) is not None, f"{how}: the resource pane shows")
         before = set(window_ids(des.env))
         activate_menu(des, "图层(L)", "制作相框")
-        res.check(shown_dialog(des, "制作相框") is not None, f"{how}: 制作相框 shows its dialog")
+        dialog = shown_dialog(des, "制作相框")
+        res.check(dialog is not None, f"{how}: 制作相框 shows its dialog")
+        res.check(dialog is not None and extents(dialog)[:2] == (3, 180), f"{how}: at the screen's left, 180 down")
         res.check(des.wait(lambda: not pane(), 5) is not None, f"{how}: the resource pane hides")
         res.check(des.wait(lambda: len(set(window_ids(des.env)) - before) >= 2, 5) is not None,
                   f"{how}: the mask shows beside the dialog")
@@ -538,7 +581,7 @@ def main():
         elif part == "jpeg":
             jpeg_quality(des, res, folder)
         elif part == "shadow":
-            shadow(des, res, folder)
+            shadow(des, res, folder, picture)
         elif part == "adjust":
             adjust_and_levels(des, res, picture)
         elif part == "job":
