@@ -493,13 +493,15 @@ def long_job(des, res, folder):
     # Every image command and the commands that change layers wait for the job.
     seen = set()
     end = time.time() + 60
+    turn = 0
     while time.time() < end and set(window_ids(des.env)) - before:
         # The toolkit tells a progress bar's value as the filled fraction.
-        for _ in range(5):
-            seen.update(round(b.queryValue().currentValue / (b.queryValue().maximumValue or 1), 2) for b in bars)
-            time.sleep(0.03)
-        for path in [p for p, i in waiting.items() if not des.enabled(i)]:
-            del waiting[path]
+        seen.update(round(b.queryValue().currentValue / (b.queryValue().maximumValue or 1), 2) for b in bars)
+        if turn % 4 == 1:
+            for path in [p for p, i in waiting.items() if not des.enabled(i)]:
+                del waiting[path]
+        turn += 1
+        time.sleep(0.02)
     enabled_during = sorted(waiting)
     res.check(not (set(window_ids(des.env)) - before), "the please-wait window closes when the job ends")
     res.check(any(0 < v < 1 for v in seen), f"the progress moves between its ends: {sorted(seen)}")
