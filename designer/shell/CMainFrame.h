@@ -139,6 +139,7 @@ public:
     wxRect EffectPlacement() const;
     void RunQuickFix(int kind, int min, int max, int start);
     void RunSoftLight();
+    void RunColorize();
     void OpenSoftSkin();
     void OpenSoftFocus();
     void OpenColorReveal();

@@ -25,6 +25,9 @@ class CTesvanDoc;
 class CTesvanView;
 class PxImage;
 
+// The colour of the screen pixel at a point of the screen (black when it cannot be read).
+COLORREF ScreenPixelColour(wxPoint at);
+
 // Timer ids of the view.
 constexpr int TIMER_ANTS = 1;
 constexpr int TIMER_INITIAL = 98;
