@@ -36,6 +36,9 @@ wxBEGIN_EVENT_TABLE(CPupuDlg, wxDialog)
     EVT_BUTTON(IDC_BTN_GENERATE, CPupuDlg::OnGenerateCode)
     EVT_BUTTON(IDC_BTN_OPEN, CPupuDlg::OnOpenFile)
     EVT_BUTTON(IDC_BTN_SAVE, CPupuDlg::OnSaveTemplate)
+    EVT_BUTTON(IDC_BTN_SOURCE, CPupuDlg::OnSourceMode)
+    EVT_BUTTON(IDC_BTN_DESIGN, CPupuDlg::OnDesignMode)
+    EVT_BUTTON(IDC_BTN_BROWSE, CPupuDlg::OnBrowseMode)
     EVT_TIMER(wxID_ANY, CPupuDlg::OnTimer)
     EVT_SIZE(CPupuDlg::OnSize)
     EVT_PAINT(CPupuDlg::OnPaint)
@@ -84,6 +87,11 @@ void CPupuDlg::CreateControls()
     m_btnSave = new wxButton(this, IDC_BTN_SAVE, wxString::FromUTF8("保存模板"));
     m_btnSave->Hide();
     m_btnOpen->Hide();
+    const char* views[] = {"源码", "设计", "浏览"};
+    for (int i = 0; i < 3; i++) {
+        m_btnViews[i] = new wxButton(this, IDC_BTN_SOURCE + i, wxString::FromUTF8(views[i]));
+        m_btnViews[i]->Hide();
+    }
     const char* labels[] = {"1、选择模板", "2、修改图片", "3、修改文字", "4、上传图片", "5、生成代码"};
     const int ids[] = {IDC_BTN_CHOOSE, IDC_BTN_PICTURES, IDC_BTN_TEXTS, IDC_BTN_UPLOAD, IDC_BTN_GENERATE};
     for (int i = 0; i < 5; i++)
@@ -105,6 +113,8 @@ void CPupuDlg::PlaceControls()
     m_btnMakeTab->SetSize(RectOf(PupuLayout::MakeTab()));
     m_btnOpen->SetSize(RectOf(PupuLayout::OpenButton(client.x)));
     m_btnSave->SetSize(RectOf(PupuLayout::SaveButton(client.x)));
+    for (int i = 0; i < 3; i++)
+        m_btnViews[i]->SetSize(RectOf(PupuLayout::ViewButton(i)));
     for (int i = 0; i < 5; i++)
         m_btnSteps[i]->SetSize(RectOf(PupuLayout::WorkflowButton(i, client.x, client.y)));
     wxRect editor = RectOf(PupuLayout::EditorArea(client.x, client.y));
@@ -301,6 +311,26 @@ void CPupuDlg::OnSaveTemplate(wxCommandEvent&)
     std::string error;
     if (!WriteTemplateFile(dialog.GetPath().utf8_string(), content, error))
         wxMessageBox(wxString::FromUTF8(error), "Error", wxOK | wxICON_ERROR, this);
+}
+
+void CPupuDlg::OnSourceMode(wxCommandEvent&)
+{
+    if (m_pEditor)
+        m_pEditor->SetViewMode(true, false);
+}
+
+void CPupuDlg::OnDesignMode(wxCommandEvent&)
+{
+    if (m_pEditor)
+        m_pEditor->SetViewMode(false, true);
+}
+
+void CPupuDlg::OnBrowseMode(wxCommandEvent&)
+{
+    if (!m_pEditor || m_strTemplatePath.empty())
+        return;
+    m_pEditor->SetViewMode(false, false);
+    m_pEditor->NavigateTo(m_strTemplatePath);
 }
 
 void CPupuDlg::ClearTemplateLists()

@@ -88,6 +88,9 @@ private:
     void OnGenerateCode(wxCommandEvent& event);
     void OnOpenFile(wxCommandEvent& event);
     void OnSaveTemplate(wxCommandEvent& event);
+    void OnSourceMode(wxCommandEvent& event);
+    void OnDesignMode(wxCommandEvent& event);
+    void OnBrowseMode(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnPaint(wxPaintEvent& event);
@@ -107,6 +110,7 @@ private:
     wxToggleButton* m_btnMakeTab = nullptr;
     wxButton* m_btnOpen = nullptr;
     wxButton* m_btnSave = nullptr;
+    wxButton* m_btnViews[3] = {};   // source, design, browse: shown in designer mode
     wxButton* m_btnSteps[5] = {};
     wxStaticText* m_pPlaceholder = nullptr;
     EmbedSocket* m_pSocket = nullptr;

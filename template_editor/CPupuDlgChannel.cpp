@@ -46,6 +46,16 @@ void CPupuDlg::StartChannel()
     record.title = TEXT_PUPU_CAPTION;
     m_pEndpoint = std::make_unique<ChannelEndpoint>();
     bool opened = m_pEndpoint->Open(record, [this](const ChannelMessage& message) -> int64_t {
+        // A command that arrives while the editor waits for its page is taken up afterwards.
+        if (CDomDocument::InCall()) {
+            CDomDocument::RunOutsideCalls([this, message] {
+                if (message.command == ChannelCommand::CopyData)
+                    OnCopyData(message.Text());
+                else if (message.command == ChannelCommand::Close)
+                    Close();
+            });
+            return 1;
+        }
         if (message.command == ChannelCommand::CopyData)
             return OnCopyData(message.Text());
         if (message.command == ChannelCommand::Close)
@@ -143,6 +153,8 @@ int64_t CPupuDlg::OnCopyData(const std::string& text)
         m_bDesignerMode = true;
         m_btnSave->Show();
         m_btnOpen->Show();
+        for (wxButton* button : m_btnViews)
+            button->Show();
         return 1;
     default:
         return 0;

@@ -388,3 +388,71 @@ TEST(PupuProgram, ReplacesATextThroughTheTextDialog)
     EXPECT_NE(page.find("<span>公告</span>"), std::string::npos) << page;
     EXPECT_EQ(page.find("Old words"), std::string::npos) << page;
 }
+
+// The page editor in designer mode: a word made bold with Ctrl+B and a table inserted with
+// Ctrl+T in design view; the source view shows the cleaned page (the template's script goes,
+// with the report box) and its edits load back; Ctrl+S saves the page. The template's own
+// script never ran.
+TEST(PupuProgram, EditsAPageInDesignAndSourceViews)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm",
+                  "<html><head><meta charset='utf-8'><script>document.title='x'</script></head>"
+                  "<body style='margin:0;background:#2040c0;font:16px sans-serif'><div>Hello world</div>"
+                  "<form>Form text</form><span>公告</span></body></html>");
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("designerpower"));
+    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
+    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
+              kTemplateColour) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));   // the scan and the second load
+
+    auto clickView = [&](int i) {
+        PupuLayout::Box b = PupuLayout::ViewButton(i);
+        editor.Click(main.x + b.CenterX(), main.y + b.CenterY());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    };
+    clickView(1);   // 设计
+    std::string focus = "DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " + std::to_string(editor.Window());
+    std::system(focus.c_str());
+    std::string at = std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9);
+    std::system(("DISPLAY=" + editor.Display() + " xdotool mousemove " + at + " click --repeat 2 1").c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::system(("DISPLAY=" + editor.Display() + " xdotool key ctrl+b End ctrl+t").c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    clickView(0);   // 源码: the cleaning pass reports the script it removed
+    unsigned long report = editor.Windows().WaitForTitle("Unsupported Tags", 5000);
+    EXPECT_NE(report, 0u) << editor.Stderr();
+    if (report)
+        editor.Keys(report, "key Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PupuLayout::Box b = PupuLayout::EditorArea(main.w, main.h);
+    editor.Click(main.x + b.CenterX(), main.y + b.CenterY());
+    editor.Keys(editor.Window(), "key ctrl+End");
+    editor.Keys(editor.Window(), "type --delay 20 '<div>Added</div>'");
+    clickView(1);   // back to design: the edited text is the page
+
+    editor.Click(main.x + area.CenterX(), main.y + area.y + area.h - 20);
+    editor.Keys(editor.Window(), "key ctrl+s");
+    unsigned long save = editor.Windows().WaitForTitle("另存为", 10000);
+    ASSERT_NE(save, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string saved = editor.Root() + "/saved.htm";
+    editor.Keys(save, "key ctrl+a");
+    editor.Keys(save, "type --delay 20 '" + saved + "'");
+    editor.Keys(save, "key Return");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
+    std::string page = ReadTextFile(saved);
+    EXPECT_NE(page.find("<b>Hello</b> world"), std::string::npos) << page;
+    EXPECT_NE(page.find("<table border=\"1\" cellpadding=\"3\"><tbody><tr><td><div>&nbsp;</div></td><td>"),
+              std::string::npos) << page;
+    EXPECT_NE(page.find("<div>Added</div>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<script"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<title>x"), std::string::npos) << page;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
