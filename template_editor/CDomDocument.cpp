@@ -68,7 +68,9 @@ std::string JsString(const std::string& text)
 
 bool CDomDocument::Call(const std::string& op, const std::vector<Arg>& args, std::string* result)
 {
-    if (!m_pView || s_nDepth > 0)
+    // A call the user's own action makes while another waits (a click handled in that wait)
+    // runs nested; the timers, page events and channel commands wait instead (InCall).
+    if (!m_pView)
         return false;
     std::string request = "{\"op\":" + JsString(op) + ",\"a\":[";
     for (size_t i = 0; i < args.size(); i++) {

@@ -17,7 +17,7 @@ public:
     void Bind(wxWebView* view) { m_pView = view; }
 
     // One operation of the page's module; false when the page could not be asked (no page,
-    // no module yet, or another call still running).
+    // or no module yet).
     bool Call(const std::string& op, const std::vector<Arg>& args, std::string* result = nullptr);
     std::string Text(const std::string& op, const std::vector<Arg>& args = {});
     bool Flag(const std::string& op, const std::vector<Arg>& args = {});

@@ -85,6 +85,9 @@ bool CHtmlEditor::CreateFromPlaceholder(wxWindow* placeholder, wxWindow* owner, 
     m_pView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlEditor::OnLoaded, this);
     SetDesignScripts(false);
     m_doc.Bind(m_pView);
+    // The blank page may have completed before the handlers were bound: load it once more so
+    // its completion is seen.
+    m_pView->LoadURL("about:blank");
     return true;
 }
 

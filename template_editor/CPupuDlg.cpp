@@ -70,6 +70,10 @@ CPupuDlg::CPupuDlg()
 
 CPupuDlg::~CPupuDlg()
 {
+    m_alive.reset();
+    m_pDownload.reset();
+    if (m_archiveWork.joinable())
+        m_archiveWork.join();
     *m_cancel = true;
     if (m_updateCheck.joinable())
         m_updateCheck.join();
@@ -236,6 +240,7 @@ void CPupuDlg::OnUploadPictures(wxCommandEvent&)
     char page[160];
     std::snprintf(page, sizeof page, kUploadPage, m_nUploadIndex);
     ShowInBrowser(SiteHosts::GetWebRoot() + (page + 1));
+    m_uploadFind.Start(1000);
 }
 
 void CPupuDlg::OnGenerateCode(wxCommandEvent&)
@@ -387,6 +392,16 @@ void CPupuDlg::OnTimer(wxTimerEvent& event)
         m_timers[0].Stop();
         if (MayReloadFirstTemplate())
             OpenTemplate(m_strTemplatePath);
+        break;
+    case IDT_OPEN_FOUND:
+        m_timers[1].Stop();
+        OpenFoundTemplates(m_strFoundTemplates);
+        break;
+    case IDT_FIND_UPLOAD_DIALOG:
+        FindUploadDialog();
+        break;
+    case IDT_FILL_UPLOAD_DIALOG:
+        FillUploadDialog();
         break;
     case IDT_AFTER_UPLOAD:
         ShowMakeTab();
