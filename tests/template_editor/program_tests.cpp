@@ -401,7 +401,7 @@ TEST(PupuProgram, EditsAPageInDesignAndSourceViews)
     WriteTextFile(folder + "index.htm",
                   "<html><head><meta charset='utf-8'><script>document.title='x'</script></head>"
                   "<body style='margin:0;background:#2040c0;font:16px sans-serif'><div>Hello world</div>"
-                  "<form>Form text</form><span>公告</span></body></html>");
+                  "<form>Form text</form><h1>Head</h1><p>Para</p><span>公告</span></body></html>");
     PupuLayout::Box main = editor.Geometry(editor.Window());
     PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
@@ -452,7 +452,45 @@ TEST(PupuProgram, EditsAPageInDesignAndSourceViews)
     EXPECT_NE(page.find("<table border=\"1\" cellpadding=\"3\"><tbody><tr><td><div>&nbsp;</div></td><td>"),
               std::string::npos) << page;
     EXPECT_NE(page.find("<div>Added</div>"), std::string::npos) << page;
+    // The cleaning pass: the form's tags go, its text stays; headings and paragraphs become DIVs.
+    EXPECT_NE(page.find("</table></div>Form text<div><font size=\"6\"><b>Head</b></font></div>"
+                        "<div>&nbsp;</div><div>Para</div><div>&nbsp;</div><span>公告</span>"),
+              std::string::npos) << page;
     EXPECT_EQ(page.find("<script"), std::string::npos) << page;
     EXPECT_EQ(page.find("<title>x"), std::string::npos) << page;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// A template archive the site reports is downloaded under the data folder's temp folder,
+// unpacked into a folder of its own (an entry climbing out with "../" is left out) and its
+// template opened in the editor.
+TEST(PupuProgram, OpensTheTemplateOfAReportedArchive)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string zip = editor.Root() + "/site/qsqs/upload/a1.zip";
+    fs::create_directories(editor.Root() + "/site/qsqs/upload");
+    std::string make = "import zipfile,sys\n"
+                       "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                       "z.writestr('shop/index.htm',\"<html><body style='margin:0;background:#2040c0'>"
+                       "<span>t</span></body></html>\")\n"
+                       "z.writestr('../../evil.txt','x')\n"
+                       "z.close()\n";
+    WriteTextFile(editor.Root() + "/make_zip.py", make);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + editor.Root() + "/make_zip.py' '" + zip + "'").c_str()), 0);
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("/qsqs/upload/a1.zip"));
+    std::string folder = editor.Root() + "/home/temp/qsqs/upload/a1/";
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder + "shop/index.htm"); }, 10000)) << editor.Stderr();
+    EXPECT_TRUE(fs::exists(folder + "a1.zip"));
+    for (const auto& entry : fs::recursive_directory_iterator(editor.Root()))
+        EXPECT_NE(entry.path().filename(), "evil.txt") << entry.path();
+    // The browser closes itself after such a report; here the make tab closes it.
+    PupuLayout::Box tab = PupuLayout::MakeTab();
+    editor.Click(main.x + tab.CenterX(), main.y + tab.CenterY());
+    EXPECT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
+              kTemplateColour) << editor.Stderr();
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
