@@ -65,6 +65,7 @@ public:
     }
 
     std::string Root() const { return m_temp.Path(); }
+    std::string ServerLog() const { return m_server->Log(); }
     unsigned long Window() const { return m_window; }
     std::string Stderr() const { return ReadTextFile(Root() + "/stderr.txt"); }
     const std::string& Display() const { return m_display.Name(); }
@@ -493,4 +494,45 @@ TEST(PupuProgram, OpensTheTemplateOfAReportedArchive)
     EXPECT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
               kTemplateColour) << editor.Stderr();
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// Step 4: the site's upload page opens in the browser; when the page asks for files, the
+// editor fills the browser's upload dialog with the template's pictures and the page sends
+// them to the site.
+TEST(PupuProgram, UploadsTheTemplatePicturesThroughTheBrowser)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/Shop/";
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 8x8 xc:red '" + folder + "images/a.jpg' && /usr/bin/convert "
+                           "-size 8x8 xc:blue '" + folder + "images/b.png'").c_str()), 0);
+    WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><span>t</span></body></html>");
+    WriteTextFile(editor.Root() + "/site/qsqs/home/cp.php",
+                  "<html><body style='margin:0;background:#30a050'><form method='post' enctype='multipart/form-data' "
+                  "action='/posted'><input type='file' name='f' multiple onchange='this.form.submit()' "
+                  "style='position:absolute;left:0;top:0;width:300px;height:120px'></form></body></html>");
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
+    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
+              kTemplateColour) << editor.Stderr();
+
+    PupuLayout::Box step4 = PupuLayout::WorkflowButton(3, main.w, main.h);
+    editor.Click(main.x + step4.CenterX(), main.y + step4.CenterY());
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    PupuLayout::Box browser = PupuLayout::BrowserArea(main.w, main.h);
+    editor.Click(main.x + 150, main.y + browser.y + 60);
+    auto files = [&] {
+        std::string log = editor.ServerLog();
+        return log.find("FILE a.jpg") != std::string::npos && log.find("FILE b.png") != std::string::npos;
+    };
+    EXPECT_TRUE(WaitFor(files, 12000)) << editor.ServerLog() << editor.Stderr();
+    std::string log = editor.ServerLog();
+    size_t count = 0;
+    for (size_t at = log.find("FILE "); at != std::string::npos; at = log.find("FILE ", at + 1))
+        count++;
+    EXPECT_EQ(count, 2u) << log;
 }
