@@ -93,7 +93,6 @@ CInsertImageDlg::CInsertImageDlg(wxWindow* parent)
         auto* label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(c.text), wxPoint(210, c.y + 10),
                                        wxSize(240, -1));
         label->Wrap(240);
-        label->SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
     }
     // The buttons end the dialog with their ids; Esc and the close box give wxID_CANCEL.
     SetEscapeId(wxID_CANCEL);

@@ -10,8 +10,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (Designer, Display, Results, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
-                              make_picture, quit_designer, showing)
+from designer_session import (Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
+                              focus_dialog_and_type, make_picture, quit_designer, showing)
 
 
 def identify(path):
@@ -126,6 +126,60 @@ def batch_save(des, res, work):
     for n in names:
         got = identify(n)
         res.check(got == "120 90 JPEG", f"{os.path.basename(n)} is written: {got}")
+    close = all_windows_find(des, "push button", "关闭")
+    if close is not None:
+        des.click_at(*centre(close))
+        time.sleep(0.5)
+
+
+def insert_choice(des, res, work):
+    """插入图像 with two pictures picked asks automatic or manual; automatic lays both out."""
+    folder = os.path.join(work, "insert")
+    os.makedirs(folder)
+    make_picture(os.path.join(folder, "g.png"), "xc:#00ff00", "60x60")
+    make_picture(os.path.join(folder, "m.png"), "xc:#ff00ff", "60x60")
+    res.check(activate_menu(des, "图层(L)", "插入图像"), "插入图像 is enabled")
+    time.sleep(1.5)
+    focus_dialog_and_type(des, folder + "/")
+    time.sleep(1.0)
+    def file_chooser():
+        for d in des.dialogs():
+            if des.find(d, role="table", showing=True):
+                return d
+        return None
+    chooser = des.wait(file_chooser, 5)
+    tables = des.find(chooser, role="table", showing=True) if chooser else []
+    # A click on the first picture and a Ctrl+click on the second, as a person picks two.
+    cells = []
+    for t in tables:
+        for name in ("g.png", "m.png"):
+            cells += des.find(t, name=name, showing=True)[:1]
+    picked = len(cells) == 2
+    if picked:
+        des.click_at(*centre(cells[0]))
+        x, y = centre(cells[1])
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "keydown", "ctrl", "click", "1", "keyup", "ctrl"],
+                       env=des.env)
+        time.sleep(0.5)
+    res.check(picked, "the two pictures are picked in the chooser")
+    opener = [b for b in des.find(chooser, role="push button", showing=True) if b.name.startswith("打开")] \
+        if chooser else []
+    if not opener:
+        res.check(False, "the chooser has its open button")
+        return
+    des.click_at(*centre(opener[0]))
+    choice = window_named(des, "插入图像")
+    res.check(choice is not None, "several pictures bring the insert choice")
+    if choice is None:
+        return
+    names = [b.name for b in des.find(choice, role="push button")]
+    res.check("自动插入图片并自动排版" in names and "手动操作:单击左键插入,并手动调整位置与大小" in names,
+              f"the choice offers automatic and manual insertion: {names}")
+    automatic = des.find(choice, role="push button", name="自动插入图片并自动排版")
+    des.click_at(*centre(automatic[0]))
+    res.check(des.wait(lambda: not showing(choice), 5) is not None, "the choice closes")
+    shown = des.wait(lambda: (lambda s: s.find((0, 255, 0), 30) and s.find((255, 0, 255), 30))(Shot(des)), 15)
+    res.check(bool(shown), "both pictures are laid out on the picture")
 
 
 def main(bin_dir):
@@ -137,6 +191,7 @@ def main(bin_dir):
     try:
         batch_conversion(des, res, work)
         batch_save(des, res, work)
+        insert_choice(des, res, work)
         quit_designer(des, res)
     finally:
         des.close()
