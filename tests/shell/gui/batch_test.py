@@ -126,6 +126,22 @@ def batch_save(des, res, work):
     for n in names:
         got = identify(n)
         res.check(got == "120 90 JPEG", f"{os.path.basename(n)} is written: {got}")
+    # 全部加相框: the shipped default frame goes on every open picture.
+    frame_button = all_windows_find(des, "push button", "全部加相框")
+    res.check(frame_button is not None and des.enabled(frame_button), "the GIF maker's 全部加相框 is enabled")
+    before = Shot(des)
+    box = before.find((32, 32, 208), 30)   # the active picture (blue) on screen
+    if frame_button is not None and box:
+        des.click_at(*centre(frame_button))
+        time.sleep(1.5)
+        focus_dialog_and_type(des, os.path.join(des.home, "default.tvk"))
+
+        def framed():
+            after = Shot(des)
+            changed = sum(1 for y in range(box[1], box[3] + 1, 2) for x in range(box[0], box[2] + 1, 2)
+                          if after.pixel(x, y) != before.pixel(x, y))
+            return changed > 50
+        res.check(des.wait(framed, 20, 0.5) is not None, "the active picture shows the photo frame")
     close = all_windows_find(des, "push button", "关闭")
     if close is not None:
         des.click_at(*centre(close))
