@@ -6,6 +6,7 @@
 #include "CDialogBar.h"
 #include "CDockPageBar.h"
 #include "CGifFrameDlg.h"
+#include "CTvcErtDlg.h"
 #include "CFrameChannel.h"
 #include "CLeftHtmlView.h"
 #include "CMbLoadImageDlg.h"
@@ -151,6 +152,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     BindWizardCommands();
     BindEffectHub();
     BindGifMakerCommands(this);
+    BindBatchConversionCommand(this);
     m_pChannel = CFrameChannel::Start(this);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
@@ -482,7 +484,7 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
 const std::vector<int>& CMainFrame::CommandsOfAbsentWindows()
 {
     static const std::vector<int> ids = {
-        ID_BATCH_THUMBNAILS, ID_VIEW_HISTOGRAM, ID_ZOOM_LABEL,
+        ID_VIEW_HISTOGRAM, ID_ZOOM_LABEL,
     };
     return ids;
 }

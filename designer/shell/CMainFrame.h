@@ -99,6 +99,16 @@ public:
     // Opens every path of m_strOpenList on a worker, one step at a time, with a step window.
     void StartBatchOpen();
     void OnBatchOpenFile(const std::string& path);
+    // Saves every open document as folder + title + "_n." + extension after a save dialog, and
+    // puts a chosen photo frame on every open document; each on a worker, one step at a time.
+    void StartBatchSave();
+    void StartApplyFrameToAll();
+    void OnBatchSaveDoc(wxDocument* doc, const std::string& path);
+    void OnBatchApplyFrame(wxDocument* doc, const std::string& path);
+    void OnBatchDone(uintptr_t wParam, intptr_t lParam);
+    // The name of the n-th document of a batch save.
+    static std::string BatchSavePath(const std::string& folder, const std::string& title, int number,
+                                     const std::string& ext);
 
     // ---- The embedded browser (CMainFrameBrowser.cpp) ----
     static constexpr const char* kBrowserFrameClass = "TesvanIEFrame";
@@ -193,6 +203,10 @@ private:
     void PlaceBrowserChild();
     void BatchOpenFiles();
     void StopBatch();
+    void StartBatchWorker(int kind, std::function<void()> work);
+    void BatchSaveDocs();
+    void BatchApplyFrame();
+    bool WaitWhileBusy();
     bool RunOnFrame(std::function<void()> work);
     bool PauseBatch(int milliseconds);
 

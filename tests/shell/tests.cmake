@@ -67,3 +67,6 @@ foreach(part new jpeg shadow adjust colorize frame job)
                      ${part} $<TARGET_FILE:effect_reference>)
     set_tests_properties(DesignerGui.dialogs_${part} PROPERTIES LABELS shell TIMEOUT 240)
 endforeach()
+add_test(NAME DesignerGui.batch
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/batch_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 240)
