@@ -1,10 +1,11 @@
 """The GIF maker through the real designer. One picture is opened on the command line, the maker
-from "制作GIF动画"; "添加帧" adds two more pictures as frames; a frame's context menu moves it and
-sets another's delay through "帧间隔"; "保存GIF" writes the animation, which gifsicle reads back
-(three frames, looping for ever, the delays shown) and ImageMagick too (the frames' pixels, in
-the order shown).
+from "制作GIF动画"; "添加帧" adds two more pictures as frames; a frame's context menu moves it,
+copies and deletes one, and sets another's delay through "帧间隔"; "保存GIF" writes the
+animation, which gifsicle reads back (three frames, looping for ever, the delays shown) and
+ImageMagick too (the frames' pixels, in the order shown). "插入图片" then puts a picture into
+every frame, and "GIF预览" hands the preview file to the desktop's picture viewer.
 
-gifmaker_gui.py BIN_DIR   (run under dbus-run-session)
+gifmaker_gui.py BIN_DIR strip|pictures   (run under dbus-run-session)
 """
 import os
 import subprocess
@@ -77,15 +78,108 @@ def add_frame(des, res, path):
     time.sleep(0.5)
 
 
+def rgb_of(command):
+    return subprocess.run(command + ["-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+
+
+def save_gif(des, res, path):
+    des.click_at(*centre(maker_button(des, "保存GIF")))
+    res.check(des.wait(lambda: des.dialogs(), 10) is not None, "保存GIF asks for the path")
+    focus_dialog_and_type(des, path)
+    res.check(des.wait(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 15) is not None,
+              "the animation is written")
+
+
+def strip(des, res, work, pictures):
+    """Three frames, reordered, copied, deleted and timed, written by "保存GIF"."""
+    target = os.path.join(work, "made.gif")
+    for path in pictures[1:]:
+        add_frame(des, res, path)
+
+    # Frame 1 moves one place later: the strip shows b, a, c.
+    des.click_at(*frame_centre(des, 0), button=3)
+    res.check(choose_in_popup(des, "后移一帧"), "a frame's context menu offers 后移一帧")
+    time.sleep(0.5)
+    # The third frame stays 0.25 s.
+    des.click_at(*frame_centre(des, 2), button=3)
+    res.check(choose_in_popup(des, "帧间隔"), "a frame's context menu offers 帧间隔")
+    dialog = des.wait(lambda: [d for d in des.dialogs() if d.name == "帧属性"], 10)
+    res.check(dialog is not None, "帧间隔 opens 帧属性")
+    if dialog:
+        edit = des.find(dialog[0], role="text")[0]
+        edit.queryEditableText().setTextContents("0.25")
+        des.click_at(*centre(des.find(dialog[0], role="push button", name="确定")[0]))
+        des.wait(lambda: not [d for d in des.dialogs() if d.name == "帧属性"], 5)
+
+    # A copy of the first frame comes just after it; deleting it closes its document unasked.
+    des.click_at(*frame_centre(des, 0), button=3)
+    choose_in_popup(des, "复制")
+    copies = lambda: [t for t in des.tabs() if t.startswith("复制")]  # noqa: E731
+    res.check(des.wait(lambda: len(copies()) == 1, 10) is not None, f"复制 opens a copy: {des.tabs()}")
+    time.sleep(0.5)
+    des.click_at(*frame_centre(des, 1), button=3)
+    choose_in_popup(des, "删除")
+    res.check(des.wait(lambda: not copies() and len(des.tabs()) == 3, 10) is not None,
+              f"删除 on the copy's frame closes it: {des.tabs()}")
+    time.sleep(0.5)
+
+    save_gif(des, res, target)
+    info = subprocess.run(["gifsicle", "--info", target], capture_output=True, text=True).stdout
+    res.check("3 images" in info, "three frames: " + (info.splitlines()[0] if info else "no info"))
+    res.check("loop forever" in info, "it loops for ever")
+    delays = [line.split("delay ")[1].split("s")[0] for line in info.splitlines() if "delay " in line]
+    res.check(delays == ["0.05", "0.05", "0.25"], f"the delays shown: {delays}")
+    shown = [rgb(pictures[i])[0] for i in (1, 0, 2)]
+    res.check(rgb(target, coalesce=True) == shown, "the frames are the pictures in the order shown")
+    # The progress window closed itself when the file was written.
+    res.check(des.wait(lambda: not [d for d in des.dialogs() if d.name == "进度"], 5) is not None,
+              "the progress window closes")
+
+
+def pictures_and_preview(des, res, work, pictures, shown_file):
+    """"插入图片" puts a picture into every frame; "GIF预览" hands the file to the viewer."""
+    add_frame(des, res, pictures[1])
+    bar = os.path.join(work, "bar.png")
+    subprocess.run(["convert", "-size", "16x8", "xc:white", bar], check=True)
+    des.click_at(*centre(maker_button(des, "插入图片")))
+    res.check(des.wait(lambda: des.dialogs(), 10) is not None, "插入图片 asks for pictures")
+    focus_dialog_and_type(des, bar)
+    choice = des.wait(lambda: [d for d in des.dialogs() if d.name == "添加帧/插入图片"], 10)
+    res.check(choice is not None, "then asks how to add them")
+    if choice:
+        radio = des.find(choice[0], role="radio button", name="插入到当前所有帧")
+        res.check(bool(radio) and des.checked(radio[0]), "插入到当前所有帧 is preselected")
+        des.click_at(*centre(des.find(choice[0], role="push button", name="确定")[0]))
+    time.sleep(1)
+    barred = os.path.join(work, "barred.gif")
+    save_gif(des, res, barred)
+    expected = [rgb_of(["convert", pictures[i], bar, "-geometry", "+16+12", "-composite"]) for i in (0, 1)]
+    res.check(rgb(barred, coalesce=True) == expected, "every frame carries the picture in its middle")
+
+    des.click_at(*centre(maker_button(des, "GIF预览")))
+    preview = os.path.join(des.home, "tvc.gif")
+    res.check(des.wait(lambda: os.path.exists(shown_file) and open(shown_file).read().strip() == preview, 15)
+              is not None, "GIF预览 shows the preview file")
+    info = subprocess.run(["gifsicle", "--info", preview], capture_output=True, text=True).stdout
+    res.check("2 images" in info, "the preview holds the frames")
+
+
 def main():
-    bin_dir = sys.argv[1]
+    bin_dir, part = sys.argv[1], sys.argv[2]
     res = Results()
     work = tempfile.mkdtemp(prefix="gifmaker-")
     pictures = [quarters(os.path.join(work, f"{name}.png"), colours) for name, colours in (
         ("a", ["#d02020", "#20a040", "#2040d0", "#f0f0f0"]),
         ("b", ["#202020", "#e0c020", "#20c0c0", "#c020c0"]),
         ("c", ["#806040", "#4080ff", "#ff8000", "#008000"]))]
-    target = os.path.join(work, "made.gif")
+    # The desktop's picture viewer is outside the program: a stand-in notes what it is given.
+    viewer = os.path.join(work, "viewer")
+    os.makedirs(viewer)
+    shown_file = os.path.join(work, "shown.txt")
+    with open(os.path.join(viewer, "xdg-open"), "w") as f:
+        f.write(f"#!/bin/sh\necho \"$1\" > '{shown_file}'\n")
+    os.chmod(os.path.join(viewer, "xdg-open"), 0o755)
+    os.environ["PATH"] = viewer + ":" + os.environ["PATH"]
     display = Display()
     des = None
     try:
@@ -93,39 +187,10 @@ def main():
         des.wait(lambda: "a.png" in des.tabs(), 15)
         activate_menu(des, "文件(F)", "制作GIF动画")
         res.check(maker_button(des, "保存GIF") is not None, "制作GIF动画 shows the maker")
-        for path in pictures[1:]:
-            add_frame(des, res, path)
-
-        # Frame 1 moves one place later: the strip shows b, a, c.
-        des.click_at(*frame_centre(des, 0), button=3)
-        res.check(choose_in_popup(des, "后移一帧"), "a frame's context menu offers 后移一帧")
-        time.sleep(0.5)
-        # The third frame stays 0.25 s.
-        des.click_at(*frame_centre(des, 2), button=3)
-        res.check(choose_in_popup(des, "帧间隔"), "a frame's context menu offers 帧间隔")
-        dialog = des.wait(lambda: [d for d in des.dialogs() if d.name == "帧属性"], 10)
-        res.check(dialog is not None, "帧间隔 opens 帧属性")
-        if dialog:
-            edit = des.find(dialog[0], role="text")[0]
-            edit.queryEditableText().setTextContents("0.25")
-            des.click_at(*centre(des.find(dialog[0], role="push button", name="确定")[0]))
-            des.wait(lambda: not [d for d in des.dialogs() if d.name == "帧属性"], 5)
-
-        des.click_at(*centre(maker_button(des, "保存GIF")))
-        res.check(des.wait(lambda: des.dialogs(), 10) is not None, "保存GIF asks for the path")
-        focus_dialog_and_type(des, target)
-        res.check(des.wait(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 15) is not None,
-                  "the animation is written")
-        info = subprocess.run(["gifsicle", "--info", target], capture_output=True, text=True).stdout
-        res.check("3 images" in info, "three frames: " + (info.splitlines()[0] if info else "no info"))
-        res.check("loop forever" in info, "it loops for ever")
-        delays = [line.split("delay ")[1].split("s")[0] for line in info.splitlines() if "delay " in line]
-        res.check(delays == ["0.05", "0.05", "0.25"], f"the delays shown: {delays}")
-        shown = [rgb(pictures[i])[0] for i in (1, 0, 2)]
-        res.check(rgb(target, coalesce=True) == shown, "the frames are the pictures in the order shown")
-        # The progress window closed itself when the file was written.
-        res.check(des.wait(lambda: not [d for d in des.dialogs() if d.name == "进度"], 5) is not None,
-                  "the progress window closes")
+        if part == "strip":
+            strip(des, res, work, pictures)
+        else:
+            pictures_and_preview(des, res, work, pictures, shown_file)
     except Exception as e:
         res.check(False, f"{type(e).__name__}: {e}")
         if des:
