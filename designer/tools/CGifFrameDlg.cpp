@@ -22,6 +22,8 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -95,6 +97,13 @@ bool CGifFrameDlg::OnInitDialog()
     CreateToolButtons();
     GetContent()->Bind(wxEVT_GIF_FRAME_COMMAND, &CGifFrameDlg::OnFrameCommand, this);
     GetContent()->Bind(wxEVT_RIGHT_UP, &CGifFrameDlg::OnContextMenu, this);
+    // A press on the strip's own surface moves the strip, as its caption would.
+    GetContent()->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        event.Skip();
+        const wxPoint at = GetContent()->ClientToScreen(event.GetPosition());
+        if (auto* window = GTK_WINDOW(GetHandle()))
+            gtk_window_begin_move_drag(window, 1, at.x, at.y, GDK_CURRENT_TIME);
+    });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnClose(); });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_ESCAPE)
