@@ -130,8 +130,14 @@ bool CGifFrameDlg::OnInitDialog()
 void CGifFrameDlg::CreateToolButtons()
 {
     wxWindow* content = GetContent();
-    for (const ToolButton& tool : kTools)
-        m_tools.emplace_back(tool.left, new wxButton(content, tool.id, Utf8(tool.text)));
+    // Each button fits the room up to the next one, as the strip spaces them.
+    for (size_t i = 0; i < std::size(kTools); i++) {
+        const ToolButton& tool = kTools[i];
+        const int room = i + 1 < std::size(kTools) ? kTools[i + 1].left - tool.left - 3 : 75;
+        auto* button = new wxButton(content, tool.id, Utf8(tool.text), wxDefaultPosition, wxSize(room, 24),
+                                    wxBU_EXACTFIT);
+        m_tools.emplace_back(tool.left, button);
+    }
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddPictures(true); }, IDC_ADD_FRAME);
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddPictures(false); }, IDC_INSERT_PICTURE);
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ApplyLayerToAllFrames(); }, IDC_APPLY_ALL);
