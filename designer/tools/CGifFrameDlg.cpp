@@ -296,6 +296,9 @@ void CGifFrameDlg::RunFrameCommand(int command, long index)
             child->Activate();
             child->Maximize();
         }
+        // The strip stays over the main window, which the activation raises once its events
+        // have run.
+        CallAfter([this] { Raise(); });
         if (g_pTextInputDlg && g_pTextInputDlg->IsShown()) {
             g_pTextInputDlg->m_pView = view;
             if (doc->m_pImage && doc->m_pImage->GetNumLayers() > 0)

@@ -65,7 +65,7 @@ def add_frame(des, res, path):
     """"添加帧": the picture chooser, then "添加帧/插入图片" with "添加帧" chosen."""
     before = len(des.tabs())
     des.click_at(*centre(maker_button(des, "添加帧")))
-    res.check(des.wait(lambda: des.dialogs(), 10) is not None, "添加帧 asks for pictures")
+    res.check(des.wait(lambda: chooser_shown(des), 10) is not None, "添加帧 asks for pictures")
     focus_dialog_and_type(des, path)
     choice = des.wait(lambda: [d for d in des.dialogs() if d.name == "添加帧/插入图片"], 10)
     res.check(choice is not None, "then asks how to add them")
@@ -82,9 +82,20 @@ def rgb_of(command):
     return subprocess.run(command + ["-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
 
 
+def chooser_shown(des):
+    """A window other than the maker and the progress window: the file chooser."""
+    return [d for d in des.dialogs() if d.name not in ("制作GIF动画", "进度")]
+
+
+def progress_windows(des):
+    return [d for d in des.dialogs() if d.name == "进度"]
+
+
 def save_gif(des, res, path):
+    # The progress window of the build before closes itself first.
+    des.wait(lambda: not progress_windows(des), 5)
     des.click_at(*centre(maker_button(des, "保存GIF")))
-    res.check(des.wait(lambda: des.dialogs(), 10) is not None, "保存GIF asks for the path")
+    res.check(des.wait(lambda: chooser_shown(des), 10) is not None, "保存GIF asks for the path")
     focus_dialog_and_type(des, path)
     res.check(des.wait(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 15) is not None,
               "the animation is written")
@@ -132,17 +143,18 @@ def strip(des, res, work, pictures):
     shown = [rgb(pictures[i])[0] for i in (1, 0, 2)]
     res.check(rgb(target, coalesce=True) == shown, "the frames are the pictures in the order shown")
     # The progress window closed itself when the file was written.
-    res.check(des.wait(lambda: not [d for d in des.dialogs() if d.name == "进度"], 5) is not None,
+    res.check(des.wait(lambda: not progress_windows(des), 5) is not None,
               "the progress window closes")
 
 
 def pictures_and_preview(des, res, work, pictures, shown_file):
-    """"插入图片" puts a picture into every frame; "GIF预览" hands the file to the viewer."""
+    """"插入图片" puts a picture into every frame, "应用到所有帧" copies a frame's layer into the
+    others, and "GIF预览" hands the file to the viewer."""
     add_frame(des, res, pictures[1])
     bar = os.path.join(work, "bar.png")
     subprocess.run(["convert", "-size", "16x8", "xc:white", bar], check=True)
     des.click_at(*centre(maker_button(des, "插入图片")))
-    res.check(des.wait(lambda: des.dialogs(), 10) is not None, "插入图片 asks for pictures")
+    res.check(des.wait(lambda: chooser_shown(des), 10) is not None, "插入图片 asks for pictures")
     focus_dialog_and_type(des, bar)
     choice = des.wait(lambda: [d for d in des.dialogs() if d.name == "添加帧/插入图片"], 10)
     res.check(choice is not None, "then asks how to add them")
@@ -156,12 +168,24 @@ def pictures_and_preview(des, res, work, pictures, shown_file):
     expected = [rgb_of(["convert", pictures[i], bar, "-geometry", "+16+12", "-composite"]) for i in (0, 1)]
     res.check(rgb(barred, coalesce=True) == expected, "every frame carries the picture in its middle")
 
+    # A third picture, without the bar, is one layer short of the second: with the second's
+    # frame chosen, "应用到所有帧" gives it a copy of the bar.
+    add_frame(des, res, pictures[2])
+    des.click_at(*frame_centre(des, 1))
+    time.sleep(0.5)
+    des.click_at(*centre(maker_button(des, "应用到所有帧")))
+    time.sleep(0.5)
+    applied = os.path.join(work, "applied.gif")
+    save_gif(des, res, applied)
+    expected = [rgb_of(["convert", pictures[i], bar, "-geometry", "+16+12", "-composite"]) for i in (0, 1, 2)]
+    res.check(rgb(applied, coalesce=True) == expected, "应用到所有帧 gives the third picture the bar")
+
     des.click_at(*centre(maker_button(des, "GIF预览")))
     preview = os.path.join(des.home, "tvc.gif")
     res.check(des.wait(lambda: os.path.exists(shown_file) and open(shown_file).read().strip() == preview, 15)
               is not None, "GIF预览 shows the preview file")
     info = subprocess.run(["gifsicle", "--info", preview], capture_output=True, text=True).stdout
-    res.check("2 images" in info, "the preview holds the frames")
+    res.check("3 images" in info, "the preview holds the frames")
 
 
 def main():
