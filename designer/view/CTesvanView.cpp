@@ -272,6 +272,8 @@ bool CTesvanView::OnClose(bool deleteWindow)
     m_pollTimer.Stop();
     m_commitTimer.Stop();
     if (deleteWindow && GetFrame()) {
+        // The player must not outlive the document's animation, whenever the frame goes.
+        DestroyGifPlayer();
         if (m_pCanvas)
             m_pCanvas->Detach();
         m_pCanvas = nullptr;
