@@ -153,6 +153,8 @@ bool CMainFrame::Create(wxDocManager* manager)
     BindEffectHub();
     BindGifMakerCommands(this);
     BindBatchConversionCommand(this);
+    CGifFrameDlg::s_batch.saveAll = [this] { StartBatchSave(); };
+    CGifFrameDlg::s_batch.frameAll = [this] { StartApplyFrameToAll(); };
     m_pChannel = CFrameChannel::Start(this);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
