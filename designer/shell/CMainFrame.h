@@ -34,6 +34,9 @@ class CWindowMaskDlg;
 class PxImage;
 class wxGauge;
 
+// Sent to the main frame after photos were imported: the filling of the templates starts.
+constexpr unsigned WM_AUTO_FILL = 1556;
+
 class CMainFrame : public wxDocMDIParentFrame {
 public:
     static constexpr const char* kTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
@@ -98,6 +101,13 @@ public:
     // Opens every path of m_strOpenList on a worker, one step at a time, with a step window.
     void StartBatchOpen();
     void OnBatchOpenFile(const std::string& path);
+
+    // Fills the empty placeholders of every open document with the photo panel's unused
+    // photos, on a worker, one document at a time, with a step window (CMainFramePanels.cpp).
+    void StartAutoFill();
+    void OnAutoFillRequest();
+    // The cartoon face panel, made at its first use.
+    void OnCartoonPanel();
 
     // Writes the "Screen", "TextTool" and "Options" sections of the profile.
     void SaveSettings();
@@ -169,6 +179,8 @@ private:
     void UpdateIndicators();
 
     void BindOpenCommands();
+    void BindTemplatePanels();
+    void AutoFillTemplates();
     void BatchOpenFiles();
     void StopBatch();
     bool RunOnFrame(std::function<void()> work);
