@@ -162,6 +162,9 @@ public:
     {
         return ChooseFiles(filter, files);
     }
+    // Several pictures were picked for inserting: true inserts them laid out, false places
+    // the first by hand.
+    virtual bool ChooseAutomaticInsert() { return true; }
 
     virtual CEditorHandoff& EditorHandoff() = 0;
 

@@ -6,6 +6,7 @@
 #include "CDialogBar.h"
 #include "CDockPageBar.h"
 #include "CGifFrameDlg.h"
+#include "CTvcErtDlg.h"
 #include "CFrameChannel.h"
 #include "CLeftHtmlView.h"
 #include "CMbLoadImageDlg.h"
@@ -150,6 +151,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     BindTemplatePanels();
     BindEffectHub();
     BindGifMakerCommands(this);
+    BindBatchConversionCommand(this);
     m_pChannel = CFrameChannel::Start(this);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
@@ -487,7 +489,7 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
 const std::vector<int>& CMainFrame::CommandsOfAbsentWindows()
 {
     static const std::vector<int> ids = {
-        ID_BATCH_THUMBNAILS, ID_START_WIZARD,   ID_VIEW_HISTOGRAM, ID_ZOOM_LABEL,      IDC_TAB_MESSAGES,
+        ID_START_WIZARD,     ID_VIEW_HISTOGRAM, ID_ZOOM_LABEL,      IDC_TAB_MESSAGES,
         IDC_TAB_UPLOAD,      IDC_TAB_TEMPLATES, IDC_TAB_STATISTICS, IDC_TAB_TUTORIALS,
     };
     return ids;

@@ -101,6 +101,16 @@ public:
     // Opens every path of m_strOpenList on a worker, one step at a time, with a step window.
     void StartBatchOpen();
     void OnBatchOpenFile(const std::string& path);
+    // Saves every open document as folder + title + "_n." + extension after a save dialog, and
+    // puts a chosen photo frame on every open document; each on a worker, one step at a time.
+    void StartBatchSave();
+    void StartApplyFrameToAll();
+    void OnBatchSaveDoc(wxDocument* doc, const std::string& path);
+    void OnBatchApplyFrame(wxDocument* doc, const std::string& path);
+    void OnBatchDone(uintptr_t wParam, intptr_t lParam);
+    // The name of the n-th document of a batch save.
+    static std::string BatchSavePath(const std::string& folder, const std::string& title, int number,
+                                     const std::string& ext);
 
     // Fills the empty placeholders of every open document with the photo panel's unused
     // photos, on a worker, one document at a time, with a step window (CMainFramePanels.cpp).
@@ -183,6 +193,10 @@ private:
     void AutoFillTemplates();
     void BatchOpenFiles();
     void StopBatch();
+    void StartBatchWorker(int kind, std::function<void()> work);
+    void BatchSaveDocs();
+    void BatchApplyFrame();
+    bool WaitWhileBusy();
     bool RunOnFrame(std::function<void()> work);
     bool PauseBatch(int milliseconds);
 

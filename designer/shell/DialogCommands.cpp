@@ -2,6 +2,7 @@
 // command of the main frame with its batch, and the document's JPEG options and file choosing.
 #include "CDocShellWx.h"
 #include "CFileNewDlg.h"
+#include "CInsertImageDlg.h"
 #include "CMainFrame.h"
 #include "CSaveJpgDialog.h"
 #include "CShowPicOpenDlg.h"
@@ -193,4 +194,10 @@ bool CDocShellWx::ChooseFilesOfKind(int kind, const std::string& filter, std::ve
     for (const wxString& path : paths)
         files.push_back(path.utf8_string());
     return !files.empty();
+}
+
+bool CDocShellWx::ChooseAutomaticInsert()
+{
+    CInsertImageDlg dialog(nullptr);
+    return dialog.ShowModal() == wxID_OK;
 }

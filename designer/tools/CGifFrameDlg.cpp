@@ -1,6 +1,8 @@
 #include "CGifFrameDlg.h"
 
 #include "CFrameThumbButton.h"
+#include "CMainFrame.h"
+#include "DocServices.h"
 #include "CommandIds.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
@@ -41,8 +43,8 @@ constexpr ToolButton kTools[] = {
     {CGifFrameDlg::IDC_APPLY_ALL, "应用到所有帧", 130, false},
     {CGifFrameDlg::IDC_SAVE_GIF, "保存GIF", 255, true},
     {CGifFrameDlg::IDC_PREVIEW_GIF, "GIF预览", 325, false},
-    {CGifFrameDlg::IDC_FRAME_ALL, "全部加相框", 440, false},
-    {CGifFrameDlg::IDC_OUTPUT_ALL, "全部输出", 520, false},
+    {CGifFrameDlg::IDC_FRAME_ALL, "全部加相框", 440, true},
+    {CGifFrameDlg::IDC_OUTPUT_ALL, "全部输出", 520, true},
 };
 
 CTesvanView* FirstView(wxDocument* doc)
@@ -95,6 +97,17 @@ void CGifFrameDlg::CreateToolButtons()
         m_tools.emplace_back(tool.left, button);
     }
     GetContent()->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSaveGif(); }, IDC_SAVE_GIF);
+    // These act on every open document: the first JPEG the batch writes asks for its options.
+    GetContent()->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
+        DocApp()->m_bAskJpegOptions = true;
+        if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
+            frame->StartApplyFrameToAll();
+    }, IDC_FRAME_ALL);
+    GetContent()->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
+        DocApp()->m_bAskJpegOptions = true;
+        if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
+            frame->StartBatchSave();
+    }, IDC_OUTPUT_ALL);
     m_pClose = new wxButton(GetContent(), wxID_OK, Utf8("关闭"));
     m_pClose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); });
 }

@@ -42,3 +42,6 @@ endforeach()
 add_test(NAME DesignerGui.keys
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/keys_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.keys PROPERTIES LABELS shell TIMEOUT 240)
+add_test(NAME DesignerGui.batch
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/batch_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 240)

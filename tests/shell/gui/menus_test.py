@@ -17,7 +17,7 @@ RED, BLUE = (220, 20, 20), (20, 20, 220)
 # Items a fresh JPEG without layers leaves disabled (an absent window's commands included);
 # every other item is enabled.
 DISABLED_WITH_PICTURE = {
-    "文件(F)/新建", "文件(F)/批量生成缩略图", "文件(F)/制作GIF动画",
+    "文件(F)/新建", "文件(F)/制作GIF动画",
     "编辑(E)/撤消", "编辑(E)/恢复", "编辑(E)/粘贴", "编辑(E)/删除图像", "编辑(E)/编辑(抠图)",
     "图像(I)/Remove Alpha Channel", "图像(I)/添加阴影",
     "图层(L)/复制图层", "图层(L)/合并图层", "图层(L)/删除相框层", "图层(L)/排列/移到最前",
@@ -45,7 +45,7 @@ JOB_ITEMS = [
 ]
 # Items that open a dialog (closed again with Esc).
 DIALOG_ITEMS = [
-    ("文件(F)", "打开..."), ("文件(F)", "另存为"), ("文件(F)", "打印设置..."), ("图像(I)", "旋转..."),
+    ("文件(F)", "打开..."), ("文件(F)", "另存为"), ("文件(F)", "批量生成缩略图"), ("文件(F)", "打印设置..."), ("图像(I)", "旋转..."),
     ("图像(I)", "调整大小..."), ("图像(I)", "色彩调整..."), ("图像(I)", "色阶调整"), ("图层(L)", "插入图像"),
     ("图层(L)", "添加相框模板"), ("图层(L)", "添加图片水印"), ("帮助(H)", "关于 Tesvan..."),
 ]
