@@ -118,6 +118,7 @@ void CMainFrame::AutoFillTemplates()
         run = true;
         needed = m_pPhotoPanel->GetPhotosNeeded();
         const std::vector<std::string> photos = TakeUnusedPhotos(m_pPhotoPanel->Rows(), needed);
+        m_pPhotoPanel->RowsChanged();
         const std::vector<CTesvanDoc*> docs = OpenDocuments(GetDocumentManager());
         std::vector<int> empty;
         for (CTesvanDoc* doc : docs)

@@ -6,6 +6,7 @@
 #include "CShowPicOpenDlg.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
+#include "CThumbnailGrid.h"
 #include "PxImage.h"
 #include "UserMessage.h"
 #include "WxImageBridge.h"
@@ -17,8 +18,6 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/docview.h>
-#include <wx/imaglist.h>
-#include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -73,7 +72,6 @@ CMbLoadImageDlg::~CMbLoadImageDlg()
     m_attention.Stop();
     if (HasCapture())
         ReleaseMouse();
-    delete m_pImages;
 }
 
 bool CMbLoadImageDlg::Create(wxWindow* parent, int id)
@@ -86,10 +84,14 @@ bool CMbLoadImageDlg::Create(wxWindow* parent, int id)
     // rather than reaching the frame's commands of the same numbers.
     SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
 
-    m_pImages = new wxImageList(kThumbSize, kThumbSize, false, 0);
-    m_pList = new wxListCtrl(this, IDC_PHOTO_LIST, wxDefaultPosition, wxSize(250, 300),
-                             wxLC_ICON | wxLC_ALIGN_LEFT | wxBORDER_SUNKEN);
-    m_pList->SetImageList(m_pImages, wxIMAGE_LIST_NORMAL);
+    m_pList = new CThumbnailGrid;
+    m_pList->Create(this, IDC_PHOTO_LIST, wxDefaultPosition, wxSize(250, 300), wxSize(kThumbSize, kThumbSize));
+    const struct {
+        const char* title;
+        int width;
+    } columns[] = {{"文件名", 125}, {"路径", 155}, {"长X宽", 60}, {"大小", 60}, {"使用", 60}};
+    for (int i = 0; i < 5; i++)
+        m_pList->InsertColumn(i, U(columns[i].title), columns[i].width);
     CDialogBar::SetAccessibleName(m_pList, U("相片列表"));
 
     m_pCount = new wxTextCtrl(this, IDC_COUNT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -114,7 +116,7 @@ bool CMbLoadImageDlg::Create(wxWindow* parent, int id)
     SetSizer(top);
 
     Bind(wxEVT_BUTTON, &CMbLoadImageDlg::OnButton, this);
-    m_pList->Bind(wxEVT_LIST_BEGIN_DRAG, &CMbLoadImageDlg::OnBeginDrag, this);
+    m_pList->Bind(wxEVT_THUMBGRID_BEGIN_DRAG, &CMbLoadImageDlg::OnBeginDrag, this);
     Bind(wxEVT_MOTION, &CMbLoadImageDlg::OnMouseMove, this);
     Bind(wxEVT_LEFT_UP, &CMbLoadImageDlg::OnLeftUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CMbLoadImageDlg::OnCaptureLost, this);
@@ -166,15 +168,7 @@ wxImage CMbLoadImageDlg::MakeThumbnail(const std::string& path, int* width, int*
         *width = w;
     if (height)
         *height = h;
-    const float g = std::min(float(kThumbSize) / float(w), float(kThumbSize) / float(h));
-    const int sw = std::max(1, int(float(w) * g)), sh = std::max(1, int(float(h) * g));
-    wxImage source = ToWxImage(picture);
-    source.Rescale(sw, sh, wxIMAGE_QUALITY_BICUBIC);
-    wxImage thumb(kThumbSize, kThumbSize);
-    thumb.SetRGB(wxRect(0, 0, kThumbSize, kThumbSize), 255, 255, 255);
-    thumb.Paste(source, int((float(kThumbSize) - float(w) * g) * 0.5f), int((float(kThumbSize) - float(h) * g) * 0.5f),
-                wxIMAGE_ALPHA_BLEND_COMPOSE);
-    return thumb;
+    return CThumbnailGrid::MakeThumbnail(ToWxImage(picture), kThumbSize, kThumbSize);
 }
 
 bool CMbLoadImageDlg::AddPhoto(const std::string& path)
@@ -190,34 +184,52 @@ bool CMbLoadImageDlg::AddPhoto(const std::string& path)
     std::snprintf(size, sizeof size, "%d X %d", w, h);
     row.size = size;
     row.used = "0";
-    row.image = m_pImages->Add(wxBitmap(thumb));
+    row.image = m_pList->AddImage(wxBitmap(thumb));
     m_rows.push_back(row);
-    const long item = m_pList->InsertItem(m_pList->GetItemCount(), U(row.name.c_str()), row.image);
-    const POINT at = PhotoGridPosition(int(item));
-    m_pList->SetItemPosition(item, wxPoint(at.x, at.y));
+    const int item = m_pList->InsertItem(m_pList->GetItemCount(), U(row.name.c_str()), row.image);
+    ShowRow(item);
     return true;
+}
+
+void CMbLoadImageDlg::ShowRow(int item)
+{
+    const PhotoRow& row = m_rows[size_t(item)];
+    m_pList->SetItemText(item, 0, U(row.name.c_str()));
+    m_pList->SetItemText(item, 1, U(row.path.c_str()));
+    m_pList->SetItemText(item, 2, U(row.size.c_str()));
+    m_pList->SetItemText(item, 4, U(row.used.c_str()));
+    const POINT at = PhotoGridPosition(item);
+    m_pList->SetItemPosition(item, wxPoint(at.x, at.y));
 }
 
 void CMbLoadImageDlg::RowsChanged()
 {
-    PlaceRows();
+    if (m_pList->GetItemCount() != int(m_rows.size())) {
+        PlaceRows();
+        return;
+    }
+    for (size_t i = 0; i < m_rows.size(); i++)
+        ShowRow(int(i));
+    m_pList->Refresh();
 }
 
 void CMbLoadImageDlg::PlaceRows()
 {
-    m_pList->DeleteAllItems();
+    // The pictures stay; the rows are laid out again.
+    while (m_pList->GetItemCount() > 0)
+        m_pList->DeleteItem(m_pList->GetItemCount() - 1);
     for (size_t i = 0; i < m_rows.size(); i++) {
-        const long item = m_pList->InsertItem(long(i), U(m_rows[i].name.c_str()), m_rows[i].image);
-        const POINT at = PhotoGridPosition(int(i));
-        m_pList->SetItemPosition(item, wxPoint(at.x, at.y));
+        const int item = m_pList->InsertItem(int(i), U(m_rows[i].name.c_str()), m_rows[i].image);
+        ShowRow(item);
     }
+    m_pList->Refresh();
 }
 
 void CMbLoadImageDlg::ClearPhotos()
 {
     m_rows.clear();
     m_pList->DeleteAllItems();
-    m_pImages->RemoveAll();
+    m_pList->Refresh();
 }
 
 void CMbLoadImageDlg::DeleteSelectedPhotos()
@@ -225,7 +237,7 @@ void CMbLoadImageDlg::DeleteSelectedPhotos()
     // The thumbnails of deleted rows stay in the image list; the rows left keep theirs.
     std::vector<PhotoRow> kept;
     for (size_t i = 0; i < m_rows.size(); i++)
-        if (!(m_pList->GetItemState(long(i), wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED))
+        if (!m_pList->IsSelected(int(i)))
             kept.push_back(m_rows[i]);
     m_rows = std::move(kept);
     PlaceRows();
@@ -281,9 +293,9 @@ bool CMbLoadImageDlg::IsTargetOpen() const
     return m_pTargetDoc && std::find(docs.begin(), docs.end(), m_pTargetDoc) != docs.end();
 }
 
-void CMbLoadImageDlg::OnBeginDrag(wxListEvent& event)
+void CMbLoadImageDlg::OnBeginDrag(CThumbnailGridEvent& event)
 {
-    const long row = event.GetIndex();
+    const long row = event.GetItem();
     if (row < 0 || row >= long(m_rows.size()))
         return;
     m_nDragRow = int(row);
@@ -358,6 +370,7 @@ void CMbLoadImageDlg::OnLeftUp(wxMouseEvent& event)
     PxImage* image = m_pTargetDoc->m_pImage;
     image->SetSelLayerID(hit);
     m_rows[m_nDragRow].used = "1";
+    ShowRow(m_nDragRow);
     int left = 0, top = 0;
     image->GetLayer(hit)->GetLeftTop(left, top);
     m_pTargetDoc->PlacePicture(m_rows[m_nDragRow].path, left, top, hit, FALSE, 0, 0, 0);

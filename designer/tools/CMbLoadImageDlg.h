@@ -15,10 +15,9 @@
 
 class CTesvanDoc;
 class CTesvanView;
+class CThumbnailGrid;
+class CThumbnailGridEvent;
 class wxButton;
-class wxImageList;
-class wxListCtrl;
-class wxListEvent;
 class wxTextCtrl;
 
 // The panel's message: recount the photos needed (sent by the filling when it has handed out
@@ -69,12 +68,12 @@ public:
     // the program has no such dialog (a file dialog then picks the photos).
     static std::function<void(CMbLoadImageDlg*)> s_openImportDialog;
 
-    wxListCtrl* GetList() const { return m_pList; }
+    CThumbnailGrid* GetList() const { return m_pList; }
 
 private:
     void OnButton(wxCommandEvent& event);
     void OnImport();
-    void OnBeginDrag(wxListEvent& event);
+    void OnBeginDrag(CThumbnailGridEvent& event);
     void OnMouseMove(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
@@ -88,10 +87,10 @@ private:
     void EndDrag();
     // The rows' texts and positions in the list after a change.
     void PlaceRows();
+    void ShowRow(int item);
     bool IsTargetOpen() const;
 
-    wxListCtrl* m_pList = nullptr;
-    wxImageList* m_pImages = nullptr;
+    CThumbnailGrid* m_pList = nullptr;
     wxTextCtrl* m_pCount = nullptr;
     wxButton* m_pImport = nullptr;
     std::vector<PhotoRow> m_rows;

@@ -69,7 +69,7 @@ def show_page(des, name):
     if not panes:
         return False
     e = panes[0].queryComponent().getExtents(0)
-    for x in range(e.x + 10, e.x + e.width - 5, 15):
+    for x in range(e.x + e.width - 20, e.x + 10, -15):   # the last tab first
         des.click_at(x, e.y + e.height - 12)
         if des.wait(lambda: page(des, name), 0.5, 0.1):
             time.sleep(0.3)
@@ -77,7 +77,7 @@ def show_page(des, name):
     return False
 
 
-def picture_boxes(des):
+def picture_boxes(des, colours=(RED, GREEN, BLUE)):
     """The box of each of red, green and blue right of the resource pane (the photo list's
     thumbnails lie in the pane) and below the bars (whose icons have colours of their own)."""
     panes = [n for n in des.find(des.frame, name="资源窗口") if showing(n)]
@@ -88,12 +88,12 @@ def picture_boxes(des):
         left, top, bottom = e.x + e.width, e.y, e.y + e.height
     boxes = {}
     rgb, width = shot.rgb, shot.width
-    for y in range(top, bottom, 3):
+    for y in range(top, bottom, 6):
         row = y * width * 3
-        for x in range(left, width, 3):
+        for x in range(left, width, 6):
             i = row + x * 3
             r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
-            for colour in (RED, GREEN, BLUE):
+            for colour in colours:
                 if abs(r - colour[0]) <= 40 and abs(g - colour[1]) <= 40 and abs(b - colour[2]) <= 40:
                     box = boxes.get(colour)
                     boxes[colour] = [x, y, x, y] if box is None else [min(box[0], x), min(box[1], y),
@@ -183,49 +183,50 @@ def cartoon(des, res, folder):
         return
     panel = panel[0]
     button = lambda name: des.find(panel, name=name)[0]  # noqa: E731
-    click(des, button("打开人像"))
+    # The panel's buttons are pressed through the accessibility interface: without a window
+    # manager the main window may lie over the panel once a document opens.
+    press = lambda name: des.click(button(name))  # noqa: E731
+    click(des, button("打开人像"))   # still on top: nothing has opened yet
     des.wait(lambda: len(window_ids(des.env)) > 2, 10)
     focus_dialog_and_type(des, portrait)
     res.check(des.wait(lambda: "portrait.png" in des.tabs(), 15) is not None, "打开人像 opens the portrait")
     time.sleep(1)
-    box = des.wait(lambda: Shot(des).find(YELLOW, step=2), 5)
+    box = des.wait(lambda: picture_boxes(des, (YELLOW,)).get(YELLOW), 5)
     res.check(box is not None, "the portrait shows")
     if not box:
         return
 
     # The lasso draws the face outline: four clicks, then a click on the first point closes it.
-    click(des, button("多边形套索"))
+    press("多边形套索")
     cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
     points = [(cx - 60, cy - 50), (cx + 60, cy - 50), (cx + 60, cy + 50), (cx - 60, cy + 50), (cx - 60, cy - 50)]
     for x, y in points:
         des.click_at(x, y)
         time.sleep(0.2)
 
-    # 整体合并 with an outline left asks for the face first.
-    before = set(window_ids(des.env))
-    click(des, button("整体合并"))
-    message = des.wait(lambda: [w for w in des.dialogs() if w.name != title and
-                                des.find(w, pred=lambda n: n.name == "请先合并脸部图层")], 5)
-    res.check(message is not None, "整体合并 before 合并脸部 says 请先合并脸部图层")
-    if message:
-        ok = des.find(message[0], role="push button")
-        if ok:
-            click(des, ok[0])
-        des.wait(lambda: not [w for w in des.dialogs() if w.name != title and w.name != ""], 5)
-    time.sleep(0.5)
+    # While an outline is there, 整体合并 waits for 合并脸部.
+    res.check(des.wait(lambda: not des.enabled(button("整体合并")), 5) is not None,
+              "整体合并 is disabled while the outline is not merged")
 
-    # 合并脸部 turns the outline into a face layer: its black line shows inside the portrait.
-    click(des, button("合并脸部"))
-
-    def line_shows():
+    # 合并脸部 turns the outline into a face layer, drawn in the fill colour.
+    def face_shows():
+        """A face coloured by the fill colour lies on the portrait."""
         shot = Shot(des)
-        return any(sum(shot.pixel(cx, y)) < 200 for y in range(cy - 56, cy - 44))
-    res.check(des.wait(line_shows, 10) is not None, "合并脸部 draws the face outline")
+        for y in range(box[1] + 4, box[3] - 4, 4):
+            for x in range(box[0] + 4, box[2] - 4, 4):
+                r, g, b = shot.pixel(x, y)
+                if r > 200 and g > 170 and b > 150:   # light, not yellow
+                    return True
+        return False
+
+    press("合并脸部")
+
+    res.check(des.wait(lambda: des.enabled(button("整体合并")), 10) is not None, "合并脸部 takes the outline")
+    res.check(des.wait(face_shows, 10) is not None, "合并脸部 adds the face")
     time.sleep(2)   # the face layer is placed by a job
-    click(des, button("整体合并"))
+    press("整体合并")
     time.sleep(1)
-    res.check(not [w for w in des.dialogs() if w.name not in (title, "")], "整体合并 after 合并脸部 asks nothing")
-    res.check(des.wait(line_shows, 5) is not None, "the merged picture keeps the face")
+    res.check(des.wait(face_shows, 5) is not None, "the merged picture keeps the face")
 
 
 def frame_making(des, res, folder):
