@@ -14,6 +14,7 @@
 #include "ShellIds.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <wx/docview.h>
 
@@ -109,15 +110,19 @@ void CMainFrame::AutoFillTemplates()
         CTesvanDoc* doc;
         std::vector<std::string> photos;
     };
-    std::vector<Share> shares;
-    int needed = 0;
-    bool run = false;
-    RunOnFrame([&] {
+    // Shared with the steps: a step still queued when the batch is stopped finds it alive.
+    struct Plan {
+        std::vector<Share> shares;
+        int needed = 0;
+        bool run = false;
+    };
+    auto plan = std::make_shared<Plan>();
+    RunOnFrame([this, plan] {
         if (!m_pPhotoPanel || !m_pPhotoPanel->IsShownOnScreen())
             return;
-        run = true;
-        needed = m_pPhotoPanel->GetPhotosNeeded();
-        const std::vector<std::string> photos = TakeUnusedPhotos(m_pPhotoPanel->Rows(), needed);
+        plan->run = true;
+        plan->needed = m_pPhotoPanel->GetPhotosNeeded();
+        const std::vector<std::string> photos = TakeUnusedPhotos(m_pPhotoPanel->Rows(), plan->needed);
         m_pPhotoPanel->RowsChanged();
         const std::vector<CTesvanDoc*> docs = OpenDocuments(GetDocumentManager());
         std::vector<int> empty;
@@ -126,18 +131,19 @@ void CMainFrame::AutoFillTemplates()
         const std::vector<std::vector<std::string>> lists = AssignPhotos(photos, empty);
         for (size_t i = 0; i < docs.size(); i++)
             if (!lists[i].empty())
-                shares.push_back({docs[i], lists[i]});
+                plan->shares.push_back({docs[i], lists[i]});
     });
-    if (run) {
-        PostStepProgress(0, needed);
+    if (plan->run && !m_bStopBatch) {
+        PostStepProgress(0, plan->needed);
         int assigned = 0;
-        for (const Share& share : shares) {
+        for (size_t k = 0; k < plan->shares.size(); k++) {
             while (m_bBusy)
                 if (!PauseBatch(kBusyPauseMs))
                     break;
             // The photos travel as a list of their own: a comma inside a file name stays part
             // of it.
-            const bool sent = RunOnFrame([this, &share] {
+            const bool sent = !m_bStopBatch && RunOnFrame([this, plan, k] {
+                const Share& share = plan->shares[k];
                 const std::vector<CTesvanDoc*> docs = OpenDocuments(GetDocumentManager());
                 if (std::find(docs.begin(), docs.end(), share.doc) == docs.end())
                     return;
@@ -151,7 +157,7 @@ void CMainFrame::AutoFillTemplates()
             });
             if (!sent || !PauseBatch(kStepPauseMs))
                 break;
-            assigned += int(share.photos.size());
+            assigned += int(plan->shares[k].photos.size());
             PostStepProgress(1, assigned);
         }
     }
