@@ -150,6 +150,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     BindOpenCommands();
     BindBrowserCommands();
     BindWizardCommands();
+    BindTemplatePanels();
     BindEffectHub();
     BindGifMakerCommands(this);
     BindBatchConversionCommand(this);
@@ -332,6 +333,9 @@ void CMainFrame::ShowResourcePage(int page)
         UpdateLayout();
     }
     m_pResourcePane->SetActivePage(page);
+    auto* app = dynamic_cast<CTesvanApp*>(wxTheApp);
+    if (page == PAGE_PHOTOS && app && app->m_bRunWizard && m_pPhotoPanel)
+        m_pPhotoPanel->StartAttentionTimer();
 }
 
 int CMainFrame::ProgressBarX(int clientWidth)
@@ -384,10 +388,13 @@ void CMainFrame::CloseMask()
 
 void CMainFrame::OnResourcePageChanged(CUserMessageEvent& event)
 {
-    if (event.m_wParam == PAGE_ADJUST)
+    if (event.m_wParam == PAGE_ADJUST) {
         OpenMask();
-    else
-        CloseMask();
+        return;
+    }
+    if (event.m_wParam == PAGE_PHOTOS && m_pPhotoPanel)
+        m_pPhotoPanel->UpdatePhotoCount();
+    CloseMask();
 }
 
 // The pane's close button hides it and ends a visible mask.

@@ -35,6 +35,9 @@ class EmbedSocket;
 class PxImage;
 class wxGauge;
 
+// Sent to the main frame after photos were imported: the filling of the templates starts.
+constexpr unsigned WM_AUTO_FILL = 1556;
+
 class CMainFrame : public wxDocMDIParentFrame {
 public:
     static constexpr const char* kTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
@@ -124,6 +127,12 @@ public:
     void RunStartWizard();
     // The open dialog for a picture that goes straight to the cut-out editor.
     void OpenForCutout(const std::string& folder);
+    // Fills the empty placeholders of every open document with the photo panel's unused
+    // photos, on a worker, one document at a time, with a step window (CMainFramePanels.cpp).
+    void StartAutoFill();
+    void OnAutoFillRequest();
+    // The cartoon face panel, made at its first use.
+    void OnCartoonPanel();
 
     // Writes the "Screen", "TextTool" and "Options" sections of the profile.
     void SaveSettings();
@@ -201,6 +210,8 @@ private:
     void OnWizardChoice(CUserMessageEvent& event);
     void StartBrowser(const std::string& address);
     void PlaceBrowserChild();
+    void BindTemplatePanels();
+    void AutoFillTemplates();
     void BatchOpenFiles();
     void StopBatch();
     void StartBatchWorker(int kind, std::function<void()> work);

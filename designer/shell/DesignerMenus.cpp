@@ -42,7 +42,7 @@ std::vector<MenuItemDef> FrameFileItems()
 
 std::vector<MenuItemDef> FileTail()
 {
-    return {Separator(), Item(32964, "批量生成缩略图"), Item(33038, "制作GIF动画"), Separator(),
+    return {Separator(), Item(32964, "批量生成缩略图"), Item(33038, "制作GIF动画"), Item(33045, "卡通制作工具箱"), Separator(),
             Item(57606, "打印设置..."), Separator(), Recent(), Separator(), Item(57665, "退出(&X)")};
 }
 

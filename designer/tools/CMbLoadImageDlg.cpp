@@ -1,11 +1,422 @@
 // The photo-filling panel.
 #include "CMbLoadImageDlg.h"
 
+#include "CDialogBar.h"
+#include "CMainFrame.h"
+#include "CShowPicOpenDlg.h"
+#include "CTesvanDoc.h"
+#include "CTesvanView.h"
+#include "CThumbnailGrid.h"
+#include "PxImage.h"
+#include "UserMessage.h"
+#include "WxImageBridge.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/docview.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+wxString U(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+constexpr const char* kImportFilter =
+    "所有支持类型 (.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif|JPG (.jpg)|*.jpg|"
+    "PNG (.png)|*.png|位图 (.bmp)|*.bmp||";
+
+CMainFrame* Frame()
+{
+    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+}
+
+CTesvanView* FirstView(CTesvanDoc* doc)
+{
+    if (!doc)
+        return nullptr;
+    const wxList& views = doc->GetViews();
+    return views.empty() ? nullptr : dynamic_cast<CTesvanView*>(views.GetFirst()->GetData());
+}
+
+std::vector<CTesvanDoc*> OpenDocuments()
+{
+    std::vector<CTesvanDoc*> out;
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    if (!manager)
+        return out;
+    for (wxList::compatibility_iterator node = manager->GetDocuments().GetFirst(); node; node = node->GetNext())
+        if (auto* doc = dynamic_cast<CTesvanDoc*>(static_cast<wxDocument*>(node->GetData())))
+            out.push_back(doc);
+    return out;
+}
+
+}  // namespace
+
+std::function<void(CMbLoadImageDlg*)> CMbLoadImageDlg::s_openImportDialog;
+bool CMbLoadImageDlg::s_bAttentionRed = false;
+
+CMbLoadImageDlg::CMbLoadImageDlg() : m_attention(this, TIMER_ATTENTION)
+{
+}
+
+CMbLoadImageDlg::~CMbLoadImageDlg()
+{
+    m_attention.Stop();
+    if (HasCapture())
+        ReleaseMouse();
+}
+
 bool CMbLoadImageDlg::Create(wxWindow* parent, int id)
 {
     if (!wxPanel::Create(parent, id))
         return false;
     // The panels of the designer paint their background RGB(231,231,231).
     SetBackgroundColour(wxColour(231, 231, 231));
+    // The controls' ids are the panel's own: their commands and update requests stay here
+    // rather than reaching the frame's commands of the same numbers.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
+
+    m_pList = new CThumbnailGrid;
+    m_pList->Create(this, IDC_PHOTO_LIST, wxDefaultPosition, wxSize(250, 300), wxSize(kThumbSize, kThumbSize));
+    const struct {
+        const char* title;
+        int width;
+    } columns[] = {{"文件名", 125}, {"路径", 155}, {"长X宽", 60}, {"大小", 60}, {"使用", 60}};
+    for (int i = 0; i < 5; i++)
+        m_pList->InsertColumn(i, U(columns[i].title), columns[i].width);
+    CDialogBar::SetAccessibleName(m_pList, U("相片列表"));
+
+    m_pCount = new wxTextCtrl(this, IDC_COUNT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxTE_READONLY | wxBORDER_NONE);
+    m_pCount->SetBackgroundColour(wxColour(231, 231, 231));
+    CDialogBar::SetAccessibleName(m_pCount, U("需要图片"));
+
+    m_pImport = new wxButton(this, IDC_IMPORT, U("导入相片"));
+    auto* buttons = new wxGridSizer(2, 4, 4);
+    buttons->Add(m_pImport, 0, wxEXPAND);
+    buttons->Add(new wxButton(this, IDC_AUTO_FILL, U("自动填图")), 0, wxEXPAND);
+    buttons->Add(new wxButton(this, IDC_CLEAR, U("清空")), 0, wxEXPAND);
+    buttons->Add(new wxButton(this, IDC_DELETE, U("删除")), 0, wxEXPAND);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, U("提示: 单击'导入相片' 选择图片并导入到模板中.")), 0, wxALL, 6);
+    top->Add(buttons, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
+    top->Add(m_pCount, 0, wxALL | wxEXPAND, 6);
+    top->Add(new wxStaticText(this, wxID_ANY, U("在列表中单击拖动图到套版中,松开鼠标左键即可!")), 0,
+             wxLEFT | wxRIGHT, 6);
+    top->Add(m_pList, 1, wxALL | wxEXPAND, 6);
+    SetSizer(top);
+
+    Bind(wxEVT_BUTTON, &CMbLoadImageDlg::OnButton, this);
+    m_pList->Bind(wxEVT_THUMBGRID_BEGIN_DRAG, &CMbLoadImageDlg::OnBeginDrag, this);
+    Bind(wxEVT_MOTION, &CMbLoadImageDlg::OnMouseMove, this);
+    Bind(wxEVT_LEFT_UP, &CMbLoadImageDlg::OnLeftUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CMbLoadImageDlg::OnCaptureLost, this);
+    Bind(wxEVT_TIMER, &CMbLoadImageDlg::OnAttentionTimer, this, TIMER_ATTENTION);
+    Bind(wxEVT_SHOW, &CMbLoadImageDlg::OnShow, this);
+    Bind(wxEVT_PAINT, &CMbLoadImageDlg::OnPaint, this);
+    Bind(wxEVT_USER_MESSAGE, &CMbLoadImageDlg::OnUpdateCount, this, WM_UPDATE_PHOTO_COUNT);
+    UpdatePhotoCount();
     return true;
+}
+
+// ---- The count ----
+
+int CMbLoadImageDlg::UpdatePhotoCount()
+{
+    const std::vector<CTesvanDoc*> docs = OpenDocuments();
+    PlaceholderCount total;
+    for (CTesvanDoc* doc : docs) {
+        std::unique_lock<std::recursive_mutex> lock(doc->m_jobMutex, std::try_to_lock);
+        // A job changing the picture right now: its end brings another count.
+        if (!lock.owns_lock())
+            continue;
+        const PlaceholderCount c = CountPlaceholders(doc->m_pImage);
+        total.placeholders += c.placeholders;
+        total.filled += c.filled;
+    }
+    m_nPhotosNeeded = total.placeholders - total.filled;
+    if (m_pCount)
+        m_pCount->ChangeValue(U(PhotoCountText(m_nPhotosNeeded, total.filled, total.placeholders).c_str()));
+    return int(docs.size());
+}
+
+void CMbLoadImageDlg::OnUpdateCount(CUserMessageEvent&)
+{
+    UpdatePhotoCount();
+}
+
+// ---- Rows ----
+
+wxImage CMbLoadImageDlg::MakeThumbnail(const std::string& path, int* width, int* height)
+{
+    PxImage picture;
+    if (!picture.Load(path.c_str(), DWORD(CPictureDoc::GetFileType(path))) || !picture.IsValid())
+        return wxImage();
+    const int w = int(picture.GetWidth()), h = int(picture.GetHeight());
+    if (w <= 0 || h <= 0)
+        return wxImage();
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return CThumbnailGrid::MakeThumbnail(ToWxImage(picture), kThumbSize, kThumbSize);
+}
+
+bool CMbLoadImageDlg::AddPhoto(const std::string& path)
+{
+    int w = 0, h = 0;
+    wxImage thumb = MakeThumbnail(path, &w, &h);
+    if (!thumb.IsOk())
+        return false;
+    PhotoRow row;
+    row.name = PhotoDisplayName(path);
+    row.path = path;
+    char size[48];
+    std::snprintf(size, sizeof size, "%d X %d", w, h);
+    row.size = size;
+    row.used = "0";
+    row.image = m_pList->AddImage(wxBitmap(thumb));
+    m_rows.push_back(row);
+    const int item = m_pList->InsertItem(m_pList->GetItemCount(), U(row.name.c_str()), row.image);
+    ShowRow(item);
+    return true;
+}
+
+void CMbLoadImageDlg::ShowRow(int item)
+{
+    const PhotoRow& row = m_rows[size_t(item)];
+    m_pList->SetItemText(item, 0, U(row.name.c_str()));
+    m_pList->SetItemText(item, 1, U(row.path.c_str()));
+    m_pList->SetItemText(item, 2, U(row.size.c_str()));
+    m_pList->SetItemText(item, 4, U(row.used.c_str()));
+    const POINT at = PhotoGridPosition(item);
+    m_pList->SetItemPosition(item, wxPoint(at.x, at.y));
+}
+
+void CMbLoadImageDlg::RowsChanged()
+{
+    if (m_pList->GetItemCount() != int(m_rows.size())) {
+        PlaceRows();
+        return;
+    }
+    for (size_t i = 0; i < m_rows.size(); i++)
+        ShowRow(int(i));
+    m_pList->Refresh();
+}
+
+void CMbLoadImageDlg::PlaceRows()
+{
+    // The pictures stay; the rows are laid out again.
+    while (m_pList->GetItemCount() > 0)
+        m_pList->DeleteItem(m_pList->GetItemCount() - 1);
+    for (size_t i = 0; i < m_rows.size(); i++) {
+        const int item = m_pList->InsertItem(int(i), U(m_rows[i].name.c_str()), m_rows[i].image);
+        ShowRow(item);
+    }
+    m_pList->Refresh();
+}
+
+void CMbLoadImageDlg::ClearPhotos()
+{
+    m_rows.clear();
+    m_pList->DeleteAllItems();
+    m_pList->Refresh();
+}
+
+void CMbLoadImageDlg::DeleteSelectedPhotos()
+{
+    // The thumbnails of deleted rows stay in the image list; the rows left keep theirs.
+    std::vector<PhotoRow> kept;
+    for (size_t i = 0; i < m_rows.size(); i++)
+        if (!m_pList->IsSelected(int(i)))
+            kept.push_back(m_rows[i]);
+    m_rows = std::move(kept);
+    PlaceRows();
+}
+
+// ---- Buttons ----
+
+void CMbLoadImageDlg::OnButton(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case IDC_IMPORT: OnImport(); break;
+    case IDC_AUTO_FILL:
+        if (CMainFrame* frame = Frame())
+            frame->StartAutoFill();
+        break;
+    case IDC_CLEAR: ClearPhotos(); break;
+    case IDC_DELETE: DeleteSelectedPhotos(); break;
+    default: event.Skip(); break;
+    }
+}
+
+void CMbLoadImageDlg::OnImport()
+{
+    m_attention.Stop();
+    if (m_bFrameShown) {
+        m_bFrameShown = false;
+        Refresh();
+    }
+    if (s_openImportDialog) {
+        s_openImportDialog(this);
+        return;
+    }
+    // Without the import dialog a file dialog picks the photos; the filling follows as it
+    // follows an import.
+    CShowPicOpenDlg dialog(this, true, "*.*", "", wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, kImportFilter);
+    if (dialog.DoModal() != wxID_OK)
+        return;
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    bool added = false;
+    for (const wxString& path : paths)
+        added = AddPhoto(path.utf8_string()) || added;
+    if (added)
+        if (CMainFrame* frame = Frame())
+            PostUserMessage(frame, WM_AUTO_FILL, 0, 0);
+}
+
+// ---- Dragging a photo onto a placeholder ----
+
+bool CMbLoadImageDlg::IsTargetOpen() const
+{
+    const std::vector<CTesvanDoc*> docs = OpenDocuments();
+    return m_pTargetDoc && std::find(docs.begin(), docs.end(), m_pTargetDoc) != docs.end();
+}
+
+void CMbLoadImageDlg::OnBeginDrag(CThumbnailGridEvent& event)
+{
+    const long row = event.GetItem();
+    if (row < 0 || row >= long(m_rows.size()))
+        return;
+    m_nDragRow = int(row);
+    m_bTicksShown = false;
+    m_pTickView = nullptr;
+    m_bDragging = true;
+    CMainFrame* frame = Frame();
+    m_pTargetDoc = frame ? frame->GetActiveDoc() : nullptr;
+    SetCursor(wxCursor(wxCURSOR_HAND));
+    CaptureMouse();
+}
+
+int CMbLoadImageDlg::PlaceholderUnder(const wxPoint& screen, CTesvanView** view, RECT* box)
+{
+    *view = nullptr;
+    if (!IsTargetOpen())
+        return -1;
+    CTesvanView* v = FirstView(m_pTargetDoc);
+    if (!v || !v->GetCanvas() || m_pTargetDoc->IsBusy())
+        return -1;
+    *view = v;
+    const wxPoint client = v->GetCanvas()->ScreenToClient(screen);
+    return v->PlaceholderAt(POINT{client.x, client.y}, box);
+}
+
+void CMbLoadImageDlg::OnMouseMove(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!m_bDragging)
+        return;
+    CTesvanView* view = nullptr;
+    RECT box{};
+    const int hit = PlaceholderUnder(ClientToScreen(event.GetPosition()), &view, &box);
+    if (hit < 0)
+        return;
+    PxImage* image = m_pTargetDoc->m_pImage;
+    if (image->GetSelLayerID() != hit)
+        image->SetSelLayerID(hit);
+    else if (m_bTicksShown && m_pTickView == view)
+        return;
+    if (m_pTickView && m_pTickView != view)
+        m_pTickView->ShowDropTicks(nullptr);
+    view->ShowDropTicks(&box);
+    m_pTickView = view;
+    m_bTicksShown = true;
+}
+
+void CMbLoadImageDlg::EndDrag()
+{
+    if (HasCapture())
+        ReleaseMouse();
+    SetCursor(wxNullCursor);
+    m_bDragging = false;
+    if (m_pTickView && IsTargetOpen())
+        m_pTickView->ShowDropTicks(nullptr);
+    m_pTickView = nullptr;
+    m_bTicksShown = false;
+}
+
+void CMbLoadImageDlg::OnLeftUp(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!m_bDragging)
+        return;
+    const wxPoint screen = ClientToScreen(event.GetPosition());
+    EndDrag();
+    CTesvanView* view = nullptr;
+    RECT box{};
+    const int hit = PlaceholderUnder(screen, &view, &box);
+    if (hit < 0 || m_nDragRow < 0 || m_nDragRow >= int(m_rows.size()))
+        return;
+    PxImage* image = m_pTargetDoc->m_pImage;
+    image->SetSelLayerID(hit);
+    m_rows[m_nDragRow].used = "1";
+    ShowRow(m_nDragRow);
+    int left = 0, top = 0;
+    image->GetLayer(hit)->GetLeftTop(left, top);
+    m_pTargetDoc->PlacePicture(m_rows[m_nDragRow].path, left, top, hit, FALSE, 0, 0, 0);
+    m_pTargetDoc->UpdateViews(0);
+}
+
+void CMbLoadImageDlg::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    m_bDragging = false;
+    if (m_pTickView && IsTargetOpen())
+        m_pTickView->ShowDropTicks(nullptr);
+    m_pTickView = nullptr;
+    SetCursor(wxNullCursor);
+}
+
+// ---- The attention frame ----
+
+void CMbLoadImageDlg::StartAttentionTimer()
+{
+    m_attention.Start(500);
+}
+
+void CMbLoadImageDlg::OnAttentionTimer(wxTimerEvent&)
+{
+    s_bAttentionRed = !s_bAttentionRed;
+    m_bFrameShown = true;
+    Refresh();
+}
+
+void CMbLoadImageDlg::OnShow(wxShowEvent& event)
+{
+    event.Skip();
+    if (!event.IsShown()) {
+        m_attention.Stop();
+        m_bFrameShown = false;
+    }
+}
+
+void CMbLoadImageDlg::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (!m_bFrameShown || !m_pImport)
+        return;
+    // A one-pixel frame two pixels outside the import button.
+    wxRect r = m_pImport->GetRect().Inflate(2);
+    dc.SetPen(wxPen(s_bAttentionRed ? wxColour(255, 0, 0) : wxColour(0, 0, 255), 1));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(r);
 }

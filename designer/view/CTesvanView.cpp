@@ -253,6 +253,8 @@ void CTesvanView::OnActivateView(bool activate, wxView* activeView, wxView* deac
     wxView::OnActivateView(activate, activeView, deactiveView);
     if (activate && s_gifFrames.select)
         s_gifFrames.select(this);
+    if (activate && s_panels.pointCartoonPanel && GetDocument())
+        s_panels.pointCartoonPanel(GetDocument());
 }
 
 bool CTesvanView::OnClose(bool deleteWindow)

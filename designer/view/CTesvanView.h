@@ -273,6 +273,13 @@ public:
     bool SnapshotComposed(const RECT& client, PxImage& out);
     void OnUpdatePicture(wxCommandEvent& event);
     void OnUpdateUpdatePicture(wxUpdateUIEvent& event);
+    // The first layer, from index 0 up, whose path region contains the client point; -1 when
+    // none. `box` receives that region's bounding box in client coordinates.
+    int PlaceholderAt(POINT client, RECT* box);
+    // The corner ticks around the placeholder a photo is dragged over (client coordinates);
+    // null takes them away.
+    void ShowDropTicks(const RECT* box);
+    bool HasDropTicks() const { return m_bDropTicks; }
 
     // ---- Fields ----
     RECT m_rcImage = {};
@@ -301,6 +308,9 @@ public:
     short m_nFrameHandle = -1;
     // The tool that opened the outline being clicked (its points mean picture or client pixels).
     int m_nOutlineTool = -1;
+    // The corner ticks of a photo being dragged over a placeholder.
+    RECT m_rcDropTicks = {};
+    bool m_bDropTicks = false;
 
 private:
     CompositorDoc SceneOfDocument() const;

@@ -97,6 +97,37 @@ void CTesvanView::OnUpdatePicture(wxCommandEvent&)
     doc->PlacePicture(chosen[0], left, top, int(selected), TRUE, 0, 0, 0);
 }
 
+int CTesvanView::PlaceholderAt(POINT client, RECT* box)
+{
+    CTesvanDoc* doc = GetDocument();
+    PxImage* image = doc ? doc->m_pImage : nullptr;
+    if (!image)
+        return -1;
+    GetImageRect(&m_rcImage, doc, true);
+    for (long i = 0; i < image->GetNumLayers(); ++i) {
+        RECT r{};
+        PxImage* layer = image->GetLayer(i);
+        if (layer && PathBoxOnScreen(layer, &r, &client)) {
+            // A rectangle's ticks stand a little off its edges.
+            if (layer->GetPathType() == PXPATH_RECTANGLE)
+                r = RECT{r.left - 3, r.top - 3, r.right + 3, r.bottom + 3};
+            if (box)
+                *box = r;
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+void CTesvanView::ShowDropTicks(const RECT* box)
+{
+    m_bDropTicks = box != nullptr;
+    if (box)
+        m_rcDropTicks = *box;
+    if (m_pCanvas)
+        m_pCanvas->Refresh(false);
+}
+
 void CTesvanView::ConvertGifToFrames()
 {
     CTesvanDoc* doc = GetDocument();

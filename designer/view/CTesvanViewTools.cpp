@@ -512,7 +512,7 @@ bool CTesvanView::HasToolOverlay() const
     if (!doc)
         return false;
     return (m_bRubberBand && doc->m_nToolMode == TOOL_ZOOM) || (m_bRotateArmed && m_bRotated) ||
-           HasPathToolOverlay();
+           HasPathToolOverlay() || m_bDropTicks;
 }
 
 void CTesvanView::DrawToolOverlay(GdiCanvas& dc)
@@ -530,6 +530,21 @@ void CTesvanView::DrawToolOverlay(GdiCanvas& dc)
     if (m_bRotateArmed && m_bRotated)
         InvertPolygon(dc, m_rotQuad, 4);
     DrawPathToolOverlay(dc);
+    if (m_bDropTicks) {
+        // At each corner one stroke of 8 pixels along the top or bottom edge and one along the
+        // side, two pixels wide.
+        const RECT& r = m_rcDropTicks;
+        const LONG xs[2] = {r.left, r.right}, ys[2] = {r.top, r.bottom};
+        for (int cx = 0; cx < 2; ++cx)
+            for (int cy = 0; cy < 2; ++cy) {
+                const LONG x = xs[cx], y = ys[cy], dx = cx ? -8 : 8, dy = cy ? -8 : 8;
+                for (int w = 0; w < 2; ++w) {
+                    const LONG ox = cx ? -w : w, oy = cy ? -w : w;
+                    InvertLine(dc, POINT{x, y + oy}, POINT{x + dx, y + oy});
+                    InvertLine(dc, POINT{x + ox, y}, POINT{x + ox, y + dy});
+                }
+            }
+    }
     dc.RestoreDC(-1);
 }
 

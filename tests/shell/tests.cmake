@@ -70,3 +70,10 @@ endforeach()
 add_test(NAME DesignerGui.batch
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/batch_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 240)
+
+# The template, photo and cartoon panels and the frame-making window, reached as a person does.
+foreach(part fill cartoon frame)
+    add_test(NAME DesignerGui.templates_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/templates_test.py ${CMAKE_BINARY_DIR}/bin ${part})
+    set_tests_properties(DesignerGui.templates_${part} PROPERTIES LABELS shell TIMEOUT 120)
+endforeach()

@@ -1,0 +1,126 @@
+// Rules of the photo list and of the template filling.
+#include "PhotoFilling.h"
+
+#include "PxImage.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The length of the UTF-8 sequence that starts with the byte.
+size_t SequenceLength(unsigned char c)
+{
+    if (c < 0x80)
+        return 1;
+    if ((c & 0xE0) == 0xC0)
+        return 2;
+    if ((c & 0xF0) == 0xE0)
+        return 3;
+    if ((c & 0xF8) == 0xF0)
+        return 4;
+    return 1;
+}
+
+} // namespace
+
+std::string PhotoDisplayName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = file.rfind('.');
+    const std::string title = dot == std::string::npos ? file : file.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
+    // Count as the stored names do: one byte for ASCII, two for any other character.
+    std::string cut;
+    int bytes = 0;
+    bool longer = false;
+    for (size_t i = 0; i < title.size();) {
+        const size_t n = std::min(SequenceLength((unsigned char)title[i]), title.size() - i);
+        const int width = n == 1 ? 1 : 2;
+        if (bytes + width > 5) {
+            longer = true;
+            break;
+        }
+        cut.append(title, i, n);
+        bytes += width;
+        i += n;
+    }
+    return longer ? cut + "~" + ext : title + ext;
+}
+
+POINT PhotoGridPosition(int index)
+{
+    return POINT{LONG((index % 3) * 81), LONG((index / 3) * 97 + 2)};
+}
+
+bool PhotoIsUsed(const std::string& flag)
+{
+    return std::strtol(flag.c_str(), nullptr, 10) != 0;
+}
+
+std::string PhotoCountText(int needed, int filled, int placeholders)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "需要 %d 张图片, %d/%d ", needed, filled, placeholders);
+    return text;
+}
+
+int CornerRadiusFromText(const std::string& text)
+{
+    long value = 0;
+    for (char c : text) {
+        if (!std::isdigit((unsigned char)c))
+            break;
+        value = value * 10 + (c - '0');
+        if (value > 1000000)   // a radius is never near this; keep the number in range
+            value = 1000000;
+    }
+    return int(value);
+}
+
+bool IsEmptyPlaceholder(const PxImage* layer)
+{
+    return layer && layer->GetPathPointCount() > 1 && !layer->IsValid();
+}
+
+PlaceholderCount CountPlaceholders(const PxImage* picture)
+{
+    PlaceholderCount count;
+    if (!picture)
+        return count;
+    for (long i = 0; i < picture->GetNumLayers(); i++) {
+        const PxImage* layer = picture->GetLayer(i);
+        if (!layer || layer->GetPathPointCount() < 2)
+            continue;
+        count.placeholders++;
+        if (layer->IsValid())
+            count.filled++;
+    }
+    return count;
+}
+
+std::vector<std::string> TakeUnusedPhotos(std::vector<PhotoRow>& rows, int needed)
+{
+    std::vector<std::string> photos;
+    for (PhotoRow& row : rows) {
+        if (PhotoIsUsed(row.used))
+            continue;
+        photos.push_back(row.path);
+        if (int(photos.size()) <= needed)
+            row.used = "1";
+    }
+    return photos;
+}
+
+std::vector<std::vector<std::string>> AssignPhotos(const std::vector<std::string>& photos,
+                                                   const std::vector<int>& emptyPlaceholders)
+{
+    std::vector<std::vector<std::string>> out(emptyPlaceholders.size());
+    size_t next = 0;
+    for (size_t d = 0; d < emptyPlaceholders.size() && next < photos.size(); d++)
+        for (int k = 0; k < emptyPlaceholders[d] && next < photos.size(); k++)
+            out[d].push_back(photos[next++]);
+    return out;
+}

@@ -1,0 +1,279 @@
+"""The template panels driven through the real designer: two pictures become templates with
+制套版's 自动创建模板, two photos imported on 浏览图片 fill them (the count text follows), a
+photo dragged from the list onto a template replaces its photo; the cartoon panel opens from
+its menu item and turns a clicked outline into a face; 制作相框's window saves a frame file."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from designer_session import (Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
+                              escape_dialog, focus_dialog_and_type, showing, window_ids)
+
+RED, GREEN, BLUE, YELLOW = (220, 20, 20), (20, 180, 40), (20, 20, 220), (230, 220, 30)
+
+
+def make(path, colour, size="200x150"):
+    subprocess.run(["convert", "-size", size, "xc:rgb(%d,%d,%d)" % colour, "-quality", "100", path], check=True)
+    return path
+
+
+def open_picture(des, res, path):
+    activate_menu(des, "文件(F)", "打开...")
+    des.wait(lambda: des.dialogs(), 10)
+    focus_dialog_and_type(des, path)
+    name = os.path.basename(path)
+    res.check(des.wait(lambda: name in des.tabs(), 15) is not None, f"{name} opens in a tab")
+    time.sleep(0.8)
+
+
+def page(des, name):
+    """The resource pane's page (its panel) of that name, shown."""
+    found = [n for n in des.find(des.frame, name=name) if showing(n) and n.getRoleName() != "page tab"]
+    return found[0] if found else None
+
+
+def page_button(des, page_name, button):
+    p = page(des, page_name)
+    found = des.find(p, role="push button", name=button) if p else []
+    return found[0] if found else None
+
+
+def click(des, node):
+    des.click_at(*centre(node))
+
+
+def count_text(des):
+    p = page(des, "浏览图片")
+    texts = des.find(p, pred=lambda n: n.name == "需要图片") if p else []
+    return texts[0].queryText().getText(0, -1) if texts else None
+
+
+def show_tab(des, name, role="page tab"):
+    tabs = [t for t in des.find(des.frame, role=role, name=name) if showing(t)]
+    if tabs:
+        click(des, tabs[0])
+        time.sleep(0.6)
+    return bool(tabs)
+
+
+def show_page(des, name):
+    """Clicks along the resource pane's tab strip (drawn by the pane, at its bottom) until the
+    page of that name shows."""
+    if page(des, name):
+        return True
+    panes = [n for n in des.find(des.frame, name="资源窗口") if showing(n)]
+    if not panes:
+        return False
+    e = panes[0].queryComponent().getExtents(0)
+    for x in range(e.x + e.width - 20, e.x + 10, -15):   # the last tab first
+        des.click_at(x, e.y + e.height - 12)
+        if des.wait(lambda: page(des, name), 0.5, 0.1):
+            time.sleep(0.3)
+            return True
+    return False
+
+
+def picture_boxes(des, colours=(RED, GREEN, BLUE)):
+    """The box of each of red, green and blue right of the resource pane (the photo list's
+    thumbnails lie in the pane) and below the bars (whose icons have colours of their own)."""
+    panes = [n for n in des.find(des.frame, name="资源窗口") if showing(n)]
+    shot = Shot(des)
+    left, top, bottom = 0, 0, shot.height
+    if panes:
+        e = panes[0].queryComponent().getExtents(0)
+        left, top, bottom = e.x + e.width, e.y, e.y + e.height
+    boxes = {}
+    rgb, width = shot.rgb, shot.width
+    for y in range(top, bottom, 6):
+        row = y * width * 3
+        for x in range(left, width, 6):
+            i = row + x * 3
+            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
+            for colour in colours:
+                if abs(r - colour[0]) <= 40 and abs(g - colour[1]) <= 40 and abs(b - colour[2]) <= 40:
+                    box = boxes.get(colour)
+                    boxes[colour] = [x, y, x, y] if box is None else [min(box[0], x), min(box[1], y),
+                                                                      max(box[2], x), max(box[3], y)]
+    return boxes
+
+
+def picture_box(des, colour):
+    return picture_boxes(des).get(colour)
+
+
+def shows(des, colour):
+    """Whether the picture shows the colour (and none of the others) all over."""
+    def check():
+        boxes = picture_boxes(des)
+        box = boxes.get(colour)
+        return box is not None and box[2] - box[0] > 150 and box[3] - box[1] > 100 and len(boxes) == 1
+    return check
+
+
+def no_batch_window(des):
+    return des.wait(lambda: len(window_ids(des.env)) == 1, 10) is not None
+
+
+def fill_templates(des, res, folder):
+    first, second = make(os.path.join(folder, "first.jpg"), RED), make(os.path.join(folder, "second.jpg"), RED)
+    green, blue = make(os.path.join(folder, "green.png"), GREEN), make(os.path.join(folder, "blue.png"), BLUE)
+
+    # Each picture gets a placeholder over all of it.
+    open_picture(des, res, first)
+    res.check(des.wait(shows(des, RED), 10) is not None, "the picture shows")
+    activate_menu(des, "图层(L)", "制作套版")
+    res.check(des.wait(lambda: page(des, "制套版"), 5) is not None, "制作套版 shows the template page")
+    auto = page_button(des, "制套版", "自动创建模板")
+    res.check(auto is not None, "the template page has 自动创建模板")
+    click(des, auto)
+    open_picture(des, res, second)
+    click(des, page_button(des, "制套版", "自动创建模板"))
+    # An empty placeholder shows as a grey slot: the red picture is covered.
+    res.check(des.wait(lambda: picture_box(des, RED) is None, 5) is not None, "the placeholder covers the picture")
+
+    res.check(show_page(des, "浏览图片"), "the photo page's tab")
+    res.check(des.wait(lambda: count_text(des) == "需要 2 张图片, 0/2 ", 5) is not None,
+              f"two photos are needed: {count_text(des)!r}")
+
+    # Each import fills the next empty placeholder, in the documents' order.
+    for photo, text in ((green, "需要 1 张图片, 1/2 "), (blue, "需要 0 张图片, 2/2 ")):
+        no_batch_window(des)
+        click(des, page_button(des, "浏览图片", "导入相片"))
+        res.check(des.wait(lambda: len(window_ids(des.env)) > 1, 10) is not None, "导入相片 asks for photos")
+        focus_dialog_and_type(des, photo)
+        res.check(des.wait(lambda: count_text(des) == text, 15) is not None,
+                  f"after {os.path.basename(photo)} the count reads {text!r}: {count_text(des)!r}")
+    # The second document is active: it shows the blue photo, the first the green one.
+    no_batch_window(des)
+    res.check(des.wait(shows(des, BLUE), 10) is not None, "the second template shows the blue photo")
+    show_tab(des, "first.jpg")
+    res.check(des.wait(shows(des, GREEN), 10) is not None, "the first template shows the green photo")
+
+    # The first row (green) dragged onto the second template replaces its photo.
+    show_tab(des, "second.jpg")
+    des.wait(shows(des, BLUE), 10)
+    lists = [n for n in des.find(page(des, "浏览图片"), name="相片列表")]
+    res.check(bool(lists), "the photo list is there")
+    if lists:
+        e = lists[0].queryComponent().getExtents(0)
+        sx, sy = e.x + 45, e.y + 40
+        box = picture_box(des, BLUE)
+        tx, ty = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+        subprocess.run(["xdotool", "mousemove", str(sx), str(sy), "mousedown", "1"], env=des.env)
+        for i in range(1, 13):
+            x, y = sx + (tx - sx) * i // 12, sy + (ty - sy) * i // 12
+            subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=des.env)
+            time.sleep(0.08)
+        subprocess.run(["xdotool", "mouseup", "1"], env=des.env)
+        res.check(des.wait(shows(des, GREEN), 10) is not None,
+                  "the dragged photo fills the placeholder under the cursor")
+
+
+def cartoon(des, res, folder):
+    portrait = make(os.path.join(folder, "portrait.png"), YELLOW, "300x240")
+    res.check(activate_menu(des, "文件(F)", "卡通制作工具箱"), "卡通制作工具箱 is enabled")
+    title = "卡通制作工具箱 测试中"
+    panel = des.wait(lambda: [w for w in des.dialogs() if w.name == title], 10)
+    res.check(panel is not None, "the menu item shows the cartoon panel")
+    if not panel:
+        return
+    panel = panel[0]
+    button = lambda name: des.find(panel, name=name)[0]  # noqa: E731
+    # The panel's buttons are pressed through the accessibility interface: without a window
+    # manager the main window may lie over the panel once a document opens.
+    press = lambda name: des.click(button(name))  # noqa: E731
+    click(des, button("打开人像"))   # still on top: nothing has opened yet
+    des.wait(lambda: len(window_ids(des.env)) > 2, 10)
+    focus_dialog_and_type(des, portrait)
+    res.check(des.wait(lambda: "portrait.png" in des.tabs(), 15) is not None, "打开人像 opens the portrait")
+    time.sleep(1)
+    box = des.wait(lambda: picture_boxes(des, (YELLOW,)).get(YELLOW), 5)
+    res.check(box is not None, "the portrait shows")
+    if not box:
+        return
+
+    # The lasso draws the face outline: four clicks, then a click on the first point closes it.
+    press("多边形套索")
+    cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+    points = [(cx - 60, cy - 50), (cx + 60, cy - 50), (cx + 60, cy + 50), (cx - 60, cy + 50), (cx - 60, cy - 50)]
+    for x, y in points:
+        des.click_at(x, y)
+        time.sleep(0.2)
+
+    # While an outline is there, 整体合并 waits for 合并脸部.
+    res.check(des.wait(lambda: not des.enabled(button("整体合并")), 5) is not None,
+              "整体合并 is disabled while the outline is not merged")
+
+    # 合并脸部 turns the outline into a face layer, drawn in the fill colour.
+    def face_shows():
+        """A face coloured by the fill colour lies on the portrait."""
+        shot = Shot(des)
+        for y in range(box[1] + 4, box[3] - 4, 4):
+            for x in range(box[0] + 4, box[2] - 4, 4):
+                r, g, b = shot.pixel(x, y)
+                if r > 200 and g > 170 and b > 150:   # light, not yellow
+                    return True
+        return False
+
+    press("合并脸部")
+
+    res.check(des.wait(lambda: des.enabled(button("整体合并")), 10) is not None, "合并脸部 takes the outline")
+    res.check(des.wait(face_shows, 10) is not None, "合并脸部 adds the face")
+    time.sleep(2)   # the face layer is placed by a job
+    press("整体合并")
+    time.sleep(1)
+    res.check(des.wait(face_shows, 5) is not None, "the merged picture keeps the face")
+
+
+def frame_making(des, res, folder):
+    picture = make(os.path.join(folder, "frame.png"), RED, "240x180")
+    open_picture(des, res, picture)
+    res.check(activate_menu(des, "图层(L)", "制作相框"), "制作相框 is enabled")
+    window = des.wait(lambda: [w for w in des.dialogs() if w.name == "制作相框"], 10)
+    res.check(window is not None, "制作相框 shows its window")
+    if not window:
+        return
+    save = des.find(window[0], role="push button", name="保存为相框")
+    res.check(bool(save), "the window has 保存为相框")
+    if not save:
+        return
+    click(des, save[0])
+    res.check(des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10) is not None,
+              "保存为相框 asks for the file")
+    target = os.path.join(folder, "made.tvk")
+    focus_dialog_and_type(des, target)
+    res.check(des.wait(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 10) is not None,
+              "the frame file is written")
+    res.check(des.wait(lambda: not [w for w in des.dialogs() if w.name == "制作相框"], 5) is not None,
+              "the window closes after saving")
+
+
+PARTS = {"fill": fill_templates, "cartoon": cartoon, "frame": frame_making}
+
+
+def main():
+    bin_dir, part = sys.argv[1], sys.argv[2]
+    res = Results()
+    folder = tempfile.mkdtemp(prefix="tesvan-templates-")
+    display = Display()
+    des = None
+    try:
+        des = Designer(bin_dir, display)
+        PARTS[part](des, res, folder)
+    except Exception as e:  # a broken step is a failed check, with what was seen
+        res.check(False, f"{type(e).__name__}: {e}")
+        if des:
+            print(des.stderr_text())
+    finally:
+        if des:
+            des.close()
+        display.close()
+    return res.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
