@@ -1,6 +1,6 @@
 """An animated GIF inserted into a picture plays in the view, and "转换为GIF帧" turns it into
 frames: through the real designer. "插入图像" takes the animation (with a second picture, so the
-designer asks how to place them; "手动插入" places the animation with the next click); the
+designer asks how to place them; the manual choice places the animation with the next click); the
 screen under the player changes with the frames; the conversion leaves the first frame as a
 layer of the picture and opens one document per further frame, which the GIF maker then writes:
 each frame of that file is the picture with ImageMagick's coalesced frame at the clicked point.
@@ -82,7 +82,8 @@ def main():
         activate_menu(des, "图层(L)", "插入图像")
         if not choose_two(des, res, folder):
             return res.finish()
-        manual = des.wait(lambda: [b for d in des.dialogs() for b in des.find(d, role="push button", name="手动插入")], 10)
+        manual = des.wait(lambda: [b for d in des.dialogs() for b in des.find(d, role="push button")
+                                   if b.name.startswith("手动")], 10)
         res.check(manual is not None, "two pictures: the designer asks how to place them")
         des.click_at(*centre(manual[0]))
         time.sleep(0.5)

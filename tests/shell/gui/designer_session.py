@@ -419,6 +419,10 @@ def quit_designer(des, res):
             buttons = des.find(dialog, role="push button")
             names = [b.name for b in buttons]
             no = [b for b in buttons if b.name.startswith("否")]
+            english = [n for n in names if n.replace("_", "") in ("No", "Yes", "Cancel")]
+            # Tool windows that stay open (the GIF maker's strip, say) are not prompts.
+            if not no and not english:
+                continue
             res.check(bool(no), f"the save prompt speaks Chinese: {names}")
             if no:
                 des.click_at(*centre(no[0]))
