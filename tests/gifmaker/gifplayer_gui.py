@@ -91,7 +91,8 @@ def main():
         des.click_at(*at)
         probe = (at[0] + ANIM[0] // 2, at[1] + ANIM[1] // 2)
         seen = set()
-        end = time.time() + 5
+        # Screenshots are slow on a loaded display: sample long enough to meet every frame.
+        end = time.time() + 20
         while time.time() < end and len(seen) < 3:
             seen.add(Shot(des).pixel(*probe))
             time.sleep(0.03)

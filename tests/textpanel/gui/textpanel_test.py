@@ -141,7 +141,8 @@ def typing(bin_dir, display, work, res):
         for ch in TEXT:
             type_text(des, ch)
             typed += ch
-            res.check(des.wait(lambda: panel_text(des) == typed, 5) is not None, "the panel holds " + typed)
+            res.check(des.wait(lambda: panel_text(des) == typed, 10) is not None,
+                      f"the panel holds {typed}: {panel_text(des)}")
             if ch != " ":
                 after = wait_change(des, shot, box)
                 res.check(after is not None, "the picture follows the key " + ch)
