@@ -814,7 +814,7 @@ void CTextInputDlg::OnCharHook(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
     if (key == WXK_LEFT || key == WXK_RIGHT || key == WXK_UP || key == WXK_DOWN) {
-        if (CTesvanView* view = BoundView()) {
+        if (BoundView()) {
             wxKeyEvent forwarded(event);
             forwarded.SetEventType(wxEVT_KEY_DOWN);
             CallAfter([this, forwarded]() mutable {

@@ -64,6 +64,11 @@ def save_and_undo(des, res, folder, picture):
         res.check(des.wait(lambda: os.path.exists(saved) and identify(saved).startswith("JPEG 200x150"), 10)
                   is not None, f"Enter writes a JPEG: {identify(saved) if os.path.exists(saved) else 'none'}")
         res.check(not [f for f in os.listdir(folder) if f.endswith(".bmp")], "no BMP is written")
+        # A JPEG written then offers its options; Esc keeps the file as written.
+        options = des.wait(lambda: [d for d in des.dialogs() if d.name == "保存设置"], 10)
+        res.check(options is not None, "the JPEG options follow the save")
+        if options:
+            escape_dialog(des)
         res.check(des.wait(lambda: "Tesvan_comhalves" in des.tabs(), 5) is not None, f"the tab follows: {des.tabs()}")
 
 

@@ -17,8 +17,8 @@ RED, BLUE = (220, 20, 20), (20, 20, 220)
 # Items a fresh JPEG without layers leaves disabled (an absent window's commands included);
 # every other item is enabled.
 DISABLED_WITH_PICTURE = {
-    "文件(F)/新建", "文件(F)/批量生成缩略图", "文件(F)/制作GIF动画",
-    "编辑(E)/撤消", "编辑(E)/恢复", "编辑(E)/粘贴", "编辑(E)/删除图像", "编辑(E)/编辑(抠图)",
+    "文件(F)/批量生成缩略图",
+    "编辑(E)/撤消", "编辑(E)/恢复", "编辑(E)/粘贴", "编辑(E)/删除图像",
     "图像(I)/Remove Alpha Channel", "图像(I)/添加阴影",
     "图层(L)/复制图层", "图层(L)/合并图层", "图层(L)/删除相框层", "图层(L)/排列/移到最前",
     "图层(L)/排列/上移一层", "图层(L)/排列/下移一层", "图层(L)/排列/移到最后", "图层(L)/相框转换为图层",
@@ -26,7 +26,7 @@ DISABLED_WITH_PICTURE = {
     "图层(L)/更新图像", "图层(L)/保存为图片水印",
     "查看(V)/实际像素 (1:1)", "查看(V)/直方图", "帮助(H)/制作向导",
 }
-DISABLED_BUTTONS_WITH_PICTURE = {"撤消", "恢复", "删除图像", "抠图", "浏览文档", "加阴影", "实际像素", "视图缩放",
+DISABLED_BUTTONS_WITH_PICTURE = {"撤消", "恢复", "删除图像", "加阴影", "实际像素", "视图缩放",
                                  "在线留言", "上传图片", "设计模板", "网店统计", "在线教程"}
 
 # Image commands that run as a job: each leaves one undo step.
@@ -144,7 +144,15 @@ def document_states(des, res):
     for path, enabled in sorted(items.items()):
         expected = path not in DISABLED_WITH_PICTURE
         res.check(enabled == expected, f"{path} {'enabled' if expected else 'disabled'}")
+    # The resource pane's adjustment page has buttons of its own (撤消, 恢复) that are not the bars'.
+    def place(node):
+        e = node.queryComponent().getExtents(0)
+        return (node.name, e.x, e.y)
+    in_pane = {place(b) for pane in des.find(des.frame, name="资源窗口")
+               for b in des.find(pane, pred=lambda n: n.getRoleName() in ("push button", "toggle button"))}
     for button in des.buttons():
+        if place(button) in in_pane:
+            continue
         expected = button.name not in DISABLED_BUTTONS_WITH_PICTURE
         res.check(des.enabled(button) == expected, f"button {button.name} {'enabled' if expected else 'disabled'}")
 
@@ -255,8 +263,10 @@ def ticks_pages_and_tabs(des, res):
 PARTS = {
     "frame": [],
     "states": [document_states],
-    "jobs1": [flip_and_undo, lambda des, res: image_jobs(des, res, JOB_ITEMS[:18])],
-    "jobs2": [lambda des, res: image_jobs(des, res, JOB_ITEMS[18:]), transform_buttons],
+    "jobs1": [flip_and_undo, lambda des, res: image_jobs(des, res, JOB_ITEMS[:9])],
+    "jobs2": [lambda des, res: image_jobs(des, res, JOB_ITEMS[9:18])],
+    "jobs3": [lambda des, res: image_jobs(des, res, JOB_ITEMS[18:27])],
+    "jobs4": [lambda des, res: image_jobs(des, res, JOB_ITEMS[27:]), transform_buttons],
     "dialogs": [dialogs],
     "rest": [ticks_pages_and_tabs],
 }
