@@ -314,7 +314,7 @@ void CIEView::OnBeforeNavigate2(wxWebViewEvent& event)
     if (!IsReporting())
         return;
     std::string address = ToLowerAscii(Utf8(event.GetURL()));
-    if (!IsDownloadLink(address)) {
+    if (!IsDownloadLink(address) || !IsSiteAddress(address, SiteHosts::GetWebHost())) {
         m_pFrame->SetAddressText(GetLocationURL());
         return;
     }
@@ -382,7 +382,7 @@ void CIEView::OnDocumentComplete(wxWebViewEvent& event)
     if (!IsReporting())
         return;
     std::string address = ToLowerAscii(Utf8(event.GetURL()));
-    if (IsDesignerPage(address)) {
+    if (IsDesignerPage(address) && IsSiteAddress(address, SiteHosts::GetWebHost())) {
         m_pBrowser->RunScriptAsync(kDocumentHtmlScript, reinterpret_cast<void*>(kScrapeDesigner));
         return;
     }

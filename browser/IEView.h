@@ -80,6 +80,9 @@ public:
     // "ac=down" after the first character.
     static bool IsDownloadLink(const std::string& lowerAddress);
     static bool IsDesignerPage(const std::string& lowerAddress);
+    // Whether the address's host (with its port) is the site's web host: only the maker's site
+    // may hand an archive or switch on designer mode.
+    static bool IsSiteAddress(const std::string& lowerAddress, const std::string& webHost);
     static bool IsAlbumPage(const std::string& lowerAddress, const std::string& webHost);
     static std::string ToLowerAscii(std::string text);
     // A response the page cannot show, or one that asks to be saved as a file.

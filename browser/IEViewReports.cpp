@@ -138,6 +138,19 @@ bool CIEView::IsDesignerPage(const std::string& lowerAddress)
     return at != std::string::npos && at > 0;
 }
 
+bool CIEView::IsSiteAddress(const std::string& lowerAddress, const std::string& webHost)
+{
+    size_t scheme = lowerAddress.find("://");
+    if (scheme == std::string::npos || webHost.empty())
+        return false;
+    size_t start = scheme + 3;
+    size_t end = lowerAddress.find_first_of("/?#", start);
+    std::string authority = lowerAddress.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (size_t at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    return authority == ToLowerAscii(webHost);
+}
+
 bool CIEView::IsAlbumPage(const std::string& lowerAddress, const std::string& webHost)
 {
     return lowerAddress.find("http://" + ToLowerAscii(webHost) + "/qsqs/home/space.php?do=album&id=")

@@ -1,10 +1,17 @@
-// The editor over a web view: the page is read and changed through scripts run in it.
+// The editor over a WebKit view. Pages show with their own scripts switched off; our script
+// module (EditorBridge) is injected into each of them and does the document work through
+// CDomDocument. Design mode is a property of the loads: while it is on, every page the view
+// loads comes up editable, as the document of the original control kept it across loads.
 #include "CHtmlEditor.h"
 
 #include "CPupuDlg.h"
+#include "EditorBridge.h"
+#include "SafeSave.h"
 #include "TemplateText.h"
 
-#include <cstdio>
+#include <webkit2/webkit2.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/webview.h>
@@ -18,7 +25,9 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-constexpr const char* kStartPage = "<html><head></head><body><div></div></body></html>";
+constexpr const char* kStartPage =
+    "<HTML><HEAD><META http-equiv=MSThemeCompatible content=%s></HEAD><BODY><DIV></DIV></BODY></HTML>";
+constexpr const char* kMessageHandler = "pupu";
 
 // MSHTML command numbers and the names the web engine gives the same commands.
 const char* CommandName(int id)
@@ -27,6 +36,7 @@ const char* CommandName(int id)
     case IDM_COPY: return "copy";
     case IDM_CUT: return "cut";
     case IDM_FONTNAME: return "fontName";
+    case IDM_FONTSIZE: return "fontSize";
     case IDM_PASTE: return "paste";
     case IDM_UNDO: return "undo";
     case IDM_BACKCOLOR: return "backColor";
@@ -38,43 +48,12 @@ const char* CommandName(int id)
     case IDM_JUSTIFYRIGHT: return "justifyRight";
     case IDM_UNDERLINE: return "underline";
     case IDM_HYPERLINK: return "createLink";
+    case IDM_HORIZONTALLINE: return "insertHorizontalRule";
     default: return nullptr;
     }
 }
 
-std::string FileUrlOfFolder(const std::string& folder)
-{
-    return TemplateText::FolderFileAddress(folder);
-}
-
 } // namespace
-
-std::string JsString(const std::string& text)
-{
-    std::string out = "\"";
-    for (size_t i = 0; i < text.size(); i++) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        }
-        else if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        }
-        else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            // Line and paragraph separators end a string literal in older engines.
-            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-        }
-        else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
 
 bool CHtmlEditor::CreateFromPlaceholder(wxWindow* placeholder, wxWindow* owner, bool bodyOnly, bool themed)
 {
@@ -87,15 +66,38 @@ bool CHtmlEditor::CreateFromPlaceholder(wxWindow* placeholder, wxWindow* owner, 
     placeholder->Hide();
     if (!Create(placeholder->GetParent(), wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE))
         return false;
-    m_pSource = new wxTextCtrl(this, 55553, wxEmptyString, wxPoint(0, 0), rect.GetSize(),
-                               wxTE_MULTILINE | wxTE_DONTWRAP | wxBORDER_SUNKEN);
+    m_pSource = new wxTextCtrl(this, IDC_EDITOR_SOURCE, wxEmptyString, wxPoint(0, 0), rect.GetSize(),
+                               wxTE_MULTILINE | wxTE_DONTWRAP | wxTE_PROCESS_ENTER | wxBORDER_SUNKEN);
+    m_pSource->SetFont(wxFont(wxFontInfo(wxSize(0, 14)).FaceName(wxString::FromUTF8("宋体"))));
     m_pSource->Hide();
-    m_pView = wxWebView::New(this, 55554, "about:blank", wxPoint(0, 0), rect.GetSize());
+    m_bThemed = themed;
+    m_pView = wxWebView::New(this, IDC_EDITOR_VIEW, "about:blank", wxPoint(0, 0), rect.GetSize());
     if (!m_pView)
         return false;
-    m_pView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlEditor::OnLoaded, this);
+    m_pView->SetName("DHtmlEditor");
+    // Templates come from downloaded archives: their scripts never run here.
+    auto* web = static_cast<WebKitWebView*>(m_pView->GetNativeBackend());
+    WebKitSettings* settings = webkit_web_view_get_settings(web);
+    g_object_set(settings, "enable-javascript-markup", FALSE, "javascript-can-access-clipboard", TRUE, nullptr);
     m_pView->EnableContextMenu(false);
+    m_pView->AddScriptMessageHandler(kMessageHandler);
+    m_pView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlEditor::OnScriptMessage, this);
+    m_pView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlEditor::OnLoaded, this);
+    SetDesignScripts(false);
+    m_doc.Bind(m_pView);
+    // The blank page may have completed before the handlers were bound: load it once more so
+    // its completion is seen.
+    m_pView->LoadURL("about:blank");
     return true;
+}
+
+void CHtmlEditor::SetDesignScripts(bool design)
+{
+    m_bDesignScripts = design;
+    m_pView->RemoveAllUserScripts();
+    m_pView->AddUserScript(kEditorBridgeScript, wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+    if (design)
+        m_pView->AddUserScript(kDesignModeScript, wxWEBVIEW_INJECT_AT_DOCUMENT_END);
 }
 
 void CHtmlEditor::OnSize(wxSizeEvent& event)
@@ -129,32 +131,25 @@ void CHtmlEditor::Notify(int code, bool post)
     }
 }
 
-bool CHtmlEditor::RunScript(const std::string& script, std::string* result)
+void CHtmlEditor::LoadWholePage(const std::string& html)
 {
-    if (!m_pView)
-        return false;
-    wxString output;
-    if (!m_pView->RunScript(wxString::FromUTF8(script), &output))
-        return false;
-    if (result)
-        *result = output.utf8_string();
-    return true;
+    std::string base = m_strBase.empty() ? "about:blank" : TemplateText::FolderFileAddress(m_strBase);
+    m_pView->SetPage(wxString::FromUTF8(html), wxString::FromUTF8(base));
+    StartTimer(IDT_EDITOR_DOC_READY, 100);
 }
 
-// The first completion turns on design mode and loads the start page; a real page starts the
+// The first completion turns design mode on and loads the start page; a real page starts the
 // page scan (main dialog's editor) or the hand-over to the text dialog.
 void CHtmlEditor::OnLoaded(wxWebViewEvent& event)
 {
     std::string url = event.GetURL().utf8_string();
-    StartTimer(IDT_EDITOR_DOC_READY, 100);
     if (!m_bDesignInitialised) {
         m_bDesignInitialised = true;
-        if (m_nOwnerId != 102) {
-            m_bDesignMode = true;
-            m_pView->SetEditable(true);
-            m_pView->SetPage(kStartPage, "about:blank");
-            return;
-        }
+        SetDesignScripts(true);
+        char page[160];
+        std::snprintf(page, sizeof page, kStartPage, m_bThemed ? "yes" : "no");
+        m_strBase.clear();
+        LoadWholePage(page);
     }
     if (url.find("about:blank") != std::string::npos)
         return;
@@ -167,17 +162,70 @@ void CHtmlEditor::OnLoaded(wxWebViewEvent& event)
     }
 }
 
-bool CHtmlEditor::IsReady()
+void CHtmlEditor::OnScriptMessage(wxWebViewEvent& event)
 {
-    std::string state;
-    return !m_pView->IsBusy() && RunScript("document.body ? 'yes' : 'no'", &state) && state == "yes";
+    OnPageMessage(event.GetString().utf8_string());
+}
+
+// Page events may arrive while a call into the page waits for its answer: they are taken up
+// once that call has returned.
+void CHtmlEditor::OnPageMessage(const std::string& message)
+{
+    if (CDomDocument::InCall()) {
+        std::weak_ptr<bool> alive = m_alive;
+        CDomDocument::RunOutsideCalls([this, alive, message] {
+            if (!alive.expired())
+                OnPageMessage(message);
+        });
+        return;
+    }
+    if (message == "ui")
+        Notify(HEN_UI_CHANGED, true);
+    else if (message == "blur")
+        Notify(HEN_LOST_FOCUS, false);
+    else if (message == "paste")
+        StartTimer(IDT_EDITOR_DOC_READY, 100);
+    else if (message.size() == 5 && message.compare(0, 4, "key:") == 0 && !m_bSourceView)
+        OnShortcut(message[4]);
+}
+
+void CHtmlEditor::OnShortcut(char key)
+{
+    switch (key) {
+    case 'H':
+        ExecCommand(IDM_HORIZONTALLINE);
+        break;
+    case 'O':
+        ShowError(m_doc.InsertColumnAtCursor(true));
+        break;
+    case 'R':
+        ShowError(m_doc.InsertRowAtCursor(true));
+        break;
+    case 'S':
+        SaveToFile();
+        break;
+    case 'T':
+        m_doc.InsertTable(2, 2);
+        break;
+    default:
+        break;
+    }
+}
+
+void CHtmlEditor::ShowError(const std::string& text)
+{
+    if (!text.empty())
+        wxMessageBox(wxString::FromUTF8(text), "Error", wxOK | wxICON_ERROR, GetParent());
 }
 
 void CHtmlEditor::OnTimer(wxTimerEvent& event)
 {
+    // The timers keep running; a tick that comes during a call into the page is skipped.
+    if (CDomDocument::InCall())
+        return;
     switch (event.GetId()) {
     case IDT_EDITOR_DOC_READY:
-        if (!IsReady())
+        if (m_pView->IsBusy() || !m_doc.IsReady())
             return;
         m_docReady.Stop();
         if (m_bPendingBody) {
@@ -192,7 +240,7 @@ void CHtmlEditor::OnTimer(wxTimerEvent& event)
         Notify(HEN_DOCUMENT_READY, true);
         break;
     case IDT_EDITOR_SCAN_PAGE:
-        if (!IsReady())
+        if (m_pView->IsBusy() || !m_doc.IsReady())
             return;
         m_scanPage.Stop();
         ScanPage();
@@ -206,21 +254,44 @@ void CHtmlEditor::OnTimer(wxTimerEvent& event)
     }
 }
 
+void CHtmlEditor::CleanHtml()
+{
+    std::string report = m_doc.CleanHtml();
+    Notify(HEN_HTML_CLEANED, false);
+    if (!report.empty())
+        wxMessageBox(wxString::FromUTF8("The following tags have been removed as the Editor does not support them:\n" +
+                                        report),
+                     "Unsupported Tags", wxOK | wxICON_WARNING, GetParent());
+}
+
 void CHtmlEditor::SetViewMode(bool sourceView, bool designMode)
 {
     if (sourceView != m_bSourceView) {
         m_bSourceView = sourceView;
         if (sourceView) {
-            std::string html = GetHtml(!m_bBodyOnly);
-            m_pSource->SetValue(wxString::FromUTF8(TemplateText::ReplaceAllNoCase(html, "<br>", "\n<br>")));
+            CleanHtml();
+            std::string html = m_bBodyOnly ? m_doc.GetBodyHtml() : m_doc.GetPageHtml();
+            m_pSource->SetValue(wxString::FromUTF8(TemplateText::ReplaceAll(html, "<br>", "\n<br>")));
         }
         else {
-            SetHtml(!m_bBodyOnly, m_pSource->GetValue().utf8_string(), m_strBase);
+            std::string text = m_pSource->GetValue().utf8_string();
+            if (m_bBodyOnly) {
+                m_doc.SetBodyHtml(text);
+                CleanHtml();
+            }
+            else {
+                LoadWholePage(text);
+            }
         }
     }
-    else if (!sourceView && designMode != m_bDesignMode) {
-        m_bDesignMode = designMode;
-        m_pView->SetEditable(designMode);
+    else if (!sourceView && m_doc.IsDesignMode() != designMode) {
+        std::string html = m_doc.GetPageHtml();
+        SetDesignScripts(designMode);
+        LoadWholePage(html);
+    }
+    else if (!sourceView && m_bDesignScripts != designMode) {
+        // A page still loading takes the mode asked for.
+        SetDesignScripts(designMode);
     }
     ShowEditor(m_bVisible);
     Notify(HEN_UI_CHANGED, true);
@@ -248,53 +319,44 @@ bool CHtmlEditor::NavigateTo(const std::string& address)
 
 std::string CHtmlEditor::GetHtml(bool wholePage)
 {
-    std::string html;
-    if (wholePage)
-        RunScript("document.documentElement ? document.documentElement.outerHTML : ''", &html);
-    else
-        RunScript("(function(){var b=document.body;if(!b)return '';if(!b.innerHTML)b.innerHTML='<div></div>';"
-                  "return b.innerHTML;})()", &html);
-    return html;
+    return wholePage ? m_doc.GetPageHtml() : m_doc.GetBodyHtml();
 }
 
 void CHtmlEditor::SetHtml(bool wholePage, const std::string& html, const std::string& baseFolder)
 {
     if (wholePage) {
         m_strBase = baseFolder;
-        std::string base = baseFolder.empty() ? "about:blank" : FileUrlOfFolder(baseFolder);
-        m_pView->SetPage(wxString::FromUTF8(html), wxString::FromUTF8(base));
-        StartTimer(IDT_EDITOR_DOC_READY, 100);
+        LoadWholePage(html);
         return;
     }
-    if (!IsReady()) {
+    if (!m_bDesignInitialised || m_pView->IsBusy() || !m_doc.IsReady()) {
         // The start page is still loading: the body follows once it is there.
         m_strPendingBody = html;
         m_bPendingBody = true;
-        StartTimer(IDT_EDITOR_DOC_READY, 100);
+        if (m_bDesignInitialised)
+            StartTimer(IDT_EDITOR_DOC_READY, 100);
         return;
     }
-    RunScript("document.body.innerHTML=" + JsString(html) + ";'ok'");
-    Notify(HEN_HTML_CLEANED, false);
+    m_doc.SetBodyHtml(html);
+    CleanHtml();
 }
 
-// Rebuilds the owner's record lists from the page's IMG and SPAN elements.
+// Rebuilds the owner's record lists from the page's IMG and SPAN elements. The list of
+// superseded pictures belongs to the template and stays.
 void CHtmlEditor::ScanPage()
 {
     auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
     if (!owner)
         return;
     std::string result;
-    if (!RunScript("(function(){var r=[];var im=document.getElementsByTagName('img');"
-                   "for(var i=0;i<im.length;i++){var p=im[i].parentElement;r.push('I'+(p?p.outerHTML:''));}"
-                   "var sp=document.getElementsByTagName('span');"
-                   "for(var i=0;i<sp.length;i++){r.push('S'+sp[i].innerHTML);}return r.join('\\u0001');})()",
-                   &result))
+    if (!m_doc.Call("scan", {}, &result))
         return;
     m_strCodeBase.clear();
-    owner->ClearTemplateLists();
+    owner->m_arrPictures.clear();
+    owner->m_arrTexts.clear();
     int img = 0, span = 0;
     size_t pos = 0;
-    while (pos <= result.size() && !result.empty()) {
+    while (!result.empty()) {
         size_t end = result.find('\x01', pos);
         std::string item = result.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
         if (!item.empty() && item[0] == 'I') {
@@ -320,11 +382,8 @@ bool CHtmlEditor::UpdatePicture(int imgIndex, int recordIndex)
     auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
     if (!owner || recordIndex < 0 || size_t(recordIndex) >= owner->m_arrPictures.size() || imgIndex < 0)
         return false;
-    std::string parent;
-    std::string find = "(function(){var im=document.getElementsByTagName('img');if(" + std::to_string(imgIndex) +
-                       ">=im.length)return '';var p=im[" + std::to_string(imgIndex) +
-                       "].parentElement;return p?p.outerHTML:'';})()";
-    if (!RunScript(find, &parent) || parent.empty() || TemplateText::SplitLink(parent).empty())
+    std::string parent = m_doc.Text("imgParent", {imgIndex});
+    if (parent.empty() || TemplateText::SplitLink(parent).empty())
         return false;
     const IMG_STU& record = *owner->m_arrPictures[size_t(recordIndex)];
     auto html = TemplateText::RewrittenPictureHtml(record, owner->m_strTemplateFolder);
@@ -333,8 +392,7 @@ bool CHtmlEditor::UpdatePicture(int imgIndex, int recordIndex)
     std::string name = TemplateText::SupersededName(record);
     if (!name.empty())
         owner->AddSuperseded(name);
-    return RunScript("(function(){var p=document.getElementsByTagName('img')[" + std::to_string(imgIndex) +
-                     "].parentElement;p.outerHTML=" + JsString(*html) + ";return 'ok';})()");
+    return m_doc.Flag("setImgParent", {imgIndex, *html});
 }
 
 void CHtmlEditor::ApplyPictureChanges()
@@ -342,19 +400,14 @@ void CHtmlEditor::ApplyPictureChanges()
     auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
     if (!owner)
         return;
-    std::string count;
-    RunScript("String(document.getElementsByTagName('img').length)", &count);
-    int images = std::atoi(count.c_str());
+    int images = std::atoi(m_doc.Text("count", {std::string("IMG")}).c_str());
     size_t r = 0;
     for (int i = 0; i < images && r < owner->m_arrPictures.size(); i++) {
-        std::string parent;
-        RunScript("(function(){var p=document.getElementsByTagName('img')[" + std::to_string(i) +
-                      "].parentElement;return p?p.outerHTML:'';})()", &parent);
+        std::string parent = m_doc.Text("imgParent", {i});
         if (parent.empty() || TemplateText::SplitLink(parent).empty())
             continue;
         if (auto html = TemplateText::RewrittenPictureHtml(*owner->m_arrPictures[r], owner->m_strTemplateFolder))
-            RunScript("(function(){var p=document.getElementsByTagName('img')[" + std::to_string(i) +
-                      "].parentElement;p.outerHTML=" + JsString(*html) + ";return 'ok';})()");
+            m_doc.Flag("setImgParent", {i, *html});
         r++;
     }
 }
@@ -368,11 +421,7 @@ bool CHtmlEditor::UpdateText(int spanIndex, int recordIndex)
     const TEXT_STU& record = *owner->m_arrTexts[size_t(recordIndex)];
     if (record.m_strOldText.empty())
         return false;
-    std::string done;
-    RunScript("(function(){var s=document.getElementsByTagName('span');if(" + std::to_string(spanIndex) +
-                  ">=s.length)return 'no';s[" + std::to_string(spanIndex) + "].innerHTML=" +
-                  JsString(record.m_strNewText) + ";return 'ok';})()", &done);
-    return done == "ok";
+    return m_doc.Flag("setSpanHtml", {spanIndex, record.m_strNewText});
 }
 
 void CHtmlEditor::ApplyTextChanges()
@@ -380,103 +429,105 @@ void CHtmlEditor::ApplyTextChanges()
     auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
     if (!owner)
         return;
-    std::string count;
-    RunScript("String(document.getElementsByTagName('span').length)", &count);
-    if (size_t(std::atoi(count.c_str())) != owner->m_arrTexts.size())
+    int spans = std::atoi(m_doc.Text("count", {std::string("SPAN")}).c_str());
+    if (size_t(spans) != owner->m_arrTexts.size())
         return;
     for (size_t i = 0; i < owner->m_arrTexts.size(); i++) {
         const TEXT_STU& record = *owner->m_arrTexts[i];
-        if (record.m_strOldText.empty())
+        if (record.m_strOldText.empty() || m_doc.Text("spanHtml", {int(i)}).empty())
             continue;
-        RunScript("(function(){var s=document.getElementsByTagName('span')[" + std::to_string(i) +
-                  "];if(s.innerHTML)s.innerHTML=" + JsString(record.m_strNewText) + ";return 'ok';})()");
+        m_doc.Flag("setSpanHtml", {int(i), record.m_strNewText});
     }
 }
 
 bool CHtmlEditor::ExecCommand(int id, const std::string& argument)
 {
-    std::string done;
     if (id == IDM_FONTSIZE_PX) {
         int px = std::atoi(argument.c_str());
-        if (px <= 0)
-            return false;
-        RunScript("(function(){if(!document.execCommand('fontSize',false,'7'))return 'no';"
-                  "var f=document.querySelectorAll('font[size]');for(var i=0;i<f.length;i++){"
-                  "f[i].removeAttribute('size');f[i].style.fontSize='" + std::to_string(px) + "px';}return 'ok';})()",
-                  &done);
-        return done == "ok";
+        return px > 0 && m_doc.SetFontSize(px);
     }
+    if (id == IDM_SAVEAS)
+        return SaveToFile();
     const char* name = CommandName(id);
     if (!name)
         return false;
     std::string value = argument;
     if (id == IDM_HYPERLINK) {
-        wxString url = wxGetTextFromUser("URL:", "修改链接", "http://", this);
+        wxString url = wxGetTextFromUser("URL:", wxString::FromUTF8("修改链接"), "http://", this);
         if (url.empty())
             return false;
         value = url.utf8_string();
     }
-    RunScript(std::string("document.execCommand('") + name + "',false," + JsString(value) + ")?'ok':'no'", &done);
-    return done == "ok";
+    bool done = m_doc.ExecCommand(name, value);
+    if (done && id == IDM_PASTE)
+        StartTimer(IDT_EDITOR_DOC_READY, 100);
+    return done;
 }
 
 int CHtmlEditor::QueryCommandLatched(int id)
 {
-    if (id == IDM_BROWSEMODE)
-        return m_bDesignMode ? 0 : OLECMDF_LATCHED;
-    if (id == IDM_EDITMODE)
-        return m_bDesignMode ? OLECMDF_LATCHED : 0;
     if (id == IDM_VIEWSOURCE)
         return m_bSourceView ? OLECMDF_LATCHED : 0;
+    bool design = m_doc.IsDesignMode();
+    if (id == IDM_BROWSEMODE)
+        return design ? 0 : OLECMDF_LATCHED;
+    if (id == IDM_EDITMODE)
+        return design ? OLECMDF_LATCHED : 0;
     const char* name = CommandName(id);
-    if (!name || !m_bDesignMode)
+    if (!name || !design)
         return 0;
-    std::string state;
-    RunScript(std::string("document.queryCommandState('") + name + "')?'1':'0'", &state);
-    return state == "1" ? OLECMDF_LATCHED : 0;
+    return m_doc.QueryState(name) ? OLECMDF_LATCHED : 0;
 }
 
 bool CHtmlEditor::QueryCommandValue(int id, std::string& value)
 {
     value.clear();
-    if (id == IDM_FONTSIZE_PX)
-        return RunScript("(function(){var s=window.getSelection();var n=s&&s.anchorNode;if(!n)return '';"
-                         "if(n.nodeType!=1)n=n.parentElement;return n?String(parseInt(getComputedStyle(n).fontSize)):'';})()",
-                         &value) && !value.empty();
+    if (id == IDM_FONTSIZE_PX) {
+        int px = m_doc.GetFontSize();
+        if (px > 0)
+            value = std::to_string(px);
+        return px > 0;
+    }
     const char* name = CommandName(id);
     if (!name)
         return false;
-    return RunScript(std::string("String(document.queryCommandValue('") + name + "'))", &value) && !value.empty();
+    value = m_doc.QueryValue(name);
+    return !value.empty();
 }
 
-int CHtmlEditor::GetEditMode() const
+int CHtmlEditor::GetEditMode()
 {
     if (m_bSourceView)
         return IDM_VIEWSOURCE;
-    return m_bDesignMode ? IDM_EDITMODE : IDM_BROWSEMODE;
+    return m_doc.IsDesignMode() ? IDM_EDITMODE : IDM_BROWSEMODE;
+}
+
+// The page as it stands, to a file the user names ("in.htm" offered).
+bool CHtmlEditor::SaveToFile()
+{
+    wxFileDialog dialog(GetParent(), wxString::FromUTF8("另存为"), wxEmptyString, "in.htm",
+                        "HTML (*.htm;*.html)|*.htm;*.html|*.*|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    std::string html = GetHtml(true);
+    CSafeSave save(dialog.GetPath().utf8_string());
+    bool saved = !html.empty() && save.IsOpen() && save.Write(html.data(), html.size()) && save.Commit();
+    if (!saved)
+        wxMessageBox("Error saving the file", "Error", wxOK | wxICON_ERROR, GetParent());
+    return saved;
 }
 
 bool CHtmlEditor::SetStyleRule(const std::string& selector, const std::string& property, const std::string& value)
 {
-    std::string done;
-    RunScript("(function(){var s=document.getElementById('pupu-rules');if(!s){s=document.createElement('style');"
-              "s.id='pupu-rules';(document.head||document.documentElement).appendChild(s);}"
-              "s.sheet.insertRule(" + JsString(selector + "{" + property + ":" + value + "}") +
-              ",s.sheet.cssRules.length);return 'ok';})()", &done);
-    return done == "ok";
+    return m_doc.SetStyleRule(selector, property, value);
 }
 
 bool CHtmlEditor::SetBodyAttribute(const std::string& name, const std::string& value)
 {
-    std::string done;
-    RunScript("(function(){if(!document.body)return 'no';document.body.setAttribute(" + JsString(name) + "," +
-              JsString(value) + ");return 'ok';})()", &done);
-    return done == "ok";
+    return m_doc.SetBodyAttribute(name, value);
 }
 
 bool CHtmlEditor::HasSelectedElement()
 {
-    std::string state;
-    RunScript("(function(){var s=window.getSelection();return s&&s.rangeCount&&!s.isCollapsed?'1':'0';})()", &state);
-    return state == "1";
+    return m_doc.HasSelectedElement();
 }

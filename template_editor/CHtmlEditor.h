@@ -1,9 +1,12 @@
-// The HTML editing control of the template editor, for now a plain web view with a source pane
-// behind the operations its owners call: loading and reading the page, switching views and
-// design mode, the page scan that builds the owner's picture and text records, writing
-// changed records back, and the editing commands of the text dialog.
+// The HTML editing control of the template editor: a web view whose page is edited in place
+// (design mode) paired with a plain-text source pane over the same rectangle. Page scripts of
+// the documents it shows never run; our own script module does the document work (CDomDocument)
+// and reports the page's keys, focus, paste and selection changes back here.
 #pragma once
 
+#include "CDomDocument.h"
+
+#include <memory>
 #include <string>
 #include <wx/panel.h>
 #include <wx/timer.h>
@@ -27,12 +30,14 @@ enum {
     IDT_EDITOR_SCAN_PAGE = 5007,
     IDT_EDITOR_TEXT_READY = 5008,
 };
-// The editing commands the text dialog issues (MSHTML numbers) and the pixel size of our own.
+enum { IDC_EDITOR_SOURCE = 55553, IDC_EDITOR_VIEW = 55554 };
+// The editing commands by their MSHTML numbers, and the pixel size of our own.
 enum {
-    IDM_COPY = 15, IDM_CUT = 16, IDM_FONTNAME = 18, IDM_PASTE = 26, IDM_UNDO = 43,
+    IDM_COPY = 15, IDM_CUT = 16, IDM_FONTNAME = 18, IDM_FONTSIZE = 19, IDM_PASTE = 26, IDM_UNDO = 43,
     IDM_BACKCOLOR = 51, IDM_BOLD = 52, IDM_FORECOLOR = 55, IDM_ITALIC = 56, IDM_JUSTIFYCENTER = 57,
-    IDM_JUSTIFYLEFT = 59, IDM_JUSTIFYRIGHT = 60, IDM_UNDERLINE = 63, IDM_HYPERLINK = 2124,
-    IDM_BROWSEMODE = 2126, IDM_EDITMODE = 2127, IDM_VIEWSOURCE = 2139, IDM_FONTSIZE_PX = 5005,
+    IDM_JUSTIFYLEFT = 59, IDM_JUSTIFYRIGHT = 60, IDM_UNDERLINE = 63, IDM_SAVEAS = 71, IDM_HYPERLINK = 2124,
+    IDM_BROWSEMODE = 2126, IDM_EDITMODE = 2127, IDM_VIEWSOURCE = 2139, IDM_HORIZONTALLINE = 2150,
+    IDM_FONTSIZE_PX = 5005,
 };
 constexpr int OLECMDF_LATCHED = 4;
 
@@ -49,6 +54,8 @@ public:
     // A whole page is shown with `baseFolder` (a folder path) as the base of its addresses.
     void SetHtml(bool wholePage, const std::string& html, const std::string& baseFolder = {});
     void StartPageScan() { StartTimer(IDT_EDITOR_SCAN_PAGE, 500); }
+    CDomDocument& GetDocument() { return m_doc; }
+    bool IsSourceView() const { return m_bSourceView; }
 
     bool UpdatePicture(int imgIndex, int recordIndex);
     void ApplyPictureChanges();
@@ -58,7 +65,8 @@ public:
     bool ExecCommand(int id, const std::string& argument = {});
     int QueryCommandLatched(int id);
     bool QueryCommandValue(int id, std::string& value);
-    int GetEditMode() const;
+    int GetEditMode();
+    bool SaveToFile();
     // The page's style rule and body attributes the text dialog installs.
     bool SetStyleRule(const std::string& selector, const std::string& property, const std::string& value);
     bool SetBodyAttribute(const std::string& name, const std::string& value);
@@ -69,32 +77,37 @@ public:
 
 private:
     void OnLoaded(wxWebViewEvent& event);
+    void OnScriptMessage(wxWebViewEvent& event);
+    void OnPageMessage(const std::string& message);
     void OnTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     void StartTimer(int id, int ms);
     void Notify(int code, bool post);
-    bool RunScript(const std::string& script, std::string* result = nullptr);
+    void LoadWholePage(const std::string& html);
+    void SetDesignScripts(bool design);
+    void CleanHtml();
+    void OnShortcut(char key);
+    void ShowError(const std::string& text);
     void ScanPage();
-    bool IsReady();
 
     wxWebView* m_pView = nullptr;
     wxTextCtrl* m_pSource = nullptr;
     wxWindow* m_pOwner = nullptr;
+    CDomDocument m_doc;
     wxTimer m_docReady{this, IDT_EDITOR_DOC_READY};
     wxTimer m_scanPage{this, IDT_EDITOR_SCAN_PAGE};
     wxTimer m_textReady{this, IDT_EDITOR_TEXT_READY};
     bool m_bSourceView = false;
     bool m_bVisible = true;
     bool m_bBodyOnly = false;
+    bool m_bThemed = true;
     bool m_bFirstReady = false;
     bool m_bDesignInitialised = false;
-    bool m_bDesignMode = false;
+    bool m_bDesignScripts = false;   // pages load in design mode
     std::string m_strBase;
     std::string m_strPendingBody;
     bool m_bPendingBody = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     wxDECLARE_EVENT_TABLE();
 };
-
-// A text as a JavaScript string literal.
-std::string JsString(const std::string& text);

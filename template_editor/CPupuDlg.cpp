@@ -36,6 +36,9 @@ wxBEGIN_EVENT_TABLE(CPupuDlg, wxDialog)
     EVT_BUTTON(IDC_BTN_GENERATE, CPupuDlg::OnGenerateCode)
     EVT_BUTTON(IDC_BTN_OPEN, CPupuDlg::OnOpenFile)
     EVT_BUTTON(IDC_BTN_SAVE, CPupuDlg::OnSaveTemplate)
+    EVT_BUTTON(IDC_BTN_SOURCE, CPupuDlg::OnSourceMode)
+    EVT_BUTTON(IDC_BTN_DESIGN, CPupuDlg::OnDesignMode)
+    EVT_BUTTON(IDC_BTN_BROWSE, CPupuDlg::OnBrowseMode)
     EVT_TIMER(wxID_ANY, CPupuDlg::OnTimer)
     EVT_SIZE(CPupuDlg::OnSize)
     EVT_PAINT(CPupuDlg::OnPaint)
@@ -67,6 +70,10 @@ CPupuDlg::CPupuDlg()
 
 CPupuDlg::~CPupuDlg()
 {
+    m_alive.reset();
+    m_pDownload.reset();
+    if (m_archiveWork.joinable())
+        m_archiveWork.join();
     *m_cancel = true;
     if (m_updateCheck.joinable())
         m_updateCheck.join();
@@ -84,6 +91,11 @@ void CPupuDlg::CreateControls()
     m_btnSave = new wxButton(this, IDC_BTN_SAVE, wxString::FromUTF8("保存模板"));
     m_btnSave->Hide();
     m_btnOpen->Hide();
+    const char* views[] = {"源码", "设计", "浏览"};
+    for (int i = 0; i < 3; i++) {
+        m_btnViews[i] = new wxButton(this, IDC_BTN_SOURCE + i, wxString::FromUTF8(views[i]));
+        m_btnViews[i]->Hide();
+    }
     const char* labels[] = {"1、选择模板", "2、修改图片", "3、修改文字", "4、上传图片", "5、生成代码"};
     const int ids[] = {IDC_BTN_CHOOSE, IDC_BTN_PICTURES, IDC_BTN_TEXTS, IDC_BTN_UPLOAD, IDC_BTN_GENERATE};
     for (int i = 0; i < 5; i++)
@@ -105,6 +117,8 @@ void CPupuDlg::PlaceControls()
     m_btnMakeTab->SetSize(RectOf(PupuLayout::MakeTab()));
     m_btnOpen->SetSize(RectOf(PupuLayout::OpenButton(client.x)));
     m_btnSave->SetSize(RectOf(PupuLayout::SaveButton(client.x)));
+    for (int i = 0; i < 3; i++)
+        m_btnViews[i]->SetSize(RectOf(PupuLayout::ViewButton(i)));
     for (int i = 0; i < 5; i++)
         m_btnSteps[i]->SetSize(RectOf(PupuLayout::WorkflowButton(i, client.x, client.y)));
     wxRect editor = RectOf(PupuLayout::EditorArea(client.x, client.y));
@@ -226,6 +240,7 @@ void CPupuDlg::OnUploadPictures(wxCommandEvent&)
     char page[160];
     std::snprintf(page, sizeof page, kUploadPage, m_nUploadIndex);
     ShowInBrowser(SiteHosts::GetWebRoot() + (page + 1));
+    m_uploadFind.Start(1000);
 }
 
 void CPupuDlg::OnGenerateCode(wxCommandEvent&)
@@ -303,6 +318,26 @@ void CPupuDlg::OnSaveTemplate(wxCommandEvent&)
         wxMessageBox(wxString::FromUTF8(error), "Error", wxOK | wxICON_ERROR, this);
 }
 
+void CPupuDlg::OnSourceMode(wxCommandEvent&)
+{
+    if (m_pEditor)
+        m_pEditor->SetViewMode(true, false);
+}
+
+void CPupuDlg::OnDesignMode(wxCommandEvent&)
+{
+    if (m_pEditor)
+        m_pEditor->SetViewMode(false, true);
+}
+
+void CPupuDlg::OnBrowseMode(wxCommandEvent&)
+{
+    if (!m_pEditor || m_strTemplatePath.empty())
+        return;
+    m_pEditor->SetViewMode(false, false);
+    m_pEditor->NavigateTo(m_strTemplatePath);
+}
+
 void CPupuDlg::ClearTemplateLists()
 {
     m_listSuperseded.clear();
@@ -357,6 +392,16 @@ void CPupuDlg::OnTimer(wxTimerEvent& event)
         m_timers[0].Stop();
         if (MayReloadFirstTemplate())
             OpenTemplate(m_strTemplatePath);
+        break;
+    case IDT_OPEN_FOUND:
+        m_timers[1].Stop();
+        OpenFoundTemplates(m_strFoundTemplates);
+        break;
+    case IDT_FIND_UPLOAD_DIALOG:
+        FindUploadDialog();
+        break;
+    case IDT_FILL_UPLOAD_DIALOG:
+        FillUploadDialog();
         break;
     case IDT_AFTER_UPLOAD:
         ShowMakeTab();

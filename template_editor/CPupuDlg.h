@@ -4,6 +4,7 @@
 #pragma once
 
 #include "EditRecords.h"
+#include "SiteArchive.h"
 
 #include <atomic>
 #include <memory>
@@ -41,6 +42,7 @@ enum {
 };
 enum {
     IDT_RELOAD_FIRST = 111, IDT_OPEN_FOUND = 168, IDT_AFTER_UPLOAD = 558, IDT_UPDATER = 777,
+    IDT_FIND_UPLOAD_DIALOG = 1688, IDT_FILL_UPLOAD_DIALOG = 1689,
 };
 
 class CPupuDlg : public wxDialog {
@@ -76,6 +78,8 @@ public:
     std::vector<std::shared_ptr<TEXT_STU>> m_arrTexts;
     std::vector<std::string> m_listSuperseded;
     int m_nUploadIndex = 0;
+    std::string m_strArchivePath;
+    std::string m_strFoundTemplates;   // the templates of the last archive, joined by ","
 
 private:
     void CreateControls();
@@ -88,6 +92,9 @@ private:
     void OnGenerateCode(wxCommandEvent& event);
     void OnOpenFile(wxCommandEvent& event);
     void OnSaveTemplate(wxCommandEvent& event);
+    void OnSourceMode(wxCommandEvent& event);
+    void OnDesignMode(wxCommandEvent& event);
+    void OnBrowseMode(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnPaint(wxPaintEvent& event);
@@ -102,11 +109,17 @@ private:
     void DecideUpdate();
     void ReadTemplateFile(const std::string& path);
     bool MayReloadFirstTemplate() const;
+    void FetchArchive(const std::string& address);
+    void UnpackAndScan(const SiteArchive::ArchivePlace& place);
+    void OpenFoundTemplates(const std::string& list);
+    void FindUploadDialog();
+    void FillUploadDialog();
 
     wxToggleButton* m_btnTemplateTab = nullptr;
     wxToggleButton* m_btnMakeTab = nullptr;
     wxButton* m_btnOpen = nullptr;
     wxButton* m_btnSave = nullptr;
+    wxButton* m_btnViews[3] = {};   // source, design, browse: shown in designer mode
     wxButton* m_btnSteps[5] = {};
     wxStaticText* m_pPlaceholder = nullptr;
     EmbedSocket* m_pSocket = nullptr;
@@ -119,6 +132,12 @@ private:
     std::thread m_updateCheck;
 
     wxTimer m_timers[4];
+    wxTimer m_uploadFind{this, IDT_FIND_UPLOAD_DIALOG};
+    wxTimer m_uploadFill{this, IDT_FILL_UPLOAD_DIALOG};
+    std::unique_ptr<SiteArchive::DownloadJob> m_pDownload;
+    std::thread m_archiveWork;
+    std::atomic<bool> m_bFetching{false};
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -14,10 +14,12 @@
 #include "PupuLayout.h"
 #include "SiteHosts.h"
 #include "StartupRules.h"
+#include "TemplateFile.h"
 #include "TemplateText.h"
 #include "WindowRegistry.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,6 +48,16 @@ void CPupuDlg::StartChannel()
     record.title = TEXT_PUPU_CAPTION;
     m_pEndpoint = std::make_unique<ChannelEndpoint>();
     bool opened = m_pEndpoint->Open(record, [this](const ChannelMessage& message) -> int64_t {
+        // A command that arrives while the editor waits for its page is taken up afterwards.
+        if (CDomDocument::InCall()) {
+            CDomDocument::RunOutsideCalls([this, message] {
+                if (message.command == ChannelCommand::CopyData)
+                    OnCopyData(message.Text());
+                else if (message.command == ChannelCommand::Close)
+                    Close();
+            });
+            return 1;
+        }
         if (message.command == ChannelCommand::CopyData)
             return OnCopyData(message.Text());
         if (message.command == ChannelCommand::Close)
@@ -126,6 +138,11 @@ int64_t CPupuDlg::OnCopyData(const std::string& text)
         });
         return 1;
     }
+    case TemplateText::Command::Archive: {
+        std::string address = command.argument;
+        CallAfter([this, address] { FetchArchive(address); });
+        return 1;
+    }
     case TemplateText::Command::Upload: {
         auto codeBase = TemplateText::CodeBaseOfUpload(command.argument, SiteHosts::GetWebHost(),
                                                        SiteHosts::GetImageHost());
@@ -143,6 +160,8 @@ int64_t CPupuDlg::OnCopyData(const std::string& text)
         m_bDesignerMode = true;
         m_btnSave->Show();
         m_btnOpen->Show();
+        for (wxButton* button : m_btnViews)
+            button->Show();
         return 1;
     default:
         return 0;
@@ -184,4 +203,167 @@ void CPupuDlg::DecideUpdate()
         if (CPupuApp::CheckForUpdate(m_cancel.get()) && !*m_cancel)
             CallAfter([this] { m_timers[3].Start(2000); });
     });
+}
+
+namespace {
+
+// The "images" folder of an archive's own folder, when it lies inside the temp folder; empty
+// (nothing to delete) otherwise.
+std::string ImagesFolderInside(const std::string& targetFolder, const std::string& tempFolder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path temp = fs::weakly_canonical(tempFolder, ec);
+    if (ec)
+        return {};
+    fs::path images = fs::weakly_canonical(fs::path(targetFolder) / "images", ec);
+    if (ec)
+        return {};
+    auto [end, at] = std::mismatch(temp.begin(), temp.end(), images.begin(), images.end());
+    if (end != temp.end() || at == images.end())
+        return {};
+    return images.string();
+}
+
+} // namespace
+
+// An archive reported by the browser: downloaded under the temp folder when it is not there
+// yet, unpacked into its own folder (again when it was there: its "images" go first), and the
+// templates found in it opened.
+void CPupuDlg::FetchArchive(const std::string& address)
+{
+    std::string text = address;
+    if (!text.empty() && text[0] == '/')
+        text.erase(0, 1);
+    std::string temp = (std::filesystem::path(DataFolder::UserFolder()) / "temp").string();
+    SiteArchive::ArchivePlace place;
+    std::string error;
+    if (!SiteArchive::Locate(text, SiteHosts::GetWebRoot(), temp, SiteArchive::NameRule::WithoutEveryExtension, place,
+                             &error)) {
+        std::fprintf(stderr, "pupu: archive refused: %s\n", error.c_str());
+        return;
+    }
+    if (m_bFetching.exchange(true))
+        return;
+    m_strArchivePath = place.archivePath;
+    if (m_archiveWork.joinable())
+        m_archiveWork.join();
+    std::error_code ec;
+    if (std::filesystem::exists(place.archivePath, ec)) {
+        std::string images = ImagesFolderInside(place.targetFolder, temp);
+        if (!images.empty())
+            std::filesystem::remove_all(images, ec);
+        m_archiveWork = std::thread([this, place] { UnpackAndScan(place); });
+        return;
+    }
+    SiteArchive::DownloadRequest request;
+    request.url = place.downloadUrl;
+    request.path = place.archivePath;
+    request.agent = "Pupu";
+    std::weak_ptr<bool> alive = m_alive;
+    m_pDownload = std::make_unique<SiteArchive::DownloadJob>(
+        request, SiteArchive::ProgressFn{}, [this, alive, place](const SiteArchive::DownloadResult& result) {
+            if (alive.expired())
+                return;
+            if (!result.ok) {
+                std::fprintf(stderr, "pupu: archive not downloaded: %s\n", result.error.c_str());
+                CallAfter([this] { m_bFetching = false; });
+                return;
+            }
+            UnpackAndScan(place);
+        });
+}
+
+// On a worker: unpacking and the scan for templates; the result goes to timer 168.
+void CPupuDlg::UnpackAndScan(const SiteArchive::ArchivePlace& place)
+{
+    SiteArchive::UnpackResult unpacked = SiteArchive::Unpack(place.archivePath, place.targetFolder);
+    for (const std::string& refused : unpacked.refused)
+        std::fprintf(stderr, "pupu: archive entry left out: %s\n", refused.c_str());
+    if (!unpacked.ok)
+        std::fprintf(stderr, "pupu: archive not unpacked: %s\n", unpacked.error.c_str());
+    std::vector<std::string> found = SiteArchive::FindTemplateFiles(place.targetFolder);
+    std::string list;
+    for (const std::string& file : found)
+        list += (list.empty() ? "" : ",") + file;
+    std::weak_ptr<bool> alive = m_alive;
+    CallAfter([this, alive, list] {
+        if (alive.expired())
+            return;
+        m_bFetching = false;
+        if (list.empty())
+            return;
+        m_strFoundTemplates = list;
+        m_timers[1].StartOnce(500);
+    });
+}
+
+// Each template of the list opens in turn (the last one stays shown); those that are missing
+// are named in one message.
+void CPupuDlg::OpenFoundTemplates(const std::string& list)
+{
+    std::string missing;
+    size_t pos = 0;
+    while (pos <= list.size()) {
+        size_t end = list.find(',', pos);
+        std::string path = list.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        std::error_code ec;
+        if (!path.empty() && std::filesystem::is_regular_file(path, ec))
+            OpenTemplate(path);
+        else if (!path.empty())
+            missing += "\n" + path;
+        if (end == std::string::npos)
+            break;
+        pos = end + 1;
+    }
+    if (!missing.empty())
+        wxMessageBox(wxString::FromUTF8(std::string(TEXT_TEMPLATE_UNREADABLE) + missing), wxEmptyString,
+                     wxOK | wxICON_ERROR, this);
+}
+
+namespace {
+
+constexpr const char* kUploadTitlePrefix = "选择要上载的文件自 ";
+constexpr const char* kUploadDialogClass = "#32770";
+constexpr const char* kUploadOpenButton = "打开(&O)";
+
+std::optional<WindowRecord> UploadDialog()
+{
+    return WindowRegistry::FindWindow(kUploadDialogClass, kUploadTitlePrefix + SiteHosts::GetWebHost());
+}
+
+} // namespace
+
+// Timer 1688: polls for the browser's upload dialog; once it is there, fills it a second on.
+void CPupuDlg::FindUploadDialog()
+{
+    if (!UploadDialog())
+        return;
+    m_uploadFind.Stop();
+    m_uploadFill.StartOnce(1000);
+}
+
+// Timer 1689: the dialog is moved into the template's picture folder, then given the names of
+// its pictures that the page still uses.
+void CPupuDlg::FillUploadDialog()
+{
+    auto dialog = UploadDialog();
+    if (!dialog || m_strTemplateFolder.empty())
+        return;
+    std::string folder = m_strTemplateFolder + "images/";
+    std::vector<std::string> pictures =
+        SiteArchive::FindFiles(folder, {"jpg", "bmp", "jpeg", "gif", "png"}, true);
+    CopyDataChannel::Send(dialog->id, ChannelMessage::SetText("Edit", folder), nullptr, 2000);
+    CopyDataChannel::Send(dialog->id, ChannelMessage::Click(kUploadOpenButton), nullptr, 2000);
+    std::string names;
+    for (const std::string& path : pictures) {
+        std::string name = path.substr(path.find_last_of('/') + 1);
+        if (IsSuperseded(name))
+            continue;
+        names += (names.empty() ? "\"" : " \"") + name + "\"";
+    }
+    if (names.empty())
+        return;
+    CopyDataChannel::Send(dialog->id, ChannelMessage::SetText("Edit", names), nullptr, 2000);
+    CopyDataChannel::Send(dialog->id, ChannelMessage::Click(kUploadOpenButton), nullptr, 2000);
 }

@@ -40,6 +40,12 @@ inline Box TemplateTab() { return {9, 1, X(53), 26}; }
 inline Box MakeTab() { return {125, 1, X(53), 26}; }
 inline Box OpenButton(int clientW) { return {clientW - X(459 - 349), 2, X(50), 24}; }
 inline Box SaveButton(int clientW) { return {clientW - X(459 - 403), 2, X(50), 24}; }
+// "源码", "设计", "浏览" (0 to 2).
+inline Box ViewButton(int i)
+{
+    constexpr int left[] = {154, 188, 221};
+    return {X(left[i]), 2, X(32), 24};
+}
 
 // Picture replacement dialog: the crop view above (shown only after an import) and the band
 // of steps below it, which alone is shown in the compact layout.

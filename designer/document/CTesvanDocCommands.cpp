@@ -80,7 +80,7 @@ void CTesvanDoc::BindSmallCommands()
     for (int id : {CMD_DECORATION, CMD_RESOURCE_LIST})
         update(CommandId(id), [](wxUpdateUIEvent& e) { e.Enable(true); });
     command(CommandId(CMD_ELLIPSE), &CPictureDoc::OnEllipseTransform);
-    update(CommandId(CMD_ELLIPSE), [this](wxUpdateUIEvent& e) { e.Enable(HasPicture()); });
+    update(CommandId(CMD_ELLIPSE), [this](wxUpdateUIEvent& e) { e.Enable(HasPicture() && !IsBusy()); });
     command(CommandId(CMD_FALSE_COLOR), &CPictureDoc::OnFalseColor);
     update(CommandId(CMD_FALSE_COLOR), [this](wxUpdateUIEvent& e) { e.Enable(HasPicture() && !IsBusy()); });
     // The item has no action; it is enabled for a picture with an alpha channel.

@@ -21,8 +21,6 @@ inline constexpr const char* FILTER_INSERT =
     "*.tif|TESVAN图像格式 (.tvc)|*.tvc|TESVAN套版 (.tvt)|*.tvt|TESVAN相框 (.tvk)|*.tvk|JPG (.jpg)|*.jpg|PNG "
     "(.png)|*.png|gif (.gif)|*.gif|tif (.tif)|*.tif|位图 (*.bmp)|*.bmp||";
 inline constexpr const char* FILTER_FRAME_TEMPLATE = "TESVAN相框 (.tvk)|*.tvk||";
-inline constexpr const char* TEXT_LAYOUT_AUTOMATIC = "自动插入所选图片(最多为四张),自动排版并添加边框模板.";
-inline constexpr const char* TEXT_LAYOUT_MANUAL = "手动插入所选图片(单张):单击左键即可插入. ";
 inline constexpr const char* HELP_PAGE = "huihui/function.php";
 
 }  // namespace
@@ -138,11 +136,7 @@ bool CTesvanDoc::ChooseInsertFiles(std::vector<std::string>& files)
 
 bool CTesvanDoc::AskAutomaticLayout()
 {
-    wxMessageDialog dialog(DialogParent(), wxString::FromUTF8(TEXT_LAYOUT_AUTOMATIC), wxString::FromUTF8("插入图像"),
-                           wxYES_NO | wxCENTRE);
-    dialog.SetYesNoLabels(wxString::FromUTF8("自动排版"), wxString::FromUTF8("手动插入"));
-    dialog.SetExtendedMessage(wxString::FromUTF8(TEXT_LAYOUT_MANUAL));
-    return dialog.ShowModal() == wxID_YES;
+    return DocShell()->ChooseAutomaticInsert();
 }
 
 bool CTesvanDoc::ChooseFrameTemplate(std::string& path)

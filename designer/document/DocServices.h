@@ -81,6 +81,8 @@ public:
     // frames; a view without a player plays none.
     virtual bool IsPlayingGif() const { return false; }
     virtual void ConvertGifToFrames() {}
+    // Stops and removes the player before its animation is deleted.
+    virtual void DestroyGifPlayer() {}
 };
 
 // Tells the template editor that the picture it handed over has been saved there.
@@ -162,6 +164,9 @@ public:
     {
         return ChooseFiles(filter, files);
     }
+    // Several pictures were picked for inserting: true inserts them laid out, false places
+    // the first by hand.
+    virtual bool ChooseAutomaticInsert() { return true; }
 
     virtual CEditorHandoff& EditorHandoff() = 0;
 

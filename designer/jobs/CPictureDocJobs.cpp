@@ -430,6 +430,9 @@ void CPictureDoc::AddGifAnimation(const std::string& path, int x, int y, BOOL re
     // The animation of a job still running must not be deleted under it.
     if (IsBusy())
         return;
+    // The player shows the old animation until it is gone.
+    if (CDocView* view = FirstView())
+        view->DestroyGifPlayer();
     delete m_pGifImage;
     m_pGifImage = nullptr;
     auto* p = new ImageJobParams;

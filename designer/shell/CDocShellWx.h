@@ -53,6 +53,7 @@ public:
     bool RunLevelsDialog(CPictureDoc& doc, float gamma) override;
     bool ChooseFiles(const std::string& filter, std::vector<std::string>& files) override;
     bool ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files) override;
+    bool ChooseAutomaticInsert() override;
     CEditorHandoff& EditorHandoff() override { return *m_pHandoff; }
 
 private:

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kBrowserFrameClass = "TesvanIEFrame";
+constexpr const char* kSocketClass = "TesvanBrowserSocket";
 constexpr const char* kFrameClass = "TesvanMainFrame";
 constexpr int kOpenDelayMs = 500;
 
@@ -69,6 +69,8 @@ CFrameChannel::~CFrameChannel()
     *m_alive = false;
     if (m_scan.joinable())
         m_scan.join();
+    m_pSocketWatch.reset();
+    m_pSocketEndpoint.reset();
     m_pWatch.reset();
     m_pEndpoint.reset();
     m_pDownload.reset();
@@ -151,19 +153,37 @@ void CFrameChannel::InsertPicture(const std::string& path)
     if (!doc)
         return;
     doc->PlacePicture(path, 50, 50, -1, TRUE, 0, 0, 0);
-    CloseBrowserChild();
+    m_pFrame->CloseBrowserChild();
 }
 
 void CFrameChannel::OpenFile(const std::string& path)
 {
     m_pFrame->OnBatchOpenFile(path);
-    CloseBrowserChild();
+    m_pFrame->CloseBrowserChild();
 }
 
-void CFrameChannel::CloseBrowserChild()
+bool CFrameChannel::ListenOnBrowserSocket(uint64_t socketId)
 {
-    if (auto child = WindowRegistry::FindChild(m_windowId, kBrowserFrameClass))
-        CopyDataChannel::Send(child->id, ChannelMessage::Close(), nullptr, 2000);
+    if (m_pSocketEndpoint)
+        return true;
+    WindowRecord record;
+    record.id = socketId;
+    record.parent = m_windowId;
+    record.windowClass = kSocketClass;
+    record.title = CMainFrame::kTitle;
+    auto endpoint = std::make_unique<ChannelEndpoint>();
+    bool opened = endpoint->Open(record, [this](const ChannelMessage& message) -> int64_t {
+        if (message.command == ChannelCommand::CopyData)
+            return OnCopyData(message.Text());
+        return 0;
+    });
+    if (!opened) {
+        std::fprintf(stderr, "Tesvan: %s\n", endpoint->GetLastError().c_str());
+        return false;
+    }
+    m_pSocketEndpoint = std::move(endpoint);
+    m_pSocketWatch = std::make_unique<GLibEndpointWatch>(*m_pSocketEndpoint);
+    return true;
 }
 
 // Archives come only from the maker's site: a relative address is made absolute on its root.

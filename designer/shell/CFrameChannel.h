@@ -34,6 +34,10 @@ public:
     };
     static Command Parse(const std::string& text);
 
+    // Listens on the socket the browser's frame lives in as well: the browser addresses the
+    // window it was started in.
+    bool ListenOnBrowserSocket(uint64_t socketId);
+
     // The timer that opens what an archive held.
     static constexpr int kOpenTimerId = 168;
 
@@ -46,12 +50,13 @@ private:
     // Worker side: unpacks when asked, scans, and hands the found files to the frame.
     void ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack);
     void OpenFound(const std::vector<std::string>& files);
-    void CloseBrowserChild();
 
     CMainFrame* m_pFrame;
     uint64_t m_windowId = 0;
     std::unique_ptr<ChannelEndpoint> m_pEndpoint;
     std::unique_ptr<GLibEndpointWatch> m_pWatch;
+    std::unique_ptr<ChannelEndpoint> m_pSocketEndpoint;
+    std::unique_ptr<GLibEndpointWatch> m_pSocketWatch;
     std::unique_ptr<SiteArchive::DownloadJob> m_pDownload;
     std::thread m_scan;
     std::atomic<bool> m_bFetching{false};

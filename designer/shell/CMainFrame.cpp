@@ -6,6 +6,7 @@
 #include "CDialogBar.h"
 #include "CDockPageBar.h"
 #include "CGifFrameDlg.h"
+#include "CTvcErtDlg.h"
 #include "CFrameChannel.h"
 #include "CLeftHtmlView.h"
 #include "CMbLoadImageDlg.h"
@@ -147,8 +148,13 @@ bool CMainFrame::Create(wxDocManager* manager)
         return false;
     CreateMenus();
     BindOpenCommands();
+    BindBrowserCommands();
+    BindWizardCommands();
     BindEffectHub();
     BindGifMakerCommands(this);
+    BindBatchConversionCommand(this);
+    CGifFrameDlg::s_batch.saveAll = [this] { StartBatchSave(); };
+    CGifFrameDlg::s_batch.frameAll = [this] { StartApplyFrameToAll(); };
     m_pChannel = CFrameChannel::Start(this);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
     UpdateLayout();
@@ -480,8 +486,7 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
 const std::vector<int>& CMainFrame::CommandsOfAbsentWindows()
 {
     static const std::vector<int> ids = {
-        ID_BATCH_THUMBNAILS, ID_START_WIZARD,   ID_VIEW_HISTOGRAM, ID_ZOOM_LABEL,      IDC_TAB_MESSAGES,
-        IDC_TAB_UPLOAD,      IDC_TAB_TEMPLATES, IDC_TAB_STATISTICS, IDC_TAB_TUTORIALS,
+        ID_VIEW_HISTOGRAM, ID_ZOOM_LABEL,
     };
     return ids;
 }
@@ -640,7 +645,7 @@ void CMainFrame::OnClearWebPages(wxCommandEvent&)
 // The design tab closes the embedded browser (when it runs) and stays checked.
 void CMainFrame::OnDesignTab(wxCommandEvent&)
 {
-    m_pTopBar->CheckDesignTab();
+    CloseBrowserChild();
 }
 
 // The slider's own id reaches the frame as a command: nothing to do.

@@ -31,6 +31,7 @@ class CTxtzEffectDlg;
 class CTopHandMenuDlgBar;
 class CTxtzDlg;
 class CWindowMaskDlg;
+class EmbedSocket;
 class PxImage;
 class wxGauge;
 
@@ -98,6 +99,31 @@ public:
     // Opens every path of m_strOpenList on a worker, one step at a time, with a step window.
     void StartBatchOpen();
     void OnBatchOpenFile(const std::string& path);
+    // Saves every open document as folder + title + "_n." + extension after a save dialog, and
+    // puts a chosen photo frame on every open document; each on a worker, one step at a time.
+    void StartBatchSave();
+    void StartApplyFrameToAll();
+    void OnBatchSaveDoc(wxDocument* doc, const std::string& path);
+    void OnBatchApplyFrame(wxDocument* doc, const std::string& path);
+    void OnBatchDone(uintptr_t wParam, intptr_t lParam);
+    // The name of the n-th document of a batch save.
+    static std::string BatchSavePath(const std::string& folder, const std::string& title, int number,
+                                     const std::string& ext);
+
+    // ---- The embedded browser (CMainFrameBrowser.cpp) ----
+    static constexpr const char* kBrowserFrameClass = "TesvanIEFrame";
+    // Shows an address in the browser child, starting the browser when there is none.
+    void ShowInBrowser(const std::string& address);
+    // Closes the browser child (when there is one) and checks the design tab.
+    void CloseBrowserChild();
+    bool HasBrowserChild() const;
+    // The browser's rectangle: the client area below the top tab bar.
+    wxRect BrowserChildRect() const;
+
+    // The dimmed backdrop with the start wizard, modally (command 33091 and the start).
+    void RunStartWizard();
+    // The open dialog for a picture that goes straight to the cut-out editor.
+    void OpenForCutout(const std::string& folder);
 
     // Writes the "Screen", "TextTool" and "Options" sections of the profile.
     void SaveSettings();
@@ -123,6 +149,7 @@ public:
     wxRect EffectPlacement() const;
     void RunQuickFix(int kind, int min, int max, int start);
     void RunSoftLight();
+    void RunColorize();
     void OpenSoftSkin();
     void OpenSoftFocus();
     void OpenColorReveal();
@@ -169,8 +196,17 @@ private:
     void UpdateIndicators();
 
     void BindOpenCommands();
+    void BindBrowserCommands();
+    void BindWizardCommands();
+    void OnWizardChoice(CUserMessageEvent& event);
+    void StartBrowser(const std::string& address);
+    void PlaceBrowserChild();
     void BatchOpenFiles();
     void StopBatch();
+    void StartBatchWorker(int kind, std::function<void()> work);
+    void BatchSaveDocs();
+    void BatchApplyFrame();
+    bool WaitWhileBusy();
     bool RunOnFrame(std::function<void()> work);
     bool PauseBatch(int milliseconds);
 
@@ -197,6 +233,7 @@ private:
 
     wxAuiManager m_aui;
     std::unique_ptr<CFrameChannel> m_pChannel;
+    EmbedSocket* m_pBrowserSocket = nullptr;
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
     int m_nIndicatorState = -1;

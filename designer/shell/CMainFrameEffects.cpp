@@ -4,6 +4,7 @@
 #include "CMainFrame.h"
 
 #include "CBitmapSlider.h"
+#include "CColorSpaceDlg.h"
 #include "CDockPageBar.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
@@ -38,6 +39,13 @@ void StartQuickFixJob(CTesvanDoc* doc, int kind, int v, int phase)
     case QUICKFIX_SATURATION: doc->StartSaturationJob(v, 2, phase); break;
     default: break;
     }
+}
+
+// The colourise job's hue and saturation of a picked colour.
+RGBQUAD HueAndSaturation(COLORREF colour)
+{
+    const RGBQUAD rgb{BYTE((colour >> 16) & 0xFF), BYTE((colour >> 8) & 0xFF), BYTE(colour & 0xFF), 0};
+    return PxImage::RGBtoHSL(rgb);
 }
 
 // The preview backup, made when missing. It is a copy of the picture as it stands between
@@ -178,6 +186,26 @@ void CMainFrame::RunSoftLight()
     doc->m_bCommitBusy = 1;
     doc->StartSoftLightJob(int(dialog.m_nValue[0] * m_dPreviewScale), dialog.m_nValue[1], dialog.m_nValue[2],
                            PHASE_RESTORE_KEEP);
+}
+
+void CMainFrame::RunColorize()
+{
+    CTesvanDoc* doc = nullptr;
+    if (!BeginEffect(doc, true, 0))
+        return;
+    // The dialog posts a preview for each colour picked; they run while it is open.
+    CColorSpaceDlg dialog(this);
+    dialog.m_rcPlace = EffectPlacement();
+    if (dialog.ShowModal() != wxID_OK) {
+        CancelEffect();
+        return;
+    }
+    CancelImageJobs(doc);
+    delete doc->m_pPreviewBackup;
+    doc->m_pPreviewBackup = nullptr;
+    doc->SetZoom(float(m_dSavedZoom));
+    const RGBQUAD hsl = HueAndSaturation(dialog.m_crPicked);
+    doc->StartColorizeJob(1, hsl.rgbRed, hsl.rgbGreen, 100, 0, 0, 0, PHASE_RESTORE_DROP);
 }
 
 void CMainFrame::OpenSoftSkin()
@@ -399,8 +427,6 @@ void CMainFrame::OnColorizePreview(CUserMessageEvent& event)
     if (!doc)
         return;
     EnsurePreviewBackup(doc);
-    const COLORREF colour = COLORREF(event.m_lParam);
-    RGBQUAD rgb{BYTE((colour >> 16) & 0xFF), BYTE((colour >> 8) & 0xFF), BYTE(colour & 0xFF), 0};
-    const RGBQUAD hsl = PxImage::RGBtoHSL(rgb);
+    const RGBQUAD hsl = HueAndSaturation(COLORREF(event.m_lParam));
     doc->StartColorizeJob(1, hsl.rgbRed, hsl.rgbGreen, event.m_wParam ? 100 : 50, 0, 0, 0, PHASE_PREVIEW);
 }

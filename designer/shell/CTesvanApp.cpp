@@ -5,6 +5,7 @@
 #include "CAboutDlg.h"
 #include "CDocShellWx.h"
 #include "CIpcEditorHandoff.h"
+#include "CLeftHtmlView.h"
 #include "CMainFrame.h"
 #include "CRegistry.h"
 #include "CTesvanDoc.h"
@@ -201,6 +202,8 @@ bool CTesvanApp::InitInstance()
             return false;
         }
         m_strReturnPath = commandLine;
+    } else if (m_bRunWizard) {
+        frame->CallAfter([frame] { frame->RunStartWizard(); });
     }
 
     {
@@ -343,8 +346,11 @@ void CTesvanApp::StartSiteCheck(bool updateDue)
         bool newer = online && updateDue && CheckForUpdate(&m_bQuitting);
         PostToApp([online, newer](CTesvanApp& app) {
             app.m_bOnline = online;
-            if (auto* frame = dynamic_cast<CMainFrame*>(app.GetTopWindow()); frame && newer)
+            auto* frame = dynamic_cast<CMainFrame*>(app.GetTopWindow());
+            if (frame && newer)
                 frame->StartUpdaterTimer();
+            if (frame && online && frame->m_pMaterialsView)
+                frame->m_pMaterialsView->StartHomeFilesTimer();
         });
     });
 }

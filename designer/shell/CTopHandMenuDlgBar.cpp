@@ -1,6 +1,7 @@
 // The top tab bar.
 #include "CTopHandMenuDlgBar.h"
 
+#include "CTopAdsHtmlView.h"
 #include "ToolBarArt.h"
 
 #include <wx/dcbuffer.h>
@@ -25,7 +26,21 @@ bool CTopHandMenuDlgBar::Create(wxWindow* parent, int id)
                               ToolBarArt::Tab(tip, true), tip, true);
     }
     CheckDesignTab();
+    m_pAds = new CTopAdsHtmlView;
+    if (!m_pAds->Create(this))
+        return false;
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        PlaceAds();
+    });
+    PlaceAds();
     return true;
+}
+
+void CTopHandMenuDlgBar::PlaceAds()
+{
+    if (m_pAds)
+        m_pAds->SetSize(CTopAdsHtmlView::PlaceX(GetClientSize().x), 1, CTopAdsHtmlView::kWidth, CTopAdsHtmlView::kHeight);
 }
 
 bool CTopHandMenuDlgBar::IsTabChecked(int id) const

@@ -7,6 +7,7 @@
 
 #include <wx/bitmap.h>
 
+class CTopAdsHtmlView;
 class wxAnyButton;
 
 class CTopHandMenuDlgBar : public CDialogBar {
@@ -28,12 +29,16 @@ public:
     void CheckDesignTab() { CheckTab(1140); }
     void CheckTemplatesTab() { CheckTab(1142); }
     bool IsTabChecked(int id) const;
+    CTopAdsHtmlView* GetAdsView() const { return m_pAds; }
 
 private:
     void CheckTab(int id);
     void OnButton(int id) override;
     void OnPaint(wxPaintEvent& event);
 
+    void PlaceAds();
+
     wxAnyButton* m_tabs[kTabCount] = {};
+    CTopAdsHtmlView* m_pAds = nullptr;
     wxBitmap m_tile;
 };

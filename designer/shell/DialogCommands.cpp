@@ -2,6 +2,7 @@
 // command of the main frame with its batch, and the document's JPEG options and file choosing.
 #include "CDocShellWx.h"
 #include "CFileNewDlg.h"
+#include "CInsertImageDlg.h"
 #include "CMainFrame.h"
 #include "CSaveJpgDialog.h"
 #include "CShowPicOpenDlg.h"
@@ -155,8 +156,13 @@ void CMainFrame::BatchOpenFiles()
                 break;
             PostStepProgress(1, ++done);
         }
+        // A list handed in meanwhile (a second archive found while this batch ends) is the
+        // next batch's: only the list this batch opened is cleared.
         if (PauseBatch(kEndPauseMs))
-            RunOnFrame([this] { m_strOpenList.clear(); });
+            RunOnFrame([this, &list] {
+                if (m_strOpenList == list)
+                    m_strOpenList.clear();
+            });
     }
     FinishBatchProgress();
     g_bBatchRunning = false;
@@ -193,4 +199,10 @@ bool CDocShellWx::ChooseFilesOfKind(int kind, const std::string& filter, std::ve
     for (const wxString& path : paths)
         files.push_back(path.utf8_string());
     return !files.empty();
+}
+
+bool CDocShellWx::ChooseAutomaticInsert()
+{
+    CInsertImageDlg dialog(nullptr);
+    return dialog.ShowModal() == wxID_OK;
 }

@@ -3,12 +3,14 @@
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
 #include "GbkText.h"
+#include "GifAnimation.h"
 #include "PxImage.h"
 #include "WxImageBridge.h"
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include <algorithm>
 
@@ -19,6 +21,8 @@ constexpr int kThumbSide = 63;
 const wxPoint kThumbOrigin(7, 19);
 const wxRect kTitleRect(1, 2, 76, 12);
 const wxRect kDelayRect(1, 84, 76, 12);
+// Ids of the context menu's entries; the menu's own, so they meet no command of the frame.
+constexpr int kMenuFirst = wxID_HIGHEST + 1;
 const wxColour kStateColours[2] = {wxColour(214, 222, 236), wxColour(58, 96, 160)};
 }  // namespace
 
@@ -32,6 +36,7 @@ bool CFrameThumbButton::Create(wxWindow* parent, const wxString& title, int inde
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CFrameThumbButton::OnPaint, this);
     Bind(wxEVT_LEFT_UP, &CFrameThumbButton::OnLeftUp, this);
+    Bind(wxEVT_RIGHT_UP, &CFrameThumbButton::OnRightUp, this);
     return true;
 }
 
@@ -83,9 +88,18 @@ wxRect CFrameThumbButton::ThumbnailBox(long width, long height)
     return box;
 }
 
+void CFrameThumbButton::TakePendingDelay()
+{
+    if (m_bDelayPending && m_pView && m_pView->GetImage()) {
+        m_bDelayPending = false;
+        m_dDelay = GifFrameDelaySeconds(m_pView->GetFrameDelay());
+    }
+}
+
 void CFrameThumbButton::MakeThumbnail()
 {
     m_bThumbnailStale = false;
+    TakePendingDelay();
     m_thumbnail = wxBitmap();
     PxImage* image = m_pView ? m_pView->GetImage() : nullptr;
     if (!image || !image->IsValid())
@@ -148,9 +162,26 @@ void CFrameThumbButton::OnLeftUp(wxMouseEvent& event)
 {
     UncheckGroup();
     SetCheckState(1);
-    wxCommandEvent command(wxEVT_GIF_FRAME_COMMAND);
-    command.SetInt(0);
-    command.SetExtraLong(m_nIndex);
-    wxPostEvent(GetParent(), command);
+    PostCommand(GIF_FRAME_SELECT);
     event.Skip();
+}
+
+void CFrameThumbButton::OnRightUp(wxMouseEvent& event)
+{
+    static const char* const kEntries[] = {"插入", "复制", "删除", "后移一帧", "前移一帧", "帧间隔"};
+    wxMenu menu;
+    for (int i = 0; i < 6; i++)
+        menu.Append(kMenuFirst + i, wxString::FromUTF8(kEntries[i]));
+    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    if (chosen >= kMenuFirst && chosen < kMenuFirst + 6)
+        PostCommand(GIF_FRAME_INSERT + (chosen - kMenuFirst));
+    event.Skip();
+}
+
+void CFrameThumbButton::PostCommand(int command)
+{
+    wxCommandEvent message(wxEVT_GIF_FRAME_COMMAND);
+    message.SetInt(command);
+    message.SetExtraLong(m_nIndex);
+    wxPostEvent(GetParent(), message);
 }

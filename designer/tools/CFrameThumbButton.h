@@ -11,10 +11,19 @@
 
 class CTesvanView;
 
-// Posted to the maker by a frame button: the command in GetInt (0 for a left click), the
-// frame index in GetExtraLong.
+// Posted to the maker by a frame button: the command in GetInt, the frame index in
+// GetExtraLong. The commands are those of the button's clicks and context menu.
 wxDECLARE_EVENT(wxEVT_GIF_FRAME_COMMAND, wxCommandEvent);
 constexpr unsigned WM_GIF_FRAME_COMMAND = 10894;
+enum GifFrameCommand : int {
+    GIF_FRAME_SELECT = 0,
+    GIF_FRAME_INSERT = 1,
+    GIF_FRAME_COPY = 2,
+    GIF_FRAME_DELETE = 3,
+    GIF_FRAME_LATER = 4,
+    GIF_FRAME_EARLIER = 5,
+    GIF_FRAME_DELAY = 6,
+};
 
 class CFrameThumbButton : public wxControl {
 public:
@@ -28,6 +37,10 @@ public:
     CTesvanView* m_pView = nullptr;
     int m_nIndex = 0;
     double m_dDelay = 0.05;   // seconds
+    // A frame made before its document has read its picture takes the picture's delay once
+    // the picture is there.
+    bool m_bDelayPending = false;
+    void TakePendingDelay();
 
     int GetCheckState() const { return m_nCheck; }
     // 0 unchecked, 1 checked; a state above the number of state pictures is refused.
@@ -45,6 +58,8 @@ private:
 
     void OnPaint(wxPaintEvent& event);
     void OnLeftUp(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void PostCommand(int command);
     void UncheckGroup();
     void MakeThumbnail();
 

@@ -1,9 +1,15 @@
 #include "CGifFrameDlg.h"
 
+#include "CFrameDlg.h"
+#include "CFrameSetionDlg.h"
 #include "CFrameThumbButton.h"
+#include "CGifPreviewCtrl.h"
+#include "CLoginStatsDlg.h"
 #include "CommandIds.h"
 #include "CTesvanDoc.h"
+#include "CTextInputDlg.h"
 #include "CTesvanView.h"
+#include "DocServices.h"
 #include "GifAnimation.h"
 #include "PxImage.h"
 
@@ -12,42 +18,61 @@
 #include <wx/docview.h>
 #include <wx/filedlg.h>
 #include <wx/mdi.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 CGifFrameDlg* g_pGifFrameDlg = nullptr;
+CGifFrameDlg::BatchHooks CGifFrameDlg::s_batch;
 
 namespace {
 constexpr int kFrameStep = 80;
 constexpr int kFrameLeft = 10;
 constexpr int kFrameTop = 28;
 constexpr int kMakeGifCommand = 33038;
+constexpr int kOpenCommand = 32954;
+constexpr int kAddPicturesKind = 20;
+constexpr const char* kPictureFilter =
+    "所有支持类型 (.tvc;.tvt;.tvk;.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.tvc;*.tvk;*.tvt;*.jpg;*.jpeg;*.png;*.bmp;*.gif;"
+    "*.tif|TESVAN图像格式 (.tvc)|*.tvc|TESVAN套版 (.tvt)|*.tvt|TESVAN相框 (.tvk)|*.tvk|JPG (.jpg)|*.jpg|PNG (.png)|"
+    "*.png|gif (.gif)|*.gif|tif (.tif)|*.tif|位图 (*.bmp)|*.bmp||";
 
 wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
 
-// The tool buttons in strip order: id, text, left edge; only those with an action are enabled.
+// The tool buttons in strip order: id, text, left edge.
 struct ToolButton {
     int id;
     const char* text;
     int left;
-    bool built;
 };
 constexpr ToolButton kTools[] = {
-    {CGifFrameDlg::IDC_ADD_FRAME, "添加帧", 5, false},
-    {CGifFrameDlg::IDC_INSERT_PICTURE, "插入图片", 65, false},
-    {CGifFrameDlg::IDC_APPLY_ALL, "应用到所有帧", 130, false},
-    {CGifFrameDlg::IDC_SAVE_GIF, "保存GIF", 255, true},
-    {CGifFrameDlg::IDC_PREVIEW_GIF, "GIF预览", 325, false},
-    {CGifFrameDlg::IDC_FRAME_ALL, "全部加相框", 440, false},
-    {CGifFrameDlg::IDC_OUTPUT_ALL, "全部输出", 520, false},
+    {CGifFrameDlg::IDC_ADD_FRAME, "添加帧", 5},
+    {CGifFrameDlg::IDC_INSERT_PICTURE, "插入图片", 65},
+    {CGifFrameDlg::IDC_APPLY_ALL, "应用到所有帧", 130},
+    {CGifFrameDlg::IDC_SAVE_GIF, "保存GIF", 255},
+    {CGifFrameDlg::IDC_PREVIEW_GIF, "GIF预览", 325},
+    {CGifFrameDlg::IDC_FRAME_ALL, "全部加相框", 440},
+    {CGifFrameDlg::IDC_OUTPUT_ALL, "全部输出", 520},
 };
+
+// The entries of the strip's own context menu.
+enum { MENU_INSERT_PICTURE = 1, MENU_ADD_FRAME, MENU_SAVE_GIF, MENU_PREVIEW };
 
 CTesvanView* FirstView(wxDocument* doc)
 {
     return doc ? dynamic_cast<CTesvanView*>(doc->GetFirstView()) : nullptr;
+}
+
+wxWindow* MainWindow()
+{
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 }  // namespace
 
@@ -71,12 +96,27 @@ bool CGifFrameDlg::OnInitDialog()
     GetContent()->SetBackgroundColour(wxColour(236, 240, 246));
     CreateToolButtons();
     GetContent()->Bind(wxEVT_GIF_FRAME_COMMAND, &CGifFrameDlg::OnFrameCommand, this);
+    GetContent()->Bind(wxEVT_RIGHT_UP, &CGifFrameDlg::OnContextMenu, this);
+    // A press on the strip's own surface moves the strip, as its caption would.
+    GetContent()->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        event.Skip();
+        const wxPoint at = GetContent()->ClientToScreen(event.GetPosition());
+        if (auto* window = GTK_WINDOW(GetHandle()))
+            gtk_window_begin_move_drag(window, 1, at.x, at.y, GDK_CURRENT_TIME);
+    });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnClose(); });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_ESCAPE)
             OnClose();
         else
             event.Skip();
+    });
+    // Hidden, the strip no longer covers the picture: the active document is drawn again.
+    Bind(wxEVT_SHOW, [](wxShowEvent& event) {
+        event.Skip();
+        wxDocManager* manager = wxDocManager::GetDocumentManager();
+        if (!event.IsShown() && manager && manager->GetCurrentDocument())
+            manager->GetCurrentDocument()->UpdateAllViews();
     });
     g_pGifFrameDlg = this;
     if (wxDocManager* manager = wxDocManager::GetDocumentManager())
@@ -89,13 +129,26 @@ bool CGifFrameDlg::OnInitDialog()
 
 void CGifFrameDlg::CreateToolButtons()
 {
-    for (const ToolButton& tool : kTools) {
-        auto* button = new wxButton(GetContent(), tool.id, Utf8(tool.text));
-        button->Enable(tool.built);
+    wxWindow* content = GetContent();
+    // Each button fits the room up to the next one, as the strip spaces them.
+    for (size_t i = 0; i < std::size(kTools); i++) {
+        const ToolButton& tool = kTools[i];
+        const int room = i + 1 < std::size(kTools) ? kTools[i + 1].left - tool.left - 3 : 75;
+        auto* button = new wxButton(content, tool.id, Utf8(tool.text), wxDefaultPosition, wxSize(room, 24),
+                                    wxBU_EXACTFIT);
         m_tools.emplace_back(tool.left, button);
     }
-    GetContent()->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSaveGif(); }, IDC_SAVE_GIF);
-    m_pClose = new wxButton(GetContent(), wxID_OK, Utf8("关闭"));
+    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddPictures(true); }, IDC_ADD_FRAME);
+    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddPictures(false); }, IDC_INSERT_PICTURE);
+    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ApplyLayerToAllFrames(); }, IDC_APPLY_ALL);
+    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSaveGif(); }, IDC_SAVE_GIF);
+    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPreviewGif(); }, IDC_PREVIEW_GIF);
+    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBatch(s_batch.frameAll); }, IDC_FRAME_ALL);
+    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBatch(s_batch.saveAll); }, IDC_OUTPUT_ALL);
+    // The batches belong to the main frame; without them their buttons have nothing to run.
+    content->FindWindow(IDC_FRAME_ALL)->Enable(bool(s_batch.frameAll));
+    content->FindWindow(IDC_OUTPUT_ALL)->Enable(bool(s_batch.saveAll));
+    m_pClose = new wxButton(content, wxID_OK, Utf8("关闭"));
     m_pClose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); });
 }
 
@@ -126,9 +179,17 @@ void CGifFrameDlg::AddFrame(CTesvanView* view, bool checkDuplicate)
         return;
     }
     button->m_pView = view;
-    button->m_dDelay = GifFrameDelaySeconds(view->GetFrameDelay());
+    // The framework makes a document's view before the document reads its file.
+    button->m_bDelayPending = !view->GetImage();
+    button->m_dDelay = button->m_bDelayPending ? 0.05 : GifFrameDelaySeconds(view->GetFrameDelay());
     m_frames[size_t(i)] = button;
     LayoutFrames(i + 1);
+}
+
+void CGifFrameDlg::RenumberFrame(int slot)
+{
+    m_frames[size_t(slot)]->m_nIndex = slot;
+    m_frames[size_t(slot)]->SetId(CFrameThumbButton::kFirstId + slot);
 }
 
 void CGifFrameDlg::RemoveViewFrame(CTesvanView* view)
@@ -140,8 +201,7 @@ void CGifFrameDlg::RemoveViewFrame(CTesvanView* view)
         m_frames[size_t(i)]->Destroy();
         for (int k = i; k + 1 < count; k++) {
             m_frames[size_t(k)] = m_frames[size_t(k + 1)];
-            m_frames[size_t(k)]->m_nIndex = k;
-            m_frames[size_t(k)]->SetId(CFrameThumbButton::kFirstId + k);
+            RenumberFrame(k);
         }
         m_frames[size_t(count - 1)] = nullptr;
         LayoutFrames(count - 1);
@@ -167,6 +227,7 @@ void CGifFrameDlg::RedrawCurrentFrame()
 void CGifFrameDlg::UpdateFrameDelays(int first)
 {
     for (int i = std::max(0, first), n = GetFrameCount(); i < n && m_frames[size_t(i)]->m_pView; i++) {
+        m_frames[size_t(i)]->m_bDelayPending = !m_frames[size_t(i)]->m_pView->GetImage();
         m_frames[size_t(i)]->m_dDelay = GifFrameDelaySeconds(m_frames[size_t(i)]->m_pView->GetFrameDelay());
         m_frames[size_t(i)]->Refresh();
     }
@@ -188,20 +249,194 @@ void CGifFrameDlg::LayoutFrames(int count)
     m_pClose->Move(GetContent()->GetClientSize().x - 80, 2);
 }
 
+void CGifFrameDlg::SwapFrames(int a, int b)
+{
+    const int count = GetFrameCount();
+    if (a < 0 || b < 0 || a >= count || b >= count || a == b)
+        return;
+    std::swap(m_frames[size_t(a)], m_frames[size_t(b)]);
+    RenumberFrame(a);
+    RenumberFrame(b);
+    LayoutFrames(count);
+}
+
+void CGifFrameDlg::MoveLastFrameAfter(int index)
+{
+    const int last = GetFrameCount() - 1;
+    if (index < 0 || index + 1 >= last)
+        return;
+    CFrameThumbButton* moved = m_frames[size_t(last)];
+    for (int k = last; k > index + 1; k--) {
+        m_frames[size_t(k)] = m_frames[size_t(k - 1)];
+        RenumberFrame(k);
+    }
+    m_frames[size_t(index + 1)] = moved;
+    RenumberFrame(index + 1);
+    LayoutFrames(last + 1);
+}
+
 void CGifFrameDlg::OnFrameCommand(wxCommandEvent& event)
 {
-    const long index = event.GetExtraLong();
+    RunFrameCommand(event.GetInt(), event.GetExtraLong());
+}
+
+void CGifFrameDlg::RunFrameCommand(int command, long index)
+{
     if (index < 0 || index >= GetFrameCount())
         return;
-    CTesvanView* view = m_frames[size_t(index)]->m_pView;
+    CFrameThumbButton* frame = m_frames[size_t(index)];
+    CTesvanView* view = frame->m_pView;
     if (!view || !view->HasWindow() || !view->GetDocument())
         return;
-    if (event.GetInt() == 0) {
+    CTesvanDoc* doc = view->GetDocument();
+    switch (command) {
+    case GIF_FRAME_SELECT:
         view->ResetSelection();
         if (auto* child = dynamic_cast<wxMDIChildFrame*>(view->GetFrame())) {
             child->Activate();
             child->Maximize();
         }
+        // The strip stays over the main window, which the activation raises once its events
+        // have run.
+        CallAfter([this] { Raise(); });
+        if (g_pTextInputDlg && g_pTextInputDlg->IsShown()) {
+            g_pTextInputDlg->m_pView = view;
+            if (doc->m_pImage && doc->m_pImage->GetNumLayers() > 0)
+                g_pTextInputDlg->OnNextTextLayer();
+            g_pTextInputDlg->LoadTextLayer();
+        }
+        break;
+    case GIF_FRAME_INSERT: {
+        // The open command opens its files on the main frame's batch, so they usually arrive
+        // after it returns and their frames stay at the end.
+        const int before = GetFrameCount();
+        if (wxWindow* main = MainWindow()) {
+            wxCommandEvent open(wxEVT_MENU, CommandId(kOpenCommand));
+            open.SetEventObject(main);
+            main->ProcessWindowEvent(open);
+        }
+        if (GetFrameCount() > before)
+            MoveLastFrameAfter(int(index));
+        break;
+    }
+    case GIF_FRAME_COPY:
+        if (doc->DuplicateDocument())
+            MoveLastFrameAfter(int(index));
+        break;
+    case GIF_FRAME_DELETE:
+        // The view's destruction removes the frame.
+        doc->CloseDocument();
+        break;
+    case GIF_FRAME_LATER: SwapFrames(int(index), int(index) + 1); break;
+    case GIF_FRAME_EARLIER: SwapFrames(int(index), int(index) - 1); break;
+    case GIF_FRAME_DELAY: {
+        CFrameDlg dialog(this);
+        dialog.m_dDelay = frame->m_dDelay;
+        if (dialog.ShowModal() == wxID_OK) {
+            frame->m_dDelay = dialog.m_dDelay;
+            frame->Refresh();
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void CGifFrameDlg::OnContextMenu(wxMouseEvent& event)
+{
+    wxMenu menu;
+    menu.Append(MENU_INSERT_PICTURE, Utf8("插入图片"));
+    menu.Append(MENU_ADD_FRAME, Utf8("添加帧"));
+    menu.Append(MENU_SAVE_GIF, Utf8("保存GIF"));
+    menu.Append(MENU_PREVIEW, Utf8("预览"));
+    switch (GetContent()->GetPopupMenuSelectionFromUser(menu, event.GetPosition())) {
+    case MENU_INSERT_PICTURE: AddPictures(false); break;
+    case MENU_ADD_FRAME: AddPictures(true); break;
+    case MENU_SAVE_GIF: OnSaveGif(); break;
+    case MENU_PREVIEW: OnPreviewGif(); break;
+    default: break;
+    }
+}
+
+void CGifFrameDlg::AddPictures(bool addFrame)
+{
+    std::vector<std::string> paths;
+    if (!DocShell() || !DocShell()->ChooseFilesOfKind(kAddPicturesKind, kPictureFilter, paths))
+        return;
+    CFrameSetionDlg choice(MainWindow());
+    choice.m_bAddFrame = addFrame ? TRUE : FALSE;
+    if (choice.ShowModal() != wxID_OK)
+        return;
+    AddPictureFiles(paths, choice.m_bAddFrame, choice.m_bOnTop);
+}
+
+void CGifFrameDlg::AddPictureFiles(const std::vector<std::string>& paths, bool addFrame, bool onTop)
+{
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    for (const std::string& path : paths) {
+        if (addFrame) {
+            // The new view adds its own frame.
+            if (manager)
+                manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
+            DocApp()->m_nDocNumber++;
+            continue;
+        }
+        PxImage picture(path.c_str(), DWORD(DocApp()->ImageTypeOfPath(path)));
+        if (!picture.IsValid())
+            continue;   // an unreadable picture is passed over
+        const long w = long(picture.GetWidth()), h = long(picture.GetHeight());
+        for (int i = 0, n = GetFrameCount(); i < n; i++) {
+            CTesvanView* view = m_frames[size_t(i)]->m_pView;
+            CTesvanDoc* doc = view ? view->GetDocument() : nullptr;
+            if (!doc || !doc->m_pImage || view->GetImage() != doc->m_pImage || doc->IsBusy())
+                continue;
+            PxImage* image = doc->m_pImage;
+            picture.SetLeftTop(int((long(image->GetWidth()) - w) / 2), int((long(image->GetHeight()) - h) / 2), 0, 0);
+            doc->AddLayerFromImage(&picture);
+            if (!onTop) {
+                std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
+                image->LayerMove(0, long(image->GetNumLayers()) - 1);
+            }
+            doc->Modify(true);
+            doc->UpdateViews(HINT_IMAGE_REPLACED);
+            m_frames[size_t(i)]->Refresh();
+        }
+    }
+}
+
+void CGifFrameDlg::ApplyLayerToAllFrames()
+{
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    auto* active = manager ? dynamic_cast<CTesvanDoc*>(manager->GetCurrentDocument()) : nullptr;
+    PxImage* image = active ? active->m_pImage : nullptr;
+    if (!image)
+        return;
+    const long s = image->GetSelLayerID(), n = long(image->GetNumLayers());
+    if (s < 0 || s >= n)
+        return;
+    const PxImage* selected = image->GetLayer(s);
+    const PxImageInfo& info = selected->GetInfo();
+    for (int i = 0, count = GetFrameCount(); i < count; i++) {
+        CTesvanView* view = m_frames[size_t(i)]->m_pView;
+        CTesvanDoc* doc = view ? view->GetDocument() : nullptr;
+        if (!doc || doc == active || !doc->m_pImage || doc->IsBusy())
+            continue;
+        PxImage* other = doc->m_pImage;
+        {
+            std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
+            const long layers = long(other->GetNumLayers());
+            // One layer short: the layer is added at the same place; shorter: left alone.
+            if (layers < n && (layers != n - 1 || !other->LayerCreate(s)))
+                continue;
+            PxImage* target = other->GetLayer(s);
+            if (target->IsValid())
+                target->Destroy();
+            target->Copy(*selected, true, true, true, true, true);
+            target->SetLeftTop(info.nLeft, info.nTop, info.nShowWidth, info.nShowHeight);
+        }
+        doc->Modify(true);
+        doc->UpdateViews(HINT_IMAGE_REPLACED);
+        m_frames[size_t(i)]->Refresh();
     }
 }
 
@@ -212,6 +447,7 @@ std::vector<PxImage*> CGifFrameDlg::CollectFrames()
         CTesvanView* view = m_frames[size_t(i)]->m_pView;
         if (!view || !view->HasWindow())
             break;
+        m_frames[size_t(i)]->TakePendingDelay();
         auto picture = std::make_unique<PxImage>();
         view->ResetSelection();
         if (!view->FlattenToImage(*picture) || !picture->IsValid())
@@ -222,28 +458,63 @@ std::vector<PxImage*> CGifFrameDlg::CollectFrames()
     return frames;
 }
 
-bool CGifFrameDlg::BuildGif(const std::string& path, std::string& error)
+void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
 {
-    wxBusyCursor busy;
-    std::vector<PxImage*> frames = CollectFrames();
-    bool ok = WriteGifAnimation(path, frames, error);
-    for (PxImage* frame : frames)
-        delete frame;
-    return ok;
+    // The frames are flattened here, where their documents cannot close meanwhile; the worker
+    // owns the pictures and only encodes and writes them.
+    std::vector<PxImage*> frames;
+    {
+        wxBusyCursor busy;
+        frames = CollectFrames();
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto error = std::make_shared<std::string>();
+    auto* progress = new CLoginStatsDlg(nullptr, done, [error, path, preview] {
+        if (!error->empty())
+            wxMessageBox(wxString::FromUTF8(*error), Utf8(preview ? "GIF预览" : "保存GIF"), wxOK | wxICON_ERROR,
+                         MainWindow());
+        else if (preview)
+            wxLaunchDefaultApplication(wxString::FromUTF8(path));
+    });
+    const wxRect over = GetScreenRect();
+    const wxSize size = progress->GetSize();
+    progress->Move(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
+    progress->Show();
+    std::thread([frames, path, done, error] {
+        std::string reason;
+        if (!WriteGifAnimation(path, frames, reason))
+            *error = reason.empty() ? std::string("GIF") : reason;
+        for (PxImage* frame : frames)
+            delete frame;
+        done->store(true);
+    }).detach();
 }
 
 void CGifFrameDlg::OnSaveGif()
 {
-    wxFileDialog dialog(wxTheApp->GetTopWindow(), wxEmptyString, wxEmptyString, wxEmptyString,
-                        Utf8("Gif动画 (.gif)|*.gif"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(MainWindow(), wxEmptyString, wxEmptyString, wxEmptyString, Utf8("Gif动画 (.gif)|*.gif"),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
     m_strPath = dialog.GetPath().utf8_string();
     if (!m_strPath.empty() && m_strPath.find('.', m_strPath.find_last_of('/') + 1) == std::string::npos)
         m_strPath += ".gif";
-    std::string error;
-    if (!BuildGif(m_strPath, error))
-        wxMessageBox(wxString::FromUTF8(error), Utf8("保存GIF"), wxOK | wxICON_ERROR, this);
+    StartBuild(m_strPath, false);
+}
+
+void CGifFrameDlg::OnPreviewGif()
+{
+    m_strPath = DocApp()->m_strAppFolder + kPreviewFile;
+    StartBuild(m_strPath, true);
+}
+
+void CGifFrameDlg::OnBatch(const std::function<void()>& batch)
+{
+    if (!batch)
+        return;
+    // The first JPEG the batch writes asks for its options.
+    DocApp()->m_bAskJpegOptions = true;
+    batch();
 }
 
 void CGifFrameDlg::OnClose()
@@ -288,4 +559,5 @@ void BindGifMakerCommands(wxWindow* mainFrame)
         if (g_pGifFrameDlg)
             g_pGifFrameDlg->RedrawCurrentFrame();
     };
+    BindGifPlayerHooks();
 }

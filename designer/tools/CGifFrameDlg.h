@@ -1,10 +1,13 @@
 // The GIF animation maker: a strip docked under the MDI client with one frame button per open
-// document. The documents are the frames; "保存GIF" writes them, flattened, as one animation.
+// document. The documents are the frames; the strip reorders, copies, deletes and times them,
+// adds pictures as frames or as a layer of every frame, copies a layer into all frames, and
+// writes them, flattened, as one animation ("保存GIF") or into the preview file ("GIF预览").
 #pragma once
 
 #include "CScrollDialog.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ class CGifFrameDlg : public CScrollDialog {
 public:
     static constexpr unsigned IDD = 266;
     static constexpr int kMaxFrames = 128;
+    static constexpr const char* kPreviewFile = "tvc.gif";
     enum : int {
         IDC_ADD_FRAME = 1036,
         IDC_INSERT_PICTURE = 1030,
@@ -27,6 +31,13 @@ public:
         IDC_FRAME_ALL = 1034,
         IDC_OUTPUT_ALL = 1033,
     };
+
+    // The main frame's batch work over all open documents, which "全部输出" and "全部加相框"
+    // start; a button stays disabled while its batch is unset.
+    struct BatchHooks {
+        std::function<void()> saveAll, frameAll;
+    };
+    static BatchHooks s_batch;
 
     CGifFrameDlg();
     ~CGifFrameDlg() override;
@@ -43,8 +54,23 @@ public:
     int GetFrameCount() const;
     CFrameThumbButton* GetFrame(int index) const { return m_frames[size_t(index)]; }
 
-    // Flattens every frame and writes the animation to the path; false with the reason.
-    bool BuildGif(const std::string& path, std::string& error);
+    // The frame commands of the frame buttons (select, insert, copy, delete, move later, move
+    // earlier, delay) on the frame at the index.
+    void RunFrameCommand(int command, long index);
+    // Swaps two frames' places in the strip.
+    void SwapFrames(int a, int b);
+    // Moves the last frame to just after the frame at the index.
+    void MoveLastFrameAfter(int index);
+    // Adds pictures as new frames (addFrame) or as a layer of every frame, asking for them.
+    void AddPictures(bool addFrame);
+    // The chosen pictures as new frames, or as a layer of every frame (at the bottom unless
+    // onTop).
+    void AddPictureFiles(const std::vector<std::string>& paths, bool addFrame, bool onTop);
+    // Copies the active document's selected layer into every other frame.
+    void ApplyLayerToAllFrames();
+    // Flattens every frame and writes the animation on a worker while the progress window
+    // shows; preview shows the file once written.
+    void StartBuild(const std::string& path, bool preview);
 
 protected:
     bool OnInitDialog() override;
@@ -53,8 +79,12 @@ private:
     void CreateToolButtons();
     void AddFrame(CTesvanView* view, bool checkDuplicate);
     void LayoutFrames(int count);
+    void RenumberFrame(int slot);
     void OnFrameCommand(wxCommandEvent& event);
+    void OnContextMenu(wxMouseEvent& event);
     void OnSaveGif();
+    void OnPreviewGif();
+    void OnBatch(const std::function<void()>& batch);
     void OnClose();
     // The frames flattened in strip order, with their delays; stops at the first frame whose
     // view has gone.
@@ -71,5 +101,6 @@ extern CGifFrameDlg* g_pGifFrameDlg;
 
 // The main frame's "制作GIF动画": makes the maker, or shows it again when it is hidden.
 void OpenGifMaker(wxWindow* mainFrame);
-// Binds the main frame's command to the maker and the views' frame hooks to it.
+// Binds the main frame's command to the maker, the views' frame hooks to it and the views'
+// animation hooks to their GIF players.
 void BindGifMakerCommands(wxWindow* mainFrame);

@@ -4,20 +4,38 @@
 // the working copy on worker threads; the UI ignores editing input until they are done.
 #pragma once
 
+#include "CutoutPreset.h"
+#include "CutoutUndo.h"
+#include "WinTypes.h"
+
 #include <wx/frame.h>
 
-#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+class CColorSliderWnd;
 class CKTView;
 class CTesvanDoc;
+class CUserMessageEvent;
 class PxImage;
+class SliderBoth;
+class wxButton;
 class wxCheckBox;
+class wxChoice;
+class wxImageList;
+class wxListCtrl;
+class wxPanel;
+class wxSlider;
+class wxStaticText;
 class wxTextCtrl;
+class wxToggleButton;
+
+// The editor's message that opens the alpha steps panel after a manual run.
+constexpr unsigned WM_KT_ALPHA_STEPS = 1545;
 
 // The settings one key-out run uses, read from the controls on the UI thread before it starts.
 struct KeyOutSettings {
@@ -34,6 +52,9 @@ void KeyOutPicture(PxImage& picture, const KeyOutSettings& settings);
 
 class CKTDlg : public wxFrame {
 public:
+    static constexpr size_t kMaxGrabs = 20;
+    static constexpr int kThumbSize = 60;
+
     CKTDlg();
     ~CKTDlg() override;
 
@@ -46,21 +67,67 @@ public:
     bool m_bEditLayer = false;
 
     CKTView* GetCanvas() const { return m_pCanvas; }
-    // Stores the key colour and spreads the hue range 20 degrees around its hue.
-    void SetKeyColor(unsigned char r, unsigned char g, unsigned char b);
+
+    // ---- Key colour and ranges ----
+    // Stores the key colour and moves the hue slider to its hue, its marks spread around it.
+    void SetKeyColor(COLORREF colour, int hue);
     KeyOutSettings ReadSettings() const;
-    // Starts a colour-range run (button 抠   图).
+    bool IsAutoChecked() const;
+    // A rectangle pick whose largest colour distance lies above the strength range's start
+    // moves the range up to start there.
+    void RaiseStrength(double distance);
+    // Hue, saturation and value ranges gathered by picks and line samples: low/high each.
+    int m_sampleRange[6] = {0, 0, 0, 0, 0, 0};
+    void ApplySampleRanges();
+    // Strength presets 小 (0), 中 (1), 大 (2).
+    void SetStrengthPreset(int which);
+    void OnCanvasRightClick();
+    void SetStatusTexts(const wxString& colour, const wxString& hsv);
+
+    // ---- Runs ----
     void OnRun();
+    void StartSingleColorRun();
+    void RunIfAuto();
     bool IsRunning() const { return m_nRunning > 0; }
+    void OnThresholdReleased();
+    void OnLayerTransparency();
+    void OpenAlphaSteps();
+
+    // ---- Undo, alpha backup, selections ----
+    void PushUndo();
+    void Undo();
+    void Redo();
+    void OnRestore();
+    bool CanUndo() const { return m_undo.CanUndo(); }
+    bool CanRedo() const { return m_undo.CanRedo(); }
+    void SaveAlphaBackup();
+    const std::vector<BYTE>& AlphaBackup() const { return m_alphaBackup; }
+    // 删除 (0, inside), 删除选区外 (0, outside), 选区还原 (255, inside), feathered by the softening.
+    void SelectionToAlpha(BYTE level, bool outside);
+
+    // ---- Detail grabs ----
+    // Copies the selected part into a new grab; false when there is none to copy or 20 exist.
+    bool GrabDetail();
+    void DeleteGrab(long item);
+    size_t GetGrabCount() const { return m_grabs.size(); }
+
+    // ---- Presets ----
+    static std::string PresetFolder();
+    static std::string DefaultPresetPath();
+    void FillPresetList(const std::string& folder);
+    // Applies the preset file; a file that cannot be read loads the default preset instead.
+    bool ReadPreset(const std::string& path);
+    bool WritePreset(const std::string& path) const;
+    void LoadDefaultPreset();
+    void OnPresetSelected();
+    void OnSavePreset();
+    CutoutPreset CurrentPreset() const;
+
+    // ---- Saving ----
     // Writes the working picture: ".jpg" flattened over the background colour, else PNG with alpha.
     bool SaveToFile(const std::string& path);
-    // Writes the result back into the document and closes the editor.
+    // Writes the result back into the document, adds the grabs as layers and closes the editor.
     void SaveToDocument();
-    // The default preset in the data folder: read when the editor opens (a broken one is
-    // refused with a message), written when a result is saved into a document.
-    static std::string DefaultPresetPath();
-    void LoadDefaultPreset();
-    void WriteDefaultPreset();
 
     PxImage* m_pSource = nullptr;               // the document's layer or picture, when a document
     std::unique_ptr<PxImage> m_pOwnedSource;    // the picture opened without a document
@@ -68,22 +135,64 @@ public:
 
 private:
     void BuildControls();
-    wxTextCtrl* AddRangeEdits(class wxSizer* sizer, const char* caption, int lowId, int highId, long low, long high,
-                              wxTextCtrl** high_out);
+    void AddToolButtons(class wxSizer* sizer, wxWindow* parent);
+    wxTextCtrl* AddRange(class wxSizer* sizer, wxWindow* parent, const char* caption, int sliderId, int lowId,
+                         int highId, int max, long low, long high, wxTextCtrl** highOut, SliderBoth** sliderOut);
+    wxSlider* AddTrackbar(class wxSizer* sizer, wxWindow* parent, const char* caption, int id, int min, int max,
+                          int value);
+    void SetRange(int which, int low, int high);
+    void ApplyPreset(const CutoutPreset& preset);
+    void SetBrushSize(long size);
+    void UpdateUndoButtons();
+    void RedrawSwatch();
+    void ShowMaximized();
+    void ChooseBackground();
+    void OnTrackbar(int id);
+    void OnCharHook(wxKeyEvent& event);
     void OnSave(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
-    void RunFinished();
+    void OnCancel();
+    void OnAlphaStepsMessage(CUserMessageEvent& event);
+    void RunFinished(bool manual);
+    void StartRun(bool manual);
+    void RebuildGrabList();
 
     CKTView* m_pCanvas = nullptr;
+    std::vector<std::pair<wxToggleButton*, int>> m_toolButtons, m_viewButtons;
     wxCheckBox* m_pAuto = nullptr;
+    wxCheckBox* m_pUseBackground = nullptr;
     wxTextCtrl* m_pSatLow = nullptr;
     wxTextCtrl* m_pSatHigh = nullptr;
     wxTextCtrl* m_pValLow = nullptr;
     wxTextCtrl* m_pValHigh = nullptr;
     wxTextCtrl* m_pStrengthLow = nullptr;
     wxTextCtrl* m_pStrengthHigh = nullptr;
+    SliderBoth* m_pSatSlider = nullptr;
+    SliderBoth* m_pValSlider = nullptr;
+    SliderBoth* m_pStrengthSlider = nullptr;
+    CColorSliderWnd* m_pHueSlider = nullptr;
+    wxSlider* m_pSize = nullptr;
+    wxSlider* m_pSoften = nullptr;
+    wxSlider* m_pThreshold = nullptr;
+    wxSlider* m_pLayerAlpha = nullptr;
+    wxButton* m_pUndoButton = nullptr;
+    wxButton* m_pRedoButton = nullptr;
+    wxChoice* m_pPresets = nullptr;
+    wxPanel* m_pSwatch = nullptr;
+    wxListCtrl* m_pGrabList = nullptr;
+    std::unique_ptr<wxImageList> m_pThumbs;
+    wxStaticText* m_pColourText = nullptr;
+    wxStaticText* m_pHsvText = nullptr;
+
     short m_keyRed = 0, m_keyGreen = 0, m_keyBlue = 255;
-    long m_hueKey = 240, m_hueLow = 220, m_hueHigh = 260;
+    CutoutUndo m_undo;
+    std::vector<BYTE> m_alphaBackup;
+    std::vector<std::unique_ptr<PxImage>> m_grabs;
+    long m_nLastDeletedGrab = -1;
+    bool m_bReadingDefault = false;
+    int m_lastTrackbarId = 0, m_nLastTrackbarValue = -1;
+    std::chrono::steady_clock::time_point m_lastTrackbarTime;
+
     std::mutex m_ktStep;                 // serialises runs
     std::vector<std::thread> m_workers;  // joined when the editor goes
     int m_nRunning = 0;                  // runs started whose progress window has not closed yet

@@ -40,6 +40,13 @@ CTvkSaveDlg::CTvkSaveDlg(wxWindow* parent)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSaveFrame(); }, wxID_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+    // The dialog has no cancel button for the toolkit to press on Esc: Esc is taken here.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            OnCancel();
+        else
+            event.Skip();
+    });
 }
 
 CTvkSaveDlg* CTvkSaveDlg::OpenFrameMaking()

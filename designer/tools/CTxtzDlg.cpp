@@ -129,6 +129,7 @@ void CTxtzDlg::OnButton(wxCommandEvent& event)
         }
     switch (id) {
     case IDC_ADJUST_SOFT_LIGHT: hub->RunSoftLight(); break;
+    case IDC_ADJUST_COLORIZE: hub->RunColorize(); break;
     case IDC_ADJUST_SOFT_SKIN: hub->OpenSoftSkin(); break;
     case IDC_ADJUST_SOFT_FOCUS: hub->OpenSoftFocus(); break;
     case IDC_ADJUST_COLOUR_REVEAL: hub->OpenColorReveal(); break;

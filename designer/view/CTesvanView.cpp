@@ -206,6 +206,7 @@ CTesvanView::~CTesvanView()
         s_panels.textPanelViewGone(this);
     if (s_gifFrames.remove)
         s_gifFrames.remove(this);
+    DestroyGifPlayer();
     if (CTesvanDoc* doc = GetDocument()) {
         if (m_bHostRegistered) {
             CancelImageJobs(doc);
@@ -271,6 +272,8 @@ bool CTesvanView::OnClose(bool deleteWindow)
     m_pollTimer.Stop();
     m_commitTimer.Stop();
     if (deleteWindow && GetFrame()) {
+        // The player must not outlive the document's animation, whenever the frame goes.
+        DestroyGifPlayer();
         if (m_pCanvas)
             m_pCanvas->Detach();
         m_pCanvas = nullptr;
@@ -741,6 +744,36 @@ bool CTesvanView::ComposeFrame()
     return true;
 }
 
+bool CTesvanView::SnapshotComposed(const RECT& client, PxImage& out)
+{
+    const SIZE size = ClientSize();
+    const int w = int(client.right - client.left), h = int(client.bottom - client.top);
+    if (size.cx <= 0 || size.cy <= 0 || w <= 0 || h <= 0)
+        return false;
+    if (!m_frame || m_frame->GetWidth() != size.cx || m_frame->GetHeight() != size.cy) {
+        m_frame = std::make_unique<GdiCanvas>(int(size.cx), int(size.cy));
+        m_frame->Clear(kSurroundColour);
+        m_bDirty = true;
+    }
+    if (m_bDirty)
+        ComposeFrame();
+    GdiCanvas part(w, h);
+    if (!part.IsValid())
+        return false;
+    part.Clear(kSurroundColour);
+    // The rectangle may reach past the client area: only the part inside is copied.
+    const int x0 = std::max(0, int(client.left)), y0 = std::max(0, int(client.top));
+    const int x1 = std::min(m_frame->GetWidth(), int(client.right));
+    const int y1 = std::min(m_frame->GetHeight(), int(client.bottom));
+    for (int y = y0; y < y1; ++y)
+        if (x1 > x0)
+            std::memcpy(part.GetBits() + size_t(y - client.top) * size_t(part.GetStride()) + size_t(x0 - client.left) * 4,
+                        m_frame->GetBits() + size_t(y) * size_t(m_frame->GetStride()) + size_t(x0) * 4,
+                        size_t(x1 - x0) * 4);
+    cairo_surface_mark_dirty(part.GetSurface());
+    return out.CreateFromHBITMAP(&part);
+}
+
 void CTesvanView::OnDraw(wxDC* dc)
 {
     if (dc)
@@ -955,6 +988,17 @@ void CTesvanView::PostJobFailed(const std::string& text)
 void CTesvanView::PostJobDone()
 {
     PostJobMessage(WM_IMAGE_JOB_DONE, 0);
+}
+
+void CTesvanView::PostPlayGif(PxImage* animation, int x, int y)
+{
+    // Dropped with the canvas's pending calls when the window goes first.
+    CViewCanvas* canvas = m_pCanvas;
+    if (canvas)
+        canvas->CallAfter([canvas, animation, x, y] {
+            if (CTesvanView* view = canvas->GetView())
+                view->PlayGifAt(animation, x, y);
+        });
 }
 
 void CTesvanView::PostEffectCommitTimer()

@@ -25,6 +25,9 @@ class CTesvanDoc;
 class CTesvanView;
 class PxImage;
 
+// The colour of the screen pixel at a point of the screen (black when it cannot be read).
+COLORREF ScreenPixelColour(wxPoint at);
+
 // Timer ids of the view.
 constexpr int TIMER_ANTS = 1;
 constexpr int TIMER_INITIAL = 98;
@@ -127,6 +130,11 @@ public:
         // Stops and hides the view's GIF player when it plays, lets go of its animation and
         // gives the player window's top-left corner in client coordinates; false when none plays.
         std::function<bool(CTesvanView*, POINT* topLeft)> stopGifPlayer;
+        // Places the view's player over the client rectangle and plays the animation (not
+        // owned) over the background (owned by the player from then on).
+        std::function<void(CTesvanView*, PxImage* animation, const RECT& client, PxImage* background)> playGif;
+        // Stops and destroys the view's player; its animation is about to go.
+        std::function<void(CTesvanView*)> destroyGifPlayer;
         // The main frame's busy flag, which the template-filling batch waits on.
         std::function<void(bool)> setFrameBusy;
         // The effect settings a reduction's chained preview runs with (soft light, soft focus,
@@ -182,6 +190,7 @@ public:
     void PostJobDone() override;
     void PostJobFailed(const std::string& text) override;
     void PostEffectCommitTimer() override;
+    void PostPlayGif(PxImage* animation, int x, int y) override;
     bool IsControlDown() override;
     bool GetSoftLightSettings(ImageJobParams& params) override
     {
@@ -256,6 +265,12 @@ public:
     // Ends the playing animation's preview: its first frame joins this design, every further
     // frame opens as a new document.
     void ConvertGifToFrames() override;
+    void DestroyGifPlayer() override;
+    // The GIF job's animation, on the user-interface thread: the player shows it at the client
+    // point over what the view shows there, and plays it.
+    void PlayGifAt(PxImage* animation, int x, int y);
+    // The composed picture under a client rectangle, from the view's own render buffer.
+    bool SnapshotComposed(const RECT& client, PxImage& out);
     void OnUpdatePicture(wxCommandEvent& event);
     void OnUpdateUpdatePicture(wxUpdateUIEvent& event);
 

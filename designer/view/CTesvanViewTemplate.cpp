@@ -105,3 +105,22 @@ void CTesvanView::ConvertGifToFrames()
         return;
     doc->ConvertGifFrames(ViewToImage(corner));
 }
+
+void CTesvanView::DestroyGifPlayer()
+{
+    if (s_panels.destroyGifPlayer)
+        s_panels.destroyGifPlayer(this);
+}
+
+void CTesvanView::PlayGifAt(PxImage* animation, int x, int y)
+{
+    CTesvanDoc* doc = GetDocument();
+    // The animation may have been replaced or dropped since the job posted it.
+    if (!doc || !animation || doc->m_pGifImage != animation || !s_panels.playGif)
+        return;
+    const RECT client{x, y, x + long(animation->GetWidth()), y + long(animation->GetHeight())};
+    auto background = std::make_unique<PxImage>();
+    if (!SnapshotComposed(client, *background))
+        background.reset();
+    s_panels.playGif(this, animation, client, background.release());
+}

@@ -102,6 +102,11 @@ wxCursor RotateCursor()
 
 }  // namespace
 
+COLORREF ScreenPixelColour(wxPoint at)
+{
+    return ScreenPixel(at);
+}
+
 // ---- Tips ----
 
 bool CTesvanView::FilterMouseMove()

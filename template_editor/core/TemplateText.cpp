@@ -85,34 +85,42 @@ std::string PageCode(const std::string& page, const std::string& folder, const s
     return ReplaceAll(PageForStorage(page, folder), "images/", codeBase);
 }
 
+namespace {
+
+// The value of the first attribute `name` (a blank before it): up to its closing quote when
+// quoted, else up to a blank or the tag's end. Empty when there is none.
+std::string AttributeValue(const std::string& html, const std::string& name)
+{
+    for (size_t at = FindNoCase(html, name + "="); at != std::string::npos; at = FindNoCase(html, name + "=", at + 1)) {
+        if (at == 0 || !std::isspace(static_cast<unsigned char>(html[at - 1])))
+            continue;
+        size_t v = at + name.size() + 1;
+        if (v >= html.size())
+            return {};
+        char quote = html[v];
+        if (quote == '"' || quote == '\'') {
+            size_t close = html.find(quote, v + 1);
+            return close == std::string::npos ? std::string() : html.substr(v + 1, close - v - 1);
+        }
+        size_t stop = html.find_first_of(" \t\r\n>", v);
+        return html.substr(v, stop == std::string::npos ? std::string::npos : stop - v);
+    }
+    return {};
+}
+
+} // namespace
+
+// The source and link are the attributes' values as written: an address keeps its host and
+// every dot, a ".jpeg" its last letter, and a link that ends its tag stops there.
 void SplitImageTag(const std::string& html, std::string& source, std::string& link)
 {
-    source.clear();
+    source = AttributeValue(html, "src");
     link = SplitLink(html);
-    size_t s = FindNoCase(html, "src=");
-    if (s == std::string::npos || s == 0)
-        return;
-    size_t d = html.find('.', s);
-    if (d == std::string::npos || d <= s)
-        return;
-    // A dot in a folder name before the extension: the second dot is taken, never a third.
-    if (size_t next = html.find('.', d + 1); next != std::string::npos)
-        d = next;
-    std::string extension = html.substr(d, 4);
-    if (Contains(extension, "mpe"))
-        extension = ".mpeg";
-    source = RemoveQuotes(html.substr(s + 4, d - (s + 4))) + extension;
 }
 
 std::string SplitLink(const std::string& html)
 {
-    size_t h = FindNoCase(html, "href=");
-    if (h == std::string::npos || h == 0)
-        return {};
-    size_t b = html.find(' ', h);
-    if (b == std::string::npos)
-        return {};
-    return RemoveQuotes(html.substr(h + 5, b - (h + 5)));
+    return AttributeValue(html, "href");
 }
 
 std::string MakeFileUrl(const std::string& path, const std::string& folder)

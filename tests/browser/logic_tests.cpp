@@ -145,6 +145,12 @@ TEST(BrowserReports, AddressTests)
     EXPECT_FALSE(CIEView::IsDownloadLink("http://h/down.php?ac=up"));
     EXPECT_TRUE(CIEView::IsDesignerPage("http://h/qsqs/home/pilo.php?ac=top&kid=1"));
     EXPECT_FALSE(CIEView::IsDesignerPage("http://h/qsqs/home/pilo.php?ac=class"));
+    // Only the site's own host counts, its port included.
+    EXPECT_TRUE(CIEView::IsSiteAddress("http://www.h.com:8080/qsqs/home/pilo.php?ac=top", "WWW.h.com:8080"));
+    EXPECT_FALSE(CIEView::IsSiteAddress("http://evil.com/x?u=www.h.com/pilo.php?ac=top", "www.h.com"));
+    EXPECT_FALSE(CIEView::IsSiteAddress("http://www.h.com.evil.com/down.php?ac=down", "www.h.com"));
+    EXPECT_FALSE(CIEView::IsSiteAddress("http://www.h.com@evil.com/", "www.h.com"));
+    EXPECT_FALSE(CIEView::IsSiteAddress("www.h.com/down.php?ac=down", "www.h.com"));
     EXPECT_TRUE(CIEView::IsAlbumPage("http://www.site.cn/qsqs/home/space.php?do=album&id=5", "WWW.Site.cn"));
     EXPECT_FALSE(CIEView::IsAlbumPage("http://other/qsqs/home/space.php?do=album&id=5", "www.site.cn"));
 }

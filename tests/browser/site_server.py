@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The test site: serves a folder on 127.0.0.1 (a free port, printed first) and logs each
-request as "METHOD PATH USER-AGENT" to a file. Pages named .php are served as HTML. A POST
+request as "METHOD PATH USER-AGENT" to a file (and each uploaded file as "FILE NAME"). Pages named .php are served as HTML. A POST
 answers with a page titled "posted: " and the posted body; paths under /attach/ answer with
 a small text sent as an attachment."""
 import functools
 import html
 import http.server
+import re
 import sys
 
 root, log_path = sys.argv[1], sys.argv[2]
@@ -41,7 +42,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
-        body = html.escape(self.rfile.read(length).decode("utf-8", "replace"))
+        raw = self.rfile.read(length)
+        # The files of a form upload, one "FILE name" line each.
+        with open(log_path, "a", encoding="utf-8") as log:
+            for name in re.findall(rb'filename="([^"]*)"', raw):
+                log.write(f"FILE {name.decode('utf-8', 'replace')}\n")
+        body = html.escape(raw.decode("utf-8", "replace"))
         self.answer(f"<html><head><title>posted: {body}</title></head><body>{body}</body></html>",
                     "text/html; charset=utf-8")
 

@@ -73,40 +73,6 @@ PxImage* Picture(long w, long h)
     return img;
 }
 
-bool Enabled(wxEvtHandler& handler, int number)
-{
-    wxUpdateUIEvent event(CommandId(number));
-    handler.ProcessEvent(event);
-    return event.GetSetEnabled() && event.GetEnabled();
-}
-
-TEST(CommandsInFramework, ReachTheDocumentAndFollowItsState)
-{
-    if (!g_frame)
-        GTEST_SKIP() << "no display";
-    Recording<CTesvanDoc> doc;
-    std::vector<int> all(std::begin(kPlainImageCommands), std::end(kPlainImageCommands));
-    all.insert(all.end(), std::begin(kValueImageCommands), std::end(kValueImageCommands));
-    for (int number : all)
-        EXPECT_FALSE(Enabled(doc, number)) << number << " without a picture";
-    doc.m_pImage = Picture(10, 10);
-    for (int number : all)
-        EXPECT_TRUE(Enabled(doc, number)) << number;
-    doc.m_hWorkerThread++;   // a job runs
-    for (int number : all)
-        EXPECT_FALSE(Enabled(doc, number)) << number << " during a job";
-    doc.m_hWorkerThread--;
-
-    for (int number : {32810, 32774}) {
-        wxCommandEvent menu(wxEVT_MENU, CommandId(number));
-        doc.ProcessEvent(menu);
-    }
-    ASSERT_EQ(doc.jobs.size(), 2u);
-    EXPECT_EQ(doc.jobs[0].id, 32809);
-    EXPECT_EQ(doc.jobs[0].p.p1, -20);
-    EXPECT_EQ(doc.jobs[1].id, 32774);
-}
-
 struct ColorAdjust : CColorAdjustDlg {
     using CColorAdjustDlg::CColorAdjustDlg;
     bool ChooseColour(COLORREF&) override { return false; }

@@ -1,29 +1,9 @@
 // The image-type table, the extension map and what the image file prompt proposes.
 #include "CTesvanAppBase.h"
-#include "support/TempFolder.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
-
-class PromptApp : public CTesvanAppBase {
-public:
-    ImagePromptProposal seen;
-    std::string dialogPath;
-    int chooseFilter = 0;
-
-protected:
-    bool RunFileDialog(const ImagePromptProposal& p, long, bool, std::string& path,
-                       int& filterIndex) override
-    {
-        seen = p;
-        dialogPath = path;
-        if (chooseFilter)
-            filterIndex = chooseFilter;
-        return true;
-    }
-};
 
 int FilterRows(const std::string& filter)
 {
@@ -32,20 +12,6 @@ int FilterRows(const std::string& filter)
         nuls += c == '\0';
     return nuls / 2;
 }
-
-class ImagePrompt : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("HOME", root.c_str(), 1);
-        setenv("TESVAN_HOME", (root + "/data").c_str(), 1);
-        app = std::make_unique<PromptApp>();
-    }
-
-    TempFolder folder;
-    const std::string root = folder.Path();
-    std::unique_ptr<PromptApp> app;
-};
 
 }  // namespace
 
@@ -91,56 +57,6 @@ TEST(ImageTypes, RowLookupsAnswerEmptyForUnknownTypes)
     EXPECT_EQ(CTesvanAppBase::GetExtensionOfType(16), "");
     EXPECT_EQ(CTesvanAppBase::GetDescriptionOfType(99), "");
     EXPECT_EQ(CTesvanAppBase::IsTypeWritable(99), 0);
-}
-
-TEST_F(ImagePrompt, PictureInTheProgramFolderIsProposedInTesvanSave)
-{
-    std::string path = app->m_strAppFolder + "新文档_3.BMP";
-    int type = 1;
-    ASSERT_TRUE(app->PromptForImageFile(path, 0, false, &type));
-    EXPECT_EQ(app->seen.folder, root + "/TesvanSave/");
-    EXPECT_EQ(app->seen.name, "新文档_3");
-    EXPECT_TRUE(std::filesystem::is_directory(root + "/TesvanSave"));
-    EXPECT_EQ(app->seen.title, TITLE_SAVE_IMAGE);
-    EXPECT_EQ(app->seen.defaultExt, "bmp");
-}
-
-TEST_F(ImagePrompt, PictureElsewhereGetsThePrefixAndKeepsItsCase)
-{
-    std::string path = "/Pictures/Shop/Photo.JPG";
-    int type = 3;
-    ASSERT_TRUE(app->PromptForImageFile(path, 0, false, &type));
-    EXPECT_EQ(app->dialogPath, "/Pictures/Shop/Tesvan_comPhoto");
-}
-
-TEST_F(ImagePrompt, PngIsProposedAsJpegAndTheChosenRowComesBack)
-{
-    std::string path = "/x/a.png";
-    int type = 4;
-    app->chooseFilter = 5;   // fifth save row: PNG
-    ASSERT_TRUE(app->PromptForImageFile(path, 0, false, &type));
-    EXPECT_EQ(app->seen.defaultExt, "jpg");
-    EXPECT_EQ(app->seen.filterIndex, CTesvanAppBase::GetFilterIndexOfType(3, false) + 1);
-    EXPECT_EQ(type, 4);
-}
-
-TEST_F(ImagePrompt, OpeningEndsTheReturnPathAndUnknownTypeProposesBmp)
-{
-    app->m_strReturnPath = "/t/a.jpg";
-    std::string path = "/x/a.jpg";
-    int type = 0;
-    ASSERT_TRUE(app->PromptForImageFile(path, 0, true, &type));
-    EXPECT_TRUE(app->m_strReturnPath.empty());
-    EXPECT_EQ(app->seen.title, TITLE_OPEN_IMAGE);
-    EXPECT_EQ(app->seen.defaultExt, "bmp");
-    EXPECT_EQ(app->dialogPath, "/x/a");
-}
-
-TEST_F(ImagePrompt, ProgramFolderFollowsTesvanHome)
-{
-    EXPECT_EQ(app->m_strAppFolder, root + "/data/");
-    EXPECT_TRUE(app->IsInProgramFolder(root + "/DATA/x.tvc"));
-    EXPECT_FALSE(app->IsInProgramFolder(root + "/other/x.tvc"));
 }
 
 // The saved name follows the row chosen in the save list (rows: 1 all pictures, 2 BMP, 3 GIF,

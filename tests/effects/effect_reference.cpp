@@ -1,6 +1,7 @@
 // The library's own result of an effect, compared with a picture the designer saved:
 //   effect_reference ORIGINAL SAVED light BRIGHTNESS
 //   effect_reference ORIGINAL SAVED softskin STRENGTH COLORREF TOLERANCE HIGHLIGHT
+//   effect_reference ORIGINAL SAVED colorize COLORREF
 // Exits 0 when every pixel of SAVED equals the effect applied to ORIGINAL, else 1.
 #include "PxImage.h"
 
@@ -27,6 +28,13 @@ int main(int argc, char** argv)
         original.Light(arg(7), 0);
         original.SmoothSelectionEdge(2);
         original.SelectionDelete();
+    } else if (op == "colorize") {
+        // The colourise job greys the picture first; the colour picked on the screen, in the
+        // library's order, gives the hue and saturation.
+        const COLORREF c = COLORREF(arg(4));
+        original.GrayScale();
+        const RGBQUAD hsl = PxImage::RGBtoHSL(RGBQUAD{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0});
+        original.Colorize(hsl.rgbRed, hsl.rgbGreen, 1.0f);
     } else {
         return 2;
     }
@@ -40,7 +48,8 @@ int main(int argc, char** argv)
             const RGBQUAD a = original.GetPixelColor(x, y), b = saved.GetPixelColor(x, y);
             if (a.rgbRed != b.rgbRed || a.rgbGreen != b.rgbGreen || a.rgbBlue != b.rgbBlue) {
                 if (differing++ == 0)
-                    std::fprintf(stderr, "first difference at %ld,%ld\n", x, y);
+                    std::fprintf(stderr, "first difference at %ld,%ld: %d,%d,%d in place of %d,%d,%d\n", x, y,
+                                 b.rgbRed, b.rgbGreen, b.rgbBlue, a.rgbRed, a.rgbGreen, a.rgbBlue);
             }
         }
     std::fprintf(stderr, "%ld pixels differ\n", differing);

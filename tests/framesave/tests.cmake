@@ -1,5 +1,3 @@
-# Making a photo frame: the cut into eight pieces and the save button's rules, headless.
+# Making a photo frame: the cut into eight pieces and the save button's rules, headless; the
+# dialog itself is driven in the running program (tests/shell/gui).
 tesvan_add_designer_tests(framesave)
-if(TARGET framesave_framesave_gui_tests)
-    add_dependencies(framesave_framesave_gui_tests designer_data)
-endif()

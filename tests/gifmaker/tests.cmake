@@ -11,3 +11,17 @@ target_link_libraries(gifmaker_animation_tests PRIVATE imaging test_support tesv
                       GTest::gtest GTest::gtest_main)
 gtest_discover_tests(gifmaker_animation_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gifmaker)
 
+
+# The maker and the GIF player in the running program, driven through its windows.
+if(TARGET Tesvan)
+    foreach(part strip pictures)
+        add_test(NAME GifMakerGui.maker_${part}
+                 COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/gifmaker_gui.py
+                         ${CMAKE_BINARY_DIR}/bin ${part})
+        set_tests_properties(GifMakerGui.maker_${part} PROPERTIES LABELS gifmaker TIMEOUT 120)
+    endforeach()
+    add_test(NAME GifMakerGui.player
+             COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/gifplayer_gui.py
+                     ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(GifMakerGui.player PROPERTIES LABELS gifmaker TIMEOUT 120)
+endif()

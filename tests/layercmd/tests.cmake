@@ -1,3 +1,3 @@
-# The document's layer commands: their rules headless (layercmd_tests) and, when the
-# designer's windows are built, tests that need the framework (layercmd_gui_tests).
+# The document's layer commands: their rules headless (layercmd_tests); in the running program
+# they are driven through its menus and keys (tests/shell/gui).
 tesvan_add_designer_tests(layercmd)

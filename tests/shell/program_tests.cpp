@@ -41,6 +41,8 @@ public:
         fs::create_directories(m_root / "user/Desktop");
         fs::create_directories(m_root / "runtime");
         fs::permissions(m_root / "runtime", fs::perms::owner_all);
+        // The start wizard would cover the window these tests look at.
+        WriteTextFile(Config() + "/tesvan/registry.ini", "[HKEY_CURRENT_USER/Software/Tesvan]\nRUNAG=0\n");
     }
 
     std::string Bin() const { return m_root / "bin"; }
@@ -446,6 +448,8 @@ TEST(DesignerProgram, SiteArchivesAreFetchedUnpackedAndTheirPicturesOpen)
 
     EXPECT_TRUE(CopyDataChannel::SendCopyData(frame, "/qsqs/evil.ZIP", 256));
     EXPECT_TRUE(WaitForFile(temp + "/qsqs/evil/ok.png", 15000)) << server.Log();
+    // The second archive of the session opens its picture as well.
+    EXPECT_TRUE(WaitForCentreColour(display.Name(), site.Path(), 0x20D020, 15000)) << ReadTextFile(install.StderrPath());
     EXPECT_FALSE(FileExists(temp + "/qsqs/outside.png"));
     EXPECT_FALSE(FileExists(temp + "/escaped.txt"));
     EXPECT_FALSE(FileExists(install.Home() + "/escaped.txt"));

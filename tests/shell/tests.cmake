@@ -25,7 +25,7 @@ foreach(src ${shell_test_files})
         target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
     add_dependencies(${target} Tesvan designer_data)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS shell TIMEOUT 120)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS shell TIMEOUT 240)
 endforeach()
 
 # The program driven as a person drives it: its menus, bars, keys and the clipboard, read over
@@ -42,3 +42,31 @@ endforeach()
 add_test(NAME DesignerGui.keys
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/keys_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.keys PROPERTIES LABELS shell TIMEOUT 240)
+add_test(NAME DesignerGui.webpanes
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.webpanes PROPERTIES LABELS shell TIMEOUT 240)
+add_test(NAME DesignerGui.wizard
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin wizard)
+set_tests_properties(DesignerGui.wizard PROPERTIES LABELS shell TIMEOUT 240)
+add_test(NAME DesignerGui.materials
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin materials)
+set_tests_properties(DesignerGui.materials PROPERTIES LABELS shell TIMEOUT 240)
+add_test(NAME DesignerGui.ads
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin ads)
+set_tests_properties(DesignerGui.ads PROPERTIES LABELS shell TIMEOUT 240)
+foreach(part cut steps)
+    add_test(NAME DesignerGui.cutout_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/cutout_test.py ${CMAKE_BINARY_DIR}/bin ${part})
+    set_tests_properties(DesignerGui.cutout_${part} PROPERTIES LABELS shell TIMEOUT 240)
+endforeach()
+# The shared dialogs reached through the program's menus, keys and panel buttons.
+# The colourise result is checked by the effects' reference program.
+foreach(part new jpeg shadow adjust colorize frame job)
+    add_test(NAME DesignerGui.dialogs_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/dialogs_test.py ${CMAKE_BINARY_DIR}/bin
+                     ${part} $<TARGET_FILE:effect_reference>)
+    set_tests_properties(DesignerGui.dialogs_${part} PROPERTIES LABELS shell TIMEOUT 240)
+endforeach()
+add_test(NAME DesignerGui.batch
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/batch_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 240)

@@ -188,7 +188,10 @@ TEST(TemplateText, SplitsPictureAndLink)
     } cases[] = {
         {"<a href=\"x.htm\" target=\"_blank\"><img src=\"images/p1.jpg\"></a>", "images/p1.jpg", "x.htm"},
         {"<a href=\"X.htm\" target=_b><img src=\"images/v1.0/P1.JPG\"></a>", "images/v1.0/P1.JPG", "X.htm"},
-        {"<a target=_b href=x.htm><img src=\"m.mpeg\"></a>", "m.mpeg", "x.htm><img"},
+        {"<a target=_b href=x.htm><img src=\"m.mpeg\"></a>", "m.mpeg", "x.htm"},
+        {"<a href='x.htm'><img src=\"http://img.host.com/p/x.jpeg\" alt=\"a.b\"></a>", "http://img.host.com/p/x.jpeg",
+         "x.htm"},
+        {"<a href=\"x.htm\"><img data-src=\"d.gif\" src=\"../images/a.jpg\"></a>", "../images/a.jpg", "x.htm"},
         {"<div><img src=\"images/p1.jpg\"></div>", "images/p1.jpg", ""},
     };
     for (const auto& c : cases) {
@@ -201,7 +204,7 @@ TEST(TemplateText, SplitsPictureAndLink)
     ASSERT_TRUE(record);
     EXPECT_EQ(record->m_strOldPath, "/t/images/p1.jpg");
     EXPECT_EQ(record->m_nImgIndex, 3);
-    EXPECT_FALSE(TemplateText::PictureRecordOf(cases[3].html, 0, "/t/"));
+    EXPECT_FALSE(TemplateText::PictureRecordOf(cases[5].html, 0, "/t/"));
 
     record->m_strNewPath = "/t/images/120000.jpg";
     record->m_strNewLink = "y.htm";

@@ -65,6 +65,7 @@ public:
     }
 
     std::string Root() const { return m_temp.Path(); }
+    std::string ServerLog() const { return m_server->Log(); }
     unsigned long Window() const { return m_window; }
     std::string Stderr() const { return ReadTextFile(Root() + "/stderr.txt"); }
     const std::string& Display() const { return m_display.Name(); }
@@ -387,4 +388,151 @@ TEST(PupuProgram, ReplacesATextThroughTheTextDialog)
     EXPECT_NE(page.find("<span>Sale 50"), std::string::npos) << page;
     EXPECT_NE(page.find("<span>公告</span>"), std::string::npos) << page;
     EXPECT_EQ(page.find("Old words"), std::string::npos) << page;
+}
+
+// The page editor in designer mode: a word made bold with Ctrl+B and a table inserted with
+// Ctrl+T in design view; the source view shows the cleaned page (the template's script goes,
+// with the report box) and its edits load back; Ctrl+S saves the page. The template's own
+// script never ran.
+TEST(PupuProgram, EditsAPageInDesignAndSourceViews)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm",
+                  "<html><head><meta charset='utf-8'><script>document.title='x'</script></head>"
+                  "<body style='margin:0;background:#2040c0;font:16px sans-serif'><div>Hello world</div>"
+                  "<form>Form text</form><h1>Head</h1><p>Para</p><span>公告</span></body></html>");
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("designerpower"));
+    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
+    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
+              kTemplateColour) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));   // the scan and the second load
+
+    auto clickView = [&](int i) {
+        PupuLayout::Box b = PupuLayout::ViewButton(i);
+        editor.Click(main.x + b.CenterX(), main.y + b.CenterY());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    };
+    clickView(1);   // 设计
+    std::string focus = "DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " + std::to_string(editor.Window());
+    std::system(focus.c_str());
+    std::string at = std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9);
+    std::system(("DISPLAY=" + editor.Display() + " xdotool mousemove " + at + " click --repeat 2 1").c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::system(("DISPLAY=" + editor.Display() + " xdotool key ctrl+b End ctrl+t").c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    clickView(0);   // 源码: the cleaning pass reports the script it removed
+    unsigned long report = editor.Windows().WaitForTitle("Unsupported Tags", 5000);
+    EXPECT_NE(report, 0u) << editor.Stderr();
+    if (report)
+        editor.Keys(report, "key Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PupuLayout::Box b = PupuLayout::EditorArea(main.w, main.h);
+    editor.Click(main.x + b.CenterX(), main.y + b.CenterY());
+    editor.Keys(editor.Window(), "key ctrl+End");
+    editor.Keys(editor.Window(), "type --delay 20 '<div>Added</div>'");
+    clickView(1);   // back to design: the edited text is the page
+
+    editor.Click(main.x + area.CenterX(), main.y + area.y + area.h - 20);
+    editor.Keys(editor.Window(), "key ctrl+s");
+    unsigned long save = editor.Windows().WaitForTitle("另存为", 10000);
+    ASSERT_NE(save, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string saved = editor.Root() + "/saved.htm";
+    editor.Keys(save, "key ctrl+a");
+    editor.Keys(save, "type --delay 20 '" + saved + "'");
+    editor.Keys(save, "key Return");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
+    std::string page = ReadTextFile(saved);
+    EXPECT_NE(page.find("<b>Hello</b> world"), std::string::npos) << page;
+    EXPECT_NE(page.find("<table border=\"1\" cellpadding=\"3\"><tbody><tr><td><div>&nbsp;</div></td><td>"),
+              std::string::npos) << page;
+    EXPECT_NE(page.find("<div>Added</div>"), std::string::npos) << page;
+    // The cleaning pass: the form's tags go, its text stays; headings and paragraphs become DIVs.
+    EXPECT_NE(page.find("</table></div>Form text<div><font size=\"6\"><b>Head</b></font></div>"
+                        "<div>&nbsp;</div><div>Para</div><div>&nbsp;</div><span>公告</span>"),
+              std::string::npos) << page;
+    EXPECT_EQ(page.find("<script"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<title>x"), std::string::npos) << page;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// A template archive the site reports is downloaded under the data folder's temp folder,
+// unpacked into a folder of its own (an entry climbing out with "../" is left out) and its
+// template opened in the editor.
+TEST(PupuProgram, OpensTheTemplateOfAReportedArchive)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string zip = editor.Root() + "/site/qsqs/upload/a1.zip";
+    fs::create_directories(editor.Root() + "/site/qsqs/upload");
+    std::string make = "import zipfile,sys\n"
+                       "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                       "z.writestr('shop/index.htm',\"<html><body style='margin:0;background:#2040c0'>"
+                       "<span>t</span></body></html>\")\n"
+                       "z.writestr('../../evil.txt','x')\n"
+                       "z.close()\n";
+    WriteTextFile(editor.Root() + "/make_zip.py", make);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + editor.Root() + "/make_zip.py' '" + zip + "'").c_str()), 0);
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("/qsqs/upload/a1.zip"));
+    std::string folder = editor.Root() + "/home/temp/qsqs/upload/a1/";
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder + "shop/index.htm"); }, 10000)) << editor.Stderr();
+    EXPECT_TRUE(fs::exists(folder + "a1.zip"));
+    for (const auto& entry : fs::recursive_directory_iterator(editor.Root()))
+        EXPECT_NE(entry.path().filename(), "evil.txt") << entry.path();
+    // The browser closes itself after such a report; here the make tab closes it.
+    PupuLayout::Box tab = PupuLayout::MakeTab();
+    editor.Click(main.x + tab.CenterX(), main.y + tab.CenterY());
+    EXPECT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
+              kTemplateColour) << editor.Stderr();
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// Step 4: the site's upload page opens in the browser; when the page asks for files, the
+// editor fills the browser's upload dialog with the template's pictures and the page sends
+// them to the site.
+TEST(PupuProgram, UploadsTheTemplatePicturesThroughTheBrowser)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/Shop/";
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 8x8 xc:red '" + folder + "images/a.jpg' && /usr/bin/convert "
+                           "-size 8x8 xc:blue '" + folder + "images/b.png'").c_str()), 0);
+    WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><span>t</span></body></html>");
+    WriteTextFile(editor.Root() + "/site/qsqs/home/cp.php",
+                  "<html><body style='margin:0;background:#30a050'><form method='post' enctype='multipart/form-data' "
+                  "action='/posted'><input type='file' name='f' multiple onchange='this.form.submit()' "
+                  "style='position:absolute;left:0;top:0;width:300px;height:120px'></form></body></html>");
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
+    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
+              kTemplateColour) << editor.Stderr();
+
+    PupuLayout::Box step4 = PupuLayout::WorkflowButton(3, main.w, main.h);
+    editor.Click(main.x + step4.CenterX(), main.y + step4.CenterY());
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    PupuLayout::Box browser = PupuLayout::BrowserArea(main.w, main.h);
+    editor.Click(main.x + 150, main.y + browser.y + 60);
+    auto files = [&] {
+        std::string log = editor.ServerLog();
+        return log.find("FILE a.jpg") != std::string::npos && log.find("FILE b.png") != std::string::npos;
+    };
+    EXPECT_TRUE(WaitFor(files, 12000)) << editor.ServerLog() << editor.Stderr();
+    std::string log = editor.ServerLog();
+    size_t count = 0;
+    for (size_t at = log.find("FILE "); at != std::string::npos; at = log.find("FILE ", at + 1))
+        count++;
+    EXPECT_EQ(count, 2u) << log;
 }

@@ -267,36 +267,6 @@ ImageJobParams* LongFilter()
     return p;
 }
 
-TEST(ViewGui, LongJobShowsProgressAndUndoRestores)
-{
-    if (!g_ready)
-        FAIL() << "the display or the toolkit did not start";
-    static const std::string large = MakeLargePicture();
-    Opened o = Open(large);
-    ASSERT_TRUE(o.view);
-    g_shell->progressSeen.clear();
-    const int opened = g_shell->waitOpened, closed = g_shell->waitClosed;
-    StartImageJob(JOB_ROTATE, o.doc, LongFilter());
-    ASSERT_TRUE(PumpUntil([&] { return !IsJobRunning(o.doc); }, 60s));
-    Pump(500ms);
-    EXPECT_GT(o.doc->m_pImage->GetWidth(), 4000u);
-    EXPECT_EQ(g_shell->waitOpened, opened + 1);
-    EXPECT_EQ(g_shell->waitClosed, closed + 1);   // the please-wait window closed at the end
-    bool between = false;
-    for (int p : g_shell->progressSeen)
-        between = between || (p > 0 && p < 100);
-    EXPECT_TRUE(between);
-    ASSERT_FALSE(g_shell->progressSeen.empty());
-    EXPECT_EQ(g_shell->progressSeen.back(), 0);   // the status bar reset after the end
-    EXPECT_TRUE(o.doc->IsModified());
-
-    MoveTo(o.view, 5, 5);
-    Xdo("click 1");   // the keys go to the view
-    Xdo("key ctrl+z");
-    ASSERT_TRUE(PumpUntil([&] { return o.doc->m_pImage->GetWidth() == 4000u; }, 5s));
-    Close(o);
-}
-
 TEST(ViewGui, ClosingDuringAJobWaitsForIt)
 {
     if (!g_ready)

@@ -50,12 +50,13 @@ class Display:
 class Designer:
     """The program Tesvan of the build, with a data and config folder of its own."""
 
-    def __init__(self, bin_dir, display, argument=None):
-        self.root = tempfile.mkdtemp(prefix="tesvan-gui-")
+    def __init__(self, bin_dir, display, argument=None, site_host="127.0.0.1:9", wizard=False, root=None):
+        # A root given is a second start of the same user.
+        self.root = root or tempfile.mkdtemp(prefix="tesvan-gui-")
         self.home = os.path.join(self.root, "home")
-        os.makedirs(self.home)
-        os.makedirs(os.path.join(self.root, "user"))
-        os.makedirs(os.path.join(self.root, "config"))
+        os.makedirs(self.home, exist_ok=True)
+        os.makedirs(os.path.join(self.root, "user"), exist_ok=True)
+        os.makedirs(os.path.join(self.root, "config"), exist_ok=True)
         self.env = dict(os.environ)
         self.env.update({"DISPLAY": display.name, "GDK_BACKEND": "x11", "GTK_MODULES": "gail:atk-bridge",
                          "HOME": os.path.join(self.root, "user"), "TESVAN_HOME": self.home,
@@ -67,9 +68,12 @@ class Designer:
             pass
         os.makedirs(os.path.join(self.root, "config", "tesvan"), exist_ok=True)
         with open(os.path.join(self.root, "config", "tesvan", "site.ini"), "w") as f:
-            f.write("WebHost=127.0.0.1:9\nImageHost=127.0.0.1:9\n")
-        # No start wizard.
+            f.write(f"WebHost={site_host}\nImageHost={site_host}\n")
+        # No start wizard unless asked for.
         os.makedirs(os.path.join(self.root, "config", "tesvan"), exist_ok=True)
+        if not wizard and root is None:
+            with open(os.path.join(self.root, "config", "tesvan", "registry.ini"), "w") as f:
+                f.write("[HKEY_CURRENT_USER/Software/Tesvan]\nRUNAG=0\n")
         args = [os.path.join(bin_dir, "Tesvan")] + ([argument] if argument else [])
         self.stderr = open(os.path.join(self.root, "stderr.txt"), "w")
         self.process = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=self.stderr)
@@ -422,3 +426,38 @@ def quit_designer(des, res):
                 escape_dialog(des)
         time.sleep(0.3)
     res.check(des.process.poll() is not None, "exit ends the program")
+
+
+def close_box(env, wid):
+    """Asks the window to close as a window manager's close box does: a WM_DELETE_WINDOW
+    message of the WM_PROTOCOLS kind (there is no window manager here to send it)."""
+    import ctypes
+
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+    display = x11.XOpenDisplay(env["DISPLAY"].encode())
+    if not display:
+        return False
+    event = ClientMessage()
+    event.type = 33   # ClientMessage
+    event.window = int(wid)
+    event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.format = 32
+    event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event.data[1] = 0   # CurrentTime
+    x11.XSendEvent(display, int(wid), 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    return True

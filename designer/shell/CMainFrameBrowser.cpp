@@ -1,0 +1,131 @@
+// The browser child of the main frame: the browser program runs inside a socket that covers the
+// client area below the top tab bar, and the top tabs show the site's pages in it.
+#include "CMainFrame.h"
+
+#include "CFrameChannel.h"
+#include "CTesvanApp.h"
+#include "CTopHandMenuDlgBar.h"
+#include "CopyDataChannel.h"
+#include "DataFolder.h"
+#include "EmbedSocket.h"
+#include "ShellIds.h"
+#include "SiteHosts.h"
+#include "WindowRegistry.h"
+
+#include <cstdio>
+#include <thread>
+
+#include <gtk/gtk.h>
+
+namespace {
+
+// The browser's frame reads an address of at most 255 characters.
+constexpr size_t kNavigateBufferSize = 255;
+
+struct SiteTab {
+    int id;
+    const char* path;
+};
+
+const SiteTab kSiteTabs[] = {
+    {IDC_TAB_MESSAGES, "qsqs/post.php?action=newthread&fid=23&extra=page%3D1"},
+    {IDC_TAB_UPLOAD, "qsqs/home/cp.php?ac=upload"},
+    {IDC_TAB_STATISTICS, "qsqs/home/count.php?action=imglist"},
+    {IDC_TAB_TEMPLATES, "qsqs/home/pilo.php?ac=top&kid=1"},
+    {IDC_TAB_TUTORIALS, "qsqs/forum-3-1.html"},
+};
+
+} // namespace
+
+void CMainFrame::BindBrowserCommands()
+{
+    for (const SiteTab& tab : kSiteTabs) {
+        std::string path = tab.path;
+        Bind(wxEVT_MENU, [this, path](wxCommandEvent&) { ShowInBrowser(SiteHosts::GetWebRoot() + path); }, tab.id);
+    }
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { PlaceBrowserChild(); });
+    });
+}
+
+bool CMainFrame::HasBrowserChild() const
+{
+    return m_pBrowserSocket && m_pBrowserSocket->HasPlug();
+}
+
+wxRect CMainFrame::BrowserChildRect() const
+{
+    const wxSize client = GetClientSize();
+    const int top = m_pTopBar && m_pTopBar->IsShown() ? m_pTopBar->GetSize().y : 0;
+    return wxRect(0, top, client.x, std::max(1, client.y - top));
+}
+
+void CMainFrame::PlaceBrowserChild()
+{
+    if (!m_pBrowserSocket || !m_pBrowserSocket->GetWindow()->IsShown() || IsIconized())
+        return;
+    wxWindow* window = m_pBrowserSocket->GetWindow();
+    window->SetSize(BrowserChildRect());
+    window->Raise();
+}
+
+void CMainFrame::ShowInBrowser(const std::string& address)
+{
+    if (address.empty())
+        return;
+    std::string text = address.substr(0, kNavigateBufferSize);
+    if (m_pBrowserSocket) {
+        if (auto child = WindowRegistry::FindChild(m_pBrowserSocket->GetId(), kBrowserFrameClass);
+            child && HasBrowserChild()) {
+            PlaceBrowserChild();
+            std::string error;
+            if (!CopyDataChannel::SendCopyData(child->id, text, kNavigateBufferSize + 1, &error))
+                std::fprintf(stderr, "Tesvan: address not handed to the browser: %s\n", error.c_str());
+            return;
+        }
+    }
+    if (text.find("ac=class", 1) != std::string::npos && m_pTopBar)
+        m_pTopBar->CheckTemplatesTab();
+    StartBrowser(text);
+}
+
+// The browser runs into the socket; a worker waits until it ends.
+void CMainFrame::StartBrowser(const std::string& address)
+{
+    if (!m_pBrowserSocket) {
+        m_pBrowserSocket = new EmbedSocket(this);
+        m_pBrowserSocket->OnPlugRemoved = [this] { Refresh(); };
+    }
+    m_pBrowserSocket->Prepare();
+    wxWindow* window = m_pBrowserSocket->GetWindow();
+    window->Show();
+    window->SetSize(BrowserChildRect());
+    window->Raise();
+    const unsigned long socketId = m_pBrowserSocket->GetId();
+    if (!socketId) {
+        std::fprintf(stderr, "Tesvan: the browser's socket has no window\n");
+        window->Hide();
+        return;
+    }
+    if (m_pChannel)
+        m_pChannel->ListenOnBrowserSocket(socketId);
+    const wxRect r = BrowserChildRect();
+    const std::string argument = std::to_string(socketId) + ":" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+                                 std::to_string(r.width) + "," + std::to_string(r.height) + "|" + address;
+    const std::string program = DataFolder::ProgramBeside("TesvanIE.exe");
+    std::thread([program, argument] {
+        if (!CTesvanApp::RunAndWait(program, argument))
+            std::fprintf(stderr, "Tesvan: %s could not be started\n", program.c_str());
+    }).detach();
+}
+
+void CMainFrame::CloseBrowserChild()
+{
+    if (m_pTopBar)
+        m_pTopBar->CheckDesignTab();
+    if (!m_pBrowserSocket)
+        return;
+    if (auto child = WindowRegistry::FindChild(m_pBrowserSocket->GetId(), kBrowserFrameClass))
+        CopyDataChannel::Send(child->id, ChannelMessage::Close(), nullptr, 2000);
+}

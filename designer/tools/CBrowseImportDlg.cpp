@@ -1,0 +1,296 @@
+// The picture import window.
+#include "CBrowseImportDlg.h"
+
+#include "CRegistry.h"
+#include "CThumbnailGrid.h"
+#include "GbkText.h"
+#include "PxImage.h"
+#include "UserMessage.h"
+#include "WxImageBridge.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/dirctrl.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+wxString Utf8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+std::string LowerAscii(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// The picture read whole, as a wxImage; empty when it cannot be read.
+wxImage ReadPicture(const std::string& path)
+{
+    PxImage picture;
+    if (!picture.Load(path.c_str()) || !picture.IsValid())
+        return {};
+    return ToWxImage(picture);
+}
+
+}  // namespace
+
+CBrowseImportDlg::CBrowseImportDlg(wxWindow* parent, CThumbnailGrid* photos, wxEvtHandler* notify)
+    : CDlgEx(IDD, parent), m_pPhotos(photos), m_pNotify(notify)
+{
+    m_strTemplateTitle = Utf8(kCaption);
+    m_nTemplateStyle = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER;
+}
+
+CBrowseImportDlg::~CBrowseImportDlg()
+{
+    m_bStop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool CBrowseImportDlg::OnInitDialog()
+{
+    if (!CDlgEx::OnInitDialog())
+        return false;
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
+    folderRow->Add(new wxStaticText(this, wxID_ANY, Utf8("图片目录记录 :")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    m_pFolderBox = new wxComboBox(this, IDC_FOLDER, "", wxDefaultPosition, wxSize(420, -1));
+    folderRow->Add(m_pFolderBox, 1);
+    top->Add(folderRow, 0, wxEXPAND | wxALL, 8);
+
+    auto* middle = new wxBoxSizer(wxHORIZONTAL);
+    m_pTree = new wxGenericDirCtrl(this, IDC_TREE, wxDirDialogDefaultFolderStr, wxDefaultPosition, wxSize(200, 440),
+                                   wxDIRCTRL_DIR_ONLY);
+    middle->Add(m_pTree, 0, wxEXPAND | wxRIGHT, 6);
+    m_pList = new CThumbnailGrid;
+    m_pList->Create(this, IDC_LIST, wxDefaultPosition, wxSize(4 * 102 + 24, 440), wxSize(kThumbWidth, kThumbHeight),
+                    102);
+    m_pList->InsertColumn(0, Utf8("文件名"), 125);
+    m_pList->InsertColumn(1, Utf8("路径"), 155);
+    m_pList->InsertColumn(2, Utf8("长X宽"), 60);
+    m_pList->InsertColumn(3, Utf8("大小"), 60);
+    m_pList->InsertColumn(4, "ID", 0);
+    middle->Add(m_pList, 1, wxEXPAND);
+    top->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+
+    auto* bottom = new wxBoxSizer(wxHORIZONTAL);
+    m_pIcons = new wxRadioButton(this, IDC_VIEW_ICONS, Utf8("缩略图"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pReport = new wxRadioButton(this, IDC_VIEW_REPORT, Utf8("详细列表"));
+    m_pIcons->SetValue(true);
+    bottom->Add(m_pIcons, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    bottom->Add(m_pReport, 0, wxALIGN_CENTER_VERTICAL);
+    bottom->AddStretchSpacer();
+    bottom->Add(new wxButton(this, wxID_OK, Utf8("导入")), 0, wxRIGHT, 6);
+    bottom->Add(new wxButton(this, wxID_CANCEL, Utf8("取消")));
+    top->Add(bottom, 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(top);
+
+    m_pIcons->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { m_pList->SetView(CThumbnailGrid::VIEW_ICON); });
+    m_pReport->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { m_pList->SetView(CThumbnailGrid::VIEW_REPORT); });
+    m_pList->Bind(wxEVT_THUMBGRID_ITEM_ACTIVATED, [this](CThumbnailGridEvent&) { OnOK(); });
+    m_pTree->Bind(wxEVT_DIRCTRL_SELECTIONCHANGED, [this](wxTreeEvent&) { OnTreeSelection(); });
+    m_pFolderBox->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
+        LoadFolder(m_pFolderBox->GetValue().utf8_string());
+    });
+    m_pFolderBox->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+        LoadFolder(m_pFolderBox->GetValue().utf8_string());
+    });
+    CentreOnParent();
+
+    // The folder of the last import opens in the tree and loads half a second later.
+    CRegistry registry(HKEY_CURRENT_USER);
+    std::string remembered;
+    if (registry.Open(kRegistryKey)) {
+        if (registry.Read(kRegistryValue, remembered) && !remembered.empty()) {
+            m_strFolder = remembered;
+            m_pFolderBox->SetValue(wxString::FromUTF8(remembered));
+            m_bLoadingFromTree = true;
+            m_pTree->ExpandPath(wxString::FromUTF8(remembered));
+            m_bLoadingFromTree = false;
+            auto* timer = new wxTimer(this, kTimerLoad);
+            Bind(wxEVT_TIMER, [this, timer](wxTimerEvent&) {
+                timer->Stop();
+                if (!m_strFolder.empty())
+                    LoadFolder(m_strFolder);
+            }, kTimerLoad);
+            timer->StartOnce(500);
+        }
+    } else {
+        registry.CreateKey(kRegistryKey);
+    }
+    registry.Close();
+    return true;
+}
+
+void CBrowseImportDlg::OnTreeSelection()
+{
+    if (m_bLoadingFromTree)
+        return;
+    LoadFolder(m_pTree->GetPath().utf8_string());
+}
+
+// ---- Listing and thumbnails ----
+
+std::vector<std::string> CBrowseImportDlg::ListPictures(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(folder), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (name.empty() || name[0] == '.' || it->is_directory(kind) || !it->is_regular_file(kind))
+            continue;
+        if (name.size() < 3)
+            continue;
+        const std::string last = LowerAscii(name.substr(name.size() - 3));
+        if (last == "bmp" || last == "jpg" || last == "png" || last == "gif" || last == "tif")
+            names.push_back(name);
+    }
+    return names;
+}
+
+wxPoint CBrowseImportDlg::ListPosition(int index)
+{
+    return {(index % 4) * 102 + 2, (index / 4) * 105 + 10};
+}
+
+wxPoint CBrowseImportDlg::PhotoPosition(int index)
+{
+    return {(index % 3) * 81, (index / 3) * 97 + 2};
+}
+
+std::string CBrowseImportDlg::DisplayName(const std::string& fileName)
+{
+    const size_t dot = fileName.rfind('.');
+    const std::string title = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : fileName.substr(dot);
+    const std::string gbk = Utf8ToGbk(title);
+    if (gbk.size() <= 5)
+        return fileName;
+    return GbkToUtf8(std::string_view(gbk).substr(0, GbkCutLength(gbk, 5))) + "~" + ext;
+}
+
+void CBrowseImportDlg::LoadFolder(const std::string& folderText)
+{
+    if (folderText.empty())
+        return;
+    StopThumbnails();
+    m_pList->DeleteAllItems();
+    std::string folder = folderText;
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    m_strFolder = folder;
+    m_pFolderBox->SetValue(wxString::FromUTF8(folder));
+    std::error_code ec;
+    m_names.clear();
+    if (!fs::is_directory(fs::path(folder), ec))
+        return;
+    m_names = ListPictures(folder);
+    if (m_names.empty())
+        return;
+    m_pList->SetFocus();
+    m_pList->SetImageCount(int(m_names.size()));
+    m_bRunning = true;
+    m_bStop = false;
+    const unsigned generation = m_pList->NewGeneration();
+    m_thread = std::thread([this, generation, folder, names = m_names] { ThumbnailThread(generation, folder, names); });
+}
+
+// The worker reads pictures and makes their thumbnails; the rows are made by the
+// user-interface thread, and only while the folder is still the one shown.
+void CBrowseImportDlg::ThumbnailThread(unsigned generation, std::string folder, std::vector<std::string> names)
+{
+    for (size_t i = 0; i < names.size() && !m_bStop; ++i) {
+        const std::string path = folder + "/" + names[i];
+        const wxImage picture = ReadPicture(path);
+        if (!picture.IsOk() || picture.GetWidth() <= 0 || picture.GetHeight() <= 0)
+            continue;
+        const wxImage thumb = CThumbnailGrid::MakeThumbnail(picture, kThumbWidth, kThumbHeight);
+        const wxString size = wxString::Format("%d X %d", picture.GetWidth(), picture.GetHeight());
+        const int index = int(i);
+        m_pList->PostToGrid(generation, [index, thumb, size, name = names[i], path](CThumbnailGrid& list) {
+            list.SetImage(index, wxBitmap(thumb));
+            const int row = list.InsertItem(list.GetItemCount(), wxString::FromUTF8(name), index);
+            list.SetItemPosition(row, ListPosition(index));
+            list.SetItemText(row, 1, wxString::FromUTF8(path));
+            list.SetItemText(row, 2, size);
+            list.SetItemText(row, 4, wxString::Format("%d", index));
+            if (row == 0) {
+                list.SelectItem(0);
+                list.SetFocusedItem(0);
+            }
+        });
+    }
+    m_bRunning = false;
+}
+
+void CBrowseImportDlg::StopThumbnails()
+{
+    if (!m_thread.joinable())
+        return;
+    m_bStop = true;
+    m_thread.join();
+    m_bStop = false;
+    m_bRunning = false;
+}
+
+// ---- Import ----
+
+void CBrowseImportDlg::OnOK()
+{
+    StopThumbnails();
+    const std::vector<int> rows = m_pList->GetSelectedItems();
+    if (rows.empty() || !m_pPhotos)
+        return;
+    for (int row : rows)
+        ImportRow(row);
+    std::string folder = m_strFolder;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    CRegistry registry(HKEY_CURRENT_USER);
+    if (registry.Open(kRegistryKey))
+        registry.Write(kRegistryValue, folder);
+    registry.Close();
+    if (m_pNotify)
+        PostUserMessage(m_pNotify, WM_AUTO_FILL, 0, 0);
+    Destroy();
+}
+
+void CBrowseImportDlg::ImportRow(int row)
+{
+    const std::string name = m_pList->GetItemText(row, 0).utf8_string();
+    const std::string path = m_pList->GetItemText(row, 1).utf8_string();
+    const wxImage picture = ReadPicture(path);
+    const int image = m_pPhotos->AddImage(
+        picture.IsOk() ? wxBitmap(CThumbnailGrid::MakeThumbnail(picture, kPhotoSide, kPhotoSide)) : wxBitmap());
+    const int n = m_pPhotos->GetItemCount();
+    const int added = m_pPhotos->InsertItem(n, wxString::FromUTF8(DisplayName(name)), image);
+    m_pPhotos->SetItemPosition(added, PhotoPosition(added));
+    m_pPhotos->SetItemText(added, 1, wxString::FromUTF8(path));
+    m_pPhotos->SetItemText(added, 2, m_pList->GetItemText(row, 2));
+    m_pPhotos->SetItemText(added, 3, m_pList->GetItemText(row, 3));
+    m_pPhotos->SetItemText(added, 4, "0");
+}
+
+// Not while thumbnails are being made; otherwise the window goes.
+void CBrowseImportDlg::OnCancel()
+{
+    if (m_bRunning)
+        return;
+    StopThumbnails();
+    Destroy();
+}

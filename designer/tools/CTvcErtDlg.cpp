@@ -1,0 +1,203 @@
+// The batch conversion window.
+#include "CTvcErtDlg.h"
+
+#include "CTesvanApp.h"
+#include "CommandIds.h"
+
+#include <filesystem>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valnum.h>
+
+namespace {
+
+wxString Utf8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+CTvcErtDlg::~CTvcErtDlg()
+{
+    m_bStop = true;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool CTvcErtDlg::Create(wxWindow* parent)
+{
+    if (!wxDialog::Create(parent, IDD, Utf8(kCaption), wxDefaultPosition, wxDefaultSize,
+                          wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER))
+        return false;
+    SetBackgroundColour(wxColour(231, 231, 231));
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* folders = new wxFlexGridSizer(3, 6, 6);
+    folders->AddGrowableCol(1);
+    auto folderRow = [&](const char* label, int edit, int browse, wxTextCtrl*& control) {
+        folders->Add(new wxStaticText(this, wxID_ANY, Utf8(label)), 0, wxALIGN_CENTER_VERTICAL);
+        control = new wxTextCtrl(this, edit, "", wxDefaultPosition, wxSize(320, -1));
+        folders->Add(control, 1, wxEXPAND);
+        auto* button = new wxButton(this, browse, Utf8("浏览……"));
+        folders->Add(button);
+        button->Bind(wxEVT_BUTTON, [this, edit](wxCommandEvent&) { OnBrowse(edit); });
+    };
+    folderRow("图像目录:", IDC_IMAGE_FOLDER, IDC_BROWSE_IMAGES, m_pImageFolder);
+    folderRow("输出目录:", IDC_OUTPUT_FOLDER, IDC_BROWSE_OUTPUT, m_pOutputFolder);
+    top->Add(folders, 0, wxEXPAND | wxALL, 10);
+
+    auto* thumbs = new wxBoxSizer(wxHORIZONTAL);
+    m_pMakeThumbnails = new wxCheckBox(this, IDC_MAKE_THUMBNAILS, Utf8("生成缩略图"));
+    thumbs->Add(m_pMakeThumbnails, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    wxIntegerValidator<int> sizeValidator(nullptr);
+    sizeValidator.SetRange(1, 10000);
+    thumbs->Add(new wxStaticText(this, wxID_ANY, Utf8("宽:")), 0, wxALIGN_CENTER_VERTICAL);
+    m_pWidth = new wxTextCtrl(this, IDC_WIDTH, "80", wxDefaultPosition, wxSize(60, -1), 0, sizeValidator);
+    thumbs->Add(m_pWidth, 0, wxRIGHT, 8);
+    thumbs->Add(new wxStaticText(this, wxID_ANY, Utf8("高:")), 0, wxALIGN_CENTER_VERTICAL);
+    m_pHeight = new wxTextCtrl(this, IDC_HEIGHT, "80", wxDefaultPosition, wxSize(60, -1), 0, sizeValidator);
+    thumbs->Add(m_pHeight, 0, wxRIGHT, 12);
+    m_pKeepFormat = new wxCheckBox(this, IDC_KEEP_FORMAT, Utf8("不改变格式"));
+    thumbs->Add(m_pKeepFormat, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(thumbs, 0, wxLEFT | wxRIGHT, 10);
+    m_pMakeTvc = new wxCheckBox(this, IDC_MAKE_TVC, Utf8("转换为TVC格式"));
+    top->Add(m_pMakeTvc, 0, wxALL, 10);
+
+    m_pStatus = new wxStaticText(this, IDC_STATUS, "", wxDefaultPosition, wxSize(460, -1),
+                                 wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
+    top->Add(m_pStatus, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    // Files that could not be converted, one line each with the reason.
+    m_pFailures = new wxTextCtrl(this, IDC_FAILURES, "", wxDefaultPosition, wxSize(460, 80),
+                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    top->Add(m_pFailures, 1, wxEXPAND | wxALL, 10);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* start = new wxButton(this, wxID_OK, Utf8("开始"));
+    auto* cancel = new wxButton(this, wxID_CANCEL, Utf8("取消"));
+    buttons->Add(start, 0, wxRIGHT, 8);
+    buttons->Add(cancel);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    SetSizerAndFit(top);
+
+    start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); });
+    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (event.CanVeto()) {
+            event.Veto();
+            Hide();
+        } else {
+            event.Skip();
+        }
+    });
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            Hide();
+        else
+            event.Skip();
+    });
+    CentreOnParent();
+    return true;
+}
+
+void CTvcErtDlg::OnBrowse(int edit)
+{
+    wxTextCtrl* control = edit == IDC_IMAGE_FOLDER ? m_pImageFolder : m_pOutputFolder;
+    std::string folder = control->GetValue().utf8_string();
+    if (!CTesvanApp::BrowseForFolder(folder, kBrowseTitle))
+        return;
+    control->SetValue(wxString::FromUTF8(WithSlash(folder)));
+}
+
+bool CTvcErtDlg::OnStart()
+{
+    if (!Validate() || !TransferDataFromWindow())
+        return false;
+    TvcErtSettings s;
+    s.imageFolder = m_pImageFolder->GetValue().utf8_string();
+    s.outputFolder = m_pOutputFolder->GetValue().utf8_string();
+    s.makeThumbnails = m_pMakeThumbnails->GetValue();
+    long w = 80, h = 80;
+    m_pWidth->GetValue().ToLong(&w);
+    m_pHeight->GetValue().ToLong(&h);
+    s.width = int(w);
+    s.height = int(h);
+    s.keepFormat = m_pKeepFormat->GetValue();
+    s.makeLayered = m_pMakeTvc->GetValue();
+    // An empty folder text would walk or fill the root of the file system.
+    std::error_code ec;
+    if (s.imageFolder.empty() || !std::filesystem::is_directory(s.imageFolder, ec)) {
+        ShowStatus("图像目录不存在");
+        return false;
+    }
+    if (s.outputFolder.empty() || !std::filesystem::is_directory(s.outputFolder, ec)) {
+        ShowStatus("输出目录不存在");
+        return false;
+    }
+    s.imageFolder = WithSlash(s.imageFolder);
+    s.outputFolder = WithSlash(s.outputFolder);
+    m_settings = s;
+    if (m_worker.joinable())
+        m_worker.join();   // the previous walk has ended or waits for nothing of ours
+    m_pFailures->Clear();
+    m_bWalking = true;
+    m_bStop = false;
+    m_worker = std::thread([this, s] { Walk(s); });
+    return true;
+}
+
+// The worker: one walk of the whole program at a time; every window change goes through the
+// user-interface thread.
+void CTvcErtDlg::Walk(TvcErtSettings settings)
+{
+    std::vector<TvcErtFailure> failures;
+    {
+        std::lock_guard<std::mutex> lock(TvcErtLock());
+        failures = RunTvcErtWalk(
+            settings, [this](const std::string& path) { CallAfter([this, text = TvcErtStatusText(path)] { ShowStatus(text); }); },
+            &m_bStop);
+    }
+    CallAfter([this, failures] {
+        ShowStatus(kDoneText);
+        ShowFailures(failures);
+        m_bWalking = false;
+    });
+}
+
+void CTvcErtDlg::ShowStatus(const std::string& text)
+{
+    m_pStatus->SetLabel(wxString::FromUTF8(text));
+}
+
+void CTvcErtDlg::ShowFailures(const std::vector<TvcErtFailure>& failures)
+{
+    wxString text;
+    for (const TvcErtFailure& f : failures)
+        text << wxString::FromUTF8(f.path) << ": " << wxString::FromUTF8(f.reason) << "\n";
+    m_pFailures->SetValue(text);
+}
+
+void BindBatchConversionCommand(wxWindow* mainFrame)
+{
+    mainFrame->Bind(wxEVT_MENU,
+                    [mainFrame](wxCommandEvent&) {
+                        auto* dialog = new CTvcErtDlg;
+                        if (!dialog->Create(mainFrame)) {
+                            dialog->Destroy();
+                            return;
+                        }
+                        dialog->Show();
+                    },
+                    CommandId(CTvcErtDlg::kBatchThumbnailsCommand));
+}

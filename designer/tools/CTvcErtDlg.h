@@ -1,0 +1,71 @@
+// The batch conversion window: an image folder and an output folder, thumbnail and layered
+// document switches, and the walk on a worker thread that shows the file it converts. Every
+// use of the command makes a new window; closing it only hides it.
+#pragma once
+
+#include "TvcErtWalk.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <wx/dialog.h>
+
+class wxCheckBox;
+class wxStaticText;
+class wxTextCtrl;
+
+class CTvcErtDlg : public wxDialog {
+public:
+    enum {
+        IDD = 175,
+        IDC_BROWSE_IMAGES = 1030,
+        IDC_BROWSE_OUTPUT = 1031,
+        IDC_IMAGE_FOLDER = 1036,
+        IDC_OUTPUT_FOLDER = 1037,
+        IDC_MAKE_THUMBNAILS = 1038,
+        IDC_WIDTH = 1039,
+        IDC_HEIGHT = 1040,
+        IDC_STATUS = 1041,
+        IDC_KEEP_FORMAT = 1136,
+        IDC_MAKE_TVC = 1005,
+        IDC_FAILURES = 1042,
+    };
+    static constexpr const char* kCaption = "TVC格式转换工具(批量)";
+    static constexpr const char* kDoneText = "转换完成!";
+    static constexpr const char* kBrowseTitle = "请选择目录 ...";
+    static constexpr int kBatchThumbnailsCommand = 32964;
+
+    CTvcErtDlg() = default;
+    ~CTvcErtDlg() override;
+    bool Create(wxWindow* parent);
+
+    // "开始": reads the controls and starts the walk; false when a folder is refused.
+    bool OnStart();
+    bool IsWalking() const { return m_bWalking; }
+    const TvcErtSettings& GetSettings() const { return m_settings; }
+
+private:
+    void OnBrowse(int edit);
+    void ShowStatus(const std::string& text);
+    void ShowFailures(const std::vector<TvcErtFailure>& failures);
+    void Walk(TvcErtSettings settings);
+
+    wxTextCtrl* m_pImageFolder = nullptr;
+    wxTextCtrl* m_pOutputFolder = nullptr;
+    wxCheckBox* m_pMakeThumbnails = nullptr;
+    wxTextCtrl* m_pWidth = nullptr;
+    wxTextCtrl* m_pHeight = nullptr;
+    wxCheckBox* m_pKeepFormat = nullptr;
+    wxCheckBox* m_pMakeTvc = nullptr;
+    wxStaticText* m_pStatus = nullptr;
+    wxTextCtrl* m_pFailures = nullptr;
+
+    TvcErtSettings m_settings;
+    std::thread m_worker;
+    std::atomic<bool> m_bWalking{false};
+    std::atomic<bool> m_bStop{false};
+};
+
+// The main frame's command "批量生成缩略图".
+void BindBatchConversionCommand(wxWindow* mainFrame);

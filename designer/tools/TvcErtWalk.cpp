@@ -1,0 +1,270 @@
+// Batch conversion: the folder walk, the thumbnails (still and animated) and the layered
+// documents.
+#include "TvcErtWalk.h"
+
+#include "CTesvanAppBase.h"
+#include "GbkText.h"
+#include "GifAnimation.h"
+#include "PxImage.h"
+#include "TvcObject.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LowerAscii(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+std::string ExtensionOf(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : LowerAscii(name.substr(dot + 1));
+}
+
+std::string TitleOf(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string Reason(const PxImage& image, const char* fallback)
+{
+    const char* text = image.GetLastError();
+    return text && *text ? text : fallback;
+}
+
+// Loads the picture as its extension says (content detection when the extension is unknown).
+bool LoadPicture(const std::string& path, const std::string& ext, PxImage& picture)
+{
+    const int type = CTesvanAppBase::GetImageTypeFromExtension(ext);
+    return picture.Load(path.c_str(), type > 0 ? DWORD(type) : PXIMAGE_FORMAT_UNKNOWN) && picture.IsValid();
+}
+
+// The picture drawn stretched into a white box of its thumbnail size, 24 bits.
+bool StillThumbnail(PxImage& picture, int tw, int th, PxImage& out, std::string& error)
+{
+    PxImage scaled;
+    if (!picture.Resample(tw, th, 3, &scaled) || !scaled.IsValid()) {
+        error = Reason(picture, "缩放失败");
+        return false;
+    }
+    if (!out.Create(DWORD(tw), DWORD(th), 24, PXIMAGE_FORMAT_JPG) || !out.FillColor(0xFFFFFF) ||
+        !out.MixFrom(0, 0, tw, th, &scaled)) {
+        error = "缩放失败";
+        return false;
+    }
+    return true;
+}
+
+// Every frame of an animated GIF resampled to the thumbnail size, written as an animation.
+bool AnimatedThumbnail(const std::string& path, long frames, int tw, int th, const std::string& target,
+                       std::string& error)
+{
+    std::vector<std::unique_ptr<PxImage>> owned;
+    std::vector<PxImage*> list;
+    for (long i = 0; i < frames; ++i) {
+        PxImage frame;
+        frame.SetFrame(i);
+        if (!frame.Load(path.c_str(), PXIMAGE_FORMAT_GIF) || !frame.IsValid()) {
+            error = Reason(frame, "无法读取");
+            return false;
+        }
+        auto small = std::make_unique<PxImage>();
+        if (!frame.ResampleEx(tw, th, PXI_BILINEAR, PXOF_EDGE, small.get()) || !small->IsValid()) {
+            error = Reason(frame, "缩放失败");
+            return false;
+        }
+        small->SetFrameDelay(frame.GetFrameDelay());
+        list.push_back(small.get());
+        owned.push_back(std::move(small));
+    }
+    return WriteGifAnimation(target, list, error);
+}
+
+class Walk {
+public:
+    Walk(const TvcErtSettings& s, const std::function<void(const std::string&)>& status, const std::atomic<bool>* stop)
+        : m_s(s), m_status(status), m_stop(stop)
+    {
+        std::error_code ec;
+        m_outputInside = fs::weakly_canonical(fs::path(s.outputFolder), ec);
+        m_imageRoot = fs::weakly_canonical(fs::path(s.imageFolder), ec);
+    }
+
+    std::vector<TvcErtFailure> Run()
+    {
+        WalkFolder(fs::path(m_s.imageFolder), "");
+        return std::move(m_failures);
+    }
+
+private:
+    bool Stopped() const { return m_stop && m_stop->load(); }
+
+    void Fail(const std::string& path, const std::string& reason) { m_failures.push_back({path, reason}); }
+
+    // rel: the folder's path below the image folder, with a trailing '/' (empty at the top).
+    void WalkFolder(const fs::path& folder, const std::string& rel)
+    {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec), end;
+        if (ec) {
+            Fail(folder.string(), ec.message());
+            return;
+        }
+        for (; it != end && !Stopped(); it.increment(ec)) {
+            const fs::directory_entry& entry = *it;
+            const std::string name = entry.path().filename().string();
+            std::error_code kindError;
+            if (entry.is_symlink(kindError) && entry.is_directory(kindError))
+                continue;
+            if (entry.is_directory(kindError)) {
+                if (IsOutputFolder(entry.path()))
+                    continue;
+                const std::string sub = rel + name + "/";
+                std::error_code made;
+                fs::create_directories(fs::path(m_s.outputFolder + sub), made);
+                WalkFolder(entry.path(), sub);
+            } else if (entry.is_regular_file(kindError)) {
+                ConvertFile(entry.path().string(), rel, name);
+            }
+        }
+        if (ec)
+            Fail(folder.string(), ec.message());
+    }
+
+    // The output folder lying inside the image folder is not walked: its new files and
+    // folders would be walked again and again.
+    bool IsOutputFolder(const fs::path& folder) const
+    {
+        std::error_code ec;
+        const fs::path canonical = fs::weakly_canonical(folder, ec);
+        return !ec && canonical == m_outputInside && canonical != m_imageRoot;
+    }
+
+    void ConvertFile(const std::string& path, const std::string& rel, const std::string& name)
+    {
+        if (m_status)
+            m_status(path);
+        const std::string ext = ExtensionOf(name);
+        if (!TvcErtTakesFile(name))
+            return;
+        const std::string base = m_s.outputFolder + rel + TitleOf(name);
+        if (m_s.makeThumbnails)
+            MakeThumbnail(path, ext, base);
+        if (m_s.makeLayered)
+            MakeLayered(path, ext, base);
+    }
+
+    void MakeThumbnail(const std::string& path, const std::string& ext, const std::string& base)
+    {
+        PxImage picture;
+        if (!LoadPicture(path, ext, picture)) {
+            Fail(path, Reason(picture, "无法读取"));
+            return;
+        }
+        int tw = 0, th = 0;
+        TvcErtThumbnailSize(int(picture.GetWidth()), int(picture.GetHeight()), m_s.width, m_s.height, tw, th);
+        if (tw <= 0 || th <= 0) {
+            Fail(path, "缩略图尺寸无效");
+            return;
+        }
+        std::string error;
+        if (ext.find("gif") != std::string::npos && picture.GetNumFrames() > 1) {
+            if (!AnimatedThumbnail(path, picture.GetNumFrames(), tw, th, base + ".gif", error))
+                Fail(path, error);
+            return;
+        }
+        PxImage thumb;
+        if (!StillThumbnail(picture, tw, th, thumb, error)) {
+            Fail(path, error);
+            return;
+        }
+        std::string target = base + ".jpg";
+        DWORD type = PXIMAGE_FORMAT_JPG;
+        if (m_s.keepFormat) {
+            target = base + "." + ext;
+            const int own = CTesvanAppBase::GetImageTypeFromExtension(ext);
+            type = own > 0 ? DWORD(own) : PXIMAGE_FORMAT_JPG;
+            if (type == PXIMAGE_FORMAT_GIF)
+                thumb.DecreaseBpp(8, true);
+        } else {
+            thumb.SetJpegQuality(90);
+        }
+        if (!thumb.Save(target.c_str(), type))
+            Fail(path, Reason(thumb, "无法写入") + ": " + target);
+    }
+
+    void MakeLayered(const std::string& path, const std::string& ext, const std::string& base)
+    {
+        PxImage picture;
+        if (!LoadPicture(path, ext, picture)) {
+            if (!m_s.makeThumbnails)   // already listed by the thumbnail
+                Fail(path, Reason(picture, "无法读取"));
+            return;
+        }
+        CTvcObject object;
+        object.m_pImage = &picture;
+        std::string error;
+        if (!SerializeToFile(base + ".tvc", object, &error))
+            Fail(path, (error.empty() ? std::string("无法写入") : error) + ": " + base + ".tvc");
+    }
+
+    const TvcErtSettings& m_s;
+    const std::function<void(const std::string&)>& m_status;
+    const std::atomic<bool>* m_stop;
+    fs::path m_outputInside, m_imageRoot;
+    std::vector<TvcErtFailure> m_failures;
+};
+
+}  // namespace
+
+std::mutex& TvcErtLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void TvcErtThumbnailSize(int w, int h, int boxWidth, int boxHeight, int& tw, int& th)
+{
+    tw = th = 0;
+    if (w <= 0 || h <= 0)
+        return;
+    const float s = std::min(float(boxWidth) / float(w), float(boxHeight) / float(h));
+    tw = int(float(w) * s);
+    th = int(float(h) * s);
+}
+
+bool TvcErtTakesFile(const std::string& name)
+{
+    const std::string ext = ExtensionOf(name);
+    for (const char* kind : {"jpg", "gif", "png", "bmp"})
+        if (ext.find(kind) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string TvcErtStatusText(const std::string& path)
+{
+    const std::string gbk = Utf8ToGbk(path);
+    if (gbk.size() <= 80)
+        return path;
+    size_t start = 0;
+    while (start < 40)
+        start += GbkCharLength(gbk, start);
+    return GbkToUtf8(std::string_view(gbk).substr(start));
+}
+
+std::vector<TvcErtFailure> RunTvcErtWalk(const TvcErtSettings& settings,
+                                         const std::function<void(const std::string&)>& status,
+                                         const std::atomic<bool>* stop)
+{
+    return Walk(settings, status, stop).Run();
+}

@@ -1,0 +1,381 @@
+// The script module the editor injects into every page it shows. Page scripts are switched off
+// in the editor's view, so this is the only script a page runs; the editor calls it with one
+// JSON request per operation ({"op": name, "a": [arguments]}) and gets one text back. Page
+// events the editor needs (keys, focus, paste, selection) are posted to its "pupu" handler.
+#include "EditorBridge.h"
+
+const char* const kEditorBridgeScript = R"JS(
+(function () {
+if (window.__pupu) return;
+var DROP = "<COLGROUP><SCRIPT><NOSCRIPT><FRAMESET><IFRAME><LAYER><SELECT><OBJECT><APPLET><CAPTION><MAP>";
+var INLINE = "<A><SPAN><FONT><EM><I><STRONG><B><U><NOBR><THEAD><TFOOT><TR><TITLE>";
+var KEEP = "<HTML><BODY><HEAD><DIV><BR><TABLE><TBODY><TR><TD><OL><UL><LI><HR><IMG><WBR>";
+var HEADINGS = "<H1><H2><H3><H4><H5><H6>";
+var STYLE_KEEPING = "<FONT><TABLE><IMG>";
+var SIZE_SKIP = "<A><B><U><I><EM><STRONG><NOBR>";
+var FONT_PX = [0, 10, 14, 16, 18, 24, 32, 48];
+var defaultFontSize = -1;
+var enterPending = false;
+
+function post(text) {
+    try { window.webkit.messageHandlers.pupu.postMessage(text); } catch (e) {}
+}
+function trim(s) { return String(s).replace(/^[ \t\r\n]+|[ \t\r\n]+$/g, ""); }
+function tagOf(e) { return e && e.tagName ? "<" + e.tagName.toUpperCase() + ">" : ""; }
+function designOn() { return String(document.designMode).toLowerCase() === "on"; }
+
+// The BODY; a blank one gets an empty DIV so the caret has a block to stand in.
+function body(create) {
+    var b = document.getElementsByTagName("BODY")[0];
+    if (!b && create && document.documentElement) {
+        b = document.createElement("BODY");
+        document.documentElement.appendChild(b);
+    }
+    if (b && trim(b.innerHTML) === "") b.innerHTML = "<DIV></DIV>";
+    return b || null;
+}
+
+function unwrap(e) {
+    var p = e.parentNode;
+    if (!p) return;
+    while (e.firstChild) p.insertBefore(e.firstChild, e);
+    p.removeChild(e);
+}
+function insertAfter(e, html) {
+    try { e.insertAdjacentHTML("afterend", html); return true; } catch (x) { return false; }
+}
+
+// ---- Cleaning ----------------------------------------------------------------------------
+function note(report, t) {
+    if (report.s.indexOf(t) < 0 && t.charAt(1) !== "/") report.s += " " + t;
+}
+function convertHeading(e, t) {
+    var size = 7 - Number(t.charAt(2));
+    if (insertAfter(e, "<DIV><FONT size=" + size + "><B>" + e.innerHTML + "</B></FONT></DIV>")) e.remove();
+}
+function convertParagraph(e) {
+    var html = "<DIV>&nbsp;</DIV><DIV>" + e.innerHTML + "</DIV>";
+    if (e.outerHTML.toUpperCase().indexOf("</P>") > 0) html += "<DIV>&nbsp;</DIV>";
+    if (insertAfter(e, html)) e.remove();
+}
+function cleanElement(e, report) {
+    if (!e || !e.tagName) return;
+    var t = tagOf(e);
+    if (DROP.indexOf(t) >= 0) { e.remove(); note(report, t); return; }
+    if (t === "<STYLE>") { e.remove(); return; }
+    if (t === "<META>") {
+        if (e.outerHTML.toUpperCase().indexOf("REFRESH") > 0) e.remove();
+        return;
+    }
+    if (t === "<TH>") {
+        var row = e.parentElement;
+        if (row && row.tagName.toUpperCase() === "TR") row.remove();
+        note(report, t);
+        return;
+    }
+    if (STYLE_KEEPING.indexOf(t) < 0) e.removeAttribute("style");
+    ["class", "onmousedown", "onmouseover", "onmouseout", "onclick", "onload"].forEach(function (a) {
+        e.removeAttribute(a);
+    });
+    var kids = Array.prototype.slice.call(e.children);
+    for (var i = kids.length - 1; i >= 0; i--) cleanElement(kids[i], report);
+    if (HEADINGS.indexOf(t) >= 0) { convertHeading(e, t); return; }
+    if (t === "<P>") { convertParagraph(e); return; }
+    if (INLINE.indexOf(t) >= 0) {
+        if (trim(e.innerHTML) === "") e.remove();
+        return;
+    }
+    if (KEEP.indexOf(t) >= 0) return;
+    unwrap(e);
+    note(report, t);
+}
+function cleanHtml() {
+    body(false);
+    var report = { s: "" };
+    var html = document.getElementsByTagName("HTML")[0];
+    if (html) cleanElement(html, report);
+    return report.s;
+}
+
+// ---- Selection ---------------------------------------------------------------------------
+function selectedElement(allowEmpty) {
+    var s = window.getSelection();
+    if (!s || !s.rangeCount) return null;
+    var r = s.getRangeAt(0);
+    if (r.startContainer === r.endContainer && r.endOffset - r.startOffset === 1 &&
+        r.startContainer.nodeType === 1) {
+        var c = r.startContainer.childNodes[r.startOffset];
+        if (c && c.nodeType === 1 && /^(IMG|TABLE|HR|INPUT)$/i.test(c.tagName)) return c;
+    }
+    if (!allowEmpty && String(r.toString()).length === 0) return null;
+    var n = r.commonAncestorContainer;
+    return n.nodeType === 1 ? n : n.parentElement;
+}
+function replaceSelection(html) {
+    var s = window.getSelection();
+    if (!s || !s.rangeCount) return false;
+    var r = s.getRangeAt(0);
+    var root = document.body;
+    if (!root || !root.contains(r.commonAncestorContainer)) return false;
+    r.deleteContents();
+    var fragment = r.createContextualFragment(html);
+    var last = fragment.lastChild;
+    r.insertNode(fragment);
+    if (last) { r.setStartAfter(last); r.collapse(true); s.removeAllRanges(); s.addRange(r); }
+    return true;
+}
+function skipAncestors(e, list) {
+    while (e && e.nodeType === 1) {
+        if (list.indexOf(tagOf(e)) < 0) return e;
+        e = e.parentElement;
+    }
+    return null;
+}
+function findAncestor(e, tag) {
+    while (e && e.nodeType === 1) {
+        if (e.tagName.toUpperCase() === tag) return e;
+        e = e.parentElement;
+    }
+    return null;
+}
+
+// ---- Sizes -------------------------------------------------------------------------------
+function cssPx(text) {
+    text = String(text || "");
+    var v = parseInt(text, 10);
+    if (!v) return 0;
+    var units = [["pt", function (n) { return Math.floor(n * 4 / 3); }], ["mm", function (n) { return Math.floor(n * 38 / 10); }],
+                 ["cm", function (n) { return n * 38; }], ["pc", function (n) { return n * 16; }],
+                 ["in", function (n) { return n * 96; }]];
+    for (var i = 0; i < units.length; i++)
+        if (text.indexOf(units[i][0]) > 0) return units[i][1](v);
+    return v;
+}
+function ownSheet() {
+    function find() {
+        for (var i = 0; i < document.styleSheets.length; i++) {
+            var s = document.styleSheets[i];
+            if (!s.href) return s;
+        }
+        return null;
+    }
+    var sheet = find();
+    if (sheet) return sheet;
+    var head = document.getElementsByTagName("HEAD")[0];
+    if (!head) return null;
+    head.appendChild(document.createElement("STYLE"));
+    return find();
+}
+function findRule(sheet, selector) {
+    var rules = sheet.cssRules;
+    for (var i = 0; i < rules.length; i++)
+        if (rules[i].selectorText && rules[i].selectorText.toLowerCase() === selector.toLowerCase()) return rules[i];
+    return null;
+}
+function setStyleRule(selector, property, value) {
+    var sheet = ownSheet();
+    if (!sheet) return false;
+    var rule = findRule(sheet, selector);
+    if (rule) rule.style.setProperty(property, value);
+    else sheet.insertRule(selector + "{" + property + ":" + value + "}", sheet.cssRules.length);
+    if (selector.toLowerCase() === "body") defaultFontSize = -1;
+    return true;
+}
+function getDefaultFontSize() {
+    if (defaultFontSize >= 4) return defaultFontSize;
+    var sheet = ownSheet(), rule = sheet && findRule(sheet, "BODY");
+    defaultFontSize = rule ? cssPx(rule.style.fontSize) : 0;
+    if (defaultFontSize < 4) defaultFontSize = 16;
+    return defaultFontSize;
+}
+function applyPixelSize(e, size) {
+    if (e.tagName.toUpperCase() === "FONT" && e.getAttribute("size")) {
+        e.removeAttribute("size");
+        e.style.fontSize = size;
+    }
+    for (var i = 0; i < e.children.length; i++) applyPixelSize(e.children[i], size);
+}
+function setFontSize(px) {
+    if (!document.execCommand("fontSize", false, "7")) return false;
+    var e = skipAncestors(selectedElement(true), SIZE_SKIP);
+    if (!e) return false;
+    applyPixelSize(e, px + "px");
+    return true;
+}
+function getFontSize() {
+    var e = selectedElement(true);
+    for (;;) {
+        e = skipAncestors(e, SIZE_SKIP);
+        if (!e || e.tagName.toUpperCase() !== "FONT") return getDefaultFontSize();
+        var px = cssPx(e.style.fontSize);
+        if (px) return px;
+        var size = parseInt(e.getAttribute("size") || "", 10);
+        if (size >= 1 && size <= 7) return FONT_PX[size];
+        e = e.parentElement;
+    }
+}
+
+// ---- Tables ------------------------------------------------------------------------------
+function newCell(row, index) {
+    var cell = row.insertCell(index);
+    cell.innerHTML = "<DIV>&nbsp;</DIV>";
+    return cell;
+}
+function columnCount(table) {
+    if (!table.rows.length) return 0;
+    var n = 0, cells = table.rows[0].cells;
+    for (var i = 0; i < cells.length; i++) n += cells[i].colSpan;
+    return n;
+}
+function columnIndex(cell) {
+    var n = 0;
+    for (var p = cell.previousElementSibling; p && /^T[DH]$/i.test(p.tagName); p = p.previousElementSibling) n += p.colSpan;
+    return n;
+}
+function cellAtColumn(row, column) {
+    var start = 0;
+    for (var i = 0; i < row.cells.length; i++) {
+        var cell = row.cells[i], span = cell.colSpan;
+        if (column === start) return newCell(row, i);
+        if (start < column && column < start + span) { cell.colSpan = span + 1; return cell; }
+        start += span;
+    }
+    return newCell(row, -1);
+}
+// The cell at the caret, or the message that says why there is none.
+function currentCell() {
+    var e = selectedElement(true);
+    var tag = e ? e.tagName.toUpperCase() : "";
+    if (tag === "TR" || tag === "TBODY" || tag === "TABLE")
+        return { error: "A selection spanning over multiple cells is not allowed." };
+    var cell = findAncestor(e, "TD");
+    return cell ? { cell: cell } : { error: "Please set the cursor into a table cell!" };
+}
+function insertTable(rows, columns) {
+    if (!rows || !columns) return false;
+    var html = "<TABLE border=1 cellpadding=3>";
+    for (var r = 0; r < rows; r++) {
+        html += "<TR>";
+        for (var c = 0; c < columns; c++) html += "<TD><DIV>&nbsp;</DIV></TD>";
+        html += "</TR>";
+    }
+    return replaceSelection(html + "</TABLE>");
+}
+function insertColumn(after) {
+    var at = currentCell();
+    if (!at.cell) return at.error;
+    var table = findAncestor(at.cell, "TABLE");
+    var column = (after ? at.cell.colSpan : 0) + columnIndex(at.cell);
+    for (var i = 0; i < table.rows.length; i++) cellAtColumn(table.rows[i], column);
+    return "";
+}
+function insertRow(after) {
+    var at = currentCell();
+    if (!at.cell) return at.error;
+    var table = findAncestor(at.cell, "TABLE"), row = findAncestor(at.cell, "TR");
+    var count = columnCount(table);
+    var newRow = table.insertRow(row.rowIndex + (after ? 1 : 0));
+    for (var i = 0; i < count; i++) newCell(newRow, 0);
+    return "";
+}
+
+// ---- Records -----------------------------------------------------------------------------
+function nth(tag, i) { return document.getElementsByTagName(tag)[i] || null; }
+function scan() {
+    var out = [], images = document.getElementsByTagName("IMG"), spans = document.getElementsByTagName("SPAN");
+    for (var i = 0; i < images.length; i++) {
+        var p = images[i].parentElement;
+        out.push("I" + (p ? p.outerHTML : ""));
+    }
+    for (var j = 0; j < spans.length; j++) out.push("S" + spans[j].innerHTML);
+    return out.join("\u0001");
+}
+function setOuter(e, html) {
+    if (!e || !e.parentNode) return false;
+    try { e.outerHTML = html; return true; } catch (x) { return false; }
+}
+
+// ---- Operations --------------------------------------------------------------------------
+var ops = {
+    ready: function () { return document.readyState !== "loading" && body(false) ? "1" : "0"; },
+    pageHtml: function () { return document.documentElement ? document.documentElement.outerHTML : ""; },
+    bodyHtml: function () { var b = body(true); return b ? b.innerHTML : ""; },
+    setBodyHtml: function (html) { var b = body(true); if (!b) return "0"; b.innerHTML = html; return "1"; },
+    clean: cleanHtml,
+    design: function () { return designOn() ? "1" : "0"; },
+    exec: function (name, value) { return document.execCommand(name, false, value) ? "1" : "0"; },
+    state: function (name) { try { return document.queryCommandState(name) ? "1" : "0"; } catch (e) { return "0"; } },
+    value: function (name) { try { return String(document.queryCommandValue(name)); } catch (e) { return ""; } },
+    setFontSize: function (px) { return setFontSize(px) ? "1" : "0"; },
+    getFontSize: function () { return String(getFontSize()); },
+    insertTable: function (rows, columns) { return insertTable(rows, columns) ? "1" : "0"; },
+    insertColumn: insertColumn,
+    insertRow: insertRow,
+    replaceSelection: function (html) { return replaceSelection(html) ? "1" : "0"; },
+    hasSelection: function () { return selectedElement(false) ? "1" : "0"; },
+    setStyleRule: function (selector, property, value) { return setStyleRule(selector, property, value) ? "1" : "0"; },
+    setBodyAttribute: function (name, value) { var b = body(true); if (!b) return "0"; b.setAttribute(name, value); return "1"; },
+    scan: scan,
+    count: function (tag) { return String(document.getElementsByTagName(tag).length); },
+    imgParent: function (i) { var m = nth("IMG", i), p = m && m.parentElement; return p ? p.outerHTML : ""; },
+    setImgParent: function (i, html) { var m = nth("IMG", i); return setOuter(m && m.parentElement, html) ? "1" : "0"; },
+    spanHtml: function (i) { var s = nth("SPAN", i); return s ? s.innerHTML : ""; },
+    setSpanHtml: function (i, html) { var s = nth("SPAN", i); if (!s) return "0"; s.innerHTML = html; return "1"; }
+};
+window.__pupu = {
+    call: function (request) {
+        var r = JSON.parse(request), op = ops[r.op];
+        if (!op) return "";
+        var result = op.apply(null, r.a || []);
+        return result === undefined || result === null ? "" : String(result);
+    }
+};
+
+// ---- Page events -------------------------------------------------------------------------
+// Ctrl+H, N, O, R, S and T belong to the editor while the page is being designed.
+document.addEventListener("keydown", function (ev) {
+    if (!designOn() || !ev.ctrlKey || ev.shiftKey || ev.altKey) return;
+    var key = String(ev.key || "").toUpperCase();
+    if ("HNORST".indexOf(key) < 0 || key.length !== 1) return;
+    ev.preventDefault();
+    ev.stopPropagation();
+    post("key:" + key);
+}, true);
+// Enter turns the paragraphs the editing made into DIV blocks; the next key-up then drops
+// the FONT elements left empty.
+document.addEventListener("keyup", function (ev) {
+    if (!designOn()) return;
+    var paragraphs = document.getElementsByTagName("P");
+    if (ev.key === "Enter" && paragraphs.length) {
+        var list = Array.prototype.slice.call(paragraphs);
+        for (var i = list.length - 1; i >= 0; i--) {
+            var p = list[i];
+            p.insertAdjacentHTML("beforebegin", "<DIV>" + (p.innerHTML || "&nbsp;") + "</DIV>");
+            p.remove();
+        }
+        var s = window.getSelection();
+        if (s && s.rangeCount && s.modify) s.modify("move", "backward", "character");
+        enterPending = true;
+        return;
+    }
+    if (enterPending) {
+        enterPending = false;
+        var fonts = Array.prototype.slice.call(document.getElementsByTagName("FONT"));
+        for (var j = fonts.length - 1; j >= 0; j--)
+            if (trim(fonts[j].innerHTML) === "") fonts[j].remove();
+    }
+}, true);
+// Right clicks are the editor's in every mode; the context menu in design mode.
+document.addEventListener("mousedown", function (ev) {
+    if (ev.button === 2) { ev.preventDefault(); ev.stopPropagation(); }
+}, true);
+document.addEventListener("contextmenu", function (ev) {
+    if (designOn()) { ev.preventDefault(); ev.stopPropagation(); }
+}, true);
+document.addEventListener("paste", function () { post("paste"); }, true);
+document.addEventListener("selectionchange", function () { post("ui"); });
+window.addEventListener("blur", function () { post("blur"); });
+})();
+)JS";
+
+const char* const kDesignModeScript = "document.designMode = 'on';";

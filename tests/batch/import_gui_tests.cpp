@@ -1,0 +1,188 @@
+// The picture import window on a display of the test's own, over a folder of pictures made by
+// ImageMagick: rows placed by their index as their thumbnails arrive, an unreadable picture left
+// out, rows chosen with the pointer and imported into a photo list, and the fill request sent.
+#include "CBrowseImportDlg.h"
+#include "CThumbnailGrid.h"
+#include "UserMessage.h"
+#include "support/CodecTools.h"
+#include "support/WxOwnDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <wx/frame.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool g_ready = false;
+
+void Pump(std::chrono::milliseconds span)
+{
+    const auto end = std::chrono::steady_clock::now() + span;
+    do {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(5ms);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        Pump(20ms);
+        if (done())
+            return true;
+    }
+    return done();
+}
+
+void Xdo(const std::string& args)
+{
+    ASSERT_TRUE(codectest::Shell("xdotool " + args)) << args;
+    Pump(150ms);
+}
+
+TEST(ImportNames, ListingAndDisplayNames)
+{
+    const fs::path folder = fs::path(codectest::TempDir()) / "import_listing";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "sub.jpg");
+    for (const char* name : {"a.JPG", "b.jpeg", "c.tiff", "d.tif", "e.png", ".hidden.png", "f.txt", "g.Gif"})
+        std::ofstream(folder / name) << "x";
+    std::vector<std::string> names = CBrowseImportDlg::ListPictures(folder.string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.JPG", "d.tif", "e.png", "g.Gif"}));
+
+    const struct {
+        const char* file;
+        const char* shown;
+    } cases[] = {{"abcdefghijk.jpg", "abcde~.jpg"}, {"abcde.jpg", "abcde.jpg"}, {"abcdef", "abcde~"},
+                 // two bytes each: the cut falls inside the third character and stops before it
+                 {"新品上架图.png", "新品~.png"}, {"新品.png", "新品.png"}, {"a新品上.gif", "a新品~.gif"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CBrowseImportDlg::DisplayName(c.file), c.shown) << c.file;
+}
+
+class ImportWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_ready);
+        folder = fs::path(codectest::TempDir()) / "import_window";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        setenv("XDG_CONFIG_HOME", (folder.string() + "-config").c_str(), 1);
+        owner = new wxFrame(nullptr, wxID_ANY, "panel", wxPoint(0, 0), wxSize(300, 500));
+        photos = new CThumbnailGrid;
+        ASSERT_TRUE(photos->Create(owner, 1001, wxPoint(0, 0), wxSize(260, 480), wxSize(76, 76), 81));
+        owner->Bind(wxEVT_USER_MESSAGE, [this](CUserMessageEvent& e) {
+            if (e.GetMessage() == CBrowseImportDlg::WM_AUTO_FILL)
+                ++fillRequests;
+        });
+        owner->Show();
+    }
+    void TearDown() override
+    {
+        if (owner)
+            owner->Destroy();
+        Pump(50ms);
+    }
+
+    fs::path folder;
+    wxFrame* owner = nullptr;
+    CThumbnailGrid* photos = nullptr;
+    int fillRequests = 0;
+};
+
+TEST_F(ImportWindow, RowsArriveByIndexAndTheSelectionIsImported)
+{
+    // Nine readable pictures and one broken one among them (fifth in name order; the listing
+    // order is the folder's own, so positions are checked by each row's index).
+    ASSERT_TRUE(codectest::Shell("cd '" + folder.string() + "' && for i in 0 1 2 3 5 6 7 8 9; do convert -size 38x19 "
+                                 "xc:'#c02020' p$i.png; done && printf 'broken' > p4.jpg"));
+    auto* dialog = new CBrowseImportDlg(owner, photos, owner);
+    ASSERT_TRUE(dialog->CreateWnd(owner));
+    dialog->Show();
+    dialog->LoadFolder(folder.string() + "/");
+    CThumbnailGrid* list = dialog->GetList();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog->IsThumbnailing() && list->GetItemCount() == 9; }, 10s));
+    Pump(100ms);
+    EXPECT_EQ(dialog->GetCurrentFolder(), folder.string());
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        const int index = std::stoi(list->GetItemText(row, 4).ToStdString());
+        EXPECT_EQ(list->GetItemPosition(row), CBrowseImportDlg::ListPosition(index)) << row;
+        EXPECT_EQ(list->GetItemText(row, 2), "38 X 19");
+        EXPECT_NE(list->GetItemText(row, 0), "p4.jpg");
+        EXPECT_EQ(list->GetItemText(row, 1), wxString::FromUTF8(folder.string() + "/") + list->GetItemText(row, 0));
+    }
+    EXPECT_EQ(CBrowseImportDlg::ListPosition(8), wxPoint(2, 220));
+    // Two rows chosen with the pointer, Ctrl adding the second, then 导入.
+    list->SelectAll(false);
+    auto at = [&](int row) {
+        const wxPoint p = list->ClientToScreen(
+            list->CalcScrolledPosition(list->GetItemImageRect(row).GetPosition()) + wxPoint(50, 37));
+        return std::to_string(p.x) + " " + std::to_string(p.y);
+    };
+    Xdo("mousemove " + at(0) + " click 1");
+    Xdo("mousemove " + at(2) + " keydown ctrl click 1 keyup ctrl");
+    ASSERT_EQ(list->GetSelectedItems(), (std::vector<int>{0, 2}));
+    const wxString first = list->GetItemText(0, 1), third = list->GetItemText(2, 1);
+    wxWindow* import = dialog->FindWindow(wxID_OK);
+    ASSERT_NE(import, nullptr);
+    const wxPoint button = import->ClientToScreen(wxPoint(import->GetSize().x / 2, import->GetSize().y / 2));
+    Xdo("mousemove " + std::to_string(button.x) + " " + std::to_string(button.y) + " click 1");
+    ASSERT_TRUE(PumpUntil([&] { return photos->GetItemCount() == 2 && fillRequests == 1; }, 5s));
+    EXPECT_EQ(photos->GetItemText(0, 1), first);
+    EXPECT_EQ(photos->GetItemText(1, 1), third);
+    EXPECT_EQ(photos->GetItemText(1, 4), "0");
+    EXPECT_EQ(photos->GetItemPosition(1), wxPoint(81, 2));
+    // The 38 x 19 picture is enlarged to 76 x 38 and drawn 19 pixels down on white.
+    const wxImage thumb = photos->GetImage(photos->GetItemImage(0)).ConvertToImage();
+    ASSERT_EQ(thumb.GetSize(), wxSize(76, 76));
+    EXPECT_EQ(thumb.GetGreen(38, 10), 255);
+    EXPECT_LT(thumb.GetGreen(38, 30), 80);
+    EXPECT_EQ(thumb.GetGreen(38, 60), 255);
+}
+
+TEST_F(ImportWindow, ImportWithoutASelectionDoesNothing)
+{
+    ASSERT_TRUE(codectest::Shell("convert -size 20x20 xc:red '" + (folder / "a.png").string() + "'"));
+    auto* dialog = new CBrowseImportDlg(owner, photos, owner);
+    ASSERT_TRUE(dialog->CreateWnd(owner));
+    dialog->Show();
+    dialog->LoadFolder(folder.string());
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetList()->GetItemCount() == 1; }, 5s));
+    dialog->GetList()->SelectAll(false);
+    dialog->OnOK();
+    Pump(100ms);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(photos->GetItemCount(), 0);
+    EXPECT_EQ(fillRequests, 0);
+    dialog->Destroy();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    std::unique_ptr<VirtualDisplay> display;
+    g_ready = StartToolkitOnOwnDisplay(display, 1024, 768, "import_gui_tests");
+    if (g_ready)
+        wxTheApp->SetExitOnFrameDelete(false);
+    const int result = RUN_ALL_TESTS();
+    if (g_ready)
+        wxEntryCleanup();
+    return result;
+}

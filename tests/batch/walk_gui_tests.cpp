@@ -1,0 +1,168 @@
+// The batch conversion walk over folder trees made by ImageMagick: which files it takes, the
+// thumbnails and layered documents it writes (read back by identify and by our reader), the
+// files it cannot read, and trees whose output folder lies inside them.
+#include "LayeredFiles.h"
+#include "PxImage.h"
+#include "TvcErtWalk.h"
+#include "support/CodecTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Identify(const fs::path& path)
+{
+    std::string out;
+    FILE* pipe = popen(("identify -format '%w %h %m %n\\n' '" + path.string() + "' 2>/dev/null | head -1").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+void Convert(const std::string& args, const fs::path& target)
+{
+    ASSERT_TRUE(codectest::Shell("convert " + args + " '" + target.string() + "'")) << args;
+}
+
+class Walk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::path(codectest::TempDir()) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(root);
+        images = root / "images";
+        out = root / "out";
+        fs::create_directories(images / "子目录");
+        fs::create_directories(out);
+        settings.imageFolder = images.string() + "/";
+        settings.outputFolder = out.string() + "/";
+    }
+    std::vector<TvcErtFailure> Run()
+    {
+        return RunTvcErtWalk(settings, [this](const std::string& p) { shown.push_back(p); });
+    }
+
+    fs::path root, images, out;
+    TvcErtSettings settings;
+    std::vector<std::string> shown;
+};
+
+TEST(TvcErtRules, FilesSizesAndStatusText)
+{
+    const struct {
+        const char* name;
+        bool taken;
+    } files[] = {{"a.JPG", true}, {"b.jpeg", false}, {"c.tif", false}, {"d.gif", true},
+                 {"e.Png", true}, {"f.bmp", true}, {"noext", false}, {"g.jpg.txt", false}};
+    for (const auto& f : files)
+        EXPECT_EQ(TvcErtTakesFile(f.name), f.taken) << f.name;
+
+    const struct {
+        int w, h, tw, th;
+    } sizes[] = {{400, 200, 80, 40}, {40, 20, 80, 40}, {200, 400, 40, 80}, {80, 80, 80, 80}, {0, 5, 0, 0}};
+    for (const auto& s : sizes) {
+        int tw = -1, th = -1;
+        TvcErtThumbnailSize(s.w, s.h, 80, 80, tw, th);
+        EXPECT_EQ(tw, s.tw) << s.w << "x" << s.h;
+        EXPECT_EQ(th, s.th) << s.w << "x" << s.h;
+    }
+
+    const std::string shortPath = "/pictures/a.jpg";
+    EXPECT_EQ(TvcErtStatusText(shortPath), shortPath);
+    const std::string ascii = "/" + std::string(99, 'a');
+    EXPECT_EQ(TvcErtStatusText(ascii), ascii.substr(40));
+    // "/" and 20 two-byte characters put byte 40 inside a character: the cut moves past it.
+    std::string chinese = "/";
+    for (int i = 0; i < 45; ++i)
+        chinese += "图";
+    const std::string cut = TvcErtStatusText(chinese);
+    EXPECT_EQ(cut, std::string(chinese.begin() + 1 + 20 * 3, chinese.end()));
+}
+
+TEST_F(Walk, MirrorsTheTreeListsUnreadablePicturesAndSkipsOtherFiles)
+{
+    Convert("-size 400x200 gradient:red-blue", images / "wide.png");
+    Convert("-size 40x20 xc:green", images / "子目录" / "-小 图.bmp");
+    Convert("-size 60x60 xc:red", images / "子目录" / "skip.jpeg");
+    std::ofstream(images / "broken.jpg") << "no picture in here";
+    std::ofstream(images / "notes.txt") << "text";
+    settings.makeThumbnails = true;
+    settings.makeLayered = true;
+    const auto failures = Run();
+    EXPECT_EQ(Identify(out / "wide.jpg"), "80 40 JPEG 1");
+    EXPECT_EQ(Identify(out / "子目录" / "-小 图.jpg"), "80 40 JPEG 1");
+    EXPECT_FALSE(fs::exists(out / "子目录" / "skip.jpg"));
+    EXPECT_FALSE(fs::exists(out / "broken.jpg"));
+    EXPECT_FALSE(fs::exists(out / "broken.tvc"));   // no empty document for a picture we could not read
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, (images / "broken.jpg").string());
+    EXPECT_FALSE(failures[0].reason.empty());
+    // The layered document beside the thumbnail holds the whole picture.
+    PxImage back;
+    ASSERT_TRUE(LoadLayeredFile((out / "wide.tvc").string(), back));
+    EXPECT_EQ(back.GetWidth(), 400u);
+    EXPECT_EQ(back.GetHeight(), 200u);
+    EXPECT_EQ(back.GetNumLayers(), 0);
+    // Every file was shown, the skipped ones too.
+    EXPECT_EQ(shown.size(), 5u);
+}
+
+TEST_F(Walk, AnimatedGifsStayAnimatedAndKeptFormatsKeepTheirType)
+{
+    Convert("-delay 20 -size 200x100 xc:red xc:blue xc:green", images / "moving.gif");
+    Convert("-size 100x200 xc:yellow", images / "still.gif");
+    Convert("-size 160x80 xc:blue", images / "shot.PNG");
+    settings.makeThumbnails = true;
+    settings.keepFormat = true;
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(Identify(out / "moving.gif"), "80 40 GIF 3");
+    EXPECT_EQ(Identify(out / "still.gif"), "40 80 GIF 1");
+    EXPECT_EQ(Identify(out / "shot.png"), "80 40 PNG 1");
+    // Without keeping the format a still GIF becomes a JPEG.
+    settings.keepFormat = false;
+    fs::remove_all(out);
+    fs::create_directories(out);
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(Identify(out / "still.jpg"), "40 80 JPEG 1");
+    EXPECT_EQ(Identify(out / "moving.gif"), "80 40 GIF 3");
+}
+
+TEST_F(Walk, AnOutputFolderInsideTheTreeIsNotWalkedAgain)
+{
+    Convert("-size 400x200 xc:red", images / "子目录" / "a.png");
+    settings.outputFolder = (images / "thumbs").string() + "/";
+    fs::create_directories(images / "thumbs");
+    settings.makeThumbnails = true;
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(Identify(images / "thumbs" / "子目录" / "a.jpg"), "80 40 JPEG 1");
+    EXPECT_FALSE(fs::exists(images / "thumbs" / "thumbs"));
+    // The output folder equal to the image folder with the format kept: the pictures are
+    // replaced by their thumbnails.
+    settings.outputFolder = settings.imageFolder;
+    settings.keepFormat = true;
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(Identify(images / "子目录" / "a.png"), "80 40 PNG 1");
+}
+
+TEST_F(Walk, NeitherSwitchOnOnlyShowsTheFiles)
+{
+    Convert("-size 40x20 xc:red", images / "a.png");
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(out / "子目录"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+"""The GIF maker through the real designer. One picture is opened on the command line, the maker
+from "制作GIF动画"; "添加帧" adds two more pictures as frames; a frame's context menu moves it,
+copies and deletes one, and sets another's delay through "帧间隔"; "保存GIF" writes the
+animation, which gifsicle reads back (three frames, looping for ever, the delays shown) and
+ImageMagick too (the frames' pixels, in the order shown). "插入图片" then puts a picture into
+every frame, and "GIF预览" hands the preview file to the desktop's picture viewer.
+
+gifmaker_gui.py BIN_DIR strip|pictures   (run under dbus-run-session)
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
+from designer_session import (Designer, Display, Results, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
+                              window_ids)
+
+SIZE = (48, 32)
+
+
+def quarters(path, colours):
+    """A picture of four flat quarters, so a frame's pixels tell which picture it is."""
+    w, h = SIZE
+    args = ["convert", "-size", f"{w}x{h}", "xc:" + colours[0], "-fill", colours[1], "-draw",
+            f"rectangle {w // 2},0 {w - 1},{h // 2 - 1}", "-fill", colours[2], "-draw",
+            f"rectangle 0,{h // 2} {w // 2 - 1},{h - 1}", "-fill", colours[3], "-draw",
+            f"rectangle {w // 2},{h // 2} {w - 1},{h - 1}", path]
+    subprocess.run(args, check=True)
+    return path
+
+
+def rgb(path, coalesce=False):
+    """The pictures' 8-bit RGB bytes, one entry per frame."""
+    out = subprocess.run(["convert", path] + (["-coalesce"] if coalesce else []) + ["-depth", "8", "rgb:-"],
+                         check=True, capture_output=True).stdout
+    frame = SIZE[0] * SIZE[1] * 3
+    return [out[i:i + frame] for i in range(0, len(out), frame)]
+
+
+def maker_button(des, name):
+    found = des.wait(lambda: [b for b in des.find(des.app, role="push button", name=name, showing=True)], 10)
+    return found[0] if found else None
+
+
+def frame_centre(des, index):
+    """Screen centre of frame button i: the strip places it 80 pixels a frame from x 10, at y 28,
+    and its first tool button ("添加帧") at (5, 2)."""
+    e = maker_button(des, "添加帧").queryComponent().getExtents(0)
+    left, top = e.x - 5, e.y - 2
+    return left + 10 + 80 * index + 39, top + 28 + 49
+
+
+def choose_in_popup(des, entry):
+    """Clicks an entry of the pop-up menu that is open now."""
+    item = des.wait(lambda: [m for m in des.find(des.app, role="menu item", name=entry, showing=True)], 5)
+    if not item:
+        return False
+    des.click_at(*centre(item[0]))
+    return True
+
+
+def add_frame(des, res, path):
+    """"添加帧": the picture chooser, then "添加帧/插入图片" with "添加帧" chosen."""
+    before = len(des.tabs())
+    des.click_at(*centre(maker_button(des, "添加帧")))
+    res.check(des.wait(lambda: chooser_shown(des), 10) is not None, "添加帧 asks for pictures")
+    focus_dialog_and_type(des, path)
+    choice = des.wait(lambda: [d for d in des.dialogs() if d.name == "添加帧/插入图片"], 10)
+    res.check(choice is not None, "then asks how to add them")
+    if not choice:
+        return
+    radio = des.find(choice[0], role="radio button", name="添加帧")
+    res.check(bool(radio) and des.checked(radio[0]), "添加帧 is preselected")
+    des.click_at(*centre(des.find(choice[0], role="push button", name="确定")[0]))
+    res.check(des.wait(lambda: len(des.tabs()) == before + 1, 15) is not None, "the picture opens as a document")
+    time.sleep(0.5)
+
+
+def rgb_of(command):
+    return subprocess.run(command + ["-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+
+
+def chooser_shown(des):
+    """A window other than the maker and the progress window: the file chooser."""
+    return [d for d in des.dialogs() if d.name not in ("制作GIF动画", "进度")]
+
+
+def progress_windows(des):
+    return [d for d in des.dialogs() if d.name == "进度"]
+
+
+def save_gif(des, res, path):
+    # The progress window of the build before closes itself first.
+    des.wait(lambda: not progress_windows(des), 5)
+    des.click_at(*centre(maker_button(des, "保存GIF")))
+    res.check(des.wait(lambda: chooser_shown(des), 10) is not None, "保存GIF asks for the path")
+    focus_dialog_and_type(des, path)
+    res.check(des.wait(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 15) is not None,
+              "the animation is written")
+
+
+def strip(des, res, work, pictures):
+    """Three frames, reordered, copied, deleted and timed, written by "保存GIF"."""
+    target = os.path.join(work, "made.gif")
+    for path in pictures[1:]:
+        add_frame(des, res, path)
+
+    # Frame 1 moves one place later: the strip shows b, a, c.
+    des.click_at(*frame_centre(des, 0), button=3)
+    res.check(choose_in_popup(des, "后移一帧"), "a frame's context menu offers 后移一帧")
+    time.sleep(0.5)
+    # The third frame stays 0.25 s.
+    des.click_at(*frame_centre(des, 2), button=3)
+    res.check(choose_in_popup(des, "帧间隔"), "a frame's context menu offers 帧间隔")
+    dialog = des.wait(lambda: [d for d in des.dialogs() if d.name == "帧属性"], 10)
+    res.check(dialog is not None, "帧间隔 opens 帧属性")
+    if dialog:
+        edit = des.find(dialog[0], role="text")[0]
+        edit.queryEditableText().setTextContents("0.25")
+        des.click_at(*centre(des.find(dialog[0], role="push button", name="确定")[0]))
+        des.wait(lambda: not [d for d in des.dialogs() if d.name == "帧属性"], 5)
+
+    # A copy of the first frame comes just after it; deleting it closes its document unasked.
+    des.click_at(*frame_centre(des, 0), button=3)
+    choose_in_popup(des, "复制")
+    copies = lambda: [t for t in des.tabs() if t.startswith("复制")]  # noqa: E731
+    res.check(des.wait(lambda: len(copies()) == 1, 10) is not None, f"复制 opens a copy: {des.tabs()}")
+    time.sleep(0.5)
+    des.click_at(*frame_centre(des, 1), button=3)
+    choose_in_popup(des, "删除")
+    res.check(des.wait(lambda: not copies() and len(des.tabs()) == 3, 10) is not None,
+              f"删除 on the copy's frame closes it: {des.tabs()}")
+    time.sleep(0.5)
+
+    save_gif(des, res, target)
+    info = subprocess.run(["gifsicle", "--info", target], capture_output=True, text=True).stdout
+    res.check("3 images" in info, "three frames: " + (info.splitlines()[0] if info else "no info"))
+    res.check("loop forever" in info, "it loops for ever")
+    delays = [line.split("delay ")[1].split("s")[0] for line in info.splitlines() if "delay " in line]
+    res.check(delays == ["0.05", "0.05", "0.25"], f"the delays shown: {delays}")
+    shown = [rgb(pictures[i])[0] for i in (1, 0, 2)]
+    res.check(rgb(target, coalesce=True) == shown, "the frames are the pictures in the order shown")
+    # The progress window closed itself when the file was written.
+    res.check(des.wait(lambda: not progress_windows(des), 5) is not None,
+              "the progress window closes")
+
+
+def pictures_and_preview(des, res, work, pictures, shown_file):
+    """"插入图片" puts a picture into every frame, "应用到所有帧" copies a frame's layer into the
+    others, and "GIF预览" hands the file to the viewer."""
+    add_frame(des, res, pictures[1])
+    bar = os.path.join(work, "bar.png")
+    subprocess.run(["convert", "-size", "16x8", "xc:white", bar], check=True)
+    des.click_at(*centre(maker_button(des, "插入图片")))
+    res.check(des.wait(lambda: chooser_shown(des), 10) is not None, "插入图片 asks for pictures")
+    focus_dialog_and_type(des, bar)
+    choice = des.wait(lambda: [d for d in des.dialogs() if d.name == "添加帧/插入图片"], 10)
+    res.check(choice is not None, "then asks how to add them")
+    if choice:
+        radio = des.find(choice[0], role="radio button", name="插入到当前所有帧")
+        res.check(bool(radio) and des.checked(radio[0]), "插入到当前所有帧 is preselected")
+        des.click_at(*centre(des.find(choice[0], role="push button", name="确定")[0]))
+    time.sleep(1)
+    barred = os.path.join(work, "barred.gif")
+    save_gif(des, res, barred)
+    expected = [rgb_of(["convert", pictures[i], bar, "-geometry", "+16+12", "-composite"]) for i in (0, 1)]
+    res.check(rgb(barred, coalesce=True) == expected, "every frame carries the picture in its middle")
+
+    # A third picture, without the bar, is one layer short of the second: with the second's
+    # frame chosen, "应用到所有帧" gives it a copy of the bar.
+    add_frame(des, res, pictures[2])
+    des.click_at(*frame_centre(des, 1))
+    time.sleep(0.5)
+    des.click_at(*centre(maker_button(des, "应用到所有帧")))
+    time.sleep(0.5)
+    applied = os.path.join(work, "applied.gif")
+    save_gif(des, res, applied)
+    expected = [rgb_of(["convert", pictures[i], bar, "-geometry", "+16+12", "-composite"]) for i in (0, 1, 2)]
+    res.check(rgb(applied, coalesce=True) == expected, "应用到所有帧 gives the third picture the bar")
+
+    des.click_at(*centre(maker_button(des, "GIF预览")))
+    preview = os.path.join(des.home, "tvc.gif")
+    res.check(des.wait(lambda: os.path.exists(shown_file) and open(shown_file).read().strip() == preview, 15)
+              is not None, "GIF预览 shows the preview file")
+    info = subprocess.run(["gifsicle", "--info", preview], capture_output=True, text=True).stdout
+    res.check("3 images" in info, "the preview holds the frames")
+
+
+def main():
+    bin_dir, part = sys.argv[1], sys.argv[2]
+    res = Results()
+    work = tempfile.mkdtemp(prefix="gifmaker-")
+    pictures = [quarters(os.path.join(work, f"{name}.png"), colours) for name, colours in (
+        ("a", ["#d02020", "#20a040", "#2040d0", "#f0f0f0"]),
+        ("b", ["#202020", "#e0c020", "#20c0c0", "#c020c0"]),
+        ("c", ["#806040", "#4080ff", "#ff8000", "#008000"]))]
+    # The desktop's picture viewer is outside the program: a stand-in notes what it is given.
+    viewer = os.path.join(work, "viewer")
+    os.makedirs(viewer)
+    shown_file = os.path.join(work, "shown.txt")
+    with open(os.path.join(viewer, "xdg-open"), "w") as f:
+        f.write(f"#!/bin/sh\necho \"$1\" > '{shown_file}'\n")
+    os.chmod(os.path.join(viewer, "xdg-open"), 0o755)
+    os.environ["PATH"] = viewer + ":" + os.environ["PATH"]
+    display = Display()
+    des = None
+    try:
+        des = Designer(bin_dir, display, pictures[0])
+        des.wait(lambda: "a.png" in des.tabs(), 15)
+        activate_menu(des, "文件(F)", "制作GIF动画")
+        res.check(maker_button(des, "保存GIF") is not None, "制作GIF动画 shows the maker")
+        if part == "strip":
+            strip(des, res, work, pictures)
+        else:
+            pictures_and_preview(des, res, work, pictures, shown_file)
+    except Exception as e:
+        res.check(False, f"{type(e).__name__}: {e}")
+        if des:
+            print(des.stderr_text())
+    finally:
+        if des:
+            des.close()
+        display.close()
+    return res.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

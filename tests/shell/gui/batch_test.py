@@ -1,0 +1,219 @@
+"""Batch work reached as a person reaches it: 批量生成缩略图 converts a folder tree into a
+mirrored tree of thumbnails (checked by ImageMagick's identify) and lists the picture it could
+not read; the GIF maker's 全部输出 saves every open picture under one numbered name, asking for
+the JPEG options once."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from designer_session import (Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
+                              focus_dialog_and_type, make_picture, quit_designer, showing)
+
+
+def identify(path):
+    out = subprocess.run(["identify", "-format", "%w %h %m\n", path], capture_output=True, text=True)
+    return out.stdout.split("\n")[0] if out.returncode == 0 else None
+
+
+def window_named(des, name, timeout=10):
+    return des.wait(lambda: next((w for w in des.windows() if w is not None and w.name == name and showing(w)), None),
+                    timeout)
+
+
+def all_windows_find(des, role, name, dialogs_only=False):
+    """The first shown node of the role and name in the program's windows; None also when the
+    tree changed under the walk."""
+    try:
+        for w in (des.dialogs() if dialogs_only else des.windows()):
+            if w is None:
+                continue
+            found = des.find(w, role=role, name=name, showing=True)
+            if found:
+                return found[0]
+    except Exception:
+        pass
+    return None
+
+
+def batch_conversion(des, res, work):
+    images = os.path.join(work, "图像 tree")
+    out = os.path.join(work, "out")
+    os.makedirs(os.path.join(images, "sub"))
+    os.makedirs(out)
+    make_picture(os.path.join(images, "a.png"), "gradient:red-blue", "400x200")
+    make_picture(os.path.join(images, "sub", "b.png"), "xc:#20a020", "40x20")
+    make_picture(os.path.join(images, "sub", "-c 中文 x.png"), "xc:#2020a0", "120x60")
+    make_picture(os.path.join(images, "skip.jpeg"), "xc:#808080", "400x200")
+    with open(os.path.join(images, "坏.jpg"), "wb") as f:
+        f.write(b"\xff\xd8\xff\xe0 this is no picture" * 10)
+
+    res.check(activate_menu(des, "文件(F)", "批量生成缩略图"), "批量生成缩略图 is enabled")
+    dialog = window_named(des, "TVC格式转换工具(批量)")
+    res.check(dialog is not None, "批量生成缩略图 shows the conversion window")
+    if dialog is None:
+        return
+    entries = des.find(dialog, role="text")
+    res.check(len(entries) >= 4, f"the window has its folder and size fields ({len(entries)})")
+    if len(entries) < 4:
+        return
+    entries[0].queryEditableText().setTextContents(images)
+    entries[1].queryEditableText().setTextContents(out)
+    thumbs = des.find(dialog, role="check box", name="生成缩略图")
+    res.check(bool(thumbs), "the thumbnail switch is there")
+    des.click_at(*centre(thumbs[0]))
+    des.wait(lambda: des.checked(thumbs[0]), 3)
+    start = des.find(dialog, role="push button", name="开始")
+    des.click_at(*centre(start[0]))
+    done = des.wait(lambda: des.find(dialog, role="label", name="转换完成!"), 20)
+    res.check(bool(done), "the walk ends with 转换完成!")
+    expected = {"a.jpg": "80 40 JPEG", os.path.join("sub", "b.jpg"): "80 40 JPEG",
+                os.path.join("sub", "-c 中文 x.jpg"): "80 40 JPEG"}
+    for name, what in expected.items():
+        got = identify(os.path.join(out, name))
+        res.check(got == what, f"{name} is a thumbnail of 80x40: {got}")
+    made = sorted(os.path.relpath(os.path.join(d, f), out) for d, _, fs in os.walk(out) for f in fs)
+    res.check(made == sorted(expected), f"only the pictures are converted: {made}")
+    failures = [e for e in des.find(dialog, role="text") if "坏.jpg" in e.queryText().getText(0, -1)]
+    res.check(bool(failures), "the unreadable picture is listed")
+    # 取消 only hides the window.
+    des.click_at(*centre(des.find(dialog, role="push button", name="取消")[0]))
+    res.check(des.wait(lambda: not showing(dialog), 5) is not None, "取消 hides the window")
+
+
+def open_picture(des, path):
+    for attempt in range(2):   # a menu click lost while the focus settles is given again
+        try:
+            activate_menu(des, "文件(F)", "打开...")
+            break
+        except KeyError:
+            time.sleep(0.5)
+    time.sleep(1.0)
+    focus_dialog_and_type(des, path)
+
+
+def batch_save(des, res, work):
+    pictures = [make_picture(os.path.join(work, f"p{i}.png"), f"xc:#{c}", "120x90")
+                for i, c in enumerate(("d02020", "20d020", "2020d0"))]
+    for p in pictures[1:]:
+        open_picture(des, p)
+    res.check(des.wait(lambda: len(des.tabs()) >= 3, 15) is not None, f"three pictures are open: {des.tabs()}")
+    res.check(activate_menu(des, "文件(F)", "制作GIF动画"), "制作GIF动画 is enabled")
+    button = des.wait(lambda: all_windows_find(des, "push button", "全部输出"), 10)
+    res.check(button is not None and des.enabled(button), "the GIF maker's 全部输出 is enabled")
+    if button is None:
+        return
+    des.click_at(*centre(button))
+    time.sleep(1.5)
+    target = os.path.join(work, "saved")
+    os.makedirs(target)
+    focus_dialog_and_type(des, os.path.join(target, "shop.jpg"))
+    prompts = 0
+    end = time.time() + 25
+    names = [os.path.join(target, f"shop_{i}.jpg") for i in (1, 2, 3)]
+    while time.time() < end and not all(os.path.exists(n) for n in names):
+        ok = all_windows_find(des, "push button", "确定", dialogs_only=True)
+        if ok is not None:
+            prompts += 1
+            des.click_at(*centre(ok))
+            time.sleep(0.8)
+        time.sleep(0.3)
+    time.sleep(1.5)
+    res.check(prompts == 1, f"the JPEG options are asked once ({prompts})")
+    for n in names:
+        got = identify(n)
+        res.check(got == "120 90 JPEG", f"{os.path.basename(n)} is written: {got}")
+    # 全部加相框: the shipped default frame goes on every open picture.
+    frame_button = all_windows_find(des, "push button", "全部加相框")
+    res.check(frame_button is not None and des.enabled(frame_button), "the GIF maker's 全部加相框 is enabled")
+    before = Shot(des)
+    box = before.find((32, 32, 208), 30)   # the active picture (blue) on screen
+    if frame_button is not None and box:
+        des.click_at(*centre(frame_button))
+        time.sleep(1.5)
+        focus_dialog_and_type(des, os.path.join(des.home, "default.tvk"))
+
+        def framed():
+            after = Shot(des)
+            changed = sum(1 for y in range(box[1], box[3] + 1, 2) for x in range(box[0], box[2] + 1, 2)
+                          if after.pixel(x, y) != before.pixel(x, y))
+            return changed > 50
+        res.check(des.wait(framed, 20, 0.5) is not None, "the active picture shows the photo frame")
+    close = all_windows_find(des, "push button", "关闭")
+    if close is not None:
+        des.click_at(*centre(close))
+        time.sleep(0.5)
+
+
+def insert_choice(des, res, work):
+    """插入图像 with two pictures picked asks automatic or manual; automatic lays both out."""
+    folder = os.path.join(work, "insert")
+    os.makedirs(folder)
+    make_picture(os.path.join(folder, "g.png"), "xc:#00ff00", "60x60")
+    make_picture(os.path.join(folder, "m.png"), "xc:#ff00ff", "60x60")
+    res.check(activate_menu(des, "图层(L)", "插入图像"), "插入图像 is enabled")
+    time.sleep(1.5)
+    focus_dialog_and_type(des, folder + "/")
+    time.sleep(1.0)
+    def file_chooser():
+        for d in des.dialogs():
+            if des.find(d, role="table", showing=True):
+                return d
+        return None
+    chooser = des.wait(file_chooser, 5)
+    tables = des.find(chooser, role="table", showing=True) if chooser else []
+    # A click on the first picture and a Ctrl+click on the second, as a person picks two.
+    cells = []
+    for t in tables:
+        for name in ("g.png", "m.png"):
+            cells += des.find(t, name=name, showing=True)[:1]
+    picked = len(cells) == 2
+    if picked:
+        des.click_at(*centre(cells[0]))
+        x, y = centre(cells[1])
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "keydown", "ctrl", "click", "1", "keyup", "ctrl"],
+                       env=des.env)
+        time.sleep(0.5)
+    res.check(picked, "the two pictures are picked in the chooser")
+    opener = [b for b in des.find(chooser, role="push button", showing=True) if b.name.startswith("打开")] \
+        if chooser else []
+    if not opener:
+        res.check(False, "the chooser has its open button")
+        return
+    des.click_at(*centre(opener[0]))
+    choice = window_named(des, "插入图像")
+    res.check(choice is not None, "several pictures bring the insert choice")
+    if choice is None:
+        return
+    names = [b.name for b in des.find(choice, role="push button")]
+    res.check("自动插入图片并自动排版" in names and "手动操作:单击左键插入,并手动调整位置与大小" in names,
+              f"the choice offers automatic and manual insertion: {names}")
+    automatic = des.find(choice, role="push button", name="自动插入图片并自动排版")
+    des.click_at(*centre(automatic[0]))
+    res.check(des.wait(lambda: not showing(choice), 5) is not None, "the choice closes")
+    shown = des.wait(lambda: (lambda s: s.find((0, 255, 0), 30) and s.find((255, 0, 255), 30))(Shot(des)), 15)
+    res.check(bool(shown), "both pictures are laid out on the picture")
+
+
+def main(bin_dir):
+    res = Results()
+    display = Display()
+    work = tempfile.mkdtemp(prefix="tesvan-batch-")
+    first = make_picture(os.path.join(work, "first.png"), "xc:#d0d020", "120x90")
+    des = Designer(bin_dir, display, first)
+    try:
+        batch_conversion(des, res, work)
+        batch_save(des, res, work)
+        insert_choice(des, res, work)
+        quit_designer(des, res)
+    finally:
+        des.close()
+        display.close()
+    return res.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

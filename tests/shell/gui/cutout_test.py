@@ -1,0 +1,260 @@
+"""The cut-out editor reached as a person reaches it: a product photo on a green ground (made
+by ImageMagick) is opened in the designer, its background becomes a layer, "编辑(抠图)" opens
+the editor, a click with the pick tool keys the green out, the eraser brush and a rectangle
+selection with 删除 cut into the product, 撤消 and 恢复 walk that back and forth, and 保 存
+puts the result into the layer. The layer, written by the designer's own "保存为图片水印", is
+read back by ImageMagick: its alpha shows every step (the part "cut"). The editor's 手动抠图 and a
+click open the alpha steps panel, whose steps unlock one after the other, the 图层透明 trackbar
+shows on the canvas, and a rectangle grabbed
+with Ctrl+C becomes a layer at the page's corner (the part "steps")."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from designer_session import Designer, Display, Results, Shot, activate_menu, centre, showing  # noqa: E402
+
+GREEN, RED = (0, 192, 0), (192, 32, 32)
+EDITOR = "编辑图片(抠图)"
+
+
+def editor_window(des):
+    for w in des.windows():
+        try:
+            if w is not None and w.name == EDITOR and showing(w):
+                return w
+        except Exception:
+            pass
+    return None
+
+
+def editor_xid(des):
+    for wid in subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Tesvan"], capture_output=True,
+                              text=True, env=des.env).stdout.split():
+        name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
+                              env=des.env).stdout
+        if "编辑图片" in name:
+            return wid
+    return None
+
+
+def extents(node):
+    e = node.queryComponent().getExtents(0)
+    return e.x, e.y, e.width, e.height
+
+
+def find_in(shot, colour, box, tolerance=30, step=2):
+    """Bounding box of the colour inside box (x, y, w, h) of the screen, sampled every step."""
+    x0, y0, w, h = box
+    found = None
+    for y in range(max(0, y0), min(shot.height, y0 + h), step):
+        for x in range(max(0, x0), min(shot.width, x0 + w), step):
+            p = shot.pixel(x, y)
+            if all(abs(p[k] - colour[k]) <= tolerance for k in range(3)):
+                found = [x, y, x, y] if found is None else [min(found[0], x), min(found[1], y),
+                                                            max(found[2], x), max(found[3], y)]
+    return found
+
+
+def is_red(des, x, y):
+    p = Shot(des).pixel(x, y)
+    return all(abs(p[k] - RED[k]) <= 30 for k in range(3))
+
+
+def drag(des, points):
+    env = des.env
+    subprocess.run(["xdotool", "mousemove", str(points[0][0]), str(points[0][1]), "mousedown", "1"], env=env)
+    for x, y in points[1:]:
+        time.sleep(0.05)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env)
+    time.sleep(0.05)
+    subprocess.run(["xdotool", "mouseup", "1"], env=env)
+    time.sleep(0.3)
+
+
+def rgba(path):
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True).stdout.split()
+    w, h = int(size[0]), int(size[1])
+    data = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True).stdout
+    return w, h, data
+
+
+def main():
+    bin_dir = sys.argv[1]
+    # "cut": pick, brush, selection, undo and the saved layer; "steps": grab, manual run, panel.
+    part = sys.argv[2] if len(sys.argv) > 2 else "cut"
+    res = Results()
+    folder = tempfile.mkdtemp(prefix="tesvan-cutout-")
+    photo = os.path.join(folder, "product.png")
+    subprocess.run(["convert", "-size", "200x150", "xc:#00c000", "-fill", "#c02020", "-draw",
+                    "rectangle 50,40 149,109", "-type", "TrueColor", "PNG24:" + photo], check=True)
+    display = Display()
+    des = None
+    try:
+        des = Designer(bin_dir, display, photo)
+        des.wait(lambda: des.enabled(des.menu_item("图层(L)", "背景转换为图层")), 15)
+        activate_menu(des, "图层(L)", "背景转换为图层")
+        res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "编辑(抠图)")), 10) is not None,
+                  "a selected layer enables 编辑(抠图)")
+        activate_menu(des, "编辑(E)", "编辑(抠图)")
+        editor = des.wait(lambda: editor_window(des), 10)
+        res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
+        if editor is None:
+            return res.finish()
+        time.sleep(1.0)
+        ex, ey, ew, eh = extents(editor)
+        canvas = (ex, ey, ew - 260, eh)
+
+        def button(name):
+            found = [b for b in des.find(editor_window(des), pred=lambda n: n.getRoleName() in ("push button", "toggle button"))
+                     if b.name == name]
+            return found[0] if found else None
+
+        def press(name):
+            b = button(name)
+            des.click_at(*centre(b))
+            time.sleep(0.2)
+
+        shot = Shot(des)
+        green = find_in(shot, GREEN, canvas, step=4)
+        if green is not None:
+            # Look closely only where the photo is shown.
+            canvas = (green[0] - 8, green[1] - 8, green[2] - green[0] + 16, green[3] - green[1] + 16)
+            green, red = find_in(shot, GREEN, canvas, step=1), find_in(shot, RED, canvas, step=1)
+        else:
+            red = None
+        res.check(green is not None and red is not None, f"the canvas shows the photo: {green} {red}")
+        if green is None or red is None:
+            return res.finish()
+        saved = os.path.join(des.home, "图片水印.png")
+        if part == "cut":
+            rx, ry = red[0], red[1]
+            # 自动 is on: a click on the green picks it and keys it out.
+            res.check(des.checked(button("吸取抠图色")), "the pick tool is chosen at first")
+            des.click_at(green[0] + 5, green[1] + 5)
+            res.check(des.wait(lambda: find_in(Shot(des), GREEN, canvas, 20) is None, 15) is not None,
+                      "the pick keys the green ground out")
+
+            # The eraser: a stroke across the product's upper left.
+            press("橡皮擦")
+            drag(des, [(rx + 15, ry + 20), (rx + 25, ry + 20), (rx + 35, ry + 20)])
+            res.check(des.wait(lambda: not is_red(des, rx + 25, ry + 20), 5) is not None, "the eraser clears a stroke")
+            # A rectangle selection deleted with 删除.
+            press("矩形")
+            drag(des, [(rx + 60, ry + 35), (rx + 75, ry + 45), (rx + 90, ry + 55)])
+            press("删除")
+            res.check(des.wait(lambda: not is_red(des, rx + 75, ry + 45), 5) is not None, "删除 clears the selection")
+            press("撤消")
+            res.check(des.wait(lambda: is_red(des, rx + 75, ry + 45), 5) is not None, "撤消 brings it back")
+            res.check(not is_red(des, rx + 25, ry + 20), "the stroke before it stays")
+            press("恢复")
+            res.check(des.wait(lambda: not is_red(des, rx + 75, ry + 45), 5) is not None, "恢复 clears it again")
+
+            press("保 存")
+            res.check(des.wait(lambda: editor_window(des) is None, 10) is not None, "保 存 closes the editor")
+            time.sleep(0.5)
+            activate_menu(des, "图层(L)", "保存为图片水印")
+            saved = os.path.join(des.home, "图片水印.png")
+            res.check(des.wait(lambda: os.path.exists(saved), 10) is not None, "the layer is written")
+            if os.path.exists(saved):
+                opaque = subprocess.run(["identify", "-format", "%[opaque]", saved], capture_output=True,
+                                        text=True).stdout.strip().lower()
+                res.check(opaque == "false", f"the layer has see-through pixels: {opaque}")
+                w, h, data = rgba(saved)
+
+                def at(x, y):
+                    i = (y * w + x) * 4
+                    return tuple(data[i:i + 4])
+
+                # The layer was cropped to what shows: find the product's top-left corner in it.
+                corner = next(((x, y) for y in range(h) for x in range(w)
+                               if at(x, y)[3] == 255 and at(x, y)[:3] == (192, 32, 32)), None)
+                res.check(corner is not None, "the product's pixels are in the layer unchanged")
+                if corner:
+                    cx, cy = corner
+                    res.check(w <= 110 and h <= 80, f"the layer is cropped to the product: {w}x{h}")
+                    res.check(at(cx + 5, cy + 65) == (192, 32, 32, 255), f"an untouched pixel: {at(cx + 5, cy + 65)}")
+                    res.check(at(cx + 25, cy + 20)[3] == 0, f"the eraser's stroke: {at(cx + 25, cy + 20)}")
+                    res.check(at(cx + 75, cy + 45)[3] == 0, f"the deleted selection: {at(cx + 75, cy + 45)}")
+                    res.check(at(cx + 95, cy + 20)[3] == 255, f"beside the selection: {at(cx + 95, cy + 20)}")
+        # The manual run: 手动抠图 and a click make a distance mask and open the alpha steps.
+        if part == "steps":
+            time.sleep(0.3)
+            box = find_in(Shot(des), RED, (ex, ey, ew - 260, eh), step=4)
+            # The trackbars 大小, 柔化, 清除域值 and 图层透明, in that order: the last one shows
+            # the layer see-through on the canvas, and back at 0 opaque again.
+            sliders = des.find(editor_window(des), role="slider")
+            res.check(len(sliders) == 4, f"four trackbars: {len(sliders)}")
+            if len(sliders) == 4 and box:
+                x, y = box[0] + 10, box[1] + 10
+                sliders[3].queryValue().currentValue = 160
+                res.check(des.wait(lambda: not is_red(des, x, y), 5) is not None, "图层透明 shows the layer see-through")
+                sliders[3].queryValue().currentValue = 0
+                res.check(des.wait(lambda: is_red(des, x, y), 5) is not None, "图层透明 at 0 shows it opaque")
+            # A detail grab: a rectangle of the product copied with Ctrl+C.
+            press("矩形")
+            if box:
+                drag(des, [(box[0] + 50, box[1] + 10), (box[0] + 60, box[1] + 20), (box[0] + 70, box[1] + 30)])
+            wid = editor_xid(des)
+            if wid:
+                subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=des.env)
+                time.sleep(0.3)
+                subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+c"], env=des.env)
+                if box:
+                    # Del clears the selection; Ctrl+Z brings it back.
+                    inside = (box[0] + 60, box[1] + 20)
+                    subprocess.run(["xdotool", "key", "--clearmodifiers", "Delete"], env=des.env)
+                    res.check(des.wait(lambda: not is_red(des, *inside), 5) is not None, "Del clears the selection")
+                    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+z"], env=des.env)
+                    res.check(des.wait(lambda: is_red(des, *inside), 5) is not None, "Ctrl+Z brings it back")
+            press("手动抠图")
+            if box:
+                des.click_at(box[0] + 10, box[1] + 60)
+
+            def panels():
+                return [w for w in des.windows() if w is not None and w.name == "Alpha 调整" and showing(w)]
+
+            res.check(des.wait(panels, 10) is not None, "a manual run opens the alpha steps panel")
+            time.sleep(0.5)
+            res.check(len(panels()) == 1, f"one panel: {len(panels())}")
+            if panels():
+                nexts = [b for b in des.find(panels()[0], role="push button") if b.name == "下一步"]
+                res.check(len(nexts) == 3 and des.enabled(nexts[0]) and not des.enabled(nexts[1]),
+                          "only the first step is open at first")
+                if len(nexts) == 3:
+                    des.click_at(*centre(nexts[0]))
+                    res.check(des.wait(lambda: des.enabled(nexts[1]), 5) is not None, "下一步 opens the second step")
+                cancel = [b for b in des.find(panels()[0], role="push button") if b.name == "取消"]
+                des.click_at(*centre(cancel[0]))
+            # Saved, the grab becomes the selected layer at the page's corner.
+            press("保 存")
+            des.wait(lambda: editor_window(des) is None, 10)
+            if os.path.exists(saved):
+                os.remove(saved)
+            activate_menu(des, "图层(L)", "保存为图片水印")
+            des.wait(lambda: os.path.exists(saved), 10)
+            size = subprocess.run(["identify", "-format", "%w %h", saved], capture_output=True, text=True).stdout
+            ini = open(os.path.join(des.home, "图片水印.ini"), encoding="utf-8").read()
+            w, h = (int(v) for v in size.split())
+            # The selected square of about 20 pixels, its edge feathered by the softening.
+            res.check(w == h and 20 <= w <= 30, f"the grab is the selected square: {size}")
+            res.check("X=0" in ini and "Y=0" in ini, f"the grab lies at (0, 0): {ini!r}")
+        preset = os.path.join(des.home, "KTMB", "默认配置.ini")
+        res.check(os.path.exists(preset) and "[Config]" in open(preset, encoding="utf-8").read(),
+                  "saving into the design writes the default preset")
+    except Exception as e:
+        res.check(False, f"{type(e).__name__}: {e}")
+        if des:
+            print(des.stderr_text())
+    finally:
+        if des:
+            des.close()
+        display.close()
+    return res.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

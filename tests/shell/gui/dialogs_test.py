@@ -1,0 +1,608 @@
+"""The designer's dialogs reached as a person reaches them, through the real program's menus,
+keys and panel buttons, and what they leave behind: a new picture of the size typed, a JPEG of
+the quality chosen, a shadow kept in a layered file, colour adjustments and levels on the
+screen, and the colourise picker's preview and result.
+
+dialogs_test.py BIN_DIR PART [EFFECT_REFERENCE]   (run inside a D-Bus session)
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from designer_session import (Designer, Display, Results, Shot, activate_menu, close_box,  # noqa: E402
+                              focus_dialog_and_type, showing, window_ids)
+
+RED, BLUE = (220, 20, 20), (20, 20, 220)
+
+
+def identify(path, fmt="%m %wx%h"):
+    return subprocess.run(["identify", "-format", fmt, path], capture_output=True, text=True).stdout.strip()
+
+
+def shown_dialog(des, name, timeout=10):
+    found = des.wait(lambda: [w for w in des.dialogs() if w.name == name], timeout)
+    return found[0] if found else None
+
+
+def file_chooser(des, timeout=10):
+    found = des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], timeout)
+    return found[0] if found else None
+
+
+def click_node(des, node, fx=0.5, fy=0.5):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    des.click_at(e.x + int(e.width * fx), e.y + int(e.height * fy))
+
+
+def focus_window_of(des, title):
+    """Gives the keyboard to the shown window of the title (there is no window manager)."""
+    for wid in window_ids(des.env):
+        name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
+                              env=des.env).stdout
+        if title in name:
+            subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=des.env)
+            time.sleep(0.2)
+            return wid
+    return None
+
+
+def xkey(des, *keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys), env=des.env)
+    time.sleep(0.2)
+
+
+def type_file_name(des, name):
+    """Types a name into the shown file chooser in place of the proposed one, and Enter."""
+    main = des.frame_xid()
+    others = [w for w in window_ids(des.env) if w != main]
+    subprocess.run(["xdotool", "windowfocus", "--sync", others[-1]], env=des.env)
+    xkey(des, "ctrl+l")
+    xkey(des, "ctrl+a")
+    subprocess.run(["xdotool", "type", "--delay", "20", name], env=des.env)
+    time.sleep(0.3)
+    xkey(des, "Return")
+
+
+def open_picture(des, path, res):
+    """文件/打开... with the path typed into the chooser, as a person does."""
+    activate_menu(des, "文件(F)", "打开...")
+    res.check(file_chooser(des) is not None, "打开... shows the open dialog")
+    focus_dialog_and_type(des, path)
+    name = os.path.splitext(os.path.basename(path))[0]
+    opened = des.wait(lambda: [t for t in des.tabs() if t.startswith(name)], 15)
+    res.check(opened is not None, f"the open dialog opens {os.path.basename(path)}: {des.tabs()}")
+    des.wait(lambda: any(p[0] == "图像(I)" for p, _ in des.menu_items()), 10)
+    time.sleep(0.8)
+
+
+def picture_box(des):
+    shot = Shot(des)
+    red, blue = shot.find(RED), shot.find(BLUE)
+    if red is None or blue is None:
+        return shot, None
+    return shot, (min(red[0], blue[0]), red[1], max(red[2], blue[2]), blue[3])
+
+
+def region(shot, box):
+    x0, y0, x1, y1 = box
+    return b"".join(shot.rgb[(y * shot.width + x0) * 3:(y * shot.width + x1) * 3] for y in range(y0, y1))
+
+
+def extents(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.x + e.width, e.y + e.height
+
+
+def uncovered(box, window):
+    """The largest part of the box beside the window: right of it, left of it, or below it."""
+    x0, y0, x1, y1 = box
+    wx0, wy0, wx1, wy1 = window
+    parts = [(max(x0, wx1), y0, x1, y1), (x0, y0, min(x1, wx0), y1), (x0, max(y0, wy1), x1, y1),
+             (x0, y0, x1, min(y1, wy0))]
+    return max(parts, key=lambda b: max(0, b[2] - b[0]) * max(0, b[3] - b[1]))
+
+
+def undo_enabled(des):
+    return des.enabled(des.menu_item("编辑(E)", "撤消"))
+
+
+# ---- New picture ----
+
+def new_picture(des, res, folder):
+    """Ctrl+N with a typed size gives a white picture of that size; its first save proposes the
+    user's save folder, as for every picture the program made itself."""
+    des.key("ctrl+n")
+    dialog = shown_dialog(des, "新建文档")
+    res.check(dialog is not None, "Ctrl+N shows 新建文档")
+    if dialog is None:
+        return
+    edits = des.find(dialog, role="text")
+    values = [e.queryText().getText(0, -1) for e in edits]
+    res.check(values[:2] == ["800", "800"], f"the size starts at 800 x 800: {values}")
+    focus_window_of(des, "新建文档")
+    for edit, value in zip(edits[:2], ("320", "240")):
+        click_node(des, edit)
+        xkey(des, "ctrl+a")
+        subprocess.run(["xdotool", "type", "--delay", "30", value], env=des.env)
+    xkey(des, "Return")
+    tab = des.wait(lambda: [t for t in des.tabs() if t.startswith("新文档_")], 10)
+    res.check(tab is not None, f"OK opens the new picture's tab: {des.tabs()}")
+    des.wait(lambda: any(p[0] == "图像(I)" for p, _ in des.menu_items()), 10)
+    time.sleep(0.8)
+
+    des.key("ctrl+s")
+    chooser = file_chooser(des)
+    res.check(chooser is not None, "Ctrl+S on the new picture asks for a file")
+    if chooser is None:
+        return
+    names = [t.queryText().getText(0, -1) for t in des.find(chooser, role="text")]
+    res.check(any(n.startswith("新文档_") for n in names), f"the proposed name is the picture's: {names}")
+    # A bare name lands in the folder the dialog proposes: the user's save folder.
+    saves = os.path.join(des.root, "user", "TesvanSave")
+    type_file_name(des, "made")
+    written = des.wait(lambda: os.path.isdir(saves) and [f for f in os.listdir(saves) if f.startswith("made.")], 10)
+    res.check(written is not None, f"the file is written into ~/TesvanSave: {written}")
+    if written:
+        path = os.path.join(saves, written[0])
+        des.wait(lambda: identify(path, "%wx%h") == "320x240", 5)
+        res.check(identify(path, "%wx%h") == "320x240", f"the saved picture is 320x240: {identify(path)}")
+        low = identify(path, "%[fx:minima.r*255] %[fx:minima.g*255] %[fx:minima.b*255]")
+        res.check(low == "255 255 255", f"and white everywhere: {low}")
+
+
+# ---- JPEG options ----
+
+def jpeg_quality(des, res, folder):
+    """A PNG saved is proposed as a JPEG beside it, named with the program's prefix and its own
+    case; the JPEG's options follow, the quality set to 88 on their slider is the file's, and
+    the next save proposes 88."""
+    picture = os.path.join(folder, "Halves.png")
+    subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
+                    "rectangle 0,75 199,149", picture], check=True)
+    open_picture(des, picture, res)
+    des.key("ctrl+s")
+    chooser = file_chooser(des)
+    res.check(chooser is not None, "Ctrl+S asks for a file")
+    if chooser is None:
+        return
+    names = [t.queryText().getText(0, -1) for t in des.find(chooser, role="text")]
+    res.check("Tesvan_comHalves.jpg" in names, f"the proposed name is the JPEG's with the prefix: {names}")
+    combos = [c.name for c in des.find(chooser, role="combo box")]
+    res.check("JPG files" in combos, f"the list shows JPG files: {combos}")
+    target = os.path.join(folder, "q88.jpg")
+    type_file_name(des, target)
+    options = shown_dialog(des, "保存设置")
+    res.check(options is not None, "saving a JPEG shows 保存设置")
+    if options is None:
+        return
+    slider = des.find(options, role="slider")
+    res.check(len(slider) == 1, "the options show one quality slider")
+    click_node(des, slider[0])
+    # The keys of a slider: Home to the lowest quality (60), then 28 steps up.
+    focus_window_of(des, "保存设置")
+    click_node(des, slider[0], 0.0, 0.5)
+    xkey(des, "Home")
+    subprocess.run(["xdotool", "key", "--delay", "40"] + ["Right"] * 28, env=des.env)
+    value = des.wait(lambda: slider[0].queryValue().currentValue == 88, 5)
+    res.check(value is not None, f"the slider shows 88: {slider[0].queryValue().currentValue}")
+    des.wait(lambda: identify(target, "%Q") == "88", 5)
+    ok = [b for b in des.find(options, role="push button") if b.name == "确定"]
+    click_node(des, ok[0])
+    res.check(des.wait(lambda: shown_dialog(des, "保存设置", 0.1) is None, 5) is not None, "确定 closes it")
+    res.check(identify(target, "%Q") == "88", f"the file's quality is 88: {identify(target, '%Q')}")
+    res.check(identify(target, "%wx%h") == "200x150", "and it holds the picture")
+
+    # The next save of the same picture proposes 88.
+    activate_menu(des, "图像(I)", "水平翻转")
+    des.wait(lambda: undo_enabled(des), 20)
+    des.key("ctrl+s")
+    # The name the save proposes is taken as it stands.
+    if des.wait(lambda: file_chooser(des, 0.1) or shown_dialog(des, "保存设置", 0.1), 10) and file_chooser(des, 0.1):
+        focus_dialog_and_type(des, None)
+    options = shown_dialog(des, "保存设置")
+    res.check(options is not None, "the next JPEG save shows 保存设置 again")
+    if options:
+        slider = des.find(options, role="slider")
+        res.check(slider and slider[0].queryValue().currentValue == 88,
+                  f"the next save proposes 88: {slider[0].queryValue().currentValue if slider else None}")
+        focus_window_of(des, "保存设置")
+        xkey(des, "Escape")
+
+
+# ---- Shadow ----
+
+def shadow(des, res, folder, picture):
+    """A layer gets a shadow through 图像/添加阴影; the design saved and opened again keeps
+    it; unchecking 使用阴影 takes it away."""
+    # Settings of an earlier use: a dark shadow far from its layer.
+    with open(os.path.join(des.home, "阴影.ini"), "w") as f:
+        f.write("[阴影]\n自动=1\n位置=9\n透明度=150\n偏移=30\n大小=2\n")
+    des.key("ctrl+n")
+    if shown_dialog(des, "新建文档") is None:
+        res.check(False, "Ctrl+N shows 新建文档")
+        return
+    focus_window_of(des, "新建文档")
+    xkey(des, "Return")
+    des.wait(lambda: any(p[0] == "图层(L)" for p, _ in des.menu_items()), 10)
+    time.sleep(0.5)
+    # A picture with transparency inserted as a layer, laid out on the white canvas: the
+    # shadow follows the shape its alpha draws.
+    shape = os.path.join(folder, "shape.png")
+    subprocess.run(["convert", "-size", "200x150", "xc:none", "-fill", "#dc1414", "-draw", "circle 100,75 100,20",
+                    "PNG32:" + shape], check=True)
+    activate_menu(des, "图层(L)", "插入图像")
+    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
+    focus_dialog_and_type(des, shape)
+    res.check(des.wait(lambda: des.enabled(des.menu_item("图像(I)", "添加阴影")), 10) is not None,
+              "the inserted layer is selected")
+    view = view_box(des)
+    time.sleep(0.5)
+    plain = Shot(des)
+    activate_menu(des, "图像(I)", "添加阴影")
+    dialog = shown_dialog(des, "阴影")
+    res.check(dialog is not None, "添加阴影 shows the shadow dialog")
+    if dialog is None:
+        return
+    # Up and to the left, away from the settings' direction: the dialog applies each change.
+    up_left = [b for b in des.find(dialog, role="toggle button") if b.name == "左上方"]
+    click_node(des, up_left[0])
+    time.sleep(1)
+    click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
+    res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 5) is not None, "确定 closes the dialog")
+    kept = lambda: open(os.path.join(des.home, "阴影.ini")).read()  # noqa: E731
+    res.check(des.wait(lambda: "位置=1" in kept(), 5) is not None, f"确定 keeps the settings: {kept()!r}")
+    time.sleep(1)
+    shadowed = Shot(des)
+    box = diff_box(plain, shadowed, view)
+    res.check(box is not None, "the shadow shows in the view")
+    if box is None:
+        return
+
+    # Saved as a layered file and opened again.
+    des.key("ctrl+s")
+    chooser = file_chooser(des)
+    res.check(chooser is not None, "Ctrl+S asks for the layered file")
+    if chooser is None:
+        return
+    # The layered row of the list, chosen as a person chooses it.
+    rows = [i for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
+            if "TVC" in i.name]
+    res.check(bool(rows), "the save list has the layered row")
+    if rows:
+        rows[0].queryAction().doAction(0)
+        time.sleep(0.5)
+    target = os.path.join(folder, "shadow.tvc")
+    type_file_name(des, target[:-4])
+    res.check(des.wait(lambda: os.path.exists(target), 10) is not None, "the design is written as .tvc")
+    activate_menu(des, "文件(F)", "关闭所有")
+    des.wait(lambda: not des.tabs(), 10)
+    open_picture(des, target, res)
+    # The shadow's own grey, looked for in the whole view.
+    greys = [shadowed.pixel(x, y) for y in range(box[1], box[3]) for x in range(box[0], box[2])
+             if len(set(shadowed.pixel(x, y))) == 1 and 40 < shadowed.pixel(x, y)[0] < 230]
+    res.check(bool(greys), "the shadow is grey over the white canvas")
+    if not greys:
+        return
+    grey = max(set(greys), key=greys.count)
+    def has_shadow():
+        shot = Shot(des)
+        return any(all(abs(a - b) <= 3 for a, b in zip(shot.pixel(x, y), grey))
+                   for y in range(view[1], view[3], 2) for x in range(view[0], view[2], 2))
+
+    res.check(des.wait(has_shadow, 5) is not None, f"the reopened design shows the shadow {grey}")
+
+    # The shadow removed: the pixels of before the shadow.
+    activate_menu(des, "图像(I)", "添加阴影")
+    dialog = shown_dialog(des, "阴影")
+    res.check(dialog is not None, "the shadow dialog opens on the reopened layer")
+    if dialog is None:
+        return
+    use = [c for c in des.find(dialog, role="check box") if c.name == "使用阴影"]
+    res.check(use and des.checked(use[0]), "the layer's shadow shows as used")
+    click_node(des, use[0])
+    time.sleep(1)
+    focus_window_of(des, "阴影")
+    xkey(des, "Escape")
+    res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 5) is not None, "Esc closes the dialog")
+    res.check(des.wait(lambda: not has_shadow(), 10) is not None, "unchecking 使用阴影 takes the shadow away")
+
+
+def view_box(des):
+    """The document's view: the area under the tab strip, right of the resource pane."""
+    panes = [n for n in des.find(des.frame, role="scroll pane") if n.getState().contains(pyatspi.STATE_SHOWING)]
+    best = None
+    for p in panes:
+        e = p.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if best is None or e.width * e.height > best[2] * best[3]:
+            best = (e.x, e.y, e.width, e.height)
+    if best is None:
+        return (400, 150, 1500, 900)
+    return (best[0], best[1], best[0] + best[2], best[1] + best[3])
+
+
+def diff_box(a, b, box, step=2):
+    x0, y0, x1, y1 = box
+    out = None
+    for y in range(y0, y1, step):
+        for x in range(x0, x1, step):
+            if a.pixel(x, y) != b.pixel(x, y):
+                out = [x, y, x + 1, y + 1] if out is None else [min(out[0], x), min(out[1], y),
+                                                                max(out[2], x + 1), max(out[3], y + 1)]
+    return out
+
+
+# ---- Colour adjust and levels ----
+
+def adjust_and_levels(des, res, picture):
+    """色彩调整 and 色阶调整 from their menu items: a slider released previews on the screen
+    and 确定 keeps the change, which undo takes back."""
+    open_picture(des, picture, res)
+    for item, title, fraction in (("色彩调整...", "色彩调整", 0.8), ("色阶调整", "色阶调整", 0.75)):
+        shot, box = picture_box(des)
+        res.check(box is not None, "the picture shows")
+        if box is None:
+            return
+        activate_menu(des, "图像(I)", item)
+        dialog = shown_dialog(des, title)
+        res.check(dialog is not None, f"{item} shows {title}")
+        if dialog is None:
+            continue
+        # The first slider from the top; the dialog may cover part of the picture.
+        sliders = sorted(des.find(dialog, role="slider"), key=lambda n: extents(n)[1])
+        click_node(des, sliders[0], fraction)
+        seen = uncovered(box, extents(dialog))
+        changed = des.wait(lambda: region(Shot(des), seen) != region(shot, seen), 10)
+        res.check(changed is not None, f"{title}: releasing the first slider changes the picture on screen")
+        click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
+        res.check(des.wait(lambda: shown_dialog(des, title, 0.1) is None, 5) is not None, f"{title}: 确定 closes it")
+        time.sleep(0.8)
+        res.check(region(Shot(des), box) != region(shot, box), f"{title}: the change stays after 确定")
+        res.check(des.wait(lambda: undo_enabled(des), 10) is not None, f"{title}: the change can be undone")
+        activate_menu(des, "编辑(E)", "撤消")
+        res.check(des.wait(lambda: region(Shot(des), box) == region(shot, box), 10) is not None,
+                  f"{title}: undo shows the picture as before")
+        while undo_enabled(des):
+            activate_menu(des, "编辑(E)", "撤消")
+            des.wait(lambda: not undo_enabled(des), 5)
+    # 调暗 takes 20 off every channel.
+    shot, box = picture_box(des)
+    x, y = box[0] + 20, box[1] + 10
+    was = shot.pixel(x, y)
+    activate_menu(des, "图像(I)", "调暗")
+    res.check(des.wait(lambda: Shot(des).pixel(x, y) != was, 10) is not None, "调暗 darkens the picture")
+    now = Shot(des).pixel(x, y)
+    res.check(all(abs(now[k] - max(0, was[k] - 20)) <= 1 for k in range(3)), f"by 20: {was} became {now}")
+
+
+# ---- Colourise ----
+
+TABLE_LEFT, TABLE_TOP, TABLE_WIDTH, TABLE_HEIGHT = 39, 37, 200, 100
+
+
+def adjust_button(des):
+    found = [b for b in des.buttons() if b.name == "着色" and b.getState().contains(pyatspi.STATE_SHOWING)]
+    return found[0] if found else None
+
+
+def adjust_page(des):
+    """The resource pane's page 调整, chosen by its tab in the strip under the pages (the tabs
+    are drawn by the pane, so they are found by the place of the page above them)."""
+    if adjust_button(des):
+        return True
+    pages = [n for n in des.find(des.frame, name="素材") if showing(n)]
+    if not pages:
+        return False
+    e = pages[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    for dy in (12, 6, 20):
+        for x in range(e.x + 70, e.x + 200, 20):
+            des.click_at(x, e.y + e.height + dy)
+            if des.wait(lambda: adjust_button(des), 1):
+                return True
+    return False
+
+
+def colorize(des, res, picture, reference):
+    """着色 on the adjustment page opens the colour picker over the pane; a click on its table
+    previews the tint, 取消 brings back the pixels, and 确定 applies the clicked colour at full
+    size as the library does."""
+    shot, box = picture_box(des)
+    res.check(box is not None, "the picture shows")
+    if box is None:
+        return
+    res.check(adjust_page(des), "the adjustment page shows its buttons")
+    for attempt in ("cancel", "ok"):
+        click_node(des, adjust_button(des))
+        dialog = shown_dialog(des, "着色")
+        res.check(dialog is not None, "着色 opens the colour picker")
+        if dialog is None:
+            return
+        time.sleep(0.8)
+        e = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        x, y = e.x + TABLE_LEFT + TABLE_WIDTH // 4, e.y + TABLE_TOP + TABLE_HEIGHT // 2
+        colour = Shot(des).pixel(x, y)
+        res.check(colour[0] > 100 and colour[2] < 100, f"the table shows a warm colour there: {colour}")
+        des.click_at(x, y)
+        previewed = des.wait(lambda: region(Shot(des), box) != region(shot, box), 10)
+        res.check(previewed is not None, f"a click on the table previews ({attempt})")
+        name = "取消" if attempt == "cancel" else "确定"
+        click_node(des, [b for b in des.find(dialog, role="push button") if b.name == name][0])
+        res.check(des.wait(lambda: shown_dialog(des, "着色", 0.1) is None, 5) is not None, f"{name} closes it")
+        if attempt == "cancel":
+            res.check(des.wait(lambda: region(Shot(des), box) == region(shot, box), 10) is not None,
+                      "取消 restores the picture's pixels exactly")
+    time.sleep(1.5)
+    before = open(picture, "rb").read()
+    des.key("ctrl+s")
+    res.check(des.wait(lambda: open(picture, "rb").read() != before, 10) is not None, "the result is saved")
+    colorref = colour[0] | (colour[1] << 8) | (colour[2] << 16)
+    same = subprocess.run([reference, original_of(picture), picture, "colorize", str(colorref)]).returncode == 0
+    res.check(same, f"the saved tint equals the library's colourise with the clicked colour {colour}")
+
+    # Once another file is asked for, the picture is no longer written back where it came from.
+    # (The panel's 取消 leaves the adjustment page, whose mask covers the menus.)
+    cancel = [b for b in des.buttons() if b.name == "取消" and showing(b)]
+    click_node(des, cancel[0])
+    des.wait(lambda: not adjust_button(des), 5)
+    open_picture(des, os.path.join(os.path.dirname(picture), "halves.jpg"), res)
+    tab = [t for t in des.find(des.frame, role="page tab") if t.name == "halves"]
+    res.check(bool(tab), f"the first picture's tab: {des.tabs()}")
+    click_node(des, tab[0])
+    time.sleep(0.5)
+    activate_menu(des, "图像(I)", "水平翻转")
+    des.wait(lambda: undo_enabled(des), 20)
+    des.key("ctrl+s")
+    res.check(file_chooser(des) is not None, "after another file is opened, Ctrl+S asks for a file")
+
+
+# ---- A long job ----
+
+def long_job(des, res, folder):
+    """A long filter on a large picture from the menu: the please-wait window shows, the status
+    bar's progress moves between its ends and the image commands wait while it runs; at its end
+    the window goes, the progress is back at 0, and Ctrl+Z takes the filter back."""
+    big = os.path.join(folder, "big.png")
+    subprocess.run(["convert", "-size", "4000x3000", "xc:gray50", "-attenuate", "2", "+noise", "Uniform", big],
+                   check=True)
+    open_picture(des, big, res)
+    # Two layers, the first deleted again: the layer commands follow the one left.
+    activate_menu(des, "图层(L)", "背景转换为图层")
+    activate_menu(des, "图层(L)", "复制图层")
+    up = lambda: des.enabled(des.menu_item("图层(L)", "排列", "上移一层"))  # noqa: E731
+    res.check(des.wait(up, 10) is not None, "the first of two layers can move up")
+    activate_menu(des, "编辑(E)", "删除图像")
+    res.check(des.wait(lambda: not up() and not des.enabled(des.menu_item("图层(L)", "排列", "移到最后")), 10)
+              is not None, "删除图像 leaves one layer, which has nowhere to move")
+    time.sleep(0.5)
+    middle = (700, 400, 1000, 600)
+    before_job = Shot(des)
+    bars = [b for b in des.find(des.frame, role="progress bar")]
+    res.check(len(bars) == 1, f"the status bar has one progress bar: {len(bars)}")
+    # (图像调整 only shows the adjustment page.)
+    waiting = {"/".join(p): i for p, i in des.menu_items()
+               if (p[0] == "图像(I)" and p[1] != "图像调整") or p in (["编辑(E)", "删除图像"], ["图层(L)", "复制图层"])}
+    before = set(window_ids(des.env))
+    activate_menu(des, "图像(I)", "滤镜", "Median")
+    res.check(des.wait(lambda: set(window_ids(des.env)) - before, 10, step=0.05) is not None,
+              "the please-wait window shows while the job runs")
+    # Every image command and the commands that change layers wait for the job.
+    seen = set()
+    end = time.time() + 60
+    turn = 0
+    while time.time() < end and set(window_ids(des.env)) - before:
+        # The toolkit tells a progress bar's value as the filled fraction.
+        seen.update(round(b.queryValue().currentValue / (b.queryValue().maximumValue or 1), 2) for b in bars)
+        if turn % 4 == 1:
+            for path in [p for p, i in waiting.items() if not des.enabled(i)]:
+                del waiting[path]
+        turn += 1
+        time.sleep(0.02)
+    enabled_during = sorted(waiting)
+    res.check(not (set(window_ids(des.env)) - before), "the please-wait window closes when the job ends")
+    res.check(any(0 < v < 1 for v in seen), f"the progress moves between its ends: {sorted(seen)}")
+    res.check(not enabled_during, f"the image and layer commands are disabled while the job runs: {enabled_during}")
+    res.check(des.wait(lambda: all(b.queryValue().currentValue == 0 for b in bars), 5) is not None,
+              "the progress is back at 0")
+    res.check(des.wait(lambda: region(Shot(des), middle) != region(before_job, middle), 5) is not None,
+              "the filtered picture shows")
+    res.check(des.wait(lambda: undo_enabled(des), 5) is not None, "the job can be undone")
+    res.check("big.png*" in des.tabs(), f"the tab marks the picture changed: {des.tabs()}")
+    view = view_box(des)
+    des.click_at(view[2] - 5, view[3] - 5)
+    filtered = Shot(des)
+    redo = lambda: des.enabled(des.menu_item("编辑(E)", "恢复"))  # noqa: E731
+    res.check(des.key_until(["ctrl+z"], redo, 10), "Ctrl+Z undoes the job")
+    same = des.wait(lambda: region(Shot(des), middle) != region(filtered, middle), 5)
+    res.check(same is not None, "Ctrl+Z takes the filter off the screen")
+
+
+# ---- Frame making ----
+
+def frame_making(des, res, picture):
+    """图层/制作相框 hides the resource pane behind a mask and shows its dialog; closing the
+    dialog by Esc or by its close box brings both back, gives the picture the select tool again
+    and writes no frame."""
+    open_picture(des, picture, res)
+    pane = lambda: [n for n in des.find(des.frame, name="资源窗口") if showing(n)]  # noqa: E731
+    select = lambda: des.checked(des.menu_item("工具(T)", "选择工具"))  # noqa: E731
+    for how in ("Esc", "close box"):
+        res.check(des.wait(pane, 5) is not None, f"{how}: the resource pane shows")
+        before = set(window_ids(des.env))
+        activate_menu(des, "图层(L)", "制作相框")
+        dialog = shown_dialog(des, "制作相框")
+        res.check(dialog is not None, f"{how}: 制作相框 shows its dialog")
+        res.check(dialog is not None and extents(dialog)[:2] == (3, 180), f"{how}: at the screen's left, 180 down")
+        res.check(des.wait(lambda: not pane(), 5) is not None, f"{how}: the resource pane hides")
+        res.check(des.wait(lambda: len(set(window_ids(des.env)) - before) >= 2, 5) is not None,
+                  f"{how}: the mask shows beside the dialog")
+        res.check(des.wait(lambda: not select(), 5) is not None, f"{how}: the frame's tool replaces selecting")
+        wid = focus_window_of(des, "制作相框")
+        if how == "Esc":
+            xkey(des, "Escape")
+        else:
+            close_box(des.env, wid)
+        res.check(des.wait(lambda: shown_dialog(des, "制作相框", 0.1) is None, 5) is not None, f"{how} closes it")
+        res.check(des.wait(pane, 5) is not None, f"{how}: the resource pane comes back")
+        res.check(des.wait(lambda: not (set(window_ids(des.env)) - before), 5) is not None, f"{how}: the mask goes")
+        res.check(des.wait(select, 5) is not None, f"{how}: the select tool is back")
+    written = [os.path.join(r, f) for r, _, files in os.walk(des.root) for f in files
+               if f.endswith(".tvk") and f != "default.tvk"]
+    res.check(not written, f"no frame is written: {written}")
+
+
+def original_of(picture):
+    return picture + ".original.png"
+
+
+def main():
+    bin_dir, part = sys.argv[1], sys.argv[2]
+    reference = sys.argv[3] if len(sys.argv) > 3 else None
+    res = Results()
+    folder = tempfile.mkdtemp(prefix="tesvan-dialogs-")
+    picture = os.path.join(folder, "halves.jpg")
+    subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
+                    "rectangle 0,75 199,149", "-quality", "100", picture], check=True)
+    argument = None
+    if part == "colorize":
+        # Given on the command line, the picture is saved back where it came from.
+        argument = os.path.join(folder, "halves.png")
+        subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
+                        "rectangle 0,75 199,149", "PNG24:" + argument], check=True)
+        subprocess.run(["cp", argument, original_of(argument)], check=True)
+    display = Display()
+    des = None
+    try:
+        des = Designer(bin_dir, display, argument)
+        if part == "new":
+            new_picture(des, res, folder)
+        elif part == "jpeg":
+            jpeg_quality(des, res, folder)
+        elif part == "shadow":
+            shadow(des, res, folder, picture)
+        elif part == "adjust":
+            adjust_and_levels(des, res, picture)
+        elif part == "job":
+            long_job(des, res, folder)
+        elif part == "frame":
+            frame_making(des, res, picture)
+        elif part == "colorize":
+            des.wait(lambda: picture_box(des)[1], 15)
+            colorize(des, res, argument, reference)
+    except Exception as e:  # a broken step is a failed check, with what was seen
+        res.check(False, f"{type(e).__name__}: {e}")
+        if des:
+            print(des.stderr_text())
+    finally:
+        if des:
+            des.close()
+        display.close()
+    return res.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
