@@ -24,6 +24,12 @@ inline bool Finite(double v)
     return std::isfinite(v);
 }
 
+// Compared without negating: the most negative long has no positive counterpart.
+inline bool Beyond(long v, long limit)
+{
+    return v > limit || v < -limit;
+}
+
 inline long Clamp(long v, long limit)
 {
     return std::clamp(v, -limit, limit);

@@ -492,8 +492,8 @@ bool PxImage::CropRotatedRectangle(long topx, long topy, long width, long height
     if (!m_pDib)
         return false;
     const long far = arglimits::kPosition;
-    if (!arglimits::Finite(angle) || std::labs(topx) > far || std::labs(topy) > far || std::labs(width) > far ||
-        std::labs(height) > far)
+    if (!arglimits::Finite(angle) || arglimits::Beyond(topx, far) || arglimits::Beyond(topy, far) ||
+        arglimits::Beyond(width, far) || arglimits::Beyond(height, far))
         return Fail(arglimits::kBadArgument);
     if (fabs(angle) < 0.0002)
         return Crop(topx, topy, topx + width, topy + height, iDst);

@@ -298,6 +298,9 @@ long ChildPeakKb(const std::function<void()>& work)
 // to ours one at a time.
 TEST(JasRead, DecodedComponentsAreNotHeldTwice)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow and quarantine are counted in the peak";
+#endif
     const std::string ppm = Scratch("big.ppm");
     const std::string jp2 = Scratch("big.jp2");
     ASSERT_EQ(Sh("convert -size 1200x1000 gradient:red-blue -swirl 90 -depth 8 '" + ppm + "'"), 0);
