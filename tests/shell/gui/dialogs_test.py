@@ -466,9 +466,9 @@ def long_job(des, res, folder):
     """A long filter on a large picture from the menu: the please-wait window shows, the status
     bar's progress moves between its ends and the image commands wait while it runs; at its end
     the window goes, the progress is back at 0, and Ctrl+Z takes the filter back."""
-    big = os.path.join(folder, "big.png")
-    subprocess.run(["convert", "-size", "4000x3000", "xc:gray50", "-attenuate", "2", "+noise", "Uniform", big],
-                   check=True)
+    # Large enough that the job outlasts a few looks at the menus on a fast machine.
+    big = os.path.join(folder, "big.jpg")
+    subprocess.run(["convert", "-size", "10000x7500", "gradient:red-blue", big], check=True)
     open_picture(des, big, res)
     # Two layers, the first deleted again: the layer commands follow the one left.
     activate_menu(des, "图层(L)", "背景转换为图层")
@@ -487,8 +487,8 @@ def long_job(des, res, folder):
     waiting = {"/".join(p): i for p, i in des.menu_items()
                if (p[0] == "图像(I)" and p[1] != "图像调整") or p in (["编辑(E)", "删除图像"], ["图层(L)", "复制图层"])}
     before = set(window_ids(des.env))
-    activate_menu(des, "图像(I)", "滤镜", "Median")
-    res.check(des.wait(lambda: set(window_ids(des.env)) - before, 10, step=0.05) is not None,
+    activate_menu(des, "图像(I)", "扭曲", "Twirl")
+    res.check(des.wait(lambda: set(window_ids(des.env)) - before, 10, step=0.02) is not None,
               "the please-wait window shows while the job runs")
     # Every image command and the commands that change layers wait for the job.
     seen = set()
@@ -497,7 +497,7 @@ def long_job(des, res, folder):
     while time.time() < end and set(window_ids(des.env)) - before:
         # The toolkit tells a progress bar's value as the filled fraction.
         seen.update(round(b.queryValue().currentValue / (b.queryValue().maximumValue or 1), 2) for b in bars)
-        if turn % 4 == 1:
+        if turn % 2 == 1:
             for path in [p for p, i in waiting.items() if not des.enabled(i)]:
                 del waiting[path]
         turn += 1
@@ -511,7 +511,7 @@ def long_job(des, res, folder):
     res.check(des.wait(lambda: region(Shot(des), middle) != region(before_job, middle), 5) is not None,
               "the filtered picture shows")
     res.check(des.wait(lambda: undo_enabled(des), 5) is not None, "the job can be undone")
-    res.check("big.png*" in des.tabs(), f"the tab marks the picture changed: {des.tabs()}")
+    res.check("big.jpg*" in des.tabs(), f"the tab marks the picture changed: {des.tabs()}")
     view = view_box(des)
     des.click_at(view[2] - 5, view[3] - 5)
     filtered = Shot(des)

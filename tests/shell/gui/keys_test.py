@@ -161,13 +161,13 @@ def job_with_wait_window(des, res, folder, big):
     its end; a screenshot of the frame meanwhile is kept beside the test's files."""
     open_picture(des, big)
     before = set(window_ids(des.env))
-    activate_menu(des, "图像(I)", "滤镜", "Median")
-    shown = des.wait(lambda: set(window_ids(des.env)) - before, 10, step=0.05)
+    activate_menu(des, "图像(I)", "扭曲", "Twirl")
+    shown = des.wait(lambda: set(window_ids(des.env)) - before, 10, step=0.02)
     res.check(shown is not None, "the please-wait window shows while the job runs")
     des.screenshot(os.path.join(folder, "job.png"))
     res.check(des.wait(lambda: not (set(window_ids(des.env)) - before), 60) is not None,
               "the please-wait window closes when the job ends")
-    res.check(des.enabled(des.menu_item("编辑(E)", "撤消")), "the job can be undone")
+    res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "撤消")), 5) is not None, "the job can be undone")
 
 
 def main():
@@ -192,7 +192,8 @@ def main():
         open_picture(des, picture)
         layer_keys(des, res)
         big = os.path.join(folder, "big.jpg")
-        subprocess.run(["convert", "-size", "3200x2400", "gradient:red-blue", big], check=True)
+        # Large enough that the job outlasts a few looks at the screen on a fast machine.
+        subprocess.run(["convert", "-size", "10000x7500", "gradient:red-blue", big], check=True)
         job_with_wait_window(des, res, folder, big)
         # Copy once more and end the program: the clipboard manager keeps the picture.
         activate_menu(des, "文件(F)", "关闭所有")
