@@ -5,6 +5,7 @@
 #include "CMainFrame.h"
 #include "CTesvanDoc.h"
 #include "EffectIds.h"
+#include "PxImage.h"
 #include "UserMessage.h"
 
 #include <wx/app.h>
