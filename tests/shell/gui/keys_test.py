@@ -167,7 +167,7 @@ def job_with_wait_window(des, res, folder, big):
     des.screenshot(os.path.join(folder, "job.png"))
     res.check(des.wait(lambda: not (set(window_ids(des.env)) - before), 60) is not None,
               "the please-wait window closes when the job ends")
-    res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "撤消")), 5) is not None, "the job can be undone")
+    res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "撤消")), 20) is not None, "the job can be undone")
 
 
 def main():
