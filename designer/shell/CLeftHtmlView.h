@@ -4,7 +4,7 @@
 // active document (frame, foreground, background, mask, a new layer) or opens it.
 #pragma once
 
-#include "CDHtmlViewSpec.h"
+#include "CDHtmlViewEvents.h"
 
 #include <atomic>
 #include <memory>

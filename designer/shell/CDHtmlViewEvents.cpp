@@ -1,5 +1,5 @@
 // Element text of the shown page, read and written through the page's script.
-#include "CDHtmlViewSpec.h"
+#include "CDHtmlViewEvents.h"
 
 #include <cstdio>
 
