@@ -7,6 +7,7 @@
 #include "CGifFrameDlg.h"
 #include "CLevelsDlg.h"
 #include "CMainFrame.h"
+#include "CMbLoadImageDlg.h"
 #include "CResizeDlg.h"
 #include "CRotateDlg.h"
 #include "CSecondHandMenuDlgBar.h"
@@ -322,6 +323,26 @@ void CDocShellWx::OnMakeGif()
     }
     if (CMainFrame* frame = MainFrame())
         OpenGifMaker(frame);
+}
+
+// The photo panel's count follows the documents opened while it shows. A file opened on a
+// worker asks too: the panel is looked at, and recounts, on the window thread.
+bool CDocShellWx::IsPhotoPanelVisible()
+{
+    CMainFrame* frame = MainFrame();
+    if (!frame || !frame->m_pPhotoPanel)
+        return false;
+    return !wxIsMainThread() || frame->m_pPhotoPanel->IsShownOnScreen();
+}
+
+void CDocShellWx::UpdatePhotoCount()
+{
+    if (!wxIsMainThread()) {
+        wxTheApp->CallAfter([this] { UpdatePhotoCount(); });
+        return;
+    }
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pPhotoPanel && frame->m_pPhotoPanel->IsShownOnScreen())
+        frame->m_pPhotoPanel->UpdatePhotoCount();
 }
 
 bool CDocShellWx::IsGifPanelOpen()

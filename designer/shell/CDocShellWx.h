@@ -30,8 +30,8 @@ public:
     void RunSoon(std::function<void()> step) override;
     bool IsGifPanelOpen() override;
     void UpdateGifFrameDelays(int from) override;
-    bool IsPhotoPanelVisible() override { return false; }
-    void UpdatePhotoCount() override {}
+    bool IsPhotoPanelVisible() override;
+    void UpdatePhotoCount() override;
     void ShowTextPanel(CPictureDoc& doc) override;
     void HideTextPanel() override;
     void ApplyAdjustPanel() override;

@@ -1,6 +1,8 @@
 // The picture import window.
 #include "CBrowseImportDlg.h"
 
+#include "CDialogBar.h"
+#include "CMbLoadImageDlg.h"
 #include "CRegistry.h"
 #include "CThumbnailGrid.h"
 #include "GbkText.h"
@@ -67,7 +69,10 @@ bool CBrowseImportDlg::OnInitDialog()
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
     folderRow->Add(new wxStaticText(this, wxID_ANY, Utf8("图片目录记录 :")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    m_pFolderBox = new wxComboBox(this, IDC_FOLDER, "", wxDefaultPosition, wxSize(420, -1));
+    // A folder typed into the box loads with Enter (without the style Enter would press 导入).
+    m_pFolderBox = new wxComboBox(this, IDC_FOLDER, "", wxDefaultPosition, wxSize(420, -1), 0, nullptr,
+                                  wxTE_PROCESS_ENTER);
+    CDialogBar::SetAccessibleName(m_pFolderBox, Utf8("图片目录"));
     folderRow->Add(m_pFolderBox, 1);
     top->Add(folderRow, 0, wxEXPAND | wxALL, 8);
 
@@ -83,6 +88,7 @@ bool CBrowseImportDlg::OnInitDialog()
     m_pList->InsertColumn(2, Utf8("长X宽"), 60);
     m_pList->InsertColumn(3, Utf8("大小"), 60);
     m_pList->InsertColumn(4, "ID", 0);
+    CDialogBar::SetAccessibleName(m_pList, Utf8("图片列表"));
     middle->Add(m_pList, 1, wxEXPAND);
     top->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
@@ -258,6 +264,9 @@ void CBrowseImportDlg::OnOK()
         return;
     for (int row : rows)
         ImportRow(row);
+    // The photo-filling panel keeps the rows of its list as its own.
+    if (auto* panel = dynamic_cast<CMbLoadImageDlg*>(m_pPhotos->GetParent()))
+        panel->AdoptListRows();
     std::string folder = m_strFolder;
     if (folder.empty() || folder.back() != '/')
         folder += '/';
@@ -275,8 +284,10 @@ void CBrowseImportDlg::ImportRow(int row)
     const std::string name = m_pList->GetItemText(row, 0).utf8_string();
     const std::string path = m_pList->GetItemText(row, 1).utf8_string();
     const wxImage picture = ReadPicture(path);
-    const int image = m_pPhotos->AddImage(
-        picture.IsOk() ? wxBitmap(CThumbnailGrid::MakeThumbnail(picture, kPhotoSide, kPhotoSide)) : wxBitmap());
+    // A picture gone or spoilt since it was listed gets no row: the filling would fail on it.
+    if (!picture.IsOk())
+        return;
+    const int image = m_pPhotos->AddImage(wxBitmap(CThumbnailGrid::MakeThumbnail(picture, kPhotoSide, kPhotoSide)));
     const int n = m_pPhotos->GetItemCount();
     const int added = m_pPhotos->InsertItem(n, wxString::FromUTF8(DisplayName(name)), image);
     m_pPhotos->SetItemPosition(added, PhotoPosition(added));

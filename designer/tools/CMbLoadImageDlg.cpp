@@ -1,18 +1,16 @@
 // The photo-filling panel.
 #include "CMbLoadImageDlg.h"
 
+#include "CBrowseImportDlg.h"
 #include "CDialogBar.h"
 #include "CMainFrame.h"
-#include "CShowPicOpenDlg.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
 #include "CThumbnailGrid.h"
 #include "PxImage.h"
 #include "UserMessage.h"
-#include "WxImageBridge.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -28,10 +26,6 @@ wxString U(const char* text)
 {
     return wxString::FromUTF8(text);
 }
-
-constexpr const char* kImportFilter =
-    "所有支持类型 (.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif|JPG (.jpg)|*.jpg|"
-    "PNG (.png)|*.png|位图 (.bmp)|*.bmp||";
 
 CMainFrame* Frame()
 {
@@ -60,7 +54,6 @@ std::vector<CTesvanDoc*> OpenDocuments()
 
 }  // namespace
 
-std::function<void(CMbLoadImageDlg*)> CMbLoadImageDlg::s_openImportDialog;
 bool CMbLoadImageDlg::s_bAttentionRed = false;
 
 CMbLoadImageDlg::CMbLoadImageDlg() : m_attention(this, TIMER_ATTENTION)
@@ -156,39 +149,17 @@ void CMbLoadImageDlg::OnUpdateCount(CUserMessageEvent&)
 
 // ---- Rows ----
 
-wxImage CMbLoadImageDlg::MakeThumbnail(const std::string& path, int* width, int* height)
+void CMbLoadImageDlg::AdoptListRows()
 {
-    PxImage picture;
-    if (!picture.Load(path.c_str(), DWORD(CPictureDoc::GetFileType(path))) || !picture.IsValid())
-        return wxImage();
-    const int w = int(picture.GetWidth()), h = int(picture.GetHeight());
-    if (w <= 0 || h <= 0)
-        return wxImage();
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
-    return CThumbnailGrid::MakeThumbnail(ToWxImage(picture), kThumbSize, kThumbSize);
-}
-
-bool CMbLoadImageDlg::AddPhoto(const std::string& path)
-{
-    int w = 0, h = 0;
-    wxImage thumb = MakeThumbnail(path, &w, &h);
-    if (!thumb.IsOk())
-        return false;
-    PhotoRow row;
-    row.name = PhotoDisplayName(path);
-    row.path = path;
-    char size[48];
-    std::snprintf(size, sizeof size, "%d X %d", w, h);
-    row.size = size;
-    row.used = "0";
-    row.image = m_pList->AddImage(wxBitmap(thumb));
-    m_rows.push_back(row);
-    const int item = m_pList->InsertItem(m_pList->GetItemCount(), U(row.name.c_str()), row.image);
-    ShowRow(item);
-    return true;
+    for (int item = int(m_rows.size()); item < m_pList->GetItemCount(); item++) {
+        PhotoRow row;
+        row.name = m_pList->GetItemText(item, 0).utf8_string();
+        row.path = m_pList->GetItemText(item, 1).utf8_string();
+        row.size = m_pList->GetItemText(item, 2).utf8_string();
+        row.used = m_pList->GetItemText(item, 4).utf8_string();
+        row.image = m_pList->GetItemImage(item);
+        m_rows.push_back(row);
+    }
 }
 
 void CMbLoadImageDlg::ShowRow(int item)
@@ -266,23 +237,14 @@ void CMbLoadImageDlg::OnImport()
         m_bFrameShown = false;
         Refresh();
     }
-    if (s_openImportDialog) {
-        s_openImportDialog(this);
+    // The import window lands its pictures in this panel's list and asks the main window to
+    // fill the templates; it frees itself when it closes.
+    auto* dialog = new CBrowseImportDlg(this, m_pList, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    if (!dialog->CreateWnd(this)) {
+        dialog->Destroy();
         return;
     }
-    // Without the import dialog a file dialog picks the photos; the filling follows as it
-    // follows an import.
-    CShowPicOpenDlg dialog(this, true, "*.*", "", wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, kImportFilter);
-    if (dialog.DoModal() != wxID_OK)
-        return;
-    wxArrayString paths;
-    dialog.GetPaths(paths);
-    bool added = false;
-    for (const wxString& path : paths)
-        added = AddPhoto(path.utf8_string()) || added;
-    if (added)
-        if (CMainFrame* frame = Frame())
-            PostUserMessage(frame, WM_AUTO_FILL, 0, 0);
+    dialog->Show();
 }
 
 // ---- Dragging a photo onto a placeholder ----

@@ -6,7 +6,6 @@
 
 #include "PhotoFilling.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,12 +45,8 @@ public:
     int UpdatePhotoCount();
     int GetPhotosNeeded() const { return m_nPhotosNeeded; }
 
-    // Appends a photo with its thumbnail and the size text; false when the picture cannot be
-    // read (no row is added).
-    bool AddPhoto(const std::string& path);
-    // A 76 x 76 white thumbnail with the picture scaled to fit, centred; the picture's size in
-    // width and height. An invalid image when the file cannot be read.
-    static wxImage MakeThumbnail(const std::string& path, int* width, int* height);
+    // Rows appended to the list by the import window join the panel's rows.
+    void AdoptListRows();
 
     // The rows as the filling reads and marks them (the user-interface thread only).
     std::vector<PhotoRow>& Rows() { return m_rows; }
@@ -63,10 +58,6 @@ public:
     // Timer 555: the frame around "导入相片" blinks until the button is used or the panel hides.
     void StartAttentionTimer();
     bool IsAttentionShown() const { return m_attention.IsRunning(); }
-
-    // The picture-import dialog, opened by "导入相片" with the panel as its owner; unset while
-    // the program has no such dialog (a file dialog then picks the photos).
-    static std::function<void(CMbLoadImageDlg*)> s_openImportDialog;
 
     CThumbnailGrid* GetList() const { return m_pList; }
 

@@ -1,9 +1,12 @@
-"""The template panels driven through the real designer: two pictures become templates with
-制套版's 自动创建模板, two photos imported on 浏览图片 fill them (the count text follows), a
-photo dragged from the list onto a template replaces its photo; the cartoon panel opens from
-its menu item and turns a clicked outline into a face; 制作相框's window saves a frame file."""
+"""The template panels driven through the real designer: three pictures become templates with
+制套版's 自动创建模板; 浏览图片's 导入相片 opens the import window, where a folder of three photos
+is shown as thumbnails, chosen and imported, which fills the three placeholders (the count text
+follows); each photo dragged from the list onto another template replaces its photo, and a
+template saved and opened again keeps it; the cartoon panel opens from its menu item and turns a
+clicked outline into a face; 制作相框's window saves a frame file."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -14,6 +17,7 @@ from designer_session import (Designer, Display, Results, Shot, activate_menu, c
                               escape_dialog, focus_dialog_and_type, showing, window_ids)
 
 RED, GREEN, BLUE, YELLOW = (220, 20, 20), (20, 180, 40), (20, 20, 220), (230, 220, 30)
+MAGENTA = (200, 30, 200)
 
 
 def make(path, colour, size="200x150"):
@@ -77,7 +81,7 @@ def show_page(des, name):
     return False
 
 
-def picture_boxes(des, colours=(RED, GREEN, BLUE)):
+def picture_boxes(des, colours=(RED, GREEN, BLUE, MAGENTA)):
     """The box of each of red, green and blue right of the resource pane (the photo list's
     thumbnails lie in the pane) and below the bars (whose icons have colours of their own)."""
     panes = [n for n in des.find(des.frame, name="资源窗口") if showing(n)]
@@ -118,59 +122,164 @@ def no_batch_window(des):
     return des.wait(lambda: len(window_ids(des.env)) == 1, 10) is not None
 
 
+def shown_colour(des):
+    """The one photo colour the active picture shows all over, if any."""
+    boxes = picture_boxes(des)
+    big = [c for c, b in boxes.items() if b[2] - b[0] > 150 and b[3] - b[1] > 100]
+    return big[0] if len(big) == 1 and len(boxes) == 1 else None
+
+
+def colour_boxes(des, node, colours):
+    """The box of each colour inside the node's extents on the screen."""
+    e = node.queryComponent().getExtents(0)
+    shot, boxes = Shot(des), {}
+    for y in range(e.y, e.y + e.height, 3):
+        for x in range(e.x, e.x + e.width, 3):
+            r, g, b = shot.pixel(x, y)
+            for colour in colours:
+                if abs(r - colour[0]) <= 40 and abs(g - colour[1]) <= 40 and abs(b - colour[2]) <= 40:
+                    box = boxes.get(colour)
+                    boxes[colour] = [x, y, x, y] if box is None else [min(box[0], x), min(box[1], y),
+                                                                      max(box[2], x), max(box[3], y)]
+    return boxes
+
+
+def mid(box):
+    return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+
+
+def drag(des, source, target):
+    """Presses at the source, moves in steps to the target and lets go there."""
+    (sx, sy), (tx, ty) = source, target
+    subprocess.run(["xdotool", "mousemove", str(sx), str(sy), "mousedown", "1"], env=des.env)
+    for i in range(1, 13):
+        x, y = sx + (tx - sx) * i // 12, sy + (ty - sy) * i // 12
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=des.env)
+        time.sleep(0.06)
+    subprocess.run(["xdotool", "mouseup", "1"], env=des.env)
+
+
+def import_photos(des, res, photos, colours):
+    """导入相片 opens the import window; the photo folder typed into its folder box shows its
+    pictures as thumbnails; all of them are chosen with the mouse and imported."""
+    click(des, page_button(des, "浏览图片", "导入相片"))
+    window = des.wait(lambda: [w for w in des.dialogs() if w.name == "浏览并导入图片"], 10)
+    res.check(window is not None, "导入相片 opens the import window")
+    if not window:
+        return False
+    window = window[0]
+    boxes = des.find(window, name="图片目录")
+    lists = des.find(window, name="图片列表")
+    res.check(bool(boxes) and bool(lists), "the window has its folder box and picture list")
+    if not boxes or not lists:
+        return False
+    main = des.frame_xid()
+    others = [w for w in window_ids(des.env) if w != main]
+    subprocess.run(["xdotool", "windowfocus", "--sync", others[-1]], env=des.env)
+    entry = (des.find(boxes[0], role="text") or boxes)[0]
+    click(des, entry)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], env=des.env)
+    subprocess.run(["xdotool", "type", "--delay", "15", photos], env=des.env)
+    subprocess.run(["xdotool", "key", "Return"], env=des.env)
+    thumbs = des.wait(lambda: (lambda b: b if len(b) == len(colours) else None)(colour_boxes(des, lists[0], colours)),
+                      15, 0.3)
+    res.check(thumbs is not None, "the folder's pictures show as thumbnails")
+    if not thumbs:
+        return False
+    # One click, then Ctrl+click on the others.
+    order = list(thumbs.values())
+    des.click_at(*mid(order[0]))
+    for box in order[1:]:
+        x, y = mid(box)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "keydown", "ctrl", "click", "1", "keyup", "ctrl"],
+                       env=des.env)
+        time.sleep(0.2)
+    click(des, des.find(window, role="push button", name="导入")[0])
+    res.check(des.wait(lambda: not [w for w in des.dialogs() if w.name == "浏览并导入图片"], 10) is not None,
+              "导入 closes the window")
+    return True
+
+
+def save_as(des, path):
+    """文件 › 另存为 with the name typed into the chooser."""
+    activate_menu(des, "文件(F)", "另存为")
+    des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10)
+    main = des.frame_xid()
+    others = [w for w in window_ids(des.env) if w != main]
+    subprocess.run(["xdotool", "windowfocus", "--sync", others[-1]], env=des.env)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], env=des.env)
+    subprocess.run(["xdotool", "type", "--delay", "15", path], env=des.env)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "Return"], env=des.env)
+
+
 def fill_templates(des, res, folder):
-    first, second = make(os.path.join(folder, "first.jpg"), RED), make(os.path.join(folder, "second.jpg"), RED)
-    green, blue = make(os.path.join(folder, "green.png"), GREEN), make(os.path.join(folder, "blue.png"), BLUE)
+    photos = os.path.join(folder, "photos")
+    os.makedirs(photos)
+    colours = (GREEN, BLUE, MAGENTA)
+    for name, colour in zip(("green.png", "blue.jpg", "magenta.png"), colours):
+        make(os.path.join(photos, name), colour)
+    names = ("one.jpg", "two.jpg", "three.jpg")
 
     # Each picture gets a placeholder over all of it.
-    open_picture(des, res, first)
-    res.check(des.wait(shows(des, RED), 10) is not None, "the picture shows")
-    activate_menu(des, "图层(L)", "制作套版")
-    res.check(des.wait(lambda: page(des, "制套版"), 5) is not None, "制作套版 shows the template page")
-    auto = page_button(des, "制套版", "自动创建模板")
-    res.check(auto is not None, "the template page has 自动创建模板")
-    click(des, auto)
-    open_picture(des, res, second)
-    click(des, page_button(des, "制套版", "自动创建模板"))
-    # An empty placeholder shows as a grey slot: the red picture is covered.
-    res.check(des.wait(lambda: picture_box(des, RED) is None, 5) is not None, "the placeholder covers the picture")
+    for i, name in enumerate(names):
+        open_picture(des, res, make(os.path.join(folder, name), RED))
+        res.check(des.wait(shows(des, RED), 10) is not None, f"{name} shows")
+        if i == 0:
+            activate_menu(des, "图层(L)", "制作套版")
+            res.check(des.wait(lambda: page(des, "制套版"), 5) is not None, "制作套版 shows the template page")
+        auto = page_button(des, "制套版", "自动创建模板")
+        res.check(auto is not None, "the template page has 自动创建模板")
+        click(des, auto)
+        # An empty placeholder shows as a grey slot: the red picture is covered.
+        res.check(des.wait(lambda: picture_box(des, RED) is None, 5) is not None,
+                  f"the placeholder covers {name}")
 
     res.check(show_page(des, "浏览图片"), "the photo page's tab")
-    res.check(des.wait(lambda: count_text(des) == "需要 2 张图片, 0/2 ", 5) is not None,
-              f"two photos are needed: {count_text(des)!r}")
+    res.check(des.wait(lambda: count_text(des) == "需要 3 张图片, 0/3 ", 5) is not None,
+              f"three photos are needed: {count_text(des)!r}")
 
-    # Each import fills the next empty placeholder, in the documents' order.
-    for photo, text in ((green, "需要 1 张图片, 1/2 "), (blue, "需要 0 张图片, 2/2 ")):
-        no_batch_window(des)
-        click(des, page_button(des, "浏览图片", "导入相片"))
-        res.check(des.wait(lambda: len(window_ids(des.env)) > 1, 10) is not None, "导入相片 asks for photos")
-        focus_dialog_and_type(des, photo)
-        res.check(des.wait(lambda: count_text(des) == text, 15) is not None,
-                  f"after {os.path.basename(photo)} the count reads {text!r}: {count_text(des)!r}")
-    # The second document is active: it shows the blue photo, the first the green one.
+    # The import fills every empty placeholder, one photo each.
+    if not import_photos(des, res, photos, colours):
+        return
+    res.check(des.wait(lambda: count_text(des) == "需要 0 张图片, 3/3 ", 20) is not None,
+              f"after the import the count reads 0, 3/3: {count_text(des)!r}")
     no_batch_window(des)
-    res.check(des.wait(shows(des, BLUE), 10) is not None, "the second template shows the blue photo")
-    show_tab(des, "first.jpg")
-    res.check(des.wait(shows(des, GREEN), 10) is not None, "the first template shows the green photo")
+    filled = {}
+    for name in names:
+        show_tab(des, name)
+        filled[name] = des.wait(lambda: shown_colour(des), 10)
+    res.check(sorted(map(str, filled.values())) == sorted(map(str, colours)),
+              f"each template shows one of the photos: {filled}")
 
-    # The first row (green) dragged onto the second template replaces its photo.
-    show_tab(des, "second.jpg")
-    des.wait(shows(des, BLUE), 10)
+    # Each photo dragged onto another template's placeholder fills it in place of its own.
     lists = [n for n in des.find(page(des, "浏览图片"), name="相片列表")]
     res.check(bool(lists), "the photo list is there")
-    if lists:
-        e = lists[0].queryComponent().getExtents(0)
-        sx, sy = e.x + 45, e.y + 40
-        box = picture_box(des, BLUE)
-        tx, ty = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
-        subprocess.run(["xdotool", "mousemove", str(sx), str(sy), "mousedown", "1"], env=des.env)
-        for i in range(1, 13):
-            x, y = sx + (tx - sx) * i // 12, sy + (ty - sy) * i // 12
-            subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=des.env)
-            time.sleep(0.08)
-        subprocess.run(["xdotool", "mouseup", "1"], env=des.env)
-        res.check(des.wait(shows(des, GREEN), 10) is not None,
-                  "the dragged photo fills the placeholder under the cursor")
+    if not lists:
+        return
+    thumbs = colour_boxes(des, lists[0], colours)
+    res.check(len(thumbs) == 3, f"the photo list shows the three photos: {sorted(map(str, thumbs))}")
+    if len(thumbs) != 3 or None in filled.values():
+        return
+    for i, name in enumerate(names):
+        wanted = filled[names[(i + 1) % 3]]
+        show_tab(des, name)
+        drag(des, mid(thumbs[wanted]), mid(picture_box(des, filled[name])))
+        res.check(des.wait(shows(des, wanted), 10) is not None, f"the photo dragged onto {name} fills it")
+
+    # Saved as a layered file and opened again, the last one keeps its photo in its placeholder.
+    kept = os.path.join(folder, "kept.tvc")
+    save_as(des, kept)
+    res.check(des.wait(lambda: os.path.exists(kept) and os.path.getsize(kept) > 0, 10) is not None,
+              "the filled template is saved as .tvc")
+    # A copy, as the saved file is the open document's own now (opening it again would only
+    # show that document).
+    again = os.path.join(folder, "again.tvc")
+    shutil.copyfile(kept, again)
+    open_picture(des, res, again)
+    res.check(des.wait(shows(des, filled[names[0]]), 10) is not None, "the reopened template shows its photo")
+    res.check(des.wait(lambda: count_text(des) == "需要 0 张图片, 4/4 ", 10) is not None,
+              f"the reopened placeholder counts as filled: {count_text(des)!r}")
 
 
 def cartoon(des, res, folder):
