@@ -1,9 +1,10 @@
-"""Batch work reached as a person reaches it: 批量生成缩略图 converts a folder tree into a
-mirrored tree of thumbnails (checked by ImageMagick's identify) and lists the picture it could
-not read; the GIF maker's 全部输出 saves every open picture under one numbered name, asking for
+"""Batch work reached as a person reaches it: 批量生成缩略图 converts a folder tree of 50
+pictures into a mirrored tree of thumbnails (checked by ImageMagick's identify) and lists the
+picture it could not read; the GIF maker's 全部输出 saves every open picture under one numbered name, asking for
 the JPEG options once."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -50,6 +51,15 @@ def batch_conversion(des, res, work):
     make_picture(os.path.join(images, "skip.jpeg"), "xc:#808080", "400x200")
     with open(os.path.join(images, "坏.jpg"), "wb") as f:
         f.write(b"\xff\xd8\xff\xe0 this is no picture" * 10)
+    expected = {"a.jpg": "80 40 JPEG", os.path.join("sub", "b.jpg"): "80 40 JPEG",
+                os.path.join("sub", "-c 中文 x.jpg"): "80 40 JPEG"}
+    # A tree of 50 pictures in all (the broken one among them), three levels deep.
+    seed = make_picture(os.path.join(work, "seed.png"), "gradient:yellow-green", "300x150")
+    for i in range(46):
+        sub = ("", "sub", os.path.join("sub", "深 层"))[i % 3]
+        os.makedirs(os.path.join(images, sub), exist_ok=True)
+        shutil.copyfile(seed, os.path.join(images, sub, f"p{i:02d}.png"))
+        expected[os.path.join(sub, f"p{i:02d}.jpg")] = "80 40 JPEG"
 
     res.check(activate_menu(des, "文件(F)", "批量生成缩略图"), "批量生成缩略图 is enabled")
     dialog = window_named(des, "TVC格式转换工具(批量)")
@@ -70,8 +80,6 @@ def batch_conversion(des, res, work):
     des.click_at(*centre(start[0]))
     done = des.wait(lambda: des.find(dialog, role="label", name="转换完成!"), 20)
     res.check(bool(done), "the walk ends with 转换完成!")
-    expected = {"a.jpg": "80 40 JPEG", os.path.join("sub", "b.jpg"): "80 40 JPEG",
-                os.path.join("sub", "-c 中文 x.jpg"): "80 40 JPEG"}
     for name, what in expected.items():
         got = identify(os.path.join(out, name))
         res.check(got == what, f"{name} is a thumbnail of 80x40: {got}")
