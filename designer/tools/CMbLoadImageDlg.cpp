@@ -331,7 +331,7 @@ void CMbLoadImageDlg::OnLeftUp(wxMouseEvent& event)
         return;
     PxImage* image = m_pTargetDoc->m_pImage;
     image->SetSelLayerID(hit);
-    m_rows[m_nDragRow].used = "1";
+    m_rows[m_nDragRow].used.assign(1, '1');   // assigning "1" trips a false -Wrestrict of GCC 12
     ShowRow(m_nDragRow);
     int left = 0, top = 0;
     image->GetLayer(hit)->GetLeftTop(left, top);
