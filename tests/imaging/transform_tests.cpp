@@ -243,7 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeepCase{"RotateEx", [](PxImage& i) { return i.RotateEx(10.0f, nullptr, PXI_BILINEAR, PXOF_BACKGROUND); }, 0,
                  true},
         KeepCase{"Skew", [](PxImage& i) { return i.Skew(0.2f, 0.0f, 0, 0, true); }, 2, true},
-        KeepCase{"Distort", [](PxImage& i) { return i.Distort(2, 0, 1.0f); }, 2, true}),
+        KeepCase{"Distort", [](PxImage& i) { return i.Distort(2, 0, 1.0f); }, 2, true},
+        // Depth changes rebuild the picture the way the rotations do.
+        KeepCase{"GrayScale", [](PxImage& i) { return i.GrayScale(); }, 0, true},
+        KeepCase{"DecreaseBpp", [](PxImage& i) { return i.DecreaseBpp(4, false); }, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Undo steps and layer copies are plain copies: a photo frame on a layer comes along whole.
