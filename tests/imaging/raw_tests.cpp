@@ -1,5 +1,6 @@
 // Camera RAW: a small DNG written here with libtiff decodes through LibRaw to dcraw's picture
-// within one level, also when a preview comes first; other files are refused with their texts, and RAW is never written.
+// within one level, also when a preview comes first; other files are refused with their texts,
+// and RAW is never written.
 #include "FormatTestKit.h"
 
 #include <gtest/gtest.h>
