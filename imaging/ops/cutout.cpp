@@ -3,6 +3,7 @@
 // circular alpha brush and its rim, cropping to the visible part, and detail grabs.
 #include "PxImage.h"
 
+#include "ArgumentLimits.h"
 #include "GdiRegion.h"
 #include "RingSmooth.h"
 #include "SelectionEdge.h"
@@ -290,6 +291,9 @@ bool PxImage::AlphaBrush(long x, long y, short radius, short level, short rimRad
         return Fail("AlphaBrush: the restore picture differs in size");
     if (!AlphaCreate(255))
         return false;
+    // Brush centres far outside the picture touch nothing; keep their arithmetic in range.
+    x = arglimits::Clamp(x, arglimits::kPosition);
+    y = arglimits::Clamp(y, arglimits::kPosition);
     const long r = radius;
     const long w = long(GetWidth());
     const GdiRegion brush = GdiRegion::Ellipse(x - r, y - r, x + r, y + r);

@@ -72,6 +72,8 @@ const ArgCase kCases[] = {
      [](PxImage& i) { return i.BlurBrush(-100000, 4, 5, 0.0) != 0; }},
     {"BlurBrushHugeStrength", [](PxImage& i) { return i.BlurBrush(10, 8, 4, 1e300) != 0; },
      [](PxImage& i) { return i.BlurBrush(10, 8, 4, 2.0) != 0; }},
+    {"AlphaBrushFarAway", [](PxImage& i) { return i.AlphaBrush(LONG_MAX, LONG_MIN, 5, -1, 2); },
+     [](PxImage& i) { return i.AlphaBrush(100000, -100000, 5, -1, 2); }},
     {"ColorizeNaN", [](PxImage& i) { return i.Colorize(40, 200, kNaN); }, nullptr},
     {"LightHuge", [](PxImage& i) { return i.Light(LONG_MAX, LONG_MAX); },
      [](PxImage& i) { return i.Light(1L << 24, 1L << 24); }},

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -214,6 +215,66 @@ TEST(Save, ReplacesTheFileAndKeepsItsPermissions)
     PxImage back;
     ASSERT_TRUE(back.Load(target.c_str(), PXIMAGE_FORMAT_BMP));
     EXPECT_EQ(back.GetBits(3)[2], 0x99);
+}
+
+// Saving does what a plain write of the file would do, without its risk: a read-only file is
+// refused and kept, a link is written through to its file and stays a link.
+TEST(Save, ReadOnlyFilesAreKeptAndLinksWrittenThrough)
+{
+    PxImage pic(4, 4, 24);
+    pic.Clear(0x99);
+    const std::vector<uint8_t> old = ReadFileBytes(SampleBmp());
+
+    const std::string locked = Path("locked");
+    mkdir(locked.c_str(), 0700);
+    const std::string readOnly = locked + "/picture.bmp";
+    ASSERT_TRUE(WriteFileBytes(readOnly, old));
+    chmod(readOnly.c_str(), 0444);
+    EXPECT_FALSE(pic.Save(readOnly.c_str(), PXIMAGE_FORMAT_BMP));
+    EXPECT_EQ(ReadFileBytes(readOnly), old);
+    struct stat st;
+    ASSERT_EQ(stat(readOnly.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_TRUE(OnlyFileInFolderIs(locked, "picture.bmp"));
+    // Nor through a link to it.
+    const std::string lockedLink = Path("locked-link.bmp");
+    ASSERT_EQ(symlink("locked/picture.bmp", lockedLink.c_str()), 0);
+    EXPECT_FALSE(pic.Save(lockedLink.c_str(), PXIMAGE_FORMAT_BMP));
+    EXPECT_EQ(ReadFileBytes(readOnly), old);
+
+    // A relative link, and a link to that link, into another folder.
+    const std::string linked = Path("linked");
+    mkdir(linked.c_str(), 0700);
+    mkdir((linked + "/real").c_str(), 0700);
+    const std::string target = linked + "/real/picture.bmp";
+    ASSERT_TRUE(WriteFileBytes(target, old));
+    chmod(target.c_str(), 0640);
+    const std::string link = linked + "/shown.bmp", second = linked + "/again.bmp";
+    ASSERT_EQ(symlink("real/picture.bmp", link.c_str()), 0);
+    ASSERT_EQ(symlink("shown.bmp", second.c_str()), 0);
+    for (const std::string& name : {link, second}) {
+        pic.Clear(name == link ? 0x55 : 0x66);
+        ASSERT_TRUE(pic.Save(name.c_str(), PXIMAGE_FORMAT_BMP)) << name;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(lstat(second.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        PxImage back;
+        ASSERT_TRUE(back.Load(target.c_str(), PXIMAGE_FORMAT_BMP));
+        EXPECT_EQ(back.GetBits(3)[2], name == link ? 0x55 : 0x66) << name;
+    }
+    EXPECT_TRUE(OnlyFileInFolderIs(linked + "/real", "picture.bmp"));
+
+    // A link whose file does not exist yet: the file is made where it points.
+    const std::string dangling = Path("dangling.bmp");
+    ASSERT_EQ(symlink("linked/real/new.bmp", dangling.c_str()), 0);
+    ASSERT_TRUE(pic.Save(dangling.c_str(), PXIMAGE_FORMAT_BMP));
+    ASSERT_EQ(lstat(dangling.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    PxImage made;
+    EXPECT_TRUE(made.Load((linked + "/real/new.bmp").c_str(), PXIMAGE_FORMAT_BMP));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Camera RAW: a small DNG written here with libtiff decodes through LibRaw close to dcraw's
-// picture; other files are refused with their texts, and RAW is never written.
+// Camera RAW: a small DNG written here with libtiff decodes through LibRaw to dcraw's picture
+// within one level, also when a preview comes first; other files are refused with their texts,
+// and RAW is never written.
 #include "FormatTestKit.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST(Raw, SmallDngDecodesCloseToDcraw)
     ASSERT_TRUE(Loads(img, dng, PXIMAGE_FORMAT_UNKNOWN));   // found by content
     EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_RAW);
     EXPECT_EQ(img.GetBpp(), 24);
-    EXPECT_TRUE(Near(FromImage(img), expected, -3));
+    EXPECT_TRUE(Near(FromImage(img), expected, 1));
 }
 
 TEST(Raw, PreviewFirstDngIsReadAsRawNotAsItsPreview)
@@ -126,7 +127,7 @@ TEST(Raw, PreviewFirstDngIsReadAsRawNotAsItsPreview)
     EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_RAW);
     EXPECT_EQ(img.GetWidth(), 96u);
     EXPECT_EQ(img.GetHeight(), 64u);
-    EXPECT_TRUE(Near(FromImage(img), expected, -3));
+    EXPECT_TRUE(Near(FromImage(img), expected, 1));
 
     // Plain TIFF files still go to the TIFF reader.
     const std::string tif = Scratch("plain.tif");
@@ -151,7 +152,7 @@ TEST(Raw, TurnedCameraSwapsWidthAndHeight)
     EXPECT_EQ(img.GetHeight(), 96u);
     const std::string ref = Scratch("turned-dcraw.ppm");
     ASSERT_EQ(Sh("dcraw -q 0 -c '" + dng + "' > '" + ref + "'"), 0);
-    EXPECT_TRUE(Near(FromImage(img), ReadPnm(ref), -3));
+    EXPECT_TRUE(Near(FromImage(img), ReadPnm(ref), 1));
 }
 
 TEST(Raw, OtherFilesAreRefusedAndRawIsNeverWritten)

@@ -3,12 +3,14 @@
 #include "PxImage.h"
 #include "support/MagickPicture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -243,7 +245,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeepCase{"RotateEx", [](PxImage& i) { return i.RotateEx(10.0f, nullptr, PXI_BILINEAR, PXOF_BACKGROUND); }, 0,
                  true},
         KeepCase{"Skew", [](PxImage& i) { return i.Skew(0.2f, 0.0f, 0, 0, true); }, 2, true},
-        KeepCase{"Distort", [](PxImage& i) { return i.Distort(2, 0, 1.0f); }, 2, true}),
+        KeepCase{"Distort", [](PxImage& i) { return i.Distort(2, 0, 1.0f); }, 2, true},
+        // Depth changes rebuild the picture the way the rotations do.
+        KeepCase{"GrayScale", [](PxImage& i) { return i.GrayScale(); }, 0, true},
+        KeepCase{"DecreaseBpp", [](PxImage& i) { return i.DecreaseBpp(4, false); }, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Undo steps and layer copies are plain copies: a photo frame on a layer comes along whole.
@@ -383,20 +388,48 @@ TEST(CropRotatedRectangle, TurnedRectangleInsideTheImage)
         for (long x = 0; x < 60; ++x)
             img.SetPixelColor(x, 59 - y, RGBQUAD{0, BYTE(y * 4), BYTE(x * 4), 0});
     const long x0 = 20, y0 = 5, w = 20, h = 10;
-    const double angle = 0.3;
-    ASSERT_TRUE(img.CropRotatedRectangle(x0, y0, w, h, float(angle)));
+    const float angle = 0.3f;
+    ASSERT_TRUE(img.CropRotatedRectangle(x0, y0, w, h, angle));
     ASSERT_EQ(img.GetWidth(), 20u);
     ASSERT_EQ(img.GetHeight(), 10u);
-    // Point (u, v) of the result lies at (x0 + u cos - v sin, y0 + u sin + v cos) in the source:
-    // the top corner with the width turned by the angle, the height at a right angle to it.
-    const double c = std::cos(angle), sn = std::sin(angle);
-    for (long v = 1; v < h - 1; ++v)
-        for (long u = 1; u < w - 1; ++u) {
+
+    // The three steps worked on coordinates alone. The box around the turned rectangle, top-down:
+    const double s = std::sin(double(angle)), c = std::cos(double(angle));
+    const long boxLeft = std::min(x0, x0 - long(s * h)), boxRight = x0 + long(c * w);
+    const long boxBottom = y0 + long(s * w + c * h), boxW = boxRight - boxLeft, boxH = boxBottom - y0;
+    // the box turned back by the angle to the nearest pixel, about its bottom-left corner:
+    const double a = -double(float(-double(angle) * 57.29577951308232)) * std::acos(0.0) / 90.0;
+    const double rc = std::cos(a), rs = std::sin(a);
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    const std::pair<double, double> corners[] = {{0.0, 0.0}, {double(boxW), 0.0}, {0.0, double(boxH)},
+                                                 {double(boxW), double(boxH)}};
+    for (const auto& [px, py] : corners) {
+        const float tx = float(px * rc - py * rs), ty = float(px * rs + py * rc);
+        minX = std::min(minX, tx);
+        maxX = std::max(maxX, tx);
+        minY = std::min(minY, ty);
+        maxY = std::max(maxY, ty);
+    }
+    const long turnedW = long(std::floor(0.5 + maxX - minX)), turnedH = long(std::floor(0.5 + maxY - minY));
+    // and the middle w x h of the turned box kept.
+    const long firstCol = (turnedW - w) / 2, firstRow = turnedH - (h + turnedH) / 2;   // bottom-up
+    long checked = 0;
+    for (long v = 0; v < h; ++v)
+        for (long u = 0; u < w; ++u) {
+            const double tx = double(long(minX) + firstCol + u), ty = double(long(minY) + firstRow + (h - 1 - v));
+            const long bx = long(tx * rc + ty * rs + 0.5), by = long(ty * rc - tx * rs + 0.5);   // bottom-up in the box
+            if (bx < 0 || by < 0 || bx >= boxW || by >= boxH)
+                continue;   // the turn reads outside the box here
+            const long sx = boxLeft + bx, sy = boxBottom - 1 - by;   // top-down in the source
             const RGBQUAD got = img.GetPixelColor(u, h - 1 - v, false);
-            const double sx = x0 + u * c - v * sn, sy = y0 + u * sn + v * c;
-            EXPECT_NEAR(got.rgbRed / 4.0, sx, 1.6) << u << "," << v;
-            EXPECT_NEAR(got.rgbGreen / 4.0, sy, 1.6) << u << "," << v;
+            ASSERT_EQ((std::vector<int>{got.rgbRed / 4, got.rgbGreen / 4}), (std::vector<int>{int(sx), int(sy)}))
+                << u << "," << v;
+            // The turned rectangle itself: the width along the angle, the height at a right angle.
+            EXPECT_NEAR(double(sx), x0 + u * c - v * s, 1.6) << u << "," << v;
+            EXPECT_NEAR(double(sy), y0 + u * s + v * c, 1.6) << u << "," << v;
+            ++checked;
         }
+    EXPECT_GT(checked, w * h * 9 / 10);
     PxImage small = Noise(24, 10, 10);
     EXPECT_FALSE(small.CropRotatedRectangle(5, 5, 20, 20, 0.3f));   // reaches outside
 }

@@ -505,4 +505,37 @@ TEST_F(JobFixture, CopyLayerMovesTheCopy)
     EXPECT_EQ(doc.m_pImage->GetLayer(1)->GetInfo().nShowWidth, 20);
 }
 
+// A photo frame has no pixels of its own, only its eight pieces: a transform of the framed
+// layer, its undo step and its copy all keep it.
+TEST_F(JobFixture, APhotoFrameSurvivesTransformUndoAndCopy)
+{
+    PxImage* layer = AddLayer(12, 10, 1);
+    auto* frame = new PxImage;
+    frame->ResizeHeader(12, 10);
+    for (int i = 0; i < 8; ++i) {
+        frame->LayerCreate(-1);
+        frame->GetLayer(i)->Create(3, 3, 24);
+        frame->GetLayer(i)->Clear(BYTE(20 + i));
+    }
+    layer->SetSubImage(frame);
+    layer->SetFrameKind(PXFRAME_ATTACHED);
+    doc.m_pImage->SetSelLayerID(0);
+    auto framed = [](const PxImage* l) {
+        return l->GetFrameKind() == PXFRAME_ATTACHED && l->GetSubImage() && !l->GetSubImage()->IsValid() &&
+               l->GetSubImage()->GetNumLayers() == 8 && l->GetSubImage()->GetLayer(7)->GetBits(0)[0] == 27;
+    };
+
+    RunAndWait(32774);   // mirror
+    ASSERT_EQ(doc.GetUndoLevel(), 1);
+    EXPECT_TRUE(framed(doc.GetUndoSlot(0)->GetLayer(0)));
+    EXPECT_TRUE(framed(doc.m_pImage->GetLayer(0)));
+    RunAndWait(JOB_COPY_LAYER);
+    ASSERT_EQ(doc.m_pImage->GetNumLayers(), 2);
+    EXPECT_TRUE(framed(doc.m_pImage->GetLayer(1)));
+    EXPECT_NE(doc.m_pImage->GetLayer(1)->GetSubImage(), doc.m_pImage->GetLayer(0)->GetSubImage());
+    doc.Undo();
+    ASSERT_GE(doc.m_pImage->GetNumLayers(), 1);
+    EXPECT_TRUE(framed(doc.m_pImage->GetLayer(0)));
+}
+
 }  // namespace
