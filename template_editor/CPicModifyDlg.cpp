@@ -205,7 +205,9 @@ bool CPicModifyDlg::LoadNewPicture(const std::string& path)
 void CPicModifyDlg::ReportUnreadable(const std::string& path)
 {
     wxString text = wxString::FromUTF8(std::string(TEXT_PICTURE_NOT_LOADED) + "\n" + path);
-    CallAfter([this, text] { wxMessageBox(text, wxEmptyString, wxOK | wxICON_WARNING, this); });
+    CallAfter([this, text] {
+        wxMessageBox(text, wxString::FromUTF8(TEXT_PICTURE_MESSAGE_CAPTION), wxOK | wxICON_WARNING, this);
+    });
 }
 
 void CPicModifyDlg::OnPrevious(wxCommandEvent&)
@@ -252,9 +254,10 @@ void CPicModifyDlg::ReplaceFromView()
 void CPicModifyDlg::OnReplacePicture(wxCommandEvent&)
 {
     std::string error;
-    if (!m_pView->CropAndReplace(m_pCrop->GetValue(), error) && !error.empty())
-        wxMessageBox(wxString::FromUTF8(std::string(TEXT_JPEG_NOT_SAVED) + "\n" + error), wxEmptyString,
-                     wxOK | wxICON_ERROR, this);
+    // A double click in the view comes here too: nothing replaces a picture that was not read.
+    if (m_pReplace->IsEnabled() && !m_pView->CropAndReplace(m_pCrop->GetValue(), error) && !error.empty())
+        wxMessageBox(wxString::FromUTF8(std::string(TEXT_JPEG_NOT_SAVED) + "\n" + error),
+                     wxString::FromUTF8(TEXT_PICTURE_MESSAGE_CAPTION), wxOK | wxICON_ERROR, this);
     ShowCompact();
 }
 
