@@ -330,8 +330,11 @@ TEST(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
     EXPECT_GE(std::atof(psnr.c_str()), 40.0) << psnr << " crop " << geometry;
     EXPECT_EQ(RunCommand("/usr/bin/identify -format '%Q %wx%h' '" + replacement + "'"), "85 200x100");
 
-    // The page shows the new picture in place of the red one.
-    EXPECT_TRUE(WaitFor([&] { return !red(); }, 5000));
+    // The page shows the new picture (of the source's green) in place of the red one.
+    EXPECT_TRUE(WaitFor([&] {
+        unsigned c = editor.PixelAt(main.x + 100, main.y + area.y + 50);
+        return ((c >> 8) & 0xFF) > (c >> 16) + 0x30;
+    }, 5000));
 
     // The replacement goes to the designer, which saves it back and reports "saveok:".
     box = editor.Geometry(dialog);
