@@ -328,6 +328,38 @@ std::string CHtmlEditor::GetHtml(bool wholePage)
     return wholePage ? m_doc.GetPageHtml() : m_doc.GetBodyHtml();
 }
 
+// The web engine's caches go first (they are cleared in the background), then the page's
+// pictures of that file are loaded again.
+void CHtmlEditor::ReloadPicture(const std::string& path)
+{
+    auto* view = m_pView ? static_cast<WebKitWebView*>(m_pView->GetNativeBackend()) : nullptr;
+    if (!view)
+        return;
+    struct Pending {
+        std::weak_ptr<bool> alive;
+        CHtmlEditor* editor;
+        std::string url;
+    };
+    auto* pending = new Pending{m_alive, this, TemplateText::MakeFileUrl(path, m_strBase)};
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
+    auto cleared = [](GObject* source, GAsyncResult* result, gpointer user) {
+        std::unique_ptr<Pending> p(static_cast<Pending*>(user));
+        webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+        if (p->alive.expired())
+            return;
+        CHtmlEditor* editor = p->editor;
+        std::string url = p->url;
+        std::weak_ptr<bool> alive = p->alive;
+        editor->CallAfter([editor, url, alive] {
+            if (!alive.expired())
+                editor->m_doc.Flag("reloadPictures", {url});
+        });
+    };
+    webkit_website_data_manager_clear(data, WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_MEMORY_CACHE |
+                                                                   WEBKIT_WEBSITE_DATA_DISK_CACHE),
+                                      0, nullptr, cleared, pending);
+}
+
 bool CHtmlEditor::IsPageEdited()
 {
     return m_bPageEdited || (!m_strScannedPage.empty() && GetHtml(true) != m_strScannedPage);

@@ -61,6 +61,8 @@ public:
     bool IsSourceView() const { return m_bSourceView; }
 
     bool UpdatePicture(int imgIndex, int recordIndex);
+    // The page's pictures of this file are read again from disk (it was saved over).
+    void ReloadPicture(const std::string& path);
     void ApplyPictureChanges();
     bool UpdateText(int spanIndex, int recordIndex);
     void ApplyTextChanges();

@@ -1,6 +1,7 @@
 // Picture replacement dialog.
 #include "CPicModifyDlg.h"
 
+#include "CHtmlEditor.h"
 #include "CPicModifyView.h"
 #include "CPupuApp.h"
 #include "CPupuDlg.h"
@@ -295,18 +296,22 @@ void CPicModifyDlg::OnEditPicture(wxCommandEvent&)
     wxExecute(argv, wxEXEC_ASYNC);
 }
 
+// The picture the designer saved back is shown again in its box and, when the page shows it
+// (the replacement or the page's own picture), in the page.
 void CPicModifyDlg::ReloadEditedPicture()
 {
+    CHtmlEditor* page = m_pMain->m_pEditor;
     if (m_nHandOff == 1) {
-        if (m_pRecord)
-            LoadNewPicture(m_pRecord->m_strNewPath);
+        if (m_pRecord && LoadNewPicture(m_pRecord->m_strNewPath) && page)
+            page->ReloadPicture(m_pRecord->m_strNewPath);
     }
     else if (m_nHandOff == 2) {
         if (!m_strImportedPath.empty() && !m_pView->LoadPicture(m_strImportedPath))
             ReportUnreadable(m_strImportedPath);
     }
     else if (!m_strShownPath.empty()) {
-        LoadOldPicture(m_strShownPath);
+        if (LoadOldPicture(m_strShownPath) && page)
+            page->ReloadPicture(m_strShownPath);
     }
     m_pBand->Refresh();
     m_pView->Refresh();

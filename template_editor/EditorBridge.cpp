@@ -328,6 +328,20 @@ var ops = {
     count: function (tag) { return String(document.getElementsByTagName(tag).length); },
     imgParent: function (i) { var m = nth("IMG", i), p = m && m.parentElement; return p ? p.outerHTML : ""; },
     setImgParent: function (i, html) { var m = nth("IMG", i); return setOuter(m && m.parentElement, html) ? "1" : "0"; },
+    reloadPictures: function (url) {
+        // Pictures of a file saved over under its own name are loaded again; their markup stays.
+        var images = document.getElementsByTagName("IMG"), n = 0, want;
+        try { want = decodeURI(url); } catch (e) { return "0"; }
+        for (var i = 0; i < images.length; i++) {
+            var img = images[i], shown, src = img.getAttribute("src");
+            try { shown = decodeURI(img.src); } catch (e) { continue; }
+            if (shown !== want) continue;
+            img.removeAttribute("src");
+            img.setAttribute("src", src);
+            n++;
+        }
+        return n ? "1" : "0";
+    },
     spanHtml: function (i) { var s = scannedSpan(i); return s ? s.innerHTML : ""; },
     setSpanHtml: function (i, html) { var s = scannedSpan(i); if (!s) return "0"; s.innerHTML = html; return "1"; }
 };

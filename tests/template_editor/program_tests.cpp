@@ -662,7 +662,8 @@ TEST(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
     editor.Click(box.x + Band::EditInDesigner().CenterX(), box.y + Band::EditInDesigner().CenterY());
     unsigned long designer = editor.Windows().WaitForTitle(kDesignerTitle, 30000);
     ASSERT_NE(designer, 0u) << editor.Stderr();
-    // The designer's window goes aside, the first dialog above the place of the second.
+    // The designer's window goes aside, the first dialog above the place of the second, clear
+    // of the page's picture.
     std::system(("DISPLAY=" + editor.Display() + " xdotool windowmove " + std::to_string(designer) + " 1700 0").c_str());
     std::system(("DISPLAY=" + editor.Display() + " xdotool windowmove " + std::to_string(first) + " 0 " +
                  std::to_string(main.y + area.y + 120)).c_str());
@@ -683,6 +684,8 @@ TEST(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
     ASSERT_TRUE(editor.Send("saveok:" + picture));
     EXPECT_TRUE(WaitFor([&] { return IsBlue(oldBox(first)); }, 5000));
     EXPECT_TRUE(IsRed(oldBox(second)));
+    // The page shows the picture as saved.
+    EXPECT_TRUE(WaitFor([&] { return IsBlue(editor.PixelAt(main.x + 100, main.y + area.y + 50)); }, 5000));
     editor.Windows().RequestClose(designer);
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
