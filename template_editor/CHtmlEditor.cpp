@@ -185,6 +185,8 @@ void CHtmlEditor::OnPageMessage(const std::string& message)
         Notify(HEN_LOST_FOCUS, false);
     else if (message == "paste")
         StartTimer(IDT_EDITOR_DOC_READY, 100);
+    else if (message == "edit")
+        m_bPageEdited = true;
     else if (message.size() == 5 && message.compare(0, 4, "key:") == 0 && !m_bSourceView)
         OnShortcut(message[4]);
 }
@@ -274,6 +276,8 @@ void CHtmlEditor::SetViewMode(bool sourceView, bool designMode)
             m_pSource->SetValue(wxString::FromUTF8(TemplateText::ReplaceAll(html, "<br>", "\n<br>")));
         }
         else {
+            if (m_pSource->IsModified())
+                m_bPageEdited = true;
             std::string text = m_pSource->GetValue().utf8_string();
             if (m_bBodyOnly) {
                 m_doc.SetBodyHtml(text);
@@ -313,6 +317,8 @@ bool CHtmlEditor::NavigateTo(const std::string& address)
     if (!url.empty() && url[0] == '/')
         url = "file://" + url;
     m_strBase = TemplateText::FolderOf(address);
+    m_strScannedPage.clear();
+    m_bPageEdited = false;
     m_pView->LoadURL(wxString::FromUTF8(url));
     return true;
 }
@@ -322,10 +328,49 @@ std::string CHtmlEditor::GetHtml(bool wholePage)
     return wholePage ? m_doc.GetPageHtml() : m_doc.GetBodyHtml();
 }
 
+// The web engine's caches go first (they are cleared in the background), then the page's
+// pictures of that file are loaded again.
+void CHtmlEditor::ReloadPicture(const std::string& path)
+{
+    auto* view = m_pView ? static_cast<WebKitWebView*>(m_pView->GetNativeBackend()) : nullptr;
+    if (!view)
+        return;
+    struct Pending {
+        std::weak_ptr<bool> alive;
+        CHtmlEditor* editor;
+        std::string url;
+    };
+    auto* pending = new Pending{m_alive, this, TemplateText::MakeFileUrl(path, m_strBase)};
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
+    auto cleared = [](GObject* source, GAsyncResult* result, gpointer user) {
+        std::unique_ptr<Pending> p(static_cast<Pending*>(user));
+        webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+        if (p->alive.expired())
+            return;
+        CHtmlEditor* editor = p->editor;
+        std::string url = p->url;
+        std::weak_ptr<bool> alive = p->alive;
+        editor->CallAfter([editor, url, alive] {
+            if (!alive.expired())
+                editor->m_doc.Flag("reloadPictures", {url});
+        });
+    };
+    webkit_website_data_manager_clear(data, WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_MEMORY_CACHE |
+                                                                   WEBKIT_WEBSITE_DATA_DISK_CACHE),
+                                      0, nullptr, cleared, pending);
+}
+
+bool CHtmlEditor::IsPageEdited()
+{
+    return m_bPageEdited || (!m_strScannedPage.empty() && GetHtml(true) != m_strScannedPage);
+}
+
 void CHtmlEditor::SetHtml(bool wholePage, const std::string& html, const std::string& baseFolder)
 {
     if (wholePage) {
         m_strBase = baseFolder;
+        m_strScannedPage.clear();
+        m_bPageEdited = false;
         LoadWholePage(html);
         return;
     }
@@ -351,6 +396,9 @@ void CHtmlEditor::ScanPage()
     std::string result;
     if (!m_doc.Call("scan", {}, &result))
         return;
+    // The page as it was first found after it was opened; view switches load it again.
+    if (m_strScannedPage.empty())
+        m_strScannedPage = GetHtml(true);
     m_strCodeBase.clear();
     owner->m_arrPictures.clear();
     owner->m_arrTexts.clear();
@@ -412,14 +460,16 @@ void CHtmlEditor::ApplyPictureChanges()
     }
 }
 
-// A SPAN index past the page's SPANs or a record index past the list writes nothing.
+// The text goes into the very SPAN the scan made the record from (the page keeps the scanned
+// SPANs): an earlier text that added or removed SPANs never moves it into another one. A SPAN
+// gone from the page, a record index past the list or a record of another SPAN writes nothing.
 bool CHtmlEditor::UpdateText(int spanIndex, int recordIndex)
 {
     auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
     if (!owner || spanIndex < 0 || recordIndex < 0 || size_t(recordIndex) >= owner->m_arrTexts.size())
         return false;
     const TEXT_STU& record = *owner->m_arrTexts[size_t(recordIndex)];
-    if (record.m_strOldText.empty())
+    if (record.m_strOldText.empty() || record.m_nSpanIndex != spanIndex)
         return false;
     return m_doc.Flag("setSpanHtml", {spanIndex, record.m_strNewText});
 }

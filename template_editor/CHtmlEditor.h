@@ -54,10 +54,15 @@ public:
     // A whole page is shown with `baseFolder` (a folder path) as the base of its addresses.
     void SetHtml(bool wholePage, const std::string& html, const std::string& baseFolder = {});
     void StartPageScan() { StartTimer(IDT_EDITOR_SCAN_PAGE, 500); }
+    // The page has been edited since it was opened: typed into, changed by a command or in the
+    // source view, or no longer what the first scan after opening found.
+    bool IsPageEdited();
     CDomDocument& GetDocument() { return m_doc; }
     bool IsSourceView() const { return m_bSourceView; }
 
     bool UpdatePicture(int imgIndex, int recordIndex);
+    // The page's pictures of this file are read again from disk (it was saved over).
+    void ReloadPicture(const std::string& path);
     void ApplyPictureChanges();
     bool UpdateText(int spanIndex, int recordIndex);
     void ApplyTextChanges();
@@ -105,8 +110,10 @@ private:
     bool m_bDesignInitialised = false;
     bool m_bDesignScripts = false;   // pages load in design mode
     std::string m_strBase;
+    std::string m_strScannedPage;
     std::string m_strPendingBody;
     bool m_bPendingBody = false;
+    bool m_bPageEdited = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     wxDECLARE_EVENT_TABLE();

@@ -1,6 +1,7 @@
 // Picture replacement dialog.
 #include "CPicModifyDlg.h"
 
+#include "CHtmlEditor.h"
 #include "CPicModifyView.h"
 #include "CPupuApp.h"
 #include "CPupuDlg.h"
@@ -205,7 +206,9 @@ bool CPicModifyDlg::LoadNewPicture(const std::string& path)
 void CPicModifyDlg::ReportUnreadable(const std::string& path)
 {
     wxString text = wxString::FromUTF8(std::string(TEXT_PICTURE_NOT_LOADED) + "\n" + path);
-    CallAfter([this, text] { wxMessageBox(text, wxEmptyString, wxOK | wxICON_WARNING, this); });
+    CallAfter([this, text] {
+        wxMessageBox(text, wxString::FromUTF8(TEXT_PICTURE_MESSAGE_CAPTION), wxOK | wxICON_WARNING, this);
+    });
 }
 
 void CPicModifyDlg::OnPrevious(wxCommandEvent&)
@@ -252,9 +255,10 @@ void CPicModifyDlg::ReplaceFromView()
 void CPicModifyDlg::OnReplacePicture(wxCommandEvent&)
 {
     std::string error;
-    if (!m_pView->CropAndReplace(m_pCrop->GetValue(), error) && !error.empty())
-        wxMessageBox(wxString::FromUTF8(std::string(TEXT_JPEG_NOT_SAVED) + "\n" + error), wxEmptyString,
-                     wxOK | wxICON_ERROR, this);
+    // A double click in the view comes here too: nothing replaces a picture that was not read.
+    if (m_pReplace->IsEnabled() && !m_pView->CropAndReplace(m_pCrop->GetValue(), error) && !error.empty())
+        wxMessageBox(wxString::FromUTF8(std::string(TEXT_JPEG_NOT_SAVED) + "\n" + error),
+                     wxString::FromUTF8(TEXT_PICTURE_MESSAGE_CAPTION), wxOK | wxICON_ERROR, this);
     ShowCompact();
 }
 
@@ -292,18 +296,22 @@ void CPicModifyDlg::OnEditPicture(wxCommandEvent&)
     wxExecute(argv, wxEXEC_ASYNC);
 }
 
+// The picture the designer saved back is shown again in its box and, when the page shows it
+// (the replacement or the page's own picture), in the page.
 void CPicModifyDlg::ReloadEditedPicture()
 {
+    CHtmlEditor* page = m_pMain->m_pEditor;
     if (m_nHandOff == 1) {
-        if (m_pRecord)
-            LoadNewPicture(m_pRecord->m_strNewPath);
+        if (m_pRecord && LoadNewPicture(m_pRecord->m_strNewPath) && page)
+            page->ReloadPicture(m_pRecord->m_strNewPath);
     }
     else if (m_nHandOff == 2) {
         if (!m_strImportedPath.empty() && !m_pView->LoadPicture(m_strImportedPath))
             ReportUnreadable(m_strImportedPath);
     }
     else if (!m_strShownPath.empty()) {
-        LoadOldPicture(m_strShownPath);
+        if (LoadOldPicture(m_strShownPath) && page)
+            page->ReloadPicture(m_strShownPath);
     }
     m_pBand->Refresh();
     m_pView->Refresh();

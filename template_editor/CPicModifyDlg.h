@@ -20,6 +20,8 @@ class wxTextCtrl;
 inline constexpr const char* TEXT_PICTURE_DLG_CAPTION =
     "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果";
 inline constexpr const char* TEXT_PICTURE_NOT_LOADED = "图片无法读取:";
+// The title of the dialog's own messages (a picture not read, a replacement not saved).
+inline constexpr const char* TEXT_PICTURE_MESSAGE_CAPTION = "修改图片";
 
 class CPicModifyDlg : public CDlgEx {
 public:

@@ -75,6 +75,8 @@ void CPicModifyView::DeletePicture()
 void CPicModifyView::FitAndFrame()
 {
     const IMG_STU* record = m_pDlg->CurrentRecord();
+    m_tracker.m_rect = {0, 0, 0, 0};
+    m_bitmap = wxBitmap();
     if (!HasPicture() || !record || record->m_strOldPath.empty() || m_pDlg->m_nTargetWidth <= 0 ||
         m_pDlg->m_nTargetHeight <= 0)
         return;

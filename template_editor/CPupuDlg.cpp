@@ -19,6 +19,7 @@
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/region.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
 
@@ -183,7 +184,18 @@ void CPupuDlg::OnEraseBkgnd(wxEraseEvent& event)
     wxSize client = GetClientSize();
     dc->SetPen(*wxTRANSPARENT_PEN);
     dc->SetBrush(wxBrush(kBackground));
-    dc->DrawRectangle(0, 27, client.x, client.y - 27);
+    // The band under the strip while the browser covers the rest; otherwise all but the
+    // editor, which paints itself.
+    if (BrowserChildExists()) {
+        dc->DrawRectangle(0, 27, client.x, PupuLayout::kBrowserTop - 27);
+    }
+    else {
+        wxRegion region(0, 27, client.x, client.y - 27);
+        if (m_pEditor && m_pEditor->IsShown())
+            region.Subtract(m_pEditor->GetRect());
+        for (wxRegionIterator it(region); it; ++it)
+            dc->DrawRectangle(it.GetRect());
+    }
     dc->GradientFillLinear(wxRect(0, 0, client.x, PupuLayout::kStripHeight), wxColour(0x3A, 0x6E, 0xA5),
                            wxColour(0x1E, 0x46, 0x78), wxSOUTH);
 }
@@ -378,11 +390,13 @@ bool CPupuDlg::IsSuperseded(const std::string& name) const
 }
 
 // The first template is loaded once more two seconds after it was opened, unless the user
-// has begun to edit it by then.
-bool CPupuDlg::MayReloadFirstTemplate() const
+// has begun to edit it by then: a replacement written, a dialog open, or the page itself
+// changed in the design or source view.
+bool CPupuDlg::MayReloadFirstTemplate()
 {
     return !m_strTemplatePath.empty() && !m_bEdited && m_picDialogs.empty() &&
-           !FindWindowByName("CTextModifyDlg", const_cast<CPupuDlg*>(this));
+           !FindWindowByName("CTextModifyDlg", this) && !(m_pEditor && (m_pEditor->IsSourceView() ||
+                                                                     m_pEditor->IsPageEdited()));
 }
 
 void CPupuDlg::OnTimer(wxTimerEvent& event)

@@ -108,7 +108,7 @@ private:
     void StartChannel();
     void DecideUpdate();
     void ReadTemplateFile(const std::string& path);
-    bool MayReloadFirstTemplate() const;
+    bool MayReloadFirstTemplate();
     void FetchArchive(const std::string& address);
     void UnpackAndScan(const SiteArchive::ArchivePlace& place);
     void OpenFoundTemplates(const std::string& list);

@@ -281,8 +281,17 @@ function insertRow(after) {
 
 // ---- Records -----------------------------------------------------------------------------
 function nth(tag, i) { return document.getElementsByTagName(tag)[i] || null; }
+// The SPANs as the last scan found them: a text goes into the SPAN its record was made from,
+// never into one that took its place in the page's order since; a SPAN gone from the page
+// takes nothing.
+var scannedSpans = [];
+function scannedSpan(i) {
+    var s = scannedSpans[i];
+    return s && document.documentElement.contains(s) ? s : null;
+}
 function scan() {
     var out = [], images = document.getElementsByTagName("IMG"), spans = document.getElementsByTagName("SPAN");
+    scannedSpans = Array.prototype.slice.call(spans);
     for (var i = 0; i < images.length; i++) {
         var p = images[i].parentElement;
         out.push("I" + (p ? p.outerHTML : ""));
@@ -319,8 +328,22 @@ var ops = {
     count: function (tag) { return String(document.getElementsByTagName(tag).length); },
     imgParent: function (i) { var m = nth("IMG", i), p = m && m.parentElement; return p ? p.outerHTML : ""; },
     setImgParent: function (i, html) { var m = nth("IMG", i); return setOuter(m && m.parentElement, html) ? "1" : "0"; },
-    spanHtml: function (i) { var s = nth("SPAN", i); return s ? s.innerHTML : ""; },
-    setSpanHtml: function (i, html) { var s = nth("SPAN", i); if (!s) return "0"; s.innerHTML = html; return "1"; }
+    reloadPictures: function (url) {
+        // Pictures of a file saved over under its own name are loaded again; their markup stays.
+        var images = document.getElementsByTagName("IMG"), n = 0, want;
+        try { want = decodeURI(url); } catch (e) { return "0"; }
+        for (var i = 0; i < images.length; i++) {
+            var img = images[i], shown, src = img.getAttribute("src");
+            try { shown = decodeURI(img.src); } catch (e) { continue; }
+            if (shown !== want) continue;
+            img.removeAttribute("src");
+            img.setAttribute("src", src);
+            n++;
+        }
+        return n ? "1" : "0";
+    },
+    spanHtml: function (i) { var s = scannedSpan(i); return s ? s.innerHTML : ""; },
+    setSpanHtml: function (i, html) { var s = scannedSpan(i); if (!s) return "0"; s.innerHTML = html; return "1"; }
 };
 window.__pupu = {
     call: function (request) {
@@ -373,6 +396,7 @@ document.addEventListener("contextmenu", function (ev) {
     if (designOn()) { ev.preventDefault(); ev.stopPropagation(); }
 }, true);
 document.addEventListener("paste", function () { post("paste"); }, true);
+document.addEventListener("input", function () { post("edit"); }, true);
 document.addEventListener("selectionchange", function () { post("ui"); });
 window.addEventListener("blur", function () { post("blur"); });
 })();

@@ -265,7 +265,7 @@ std::vector<std::string> XWindows::AtomList(unsigned long window, const char* na
     return names;
 }
 
-unsigned long XWindows::WaitForTitle(const std::string& title, int timeoutMs)
+unsigned long XWindows::WaitForTitle(const std::string& title, int timeoutMs, unsigned long except)
 {
     auto* dpy = static_cast<Display*>(m_display);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -275,7 +275,7 @@ unsigned long XWindows::WaitForTitle(const std::string& title, int timeoutMs)
         if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
             for (unsigned i = 0; i < count; i++) {
                 XWindowAttributes attributes;
-                if (Property(children[i], "_NET_WM_NAME") == title
+                if (children[i] != except && Property(children[i], "_NET_WM_NAME") == title
                     && XGetWindowAttributes(dpy, children[i], &attributes)
                     && attributes.map_state == IsViewable) {
                     Window found = children[i];

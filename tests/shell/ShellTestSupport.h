@@ -56,7 +56,8 @@ public:
     ~XWindows();
     bool Ok() const { return m_display != nullptr; }
     // The top-level window whose _NET_WM_NAME is the title; 0 when none appears in time.
-    unsigned long WaitForTitle(const std::string& title, int timeoutMs);
+    // `except` is passed over (a second window of the same title).
+    unsigned long WaitForTitle(const std::string& title, int timeoutMs, unsigned long except = 0);
     std::string Property(unsigned long window, const char* name);   // text or atom names
     std::vector<std::string> AtomList(unsigned long window, const char* name);
     // Asks the window to close as a window manager would (WM_DELETE_WINDOW).

@@ -5,6 +5,8 @@ counts as little-endian int32, strings with the archive's length prefixes, GBK t
   make_pqt.py sample OUT     two picture records, a Chinese page, one text record
   make_pqt.py lengths OUT    page strings of 254, 255, 65534 and 70000 bytes
   make_pqt.py wide OUT       a page stored as a UTF-16LE string
+  make_pqt.py page OUT       a blue page with a linked picture and a text, whose records are
+                             those the editor finds in it when it is opened from OUT's folder
 """
 import struct
 import subprocess
@@ -58,6 +60,22 @@ def wide():
     return struct.pack("<i", 0) + b"\xff\xfe\xff" + prefix(chars) + text + struct.pack("<i", 0)
 
 
+def page(path):
+    folder = path[:path.rfind("/") + 1]
+    address = "file://" + folder.replace(" ", "%20") + "images/p1.jpg"
+    html = '<a href="x1.htm" target="_blank"><img src="' + address + '"></a>'
+    out = struct.pack("<i", 1)
+    for s in ("x1.htm", folder + "images/p1.jpg", "x1.htm", folder + "images/p1.jpg", html, address):
+        out += string(s)
+    out += string('<html><head></head><body style="margin:0;background:#2040c0"><a href="x1.htm" '
+                  'target="_blank"><img src="images/p1.jpg"></a><span>店铺公告 New</span></body></html>')
+    out += struct.pack("<i", 1)
+    for s in ("", "店铺公告 New", "", "店铺公告 New"):
+        out += string(s)
+    return out
+
+
 kind, path = sys.argv[1], sys.argv[2]
+makers = {"sample": sample, "lengths": lengths, "wide": wide, "page": lambda: page(path)}
 with open(path, "wb") as f:
-    f.write({"sample": sample, "lengths": lengths, "wide": wide}[kind]())
+    f.write(makers[kind]())

@@ -37,6 +37,17 @@ std::string RunCommand(const std::string& command)
     return out;
 }
 
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
 // A user with empty folders, a site whose gallery page is green, and the editor started with
 // the programs beside it in the build.
 class Editor {
@@ -57,7 +68,8 @@ public:
             "DISPLAY=" + m_display.Name(), "GDK_BACKEND=x11", "HOME=" + Root() + "/user",
             "XDG_CONFIG_HOME=" + Root() + "/config", "TESVAN_HOME=" + Root() + "/home",
             "XDG_RUNTIME_DIR=" + Root() + "/runtime", "NO_AT_BRIDGE=1", "NO_PROXY=*", "LANG=C.UTF-8",
-            std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+            // A test's own stand-ins for desktop programs go into bin/.
+            "PATH=" + Root() + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
         m_program = std::make_unique<ChildProcess>(std::vector<std::string>{std::string(TESVAN_BINARY_DIR) + "/bin/pupu"},
                                                    env, Root() + "/stderr.txt");
         m_windows = std::make_unique<XWindows>(m_display.Name());
@@ -225,6 +237,16 @@ TEST(PupuProgram, PageCodeGoesToTheClipboardWithUploadedAddresses)
     EXPECT_NE(code.find("<img src=\"http://img." + webHost + "/photo/2010/p1.jpg\">"), std::string::npos) << code;
     EXPECT_EQ(code.find("file://"), std::string::npos) << code;
     EXPECT_NE(code.find("href=\"x.htm\""), std::string::npos) << code;
+
+    // The tutorial opens in the desktop's web browser (xdg-open, here a stand-in that notes
+    // what it was given).
+    std::string opened = editor.Root() + "/opened.txt";
+    WriteTextFile(editor.Root() + "/bin/xdg-open", "#!/bin/sh\necho \"$@\" > '" + opened + "'\n");
+    fs::permissions(editor.Root() + "/bin/xdg-open", fs::perms::owner_all);
+    PupuLayout::Box tutorial = PupuLayout::CodeDlg::Tutorial();
+    editor.Click(box.x + tutorial.x + 20, box.y + tutorial.CenterY());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(opened); }, 10000));
+    EXPECT_EQ(ReadTextFile(opened), "http://" + webHost + "/qsqs/thread-1629-1-1.html\n");
 }
 
 namespace {
@@ -237,17 +259,6 @@ std::vector<std::string> Replacements(const std::string& images)
         if (entry.path().filename() != "p1.jpg")
             found.push_back(entry.path().string());
     return found;
-}
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return condition();
 }
 
 } // namespace
@@ -319,8 +330,11 @@ TEST(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
     EXPECT_GE(std::atof(psnr.c_str()), 40.0) << psnr << " crop " << geometry;
     EXPECT_EQ(RunCommand("/usr/bin/identify -format '%Q %wx%h' '" + replacement + "'"), "85 200x100");
 
-    // The page shows the new picture in place of the red one.
-    EXPECT_TRUE(WaitFor([&] { return !red(); }, 5000));
+    // The page shows the new picture (of the source's green) in place of the red one.
+    EXPECT_TRUE(WaitFor([&] {
+        unsigned c = editor.PixelAt(main.x + 100, main.y + area.y + 50);
+        return ((c >> 8) & 0xFF) > (c >> 16) + 0x30;
+    }, 5000));
 
     // The replacement goes to the designer, which saves it back and reports "saveok:".
     box = editor.Geometry(dialog);
@@ -535,4 +549,313 @@ TEST(PupuProgram, UploadsTheTemplatePicturesThroughTheBrowser)
     for (size_t at = log.find("FILE "); at != std::string::npos; at = log.find("FILE ", at + 1))
         count++;
     EXPECT_EQ(count, 2u) << log;
+}
+
+namespace {
+
+const std::string kPictureDialog =
+    "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果";
+const std::string kDesignerTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
+const std::string kPictureMessage = "修改图片";
+
+bool IsRed(unsigned c)
+{
+    return (c >> 16) > 0xE0 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) < 0x20;
+}
+
+bool IsBlue(unsigned c)
+{
+    return (c >> 16) < 0x20 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) > 0xE0;
+}
+
+// The page code as step 5 gives it after a reported upload, read back from the clipboard.
+std::string PageCodeOnClipboard(Editor& editor, const PupuLayout::Box& main)
+{
+    std::string webHost = ReadTextFile(editor.Root() + "/config/tesvan/site.ini");
+    webHost = webHost.substr(8, webHost.find('\n') - 8);
+    if (!editor.Send("upload|http://" + webHost + "/photo/x.jpg"))
+        return {};
+    PupuLayout::Box step5 = PupuLayout::WorkflowButton(4, main.w, main.h);
+    editor.Click(main.x + step5.CenterX(), main.y + step5.CenterY());
+    unsigned long code = editor.Windows().WaitForTitle("生成代码", 10000);
+    if (!code)
+        return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PupuLayout::Box box = editor.Geometry(code);
+    editor.Click(box.x + PupuLayout::CodeDlg::Copy().CenterX(), box.y + PupuLayout::CodeDlg::Copy().CenterY());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return RunCommand("DISPLAY=" + editor.Display() + " timeout 5 xclip -o -selection clipboard");
+}
+
+} // namespace
+
+// Step 3 after a text took SPANs out of the page: the next texts still go into the SPANs they
+// were found in; a text whose SPAN has gone is written nowhere.
+TEST(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0'><p><span>One <span>inner</span></span></p>"
+                                        "<p><span>Two</span></p></body></html>");
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
+    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
+              kTemplateColour) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+
+    PupuLayout::Box step3 = PupuLayout::WorkflowButton(2, main.w, main.h);
+    editor.Click(main.x + step3.CenterX(), main.y + step3.CenterY());
+    unsigned long dialog = editor.Windows().WaitForTitle("修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】", 10000);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    PupuLayout::Box box = editor.Geometry(dialog);
+    namespace Text = PupuLayout::TextDlg;
+    // The three records in turn: the outer SPAN, the inner one (gone once the first is
+    // written), the last SPAN.
+    for (const char* words : {"First", "Wrong", "Third"}) {
+        editor.Click(box.x + Text::Editor().CenterX(), box.y + Text::Editor().y + 10);
+        editor.Keys(dialog, "key ctrl+a");
+        editor.Keys(dialog, std::string("type --delay 30 '") + words + "'");
+        editor.Click(box.x + Text::UpdateCurrent().CenterX(), box.y + Text::UpdateCurrent().CenterY());
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    editor.Click(box.x + Text::Close().CenterX(), box.y + Text::Close().CenterY());
+
+    std::string page = PageCodeOnClipboard(editor, main);
+    size_t first = page.find("<span>First");
+    EXPECT_NE(first, std::string::npos) << page;
+    EXPECT_NE(page.find("<span>Third", first), std::string::npos) << page;
+    for (const char* gone : {"Wrong", "Two", "inner"})
+        EXPECT_EQ(page.find(gone), std::string::npos) << gone << " in " << page;
+}
+
+// Two picture dialogs open: the designer's "saveok:" reloads the picture of the dialog that
+// handed it over, not of the dialog opened last.
+TEST(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/Shop/";
+    std::string picture = folder + "images/p1.jpg";
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + picture + "'").c_str()), 0);
+    WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" "
+                                        "target=\"_blank\"><img src=\"images/p1.jpg\"></a></body></html>");
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
+    ASSERT_TRUE(WaitFor([&] { return IsRed(editor.PixelAt(main.x + 100, main.y + area.y + 50)); }, 15000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+
+    namespace Band = PupuLayout::PicBand;
+    PupuLayout::Box step2 = PupuLayout::WorkflowButton(1, main.w, main.h);
+    editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
+    unsigned long first = editor.Windows().WaitForTitle(kPictureDialog, 10000);
+    ASSERT_NE(first, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PupuLayout::Box box = editor.Geometry(first);
+    editor.Click(box.x + Band::EditInDesigner().CenterX(), box.y + Band::EditInDesigner().CenterY());
+    unsigned long designer = editor.Windows().WaitForTitle(kDesignerTitle, 30000);
+    ASSERT_NE(designer, 0u) << editor.Stderr();
+    // The designer's window goes aside, the first dialog above the place of the second, clear
+    // of the page's picture.
+    std::system(("DISPLAY=" + editor.Display() + " xdotool windowmove " + std::to_string(designer) + " 1700 0").c_str());
+    std::system(("DISPLAY=" + editor.Display() + " xdotool windowmove " + std::to_string(first) + " 0 " +
+                 std::to_string(main.y + area.y + 120)).c_str());
+
+    editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
+    unsigned long second = editor.Windows().WaitForTitle(kPictureDialog, 10000, first);
+    ASSERT_NE(second, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto oldBox = [&](unsigned long dialog) {
+        PupuLayout::Box b = editor.Geometry(dialog);
+        return editor.PixelAt(b.x + Band::OldBox().CenterX(), b.y + Band::OldBox().CenterY());
+    };
+    ASSERT_TRUE(IsRed(oldBox(first)));
+    ASSERT_TRUE(IsRed(oldBox(second)));
+
+    // What the designer does on its save: the picture changes on disk and "saveok:" follows.
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#0000ff' '" + picture + "'").c_str()), 0);
+    ASSERT_TRUE(editor.Send("saveok:" + picture));
+    EXPECT_TRUE(WaitFor([&] { return IsBlue(oldBox(first)); }, 5000));
+    EXPECT_TRUE(IsRed(oldBox(second)));
+    // The page shows the picture as saved.
+    EXPECT_TRUE(WaitFor([&] { return IsBlue(editor.PixelAt(main.x + 100, main.y + area.y + 50)); }, 5000));
+    editor.Windows().RequestClose(designer);
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// A page picture that cannot be read is reported and nothing replaces it (the size of the
+// picture shown before it does not carry over); a replacement that cannot be saved is reported
+// and the page keeps its picture.
+TEST(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/Shop/";
+    fs::create_directories(folder + "pics");
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "pics/p1.jpg'").c_str()), 0);
+    WriteTextFile(folder + "pics/bad.jpg", "not a picture");
+    std::string source = editor.Root() + "/source.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 800x600 xc:'#20e040' '" + source + "'").c_str()), 0);
+    WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" "
+                                        "target=\"_blank\"><img src=\"pics/p1.jpg\"></a><a href=\"y.htm\" "
+                                        "target=\"_blank\"><img src=\"pics/bad.jpg\"></a></body></html>");
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    auto red = [&] { return IsRed(editor.PixelAt(main.x + 100, main.y + area.y + 50)); };
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
+    ASSERT_TRUE(WaitFor(red, 15000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+
+    namespace Band = PupuLayout::PicBand;
+    PupuLayout::Box step2 = PupuLayout::WorkflowButton(1, main.w, main.h);
+    editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
+    unsigned long dialog = editor.Windows().WaitForTitle(kPictureDialog, 10000);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int bandTop = PupuLayout::kCropViewHeight + 22;
+    auto importSource = [&] {
+        PupuLayout::Box box = editor.Geometry(dialog);
+        editor.Click(box.x + Band::Import().CenterX(), box.y + Band::Import().CenterY());
+        unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
+        if (!chooser)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        editor.Keys(chooser, "type --delay 30 '" + source + "'");
+        editor.Keys(chooser, "key Return");
+        bool full = WaitFor([&] { return editor.Geometry(dialog).h > bandTop; }, 10000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return full;
+    };
+    auto replace = [&] {
+        PupuLayout::Box box = editor.Geometry(dialog);
+        editor.Click(box.x + Band::Replace().CenterX(), box.y + bandTop + Band::Replace().CenterY());
+    };
+    auto closeMessage = [&](unsigned long message) {
+        editor.Keys(message, "key Return");
+        WaitFor([&] { return editor.Windows().WaitForTitle(kPictureMessage, 50) == 0; }, 5000);
+    };
+
+    // The second picture cannot be read: said so, and replacing it does nothing.
+    PupuLayout::Box box = editor.Geometry(dialog);
+    editor.Click(box.x + Band::Next().CenterX(), box.y + Band::Next().CenterY());
+    unsigned long message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
+    ASSERT_NE(message, 0u) << editor.Stderr();
+    closeMessage(message);
+    ASSERT_TRUE(importSource());
+    replace();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(fs::is_empty(folder + "images"));
+    EXPECT_EQ(editor.Windows().WaitForTitle(kPictureMessage, 200), 0u);
+
+    // The first picture, with no folder to save its replacement in.
+    box = editor.Geometry(dialog);
+    editor.Click(box.x + Band::Previous().CenterX(), box.y + bandTop + Band::Previous().CenterY());
+    ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h < bandTop; }, 10000));
+    fs::remove_all(folder + "images");
+    WriteTextFile(folder + "images", "in the way");
+    ASSERT_TRUE(importSource());
+    replace();
+    message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
+    EXPECT_NE(message, 0u) << editor.Stderr();
+    if (message)
+        closeMessage(message);
+    EXPECT_EQ(ReadTextFile(folder + "images"), "in the way");
+    // The page still shows its own picture.
+    box = editor.Geometry(dialog);
+    editor.Click(box.x + Band::Close().CenterX(), box.y + Band::Close().CenterY());
+    std::string code = PageCodeOnClipboard(editor, main);
+    EXPECT_NE(code.find("src=\"pics/p1.jpg\""), std::string::npos) << code;
+    EXPECT_EQ(code.find("/photo/"), std::string::npos) << code;
+}
+
+// The first template is loaded a second time two seconds on, but never over edits: a word
+// typed into the page in the design view right after it opened stays.
+TEST(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0;font:16px sans-serif'><div>Hello</div></body></html>");
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("designerpower"));
+    auto opened = std::chrono::steady_clock::now();
+    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    PupuLayout::Box design = PupuLayout::ViewButton(1);
+    std::string at = std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9);
+    std::system(("DISPLAY=" + editor.Display() + " xdotool mousemove " + std::to_string(main.x + design.CenterX()) +
+                 " " + std::to_string(main.y + design.CenterY()) + " click 1 sleep 0.6 mousemove " + at +
+                 " click 1 key End type ' kept'").c_str());
+    auto typed = std::chrono::steady_clock::now() - opened;
+    long typedMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(typed).count());
+    std::fprintf(stderr, "typed %ld ms after opening\n", typedMs);
+    // Typing that ends after the second load's moment proves nothing about it.
+    if (typedMs > 1900)
+        GTEST_SKIP() << "the page took too long to be typed into: " << typedMs << " ms";
+    std::this_thread::sleep_until(opened + std::chrono::milliseconds(3500));
+
+    editor.Click(main.x + area.CenterX(), main.y + area.y + area.h - 20);
+    editor.Keys(editor.Window(), "key ctrl+s");
+    unsigned long save = editor.Windows().WaitForTitle("另存为", 10000);
+    ASSERT_NE(save, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string saved = editor.Root() + "/saved.htm";
+    editor.Keys(save, "key ctrl+a");
+    editor.Keys(save, "type --delay 20 '" + saved + "'");
+    editor.Keys(save, "key Return");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
+    EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved);
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// A template file written by an independent script opens with its picture shown from the
+// file's own folder; saved again unchanged ("保存模板" in designer mode) it has the same bytes.
+TEST(PupuProgram, OpensAnIndependentTemplateFileAndSavesTheSameBytes)
+{
+    Editor editor;
+    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+    std::string folder = editor.Root() + "/My Shop/";
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+    std::string fixture = folder + "Shop.pqt";
+    ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " page '" + fixture + "'").c_str()), 0);
+    EXPECT_EQ(RunCommand("xxd -l 5 -p '" + fixture + "'"), "0100000006\n");   // one record, then "x1.htm"
+    PupuLayout::Box main = editor.Geometry(editor.Window());
+    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+    ASSERT_TRUE(editor.Send("designerpower"));
+    ASSERT_TRUE(editor.Send("open|" + fixture));
+    EXPECT_TRUE(WaitFor([&] { return IsRed(editor.PixelAt(main.x + 100, main.y + area.y + 50)); }, 15000))
+        << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));   // the scan and the second load
+
+    PupuLayout::Box saveButton = PupuLayout::SaveButton(main.w);
+    editor.Click(main.x + saveButton.CenterX(), main.y + saveButton.CenterY());
+    unsigned long save = editor.Windows().WaitForTitle("保存", 10000);
+    ASSERT_NE(save, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string saved = editor.Root() + "/saved.pqt";
+    editor.Keys(save, "key ctrl+a");
+    editor.Keys(save, "type --delay 20 '" + saved + "'");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    editor.Keys(save, "key Return");
+    // A completion list the chooser may show takes the first Return.
+    if (!WaitFor([&] { return fs::exists(saved); }, 3000) && editor.Windows().WaitForTitle("保存", 100))
+        editor.Keys(save, "key Return");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
+    EXPECT_EQ(RunCommand("cmp '" + fixture + "' '" + saved + "' 2>&1"), "")
+        << RunCommand("xxd '" + saved + "' | head -40");
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
