@@ -108,23 +108,33 @@ Design& TheDesign()
     return d;
 }
 
+// The view of the design at a zoom in percent, centred as the picture view places it.
+struct Screen {
+    CompositorDoc doc;
+    CompositorView view;
+    explicit Screen(int percent)
+    {
+        Design& d = TheDesign();
+        const float zoom = float(percent) / 100.0f;
+        d.image.SetShowZoom(zoom);
+        doc.pImage = &d.image;
+        doc.fZoom = zoom;
+        view.client = SIZE{kClientWidth, kClientHeight};
+        const long shown = long(kSide * zoom);
+        view.total = SIZE{LONG(shown), LONG(shown)};
+        view.rcImage = RECT{0, 0, LONG(shown), LONG(shown)};
+        if (shown < kClientWidth)
+            OffsetRectBy(view.rcImage, (kClientWidth - shown) / 2, 0);
+        if (shown > kClientHeight)
+            view.scroll = POINT{0, LONG((shown - kClientHeight) / 2)};
+    }
+};
+
 void BM_ScreenFrame(benchmark::State& state)
 {
-    Design& d = TheDesign();
-    const float zoom = float(state.range(0)) / 100.0f;
-    d.image.SetShowZoom(zoom);
-    CompositorDoc doc;
-    doc.pImage = &d.image;
-    doc.fZoom = zoom;
-    CompositorView view;
-    view.client = SIZE{kClientWidth, kClientHeight};
-    const long shown = long(kSide * zoom);
-    view.total = SIZE{LONG(shown), LONG(shown)};
-    view.rcImage = RECT{0, 0, LONG(shown), LONG(shown)};
-    if (shown < kClientWidth)
-        OffsetRectBy(view.rcImage, (kClientWidth - shown) / 2, 0);
-    if (shown > kClientHeight)
-        view.scroll = POINT{0, LONG((shown - kClientHeight) / 2)};
+    Screen screen(int(state.range(0)));
+    CompositorDoc& doc = screen.doc;
+    CompositorView& view = screen.view;
     GdiCanvas canvas(kClientWidth, kClientHeight);
     for (auto _ : state) {
         CLayerCompositor(doc, view).DrawLayers(canvas, DrawLayersArgs{});
@@ -200,12 +210,37 @@ bool Dump(const std::string& folder)
     return true;
 }
 
+// The bytes of the screen frames at zoom 1, 0.5 and 0.3 and of the flattened design, one file
+// each, so that two builds can be checked for the same pixels.
+bool Frames(const std::string& folder)
+{
+    for (int percent : {100, 50, 30}) {
+        Screen screen(percent);
+        GdiCanvas canvas(kClientWidth, kClientHeight);
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, DrawLayersArgs{});
+        FILE* f = std::fopen((folder + "/frame" + std::to_string(percent) + ".raw").c_str(), "wb");
+        if (!f)
+            return false;
+        std::fwrite(canvas.GetBits(), size_t(canvas.GetStride()), size_t(canvas.GetHeight()), f);
+        std::fclose(f);
+    }
+    TheDesign().image.SetShowZoom(1.0);
+    CompositorDoc doc;
+    doc.pImage = &TheDesign().image;
+    CompositorView view;
+    PxImage flat;
+    CLayerCompositor(doc, view).FlattenToImage(&flat, false, 1.0, -1);
+    return flat.Save((folder + "/flat.bmp").c_str(), PXIMAGE_FORMAT_BMP);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--dump") == 0)
         return Dump(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--frames") == 0)
+        return Frames(argv[2]) ? 0 : 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
