@@ -144,6 +144,41 @@ void BM_ScreenFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ScreenFrame)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A frame after the selected layer (the twelfth of twenty) moved by a pixel: the view keeps
+// the frame under that layer from the last frame and redraws the layer and those above it.
+constexpr long kMovedLayer = 11;
+
+void MoveLayer(PxImage& image, int dx)
+{
+    PxImage* layer = image.GetLayer(kMovedLayer);
+    int l = 0, t = 0;
+    layer->GetLeftTop(l, t);
+    layer->SetLeftTop(l + dx, t, 0, 0);
+}
+
+void BM_MoveFrame(benchmark::State& state)
+{
+    Screen screen(int(state.range(0)));
+    PxImage& image = TheDesign().image;
+    image.SetSelLayerID(kMovedLayer);
+    GdiCanvas canvas(kClientWidth, kClientHeight);
+    CCompositorBase base;
+    DrawLayersArgs args;
+    args.base = &base;
+    CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, args);
+    args.movedLayer = kMovedLayer;
+    int dx = 1;
+    for (auto _ : state) {
+        MoveLayer(image, dx);
+        dx = -dx;
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, args);
+        benchmark::DoNotOptimize(canvas.GetBits());
+    }
+    image.SetSelLayerID(0);
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MoveFrame)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Flatten(benchmark::State& state)
 {
     Design& d = TheDesign();
@@ -223,6 +258,27 @@ bool Frames(const std::string& folder)
             return false;
         std::fwrite(canvas.GetBits(), size_t(canvas.GetStride()), size_t(canvas.GetHeight()), f);
         std::fclose(f);
+    }
+    // A moved layer over the kept frame gives the same bytes as the whole frame drawn anew.
+    for (int percent : {100, 50}) {
+        Screen screen(percent);
+        PxImage& image = TheDesign().image;
+        image.SetSelLayerID(kMovedLayer);
+        GdiCanvas kept(kClientWidth, kClientHeight), whole(kClientWidth, kClientHeight);
+        CCompositorBase base;
+        DrawLayersArgs args;
+        args.base = &base;
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(kept, args);
+        MoveLayer(image, 7);
+        args.movedLayer = kMovedLayer;
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(kept, args);
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(whole, DrawLayersArgs{});
+        MoveLayer(image, -7);
+        image.SetSelLayerID(0);
+        if (std::memcmp(kept.GetBits(), whole.GetBits(), size_t(kept.GetStride()) * size_t(kept.GetHeight())) != 0) {
+            std::fprintf(stderr, "the moved frame at zoom %d%% differs from the whole frame\n", percent);
+            return false;
+        }
     }
     TheDesign().image.SetShowZoom(1.0);
     CompositorDoc doc;
