@@ -238,7 +238,13 @@ void CLayerCompositor::DrawUnderLayers(GdiCanvas& dc, const RECT& shown, double 
                                        const DrawLayersArgs& args)
 {
     PxImage* image = m_doc.pImage;
-    if (furniture)
+    // An opaque picture without a path covers every pixel of its rectangle that the clip
+    // lets through: the checkerboard would not show.
+    const PxImageInfo& info = image->GetInfo();
+    const bool pictureCovers = image->IsValid() && info.bEnabled && !image->IsTransparent() &&
+                               !image->AlphaIsValid() && !info.bAlphaPaletteEnabled &&
+                               image->GetPathPointCount() < 2;
+    if (furniture && !pictureCovers)
         FillChecker(dc, shown);
 
     if (image->IsValid()) {

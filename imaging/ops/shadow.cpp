@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,12 @@ long PxImage::DrawShadow(HDC hdc, long x, long y, long cx, long cy)
     const unsigned scale = unsigned(m_info.nAlphaMax) + 1;
     const COLORREF c = m_info.crYY;
     const BYTE colour[3] = {GetBValue(c), GetGValue(c), GetRValue(c)};
+    // The mask column of each box column, worked out once for all rows.
+    std::vector<long> columns(size_t(std::max(0L, box.Width())));
+    for (long j = 0; j < box.Width(); ++j) {
+        const long col = same ? box.left - x + j : long(std::floor(float(box.left - x + j) * fx));
+        columns[size_t(j)] = std::clamp(col, 0L, w2 - 1);
+    }
     pxdraw::PaintRows(*hdc, box, [&](long k, long j0, long j1, BYTE* out) {
         long row = same ? h2 + y - box.bottom + k
                         : long(std::floor(float(h2) - float(box.bottom - y - k) * fy));
@@ -129,10 +136,8 @@ long PxImage::DrawShadow(HDC hdc, long x, long y, long cx, long cy)
         const BYTE* mask = m_pYYMask + size_t(row) * size_t(w2);
         for (long j = j0; j < j1; ++j, out += 4) {
             out[3] = 255;
-            long col = same ? box.left - x + j : long(std::floor(float(box.left - x + j) * fx));
-            col = std::clamp(col, 0L, w2 - 1);
             // A transparency below 0 cannot make the shadow more than opaque.
-            long a = std::clamp(long(mask[col]) - transparency, 0L, 255L);
+            long a = std::clamp(long(mask[columns[size_t(j)]]) - transparency, 0L, 255L);
             a = long((unsigned(a) * scale) >> 8);
             if (a == 0)
                 continue;
