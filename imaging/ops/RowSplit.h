@@ -32,11 +32,14 @@ inline int UsableCores()
     return std::clamp(n, 1, 8);
 }
 
+// One worker for every kMinParallelWork bytes of work, up to the usable processors: waking a
+// thread costs more than a small share of work saves.
 inline int WorkerCount(long lines, long workPerLine)
 {
-    if (lines < 2 || lines * std::max(workPerLine, 1L) < kMinParallelWork)
+    const long work = lines * std::max(workPerLine, 1L);
+    if (lines < 2 || work < kMinParallelWork)
         return 1;
-    return int(std::min<long>(UsableCores(), lines));
+    return int(std::min<long>({long(UsableCores()), lines, work / kMinParallelWork + 1}));
 }
 
 // Threads kept for the life of the process, so that a loop run many times a second (a screen
@@ -57,16 +60,22 @@ public:
     {
         Job job{&help, helpers};
         if (helpers > 0 && !threads_.empty()) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(&job);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                queue_.push_back(&job);
+            }
+            if (size_t(helpers) >= threads_.size())
+                wake_.notify_all();
+            else
+                for (int i = 0; i < helpers; ++i)
+                    wake_.notify_one();
         }
-        if (helpers > 0)
-            wake_.notify_all();
         own();
         std::unique_lock<std::mutex> lock(mutex_);
         auto it = std::find(queue_.begin(), queue_.end(), &job);
         if (it != queue_.end())
             queue_.erase(it);
+        job.closed = true;
         done_.wait(lock, [&] { return job.left == job.joined; });
     }
 
@@ -76,6 +85,7 @@ private:
         int wanted;
         int joined = 0;
         int left = 0;
+        bool closed = false;   // taken off the queue: the caller waits for the last helper
     };
 
     explicit WorkerPool(int count)
@@ -101,8 +111,8 @@ private:
             lock.unlock();
             (*job->help)();
             lock.lock();
-            ++job->left;
-            done_.notify_all();
+            if (++job->left == job->joined && job->closed)
+                done_.notify_all();
         }
     }
 
