@@ -108,23 +108,33 @@ Design& TheDesign()
     return d;
 }
 
+// The view of the design at a zoom in percent, centred as the picture view places it.
+struct Screen {
+    CompositorDoc doc;
+    CompositorView view;
+    explicit Screen(int percent)
+    {
+        Design& d = TheDesign();
+        const float zoom = float(percent) / 100.0f;
+        d.image.SetShowZoom(zoom);
+        doc.pImage = &d.image;
+        doc.fZoom = zoom;
+        view.client = SIZE{kClientWidth, kClientHeight};
+        const long shown = long(kSide * zoom);
+        view.total = SIZE{LONG(shown), LONG(shown)};
+        view.rcImage = RECT{0, 0, LONG(shown), LONG(shown)};
+        if (shown < kClientWidth)
+            OffsetRectBy(view.rcImage, (kClientWidth - shown) / 2, 0);
+        if (shown > kClientHeight)
+            view.scroll = POINT{0, LONG((shown - kClientHeight) / 2)};
+    }
+};
+
 void BM_ScreenFrame(benchmark::State& state)
 {
-    Design& d = TheDesign();
-    const float zoom = float(state.range(0)) / 100.0f;
-    d.image.SetShowZoom(zoom);
-    CompositorDoc doc;
-    doc.pImage = &d.image;
-    doc.fZoom = zoom;
-    CompositorView view;
-    view.client = SIZE{kClientWidth, kClientHeight};
-    const long shown = long(kSide * zoom);
-    view.total = SIZE{LONG(shown), LONG(shown)};
-    view.rcImage = RECT{0, 0, LONG(shown), LONG(shown)};
-    if (shown < kClientWidth)
-        OffsetRectBy(view.rcImage, (kClientWidth - shown) / 2, 0);
-    if (shown > kClientHeight)
-        view.scroll = POINT{0, LONG((shown - kClientHeight) / 2)};
+    Screen screen(int(state.range(0)));
+    CompositorDoc& doc = screen.doc;
+    CompositorView& view = screen.view;
     GdiCanvas canvas(kClientWidth, kClientHeight);
     for (auto _ : state) {
         CLayerCompositor(doc, view).DrawLayers(canvas, DrawLayersArgs{});
@@ -133,6 +143,41 @@ void BM_ScreenFrame(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScreenFrame)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame after the selected layer (the twelfth of twenty) moved by a pixel: the view keeps
+// the frame under that layer from the last frame and redraws the layer and those above it.
+constexpr long kMovedLayer = 11;
+
+void MoveLayer(PxImage& image, int dx)
+{
+    PxImage* layer = image.GetLayer(kMovedLayer);
+    int l = 0, t = 0;
+    layer->GetLeftTop(l, t);
+    layer->SetLeftTop(l + dx, t, 0, 0);
+}
+
+void BM_MoveFrame(benchmark::State& state)
+{
+    Screen screen(int(state.range(0)));
+    PxImage& image = TheDesign().image;
+    image.SetSelLayerID(kMovedLayer);
+    GdiCanvas canvas(kClientWidth, kClientHeight);
+    CCompositorBase base;
+    DrawLayersArgs args;
+    args.base = &base;
+    CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, args);
+    args.movedLayer = kMovedLayer;
+    int dx = 1;
+    for (auto _ : state) {
+        MoveLayer(image, dx);
+        dx = -dx;
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, args);
+        benchmark::DoNotOptimize(canvas.GetBits());
+    }
+    image.SetSelLayerID(0);
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MoveFrame)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Flatten(benchmark::State& state)
 {
@@ -200,12 +245,58 @@ bool Dump(const std::string& folder)
     return true;
 }
 
+// The bytes of the screen frames at zoom 1, 0.5 and 0.3 and of the flattened design, one file
+// each, so that two builds can be checked for the same pixels.
+bool Frames(const std::string& folder)
+{
+    for (int percent : {100, 50, 30}) {
+        Screen screen(percent);
+        GdiCanvas canvas(kClientWidth, kClientHeight);
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, DrawLayersArgs{});
+        FILE* f = std::fopen((folder + "/frame" + std::to_string(percent) + ".raw").c_str(), "wb");
+        if (!f)
+            return false;
+        std::fwrite(canvas.GetBits(), size_t(canvas.GetStride()), size_t(canvas.GetHeight()), f);
+        std::fclose(f);
+    }
+    // A moved layer over the kept frame gives the same bytes as the whole frame drawn anew.
+    for (int percent : {100, 50}) {
+        Screen screen(percent);
+        PxImage& image = TheDesign().image;
+        image.SetSelLayerID(kMovedLayer);
+        GdiCanvas kept(kClientWidth, kClientHeight), whole(kClientWidth, kClientHeight);
+        CCompositorBase base;
+        DrawLayersArgs args;
+        args.base = &base;
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(kept, args);
+        MoveLayer(image, 7);
+        args.movedLayer = kMovedLayer;
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(kept, args);
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(whole, DrawLayersArgs{});
+        MoveLayer(image, -7);
+        image.SetSelLayerID(0);
+        if (std::memcmp(kept.GetBits(), whole.GetBits(), size_t(kept.GetStride()) * size_t(kept.GetHeight())) != 0) {
+            std::fprintf(stderr, "the moved frame at zoom %d%% differs from the whole frame\n", percent);
+            return false;
+        }
+    }
+    TheDesign().image.SetShowZoom(1.0);
+    CompositorDoc doc;
+    doc.pImage = &TheDesign().image;
+    CompositorView view;
+    PxImage flat;
+    CLayerCompositor(doc, view).FlattenToImage(&flat, false, 1.0, -1);
+    return flat.Save((folder + "/flat.bmp").c_str(), PXIMAGE_FORMAT_BMP);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--dump") == 0)
         return Dump(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--frames") == 0)
+        return Frames(argv[2]) ? 0 : 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

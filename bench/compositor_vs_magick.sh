@@ -2,7 +2,8 @@
 # Times ImageMagick compositing the layers of the compositor benchmark's 2000 x 2000 design
 # (picture, layers with alpha, shadows, frame corners; the text layer has no counterpart) into
 # one picture held in memory, and prints its median time beside our compositor's time per
-# frame at zoom 1 and 0.5 and per flattening, and each screen frame over a 60 Hz frame.
+# frame at zoom 1 and 0.5, per frame after a layer moved (drawn from the frame kept under it) and
+# per flattening, and each screen frame over a 60 Hz frame.
 #
 #   bench/compositor_vs_magick.sh [BUILD_DIR] [RUNS]
 #
@@ -52,6 +53,8 @@ magick=$(echo "$times" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } EN
         printf "%-28s %12s\n", "composite of 20 layers", "ms"
         printf "%-28s %12.1f\n", "ours, screen at zoom 1", t["BM_ScreenFrame/100/real_time"]
         printf "%-28s %12.1f\n", "ours, screen at zoom 0.5", t["BM_ScreenFrame/50/real_time"]
+        printf "%-28s %12.1f\n", "ours, moved layer, zoom 1", t["BM_MoveFrame/100/real_time"]
+        printf "%-28s %12.1f\n", "ours, moved layer, zoom 0.5", t["BM_MoveFrame/50/real_time"]
         printf "%-28s %12.1f\n", "ours, flattened 2000x2000", t["BM_Flatten/real_time"]
         printf "%-28s %12.1f\n", "ImageMagick, 2000x2000", magick
         if (magick > 0)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -117,6 +118,42 @@ void SetCairoColour(cairo_t* cr, COLORREF c)
 
 }  // namespace
 
+CCompositorBase::CCompositorBase() = default;
+CCompositorBase::~CCompositorBase() = default;
+
+std::array<long long, 24> CLayerCompositor::BaseKey(const GdiCanvas& dc, long layer) const
+{
+    const PxImage* image = m_doc.pImage;
+    const RECT& r = m_view.rcImage;
+    float zoom = m_doc.fZoom;
+    int zoomBits = 0;
+    std::memcpy(&zoomBits, &zoom, sizeof zoomBits);
+    return {reinterpret_cast<long long>(image),
+            reinterpret_cast<long long>(image->GetLayer(layer)),
+            layer,
+            image->GetNumLayers(),
+            zoomBits,
+            m_doc.bSmoothDisplay,
+            m_doc.bCommitBusy,
+            m_doc.nToolMode,
+            m_doc.bShowOutline,
+            m_doc.bShowFaceGuide,
+            m_doc.nOutlinePoints,
+            r.left,
+            r.top,
+            r.right,
+            r.bottom,
+            m_view.scroll.x,
+            m_view.scroll.y,
+            m_view.client.cx,
+            m_view.client.cy,
+            dc.GetWidth(),
+            dc.GetHeight(),
+            dc.GetOrigin().x,
+            dc.GetOrigin().y,
+            reinterpret_cast<long long>(m_view.pTemplateLogo)};
+}
+
 int CLayerCompositor::ClosedCardinalToBezier(const POINT* p, int n, double tension, double* out)
 {
     // A cardinal spline segment from p[i] to p[i+1] is the Bezier curve whose inner control
@@ -160,7 +197,54 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
     const RECT shown = Offset(picture, m_dcOffset.x, m_dcOffset.y);
 
     const bool furniture = screen && !args.plain;
-    if (furniture)
+    // The kept frame under the selected layer: on the plain screen road, outside the text
+    // tool (whose text blocks place the selection as they are drawn).
+    CCompositorBase* base = furniture && !args.clip && m_doc.nToolMode != kToolText ? args.base : nullptr;
+    const long keepUnder = base ? image->GetSelLayerID() : -1;
+    const bool keeping = keepUnder >= 0 && keepUnder < image->GetNumLayers();
+    long firstLayer = 0;
+    if (base && args.movedLayer >= 0 && args.movedLayer == base->m_layer && base->m_canvas &&
+        base->m_key == BaseKey(dc, base->m_layer)) {
+        std::memcpy(dc.GetBits(), base->m_canvas->GetBits(), size_t(dc.GetStride()) * size_t(dc.GetHeight()));
+        dc.MarkDirty();
+        firstLayer = base->m_layer;
+    } else {
+        if (base)
+            base->Forget();
+        DrawUnderLayers(dc, shown, zoom, placement, furniture, args);
+    }
+    for (long i = firstLayer; i < image->GetNumLayers(); ++i) {
+        if (keeping && i == keepUnder && firstLayer == 0)
+            KeepBase(dc, *base, i);
+        DrawLayer(dc, image->GetLayer(i), int(i), picture, zoom, args);
+    }
+
+    if (!args.unzoomed && !args.plain)
+        FrameRect(dc, shown, RGB(0, 0, 0));
+    if (furniture) {
+        RECT client{0, 0, m_view.client.cx, m_view.client.cy};
+        // The grey surround: the client area less the picture.
+        FillOpaque(dc, RECT{client.left, client.top, client.right, shown.top}, kSurroundColour);
+        FillOpaque(dc, RECT{client.left, shown.bottom, client.right, client.bottom}, kSurroundColour);
+        FillOpaque(dc, RECT{client.left, std::max(client.top, shown.top), shown.left,
+                            std::min(client.bottom, shown.bottom)}, kSurroundColour);
+        FillOpaque(dc, RECT{shown.right, std::max(client.top, shown.top), client.right,
+                            std::min(client.bottom, shown.bottom)}, kSurroundColour);
+        DrawSelectionFurniture(dc, shown);
+    }
+}
+
+void CLayerCompositor::DrawUnderLayers(GdiCanvas& dc, const RECT& shown, double zoom, bool placement, bool furniture,
+                                       const DrawLayersArgs& args)
+{
+    PxImage* image = m_doc.pImage;
+    // An opaque picture without a path covers every pixel of its rectangle that the clip
+    // lets through: the checkerboard would not show.
+    const PxImageInfo& info = image->GetInfo();
+    const bool pictureCovers = image->IsValid() && info.bEnabled && !image->IsTransparent() &&
+                               !image->AlphaIsValid() && !info.bAlphaPaletteEnabled &&
+                               image->GetPathPointCount() < 2;
+    if (furniture && !pictureCovers)
         FillChecker(dc, shown);
 
     if (image->IsValid()) {
@@ -186,23 +270,20 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
         if (m_doc.bShowFaceGuide)
             DrawFaceGuide(dc, shown, zoom);
     }
+}
 
-    for (long i = 0; i < image->GetNumLayers(); ++i)
-        DrawLayer(dc, image->GetLayer(i), int(i), picture, zoom, args);
-
-    if (!args.unzoomed && !args.plain)
-        FrameRect(dc, shown, RGB(0, 0, 0));
-    if (furniture) {
-        RECT client{0, 0, m_view.client.cx, m_view.client.cy};
-        // The grey surround: the client area less the picture.
-        FillOpaque(dc, RECT{client.left, client.top, client.right, shown.top}, kSurroundColour);
-        FillOpaque(dc, RECT{client.left, shown.bottom, client.right, client.bottom}, kSurroundColour);
-        FillOpaque(dc, RECT{client.left, std::max(client.top, shown.top), shown.left,
-                            std::min(client.bottom, shown.bottom)}, kSurroundColour);
-        FillOpaque(dc, RECT{shown.right, std::max(client.top, shown.top), client.right,
-                            std::min(client.bottom, shown.bottom)}, kSurroundColour);
-        DrawSelectionFurniture(dc, shown);
+void CLayerCompositor::KeepBase(GdiCanvas& dc, CCompositorBase& base, long layer)
+{
+    if (!base.m_canvas || base.m_canvas->GetWidth() != dc.GetWidth() || base.m_canvas->GetHeight() != dc.GetHeight())
+        base.m_canvas = std::make_unique<GdiCanvas>(dc.GetWidth(), dc.GetHeight());
+    if (!base.m_canvas->IsValid() || base.m_canvas->GetStride() != dc.GetStride()) {
+        base.Forget();
+        return;
     }
+    std::memcpy(base.m_canvas->GetBits(), dc.GetBits(), size_t(dc.GetStride()) * size_t(dc.GetHeight()));
+    base.m_canvas->MarkDirty();
+    base.m_layer = layer;
+    base.m_key = BaseKey(dc, layer);
 }
 
 void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const RECT& picture, double zoom,

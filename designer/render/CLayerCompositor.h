@@ -6,6 +6,9 @@
 
 #include "WinTypes.h"
 
+#include <array>
+#include <memory>
+
 class GdiCanvas;
 class PxImage;
 
@@ -45,6 +48,23 @@ struct CompositorView {
     PxImage* pTemplateLogo = nullptr;   // shown inside placeholder shapes
 };
 
+// A screen frame composed up to the selected layer (everything under it), kept by the view from
+// one frame to the next so that moving that layer redraws only the layer and what lies above.
+// It is used only when the caller vouches that nothing else changed since the frame that kept
+// it, and when the view's geometry and settings are still those it was drawn with.
+class CCompositorBase {
+public:
+    CCompositorBase();
+    ~CCompositorBase();
+    void Forget() { m_layer = -1; }
+
+private:
+    friend class CLayerCompositor;
+    std::unique_ptr<GdiCanvas> m_canvas;
+    long m_layer = -1;                  // the layer the kept frame stops under; -1: none kept
+    std::array<long long, 24> m_key{};  // what the kept frame was drawn with
+};
+
 struct DrawLayersArgs {
     bool unzoomed = false;              // zoom 1 from the origin, no zoom-dependent furniture
     double scale = 1.0;                 // placement mode only
@@ -52,6 +72,8 @@ struct DrawLayersArgs {
     int mode = -1;                      // 1: placement mode
     RECT* clip = nullptr;               // handed to every picture drawing
     bool plain = false;                 // no checkerboard, curve, guide, frame line or handles
+    CCompositorBase* base = nullptr;    // screen road: keeps the frame under the selected layer
+    long movedLayer = -1;               // only this layer changed since the frame that kept base
 };
 
 // Colours of the view's furniture.
@@ -97,6 +119,11 @@ private:
     void DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const RECT& picture, double zoom,
                    const DrawLayersArgs& args);
     void DrawSelectionFurniture(GdiCanvas& dc, const RECT& picture);
+    // The checkerboard, the picture with its frame and the guides: what lies under the layers.
+    void DrawUnderLayers(GdiCanvas& dc, const RECT& shown, double zoom, bool placement, bool furniture,
+                         const DrawLayersArgs& args);
+    void KeepBase(GdiCanvas& dc, CCompositorBase& base, long layer);
+    std::array<long long, 24> BaseKey(const GdiCanvas& dc, long layer) const;
 
     const CompositorDoc& m_doc;
     CompositorView& m_view;

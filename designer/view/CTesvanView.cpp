@@ -360,6 +360,7 @@ void CTesvanView::OnSize()
 void CTesvanView::Redraw()
 {
     m_bDirty = true;
+    m_nMovedLayer = -1;
     if (m_pCanvas)
         m_pCanvas->Refresh(false);
 }
@@ -729,6 +730,7 @@ bool CTesvanView::ComposeFrame()
     CTesvanDoc* doc = GetDocument();
     if (!doc || !doc->m_pImage) {
         m_frame->Clear(kSurroundColour);
+        m_base.Forget();
         m_bDirty = false;
         return true;
     }
@@ -741,9 +743,19 @@ bool CTesvanView::ComposeFrame()
     GetImageRect(&m_rcImage, doc, true);
     CompositorDoc scene = SceneOfDocument();
     CompositorView view = SceneOfView();
-    CLayerCompositor(scene, view).DrawLayers(*m_frame, DrawLayersArgs{});
+    DrawLayersArgs args;
+    args.base = &m_base;
+    args.movedLayer = m_nMovedLayer;
+    CLayerCompositor(scene, view).DrawLayers(*m_frame, args);
+    m_nMovedLayer = -1;
     m_bDirty = false;
     return true;
+}
+
+void CTesvanView::NoteSelectedLayerMoved(bool frameWasCurrent)
+{
+    PxImage* image = GetImage();
+    m_nMovedLayer = frameWasCurrent && image ? image->GetSelLayerID() : -1;
 }
 
 bool CTesvanView::SnapshotComposed(const RECT& client, PxImage& out)

@@ -420,6 +420,14 @@ private:
     std::unique_ptr<GdiCanvas> m_frame;
     std::unique_ptr<GdiCanvas> m_screen;
     bool m_bDirty = true;
+    // The frame under the selected layer, kept so that moving that layer redraws only it and
+    // what lies above; m_nMovedLayer names the one layer that alone changed since the last
+    // frame (-1: anything may have changed).
+    CCompositorBase m_base;
+    long m_nMovedLayer = -1;
+    // After a move of the selected layer: when the frame showed everything else as it stands
+    // (frameWasCurrent), the next frame starts from the kept one.
+    void NoteSelectedLayerMoved(bool frameWasCurrent);
     // The scroll sizes: the picture's size at the zoom; 0 x 0 until the first update.
     SIZE m_totalSize = {};
     // What the drag's information box shows; empty when none.

@@ -143,6 +143,7 @@ void CTesvanView::PostFrameCommand(int number)
 
 void CTesvanView::NudgeSelection(int key, bool shift)
 {
+    const bool frameWasCurrent = !m_bDirty;
     CTesvanDoc* doc = GetDocument();
     RECT& sel = m_tracker.m_rect;
     if (IsRectEmptyArea(sel)) {
@@ -213,6 +214,9 @@ void CTesvanView::NudgeSelection(int key, bool shift)
         layer->SetLeftTop(x, y, info.nShowWidth, info.nShowHeight);
         doc->TimeOperation(1);
         sel = NormalizedRect(n);
+        OnUpdate(nullptr, nullptr);
+        NoteSelectedLayerMoved(frameWasCurrent);
+        return;
     } else {
         const RECT old = sel;
         sel = NormalizedRect(n);
@@ -512,9 +516,14 @@ void CTesvanView::OnLButtonUp(wxMouseEvent& event)
     } else if (m_bTextDrag) {
         TextRelease(changed);
     } else if (m_bTracking) {
-        if (changed && CanEdit())
+        if (changed && CanEdit()) {
+            const bool frameWasCurrent = !m_bDirty;
             ApplySelectionToLayer(handle);
-        else if (!changed)
+            Redraw();
+            NoteSelectedLayerMoved(frameWasCurrent);
+            return;
+        }
+        if (!changed)
             m_bTracking = 0;
     }
     Redraw();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GdiCanvas.h"
+#include "RowSplit.h"
 #include "WinTypes.h"
 
 #include <algorithm>
@@ -61,6 +62,24 @@ private:
     size_t rowSize_;
     std::unique_ptr<BYTE[]> bits_;
 };
+
+// Draws onto the canvas itself what a Dib24 of the box read, changed and written back would
+// leave there, with the rows split over the cores: row(k, j0, j1, pixels) is called for each
+// run [j0, j1) of the clip on box row k (0 is the bottom row, as in the DIB) and must set every
+// pixel's blue, green and red and make it opaque, as the write-back does.
+template <class Row>
+void PaintRows(GdiCanvas& dc, const PaintBox& box, Row&& row)
+{
+    if (box.IsEmpty() || !dc.GetBits())
+        return;
+    rowsplit::ForBlocks(box.Height(), box.Width() * 4, rowsplit::Fields{}, [&](long k0, long k1) {
+        for (long k = k0; k < k1; ++k)
+            dc.ForClipRuns(box.bottom - 1 - k, box.left, box.right, [&](long x0, long x1, uint8_t* pixels) {
+                row(k, x0 - box.left, x1 - box.left, pixels);
+            });
+    });
+    dc.MarkDirty();
+}
 
 // Which source pixel a DIB pixel (j, k) of the paint box shows, for a picture of w x h drawn
 // at (x, y) with size (cx, cy): a direct mapping at natural size, else single-precision

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -28,12 +32,95 @@ inline int UsableCores()
     return std::clamp(n, 1, 8);
 }
 
+// One worker for every kMinParallelWork bytes of work, up to the usable processors: waking a
+// thread costs more than a small share of work saves.
 inline int WorkerCount(long lines, long workPerLine)
 {
-    if (lines < 2 || lines * std::max(workPerLine, 1L) < kMinParallelWork)
+    const long work = lines * std::max(workPerLine, 1L);
+    if (lines < 2 || work < kMinParallelWork)
         return 1;
-    return int(std::min<long>(UsableCores(), lines));
+    return int(std::min<long>({long(UsableCores()), lines, work / kMinParallelWork + 1}));
 }
+
+// Threads kept for the life of the process, so that a loop run many times a second (a screen
+// frame) does not start threads each time. A job is offered to idle workers; the caller works
+// on it too and can finish it alone, so a loop nested inside a job never waits for a worker.
+class WorkerPool {
+public:
+    static WorkerPool& Get()
+    {
+        // Never destroyed: its threads wait on it until the process ends.
+        static WorkerPool* pool = new WorkerPool(UsableCores() - 1);
+        return *pool;
+    }
+
+    // Runs own() on the calling thread while up to `helpers` idle workers run help(); returns
+    // when own() and every help() that started are done.
+    void Run(int helpers, const std::function<void()>& help, const std::function<void()>& own)
+    {
+        Job job{&help, helpers};
+        if (helpers > 0 && !threads_.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                queue_.push_back(&job);
+            }
+            if (size_t(helpers) >= threads_.size())
+                wake_.notify_all();
+            else
+                for (int i = 0; i < helpers; ++i)
+                    wake_.notify_one();
+        }
+        own();
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto it = std::find(queue_.begin(), queue_.end(), &job);
+        if (it != queue_.end())
+            queue_.erase(it);
+        job.closed = true;
+        done_.wait(lock, [&] { return job.left == job.joined; });
+    }
+
+private:
+    struct Job {
+        const std::function<void()>* help;
+        int wanted;
+        int joined = 0;
+        int left = 0;
+        bool closed = false;   // taken off the queue: the caller waits for the last helper
+    };
+
+    explicit WorkerPool(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            try {
+                threads_.emplace_back([this] { Work(); });
+                threads_.back().detach();
+            } catch (...) {
+                break;   // fewer workers: callers do the rest themselves
+            }
+        }
+    }
+
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return !queue_.empty(); });
+            Job* job = queue_.front();
+            if (++job->joined == job->wanted)
+                queue_.pop_front();
+            lock.unlock();
+            (*job->help)();
+            lock.lock();
+            if (++job->left == job->joined && job->closed)
+                done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<Job*> queue_;
+    std::vector<std::thread> threads_;
+};
 
 // Calls body(y0, y1) on consecutive blocks of the lines [first, last); on one thread every block
 // is one line. Only the calling thread reports progress (lines handed out so far, scaled to
@@ -78,18 +165,7 @@ bool ForBlocks(long first, long last, long workPerLine, Body&& body, Progress&& 
             body(y0, std::min(last, y0 + chunk));
         }
     };
-    std::vector<std::thread> pool;
-    pool.reserve(size_t(workers - 1));
-    for (int i = 1; i < workers; ++i) {
-        try {
-            pool.emplace_back(run, false);
-        } catch (...) {
-            break;   // fewer threads: the caller's thread still does all that is left
-        }
-    }
-    run(true);
-    for (auto& t : pool)
-        t.join();
+    WorkerPool::Get().Run(workers - 1, [&] { run(false); }, [&] { run(true); });
     return !stop.load();
 }
 

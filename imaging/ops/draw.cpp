@@ -123,17 +123,35 @@ SourceMap::SourceMap(const PaintBox& box, long x, long y, long cx, long cy, long
 void DrawOpaque(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, bool smooth, bool areaAverage)
 {
     const long w = long(img.GetWidth()), h = long(img.GetHeight());
-    if (cx == w && cy == h) {
+    const bool indexed = img.IsIndexed();
+    const bool trueColour = !indexed && img.GetBpp() == 24;
+    if (cx == w && cy == h && !trueColour) {
         RGBQUAD* pal = img.GetPalette();
         dc.SetDIBitsToDevice(x, y, img.GetHeader(), pal, int(img.GetNumColors()), img.GetBits());
         return;
     }
     PaintBox box = MakePaintBox(dc, x, y, cx, cy);
+    SourceMap map(box, x, y, cx, cy, w, h);
+    if (trueColour && (map.Same() || !smooth)) {
+        // Pixel for pixel or nearest source pixel: straight onto the canvas.
+        std::vector<long> columns(static_cast<size_t>(std::max(0L, box.Width())));
+        for (long j = 0; j < box.Width(); ++j)
+            columns[size_t(j)] = map.Sx(j);
+        PaintRows(dc, box, [&](long k, long j0, long j1, BYTE* out) {
+            const BYTE* row = img.GetBits(DWORD(map.Sy(k)));
+            for (long j = j0; j < j1; ++j, out += 4) {
+                const BYTE* c = row + 3 * columns[size_t(j)];
+                out[0] = c[0];
+                out[1] = c[1];
+                out[2] = c[2];
+                out[3] = 255;
+            }
+        });
+        return;
+    }
     Dib24 dib(box);
     if (!dib.IsValid())
         return;
-    SourceMap map(box, x, y, cx, cy, w, h);
-    const bool indexed = img.IsIndexed();
     const bool area = areaAverage && map.Fx() > 1 && map.Fy() > 1;
     for (long k = 0; k < box.Height(); ++k) {
         BYTE* out = dib.Row(k);

@@ -48,10 +48,8 @@ bool RegionOfShape(const std::vector<POINT>& p, int type, long corner, GdiRegion
 void DrawBlended(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, bool smooth)
 {
     pxdraw::PaintBox box = pxdraw::MakePaintBox(dc, x, y, cx, cy);
-    pxdraw::Dib24 dib(box);
-    if (!dib.IsValid())
+    if (box.IsEmpty())
         return;
-    dib.ReadFrom(dc);
     const long w = long(img.GetWidth()), h = long(img.GetHeight());
     const PxImageInfo& info = img.GetInfo();
     const BYTE* alpha = img.AlphaGetPointer();
@@ -70,12 +68,12 @@ void DrawBlended(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, 
         std::vector<long> columns(static_cast<size_t>(box.Width()));
         for (long j = 0; j < box.Width(); ++j)
             columns[size_t(j)] = map.Sx(j);
-        for (long k = 0; k < box.Height(); ++k) {
+        pxdraw::PaintRows(dc, box, [&](long k, long j0, long j1, BYTE* out) {
             const long sy = map.Sy(k);
             const BYTE* row = img.GetBits(DWORD(sy));
             const BYTE* alphaRow = alpha ? alpha + size_t(sy) * size_t(w) : nullptr;
-            BYTE* out = dib.Row(k);
-            for (long j = 0; j < box.Width(); ++j, out += 3) {
+            for (long j = j0; j < j1; ++j, out += 4) {
+                out[3] = 255;
                 const long sx = columns[size_t(j)];
                 long a = alphaRow ? std::max(0L, long(alphaRow[sx]) - layerAlpha) : 255;
                 a = long((unsigned(a) * scale) >> 8);
@@ -92,10 +90,13 @@ void DrawBlended(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, 
                     out[2] = BYTE((c[2] * a + out[2] * (255 - a)) >> 8);
                 }
             }
-        }
-        dib.WriteTo(dc);
+        });
         return;
     }
+    pxdraw::Dib24 dib(box);
+    if (!dib.IsValid())
+        return;
+    dib.ReadFrom(dc);
     for (long k = 0; k < box.Height(); ++k) {
         const long sy = map.Sy(k);
         const BYTE* row = img.GetBits(DWORD(sy));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -115,10 +116,6 @@ long PxImage::DrawShadow(HDC hdc, long x, long y, long cx, long cy)
     if (cy < 0)
         cy = h2;
     pxdraw::PaintBox box = pxdraw::MakePaintBox(*hdc, x, y, cx, cy);
-    pxdraw::Dib24 dib(box);
-    if (!dib.IsValid())
-        return 1;
-    dib.ReadFrom(*hdc);
 
     const bool same = cx == w2 && cy == h2;
     const float fx = float(w2) / float(cx), fy = float(h2) / float(cy);
@@ -126,25 +123,28 @@ long PxImage::DrawShadow(HDC hdc, long x, long y, long cx, long cy)
     const unsigned scale = unsigned(m_info.nAlphaMax) + 1;
     const COLORREF c = m_info.crYY;
     const BYTE colour[3] = {GetBValue(c), GetGValue(c), GetRValue(c)};
-    for (long k = 0; k < box.Height(); ++k) {
+    // The mask column of each box column, worked out once for all rows.
+    std::vector<long> columns(size_t(std::max(0L, box.Width())));
+    for (long j = 0; j < box.Width(); ++j) {
+        const long col = same ? box.left - x + j : long(std::floor(float(box.left - x + j) * fx));
+        columns[size_t(j)] = std::clamp(col, 0L, w2 - 1);
+    }
+    pxdraw::PaintRows(*hdc, box, [&](long k, long j0, long j1, BYTE* out) {
         long row = same ? h2 + y - box.bottom + k
                         : long(std::floor(float(h2) - float(box.bottom - y - k) * fy));
         row = std::clamp(row, 0L, h2 - 1);
         const BYTE* mask = m_pYYMask + size_t(row) * size_t(w2);
-        BYTE* out = dib.Row(k);
-        for (long j = 0; j < box.Width(); ++j, out += 3) {
-            long col = same ? box.left - x + j : long(std::floor(float(box.left - x + j) * fx));
-            col = std::clamp(col, 0L, w2 - 1);
+        for (long j = j0; j < j1; ++j, out += 4) {
+            out[3] = 255;
             // A transparency below 0 cannot make the shadow more than opaque.
-            long a = std::clamp(long(mask[col]) - transparency, 0L, 255L);
+            long a = std::clamp(long(mask[columns[size_t(j)]]) - transparency, 0L, 255L);
             a = long((unsigned(a) * scale) >> 8);
             if (a == 0)
                 continue;
             for (int ch = 0; ch < 3; ++ch)
                 out[ch] = a == 255 ? colour[ch] : BYTE((out[ch] * (255 - a) + colour[ch] * a) >> 8);
         }
-    }
-    dib.WriteTo(*hdc);
+    });
     return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -79,6 +80,31 @@ public:
     // Palette indices at or beyond paletteCount show black.
     bool SetDIBitsToDevice(long x, long y, const BITMAPINFOHEADER& header, const RGBQUAD* palette,
                            int paletteCount, const uint8_t* bits);
+
+    // Writing pixels directly: calls run(x0, x1, pixels) for each run [x0, x1) of the clip on
+    // logical row y inside [left, right), pixels pointing at x0's device pixel. Rows may be
+    // written from several threads at once; take GetBits() before and MarkDirty() after.
+    template <class Run>
+    void ForClipRuns(long y, long left, long right, Run&& run)
+    {
+        const long dy = y + origin_.y;
+        const GdiRegion::Span* s = clip_.RowBegin(dy);
+        const GdiRegion::Span* e = clip_.RowEnd(dy);
+        if (!s || !data_)
+            return;
+        uint8_t* row = data_ + size_t(dy) * size_t(stride_);
+        for (; s != e; ++s) {
+            const long first = std::max<long>(s->left - origin_.x, left);
+            const long last = std::min<long>(s->right - origin_.x, right);
+            if (first < last)
+                run(first, last, row + 4 * (first + origin_.x));
+        }
+    }
+    void MarkDirty()
+    {
+        if (surface_)
+            cairo_surface_mark_dirty(surface_);
+    }
 
     // Cairo drawing: the context is translated by the origin and clipped to the clip region.
     void Paint(const std::function<void(cairo_t*)>& draw);

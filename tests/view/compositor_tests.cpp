@@ -313,6 +313,52 @@ TEST(TextBlock, EmptyLinesVanishAndTheSizeIsSet)
     EXPECT_LT(two.cy, 3 * one.cy - 4);
 }
 
+// A moved layer drawn over the frame kept under it gives the bytes of a whole new frame; a
+// kept frame of other geometry, or of another layer, is not used.
+TEST(ScreenRoad, KeptFrameUnderTheMovedLayer)
+{
+    Screen s;
+    for (int i = 0; i < 3; ++i) {
+        PxImage* layer = AddLayer(s.design, 30, 20, i + 1, 10 + 20 * i, 5 + 10 * i);
+        layer->AlphaCreate(180);
+        if (i == 1)
+            layer->CreateShadow(2, 20, 3, 3, RGB(0, 0, 90));
+    }
+    s.design.SetSelLayerID(1);
+    s.selection = RECT{72, 62, 102, 82};
+    CCompositorBase base;
+    GdiCanvas whole(200, 150);
+    auto frame = [&](GdiCanvas& canvas, long moved) {
+        DrawLayersArgs args;
+        args.base = &base;
+        args.movedLayer = moved;
+        CLayerCompositor(s.doc, s.view).DrawLayers(canvas, args);
+        CLayerCompositor(s.doc, s.view).DrawLayers(whole, DrawLayersArgs{});
+        return std::memcmp(canvas.GetBits(), whole.GetBits(), size_t(canvas.GetStride()) * 150) == 0;
+    };
+    auto move = [&](long index, int dx, int dy) {
+        int l = 0, t = 0;
+        s.design.GetLayer(index)->GetLeftTop(l, t);
+        s.design.GetLayer(index)->SetLeftTop(l + dx, t + dy, 0, 0);
+    };
+    EXPECT_TRUE(frame(s.canvas, -1));   // keeps the frame under layer 1
+    move(1, 7, -3);
+    EXPECT_TRUE(frame(s.canvas, 1));
+    move(1, -20, 9);
+    EXPECT_TRUE(frame(s.canvas, 1));
+    // Scrolled: the kept frame no longer fits and the whole frame is drawn.
+    s.view.scroll = POINT{4, 2};
+    move(1, 3, 3);
+    EXPECT_TRUE(frame(s.canvas, 1));
+    // Another layer than the kept one moved: drawn whole, too.
+    move(0, 5, 5);
+    EXPECT_TRUE(frame(s.canvas, 0));
+    // That whole frame kept its own frame under layer 1: a fresh canvas drawn from it matches.
+    GdiCanvas fresh(200, 150);
+    move(1, 1, 0);
+    EXPECT_TRUE(frame(fresh, 1));
+}
+
 TEST(Curve, ClosedCardinalBezier)
 {
     const POINT square[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};

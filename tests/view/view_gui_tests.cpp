@@ -126,6 +126,10 @@ TEST(ViewGui, PicksDragsAndNudgesALayer)
     EXPECT_TRUE(Near(At(shot, image.left + 60, image.top + 70), kBackground));   // where it was
     // The tracker's handles frame the selection (the top-left one, outside the rectangle).
     EXPECT_TRUE(Near(At(shot, image.left + 92 - 3, image.top + 94 - 3), RGB(0, 0, 0), 30));
+    // The frames after the moves start from the frame kept under the layer: a whole redraw
+    // shows the same.
+    o.view->Redraw();
+    EXPECT_EQ(Screenshot(o.view).px, shot.px);
 
     // While a job holds the picture the keys edit nothing.
     o.doc->m_jobMutex.lock();
