@@ -112,6 +112,15 @@ ImageJobParams* LongRotation()
     return p;
 }
 
+// A PNG of Picture(w, h, red) in the temporary folder.
+std::string PictureFile(const char* name, long w, long h, BYTE red)
+{
+    const std::string path = codectest::TempPath(name);
+    std::unique_ptr<PxImage> picture(Picture(w, h, red));
+    EXPECT_TRUE(picture->Save(path.c_str(), PXIMAGE_FORMAT_PNG)) << path;
+    return path;
+}
+
 // The placing job's values: the file, its format, the place, a new top layer, the fit box.
 ImageJobParams* PlaceParams(const std::string& path, int format, int left = 0, int top = 0, int boxWidth = 0,
                             int boxHeight = 0)
@@ -357,9 +366,7 @@ TEST_F(JobFixture, CommitWaitsForTheJobLock)
 
 TEST_F(JobFixture, FrameLayerJobMakesOneWithOneUndoStep)
 {
-    std::string path = codectest::TempPath("frame.png");
-    std::unique_ptr<PxImage> frame(Picture(30, 20, 77));
-    ASSERT_TRUE(frame->Save(path.c_str(), PXIMAGE_FORMAT_PNG));
+    const std::string path = PictureFile("frame.png", 30, 20, 77);
     AddLayer(10, 10, 1);
     auto* params = new ImageJobParams;
     params->strText = path;
@@ -445,9 +452,7 @@ TEST_F(JobFixture, PlacingIntoAFitBoxGetsTheDefaultFrame)
 {
     host.frame.reset(new PxImage);
     host.frame->ResizeHeader(10, 10);
-    std::string path = codectest::TempPath("square.png");
-    std::unique_ptr<PxImage> square(Picture(40, 20, 5));
-    ASSERT_TRUE(square->Save(path.c_str(), PXIMAGE_FORMAT_PNG));
+    const std::string path = PictureFile("square.png", 40, 20, 5);
     auto* params = PlaceParams(path, PXIMAGE_FORMAT_PNG, 0, 0, 20, 20);
     RunAndWait(JOB_PLACE_PICTURE, params);
     PxImage* layer = doc.m_pImage->GetLayer(0);
@@ -477,9 +482,7 @@ TEST_F(JobFixture, APlacedPictureKeepsEveryAttributeThroughTheLayeredFile)
         host.frame->GetLayer(-1)->SetLeftTop(i * 3, i, 0, 0);
     }
     host.frame->SetFrameKind(PXFRAME_GEOMETRY);
-    std::string path = codectest::TempPath("placed.png");
-    std::unique_ptr<PxImage> photo(Picture(300, 200, 90));
-    ASSERT_TRUE(photo->Save(path.c_str(), PXIMAGE_FORMAT_PNG));
+    const std::string path = PictureFile("placed.png", 300, 200, 90);
     auto* params = PlaceParams(path, PXIMAGE_FORMAT_PNG, 40, 30, 720, 540);
     RunAndWait(JOB_PLACE_PICTURE, params);
     ASSERT_EQ(doc.m_pImage->GetNumLayers(), 1);
@@ -595,9 +598,7 @@ TEST_F(JobFixture, PlacingWithoutWhatItNeeds)
     }
 
     // Without the default photo frame a picture in a fit box is fitted and stays unframed.
-    std::string path = codectest::TempPath("unframed.png");
-    std::unique_ptr<PxImage> square(Picture(40, 20, 5));
-    ASSERT_TRUE(square->Save(path.c_str(), PXIMAGE_FORMAT_PNG));
+    const std::string path = PictureFile("unframed.png", 40, 20, 5);
     auto* params = PlaceParams(path, PXIMAGE_FORMAT_PNG, 0, 0, 20, 20);
     RunAndWait(JOB_PLACE_PICTURE, params);
     ASSERT_EQ(doc.m_pImage->GetNumLayers(), 1);

@@ -328,6 +328,17 @@ def shadow(des, res, folder, picture):
 
 # ---- Inserted picture through a layered file ----
 
+def settled_shot_with(des, res, colour, what):
+    """The screen once the colour shows and the view has settled; None, checked as failed,
+    when it does not show."""
+    shown = des.wait(lambda: Shot(des).find(colour), 10)
+    res.check(shown is not None, what)
+    if shown is None:
+        return None
+    time.sleep(0.5)
+    return Shot(des)
+
+
 def insert_and_reopen(des, res, folder):
     """插入图像 fits a picture into the canvas and dresses it in the default photo frame; the
     design saved as .tvc and opened again shows the picture at the same place and size, framed."""
@@ -338,12 +349,9 @@ def insert_and_reopen(des, res, folder):
     activate_menu(des, "图层(L)", "插入图像")
     res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
     focus_dialog_and_type(des, photo)
-    placed = des.wait(lambda: Shot(des).find(BLUE), 10)
-    res.check(placed is not None, "the inserted picture shows")
-    if placed is None:
+    before = settled_shot_with(des, res, BLUE, "the inserted picture shows")
+    if before is None:
         return
-    time.sleep(0.5)
-    before = Shot(des)
     box = before.find(BLUE, step=1)
     x0, y0, x1, y1 = box
     # The frame's border lies just outside the picture: neither the canvas' white nor blue.
@@ -356,12 +364,9 @@ def insert_and_reopen(des, res, folder):
 
     if not save_layered_and_reopen(des, res, os.path.join(folder, "inserted.tvc")):
         return
-    again = des.wait(lambda: Shot(des).find(BLUE), 10)
-    res.check(again is not None, "the reopened design shows the picture")
-    if again is None:
+    after = settled_shot_with(des, res, BLUE, "the reopened design shows the picture")
+    if after is None:
         return
-    time.sleep(0.5)
-    after = Shot(des)
     res.check(after.find(BLUE, step=1) == box, f"same place and size: {box} then {after.find(BLUE, step=1)}")
     kept = [after.pixel(x, y) for x, y in ring]
     res.check(kept == framed, f"the photo frame came back: {framed} then {kept}")
