@@ -295,8 +295,8 @@ void CPictureDoc::OnCrop()
         OpenLayerForAdjust(TOOL_CROP))
         return;
     RECT r = view->GetImageRect();
-    long dx = (r.right - r.left) / 4;
-    long dy = (r.bottom - r.top) / 4;
+    LONG dx = (r.right - r.left) / 4;
+    LONG dy = (r.bottom - r.top) / 4;
     view->SetSelectionRect(Normalized(RECT{r.left + dx, r.top + dy, r.right - dx, r.bottom - dy}));
     m_nToolMode = TOOL_CROP;
     UpdateViews(0);
@@ -426,7 +426,7 @@ void CPictureDoc::InitCropSelection()
     if (!view)
         return;
     RECT r = view->GetImageRect();
-    long d = (r.bottom - r.top) / 10;
+    LONG d = (r.bottom - r.top) / 10;
     view->SetSelectionRect(Normalized(RECT{r.left + d, r.top + d, r.right - d, r.bottom - d}));
 }
 

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -452,7 +453,13 @@ bool CPictureDoc::SaveLayeredDocument(const std::string& path)
     CTvcObject tvc;
     tvc.m_pImage = m_pImage;
     std::string error;
-    bool ok = SerializeToFile(path, tvc, &error);
+    bool ok;
+    {
+        // Save As stays open while a job runs: the file is written from the picture as the job
+        // leaves it, never from a layer it is still placing or filling.
+        std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+        ok = SerializeToFile(path, tvc, &error);
+    }
     TimeOperation(1);
     if (!ok) {
         DocShell()->MessageBox(error);

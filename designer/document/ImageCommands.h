@@ -17,12 +17,13 @@ enum ImageCommandId : int {
     CMD_CONTRAST_DOWN = 32900,
 };
 
-// Job ids of the starters that the job machinery does not name itself.
+// Job ids of the starters that the job machinery does not name itself; a command's own job
+// has the command's number.
 enum ImageStarterJob : int {
     JOB_COLORIZE = 32761,
-    JOB_COLOR_ADJUST = 32808,
-    JOB_BRIGHTNESS = 32809,
-    JOB_CONTRAST = 32811,
+    JOB_COLOR_ADJUST = CMD_COLOR_ADJUST,
+    JOB_BRIGHTNESS = CMD_BRIGHTEN,
+    JOB_CONTRAST = CMD_CONTRAST_UP,
     JOB_SATURATION = 32858,
     JOB_SOFT_SKIN = 32859,
     JOB_AUTO_COLOR = 32892,

@@ -21,7 +21,7 @@ struct JobRun {
     bool repeat = false;
     // Set by an operation that could not change the target: why (the library's text). The
     // worker then takes back the job's undo step and the document stays as it was.
-    std::string failure;
+    std::string failure{};
 
     ImageJobParams* Params() const { return job->pParams; }
     // Points the job at another layer (its progress is what the host shows).

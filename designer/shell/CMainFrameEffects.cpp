@@ -57,6 +57,38 @@ void EnsurePreviewBackup(CTesvanDoc* doc)
         doc->SavePreviewBackup();
 }
 
+// The sliders of the effect dialogs: the value each one keeps and the preview its move starts.
+enum class SliderPreview { SoftLight, SoftSkin, SoftFocus, ColourReveal };
+
+struct EffectSlider {
+    int control;
+    int CMainFrame::*value;
+    SliderPreview preview;
+};
+
+constexpr EffectSlider kEffectSliders[] = {
+    {IDC_SOFTLIGHT_STRENGTH, &CMainFrame::m_nEffectValue1, SliderPreview::SoftLight},
+    {IDC_SOFTLIGHT_OPACITY, &CMainFrame::m_nEffectValue2, SliderPreview::SoftLight},
+    {IDC_SOFTLIGHT_HIGHLIGHT, &CMainFrame::m_nEffectValue3, SliderPreview::SoftLight},
+    {IDC_SOFTSKIN_STRENGTH, &CMainFrame::m_nEffectValue1, SliderPreview::SoftSkin},
+    {IDC_SOFTSKIN_TOLERANCE, &CMainFrame::m_nEffectValue2, SliderPreview::SoftSkin},
+    {IDC_SOFTSKIN_HIGHLIGHT, &CMainFrame::m_nEffectValue3, SliderPreview::SoftSkin},
+    {IDC_SOFTFOCUS_BLUR, &CMainFrame::m_nEffectValue1, SliderPreview::SoftFocus},
+    {IDC_SOFTFOCUS_RADIUS, &CMainFrame::m_nEffectValue2, SliderPreview::SoftFocus},
+    {IDC_SOFTFOCUS_FEATHER, &CMainFrame::m_nEffectValue3, SliderPreview::SoftFocus},
+    {IDC_REVEAL_HUE, &CMainFrame::m_nEffectValue1, SliderPreview::ColourReveal},
+    {IDC_REVEAL_RADIUS, &CMainFrame::m_nEffectValue2, SliderPreview::ColourReveal},
+    {IDC_REVEAL_FEATHER, &CMainFrame::m_nEffectValue3, SliderPreview::ColourReveal},
+};
+
+const EffectSlider* EffectSliderOf(int control)
+{
+    for (const EffectSlider& slider : kEffectSliders)
+        if (slider.control == control)
+            return &slider;
+    return nullptr;
+}
+
 }  // namespace
 
 void CMainFrame::BindEffectHub()
@@ -357,58 +389,38 @@ void CMainFrame::OnSliderMoved(CUserMessageEvent& event)
 {
     const int control = int(event.m_wParam);
     const int v = int(event.m_lParam);
-    const int cx = m_ptEffectCentre.x, cy = m_ptEffectCentre.y;
-    switch (control) {
-    case IDC_QUICKFIX_SLIDER:
+    if (control == IDC_QUICKFIX_SLIDER) {
         if (m_nQuickFixKind >= 0)
             if (CTesvanDoc* doc = GetActiveDoc()) {
                 EnsurePreviewBackup(doc);
                 StartQuickFixJob(doc, m_nQuickFixKind, v, PHASE_PREVIEW);
             }
         return;
-    case IDC_SOFTLIGHT_STRENGTH: case IDC_SOFTSKIN_STRENGTH: m_nEffectValue1 = v; break;
-    case IDC_SOFTLIGHT_OPACITY: case IDC_SOFTSKIN_TOLERANCE: m_nEffectValue2 = v; break;
-    case IDC_SOFTLIGHT_HIGHLIGHT: case IDC_SOFTSKIN_HIGHLIGHT: m_nEffectValue3 = v; break;
-    case IDC_SOFTFOCUS_BLUR:
-        m_nEffectValue1 = v;
-        if (CTesvanDoc* doc = GetActiveDoc())
-            doc->StartSoftFocusJob(cx, cy, v, 0, 0, 5, PHASE_PREVIEW);
-        return;
-    case IDC_SOFTFOCUS_RADIUS:
-        m_nEffectValue2 = v;
-        if (CTesvanDoc* doc = GetActiveDoc())
-            doc->StartSoftFocusJob(cx, cy, 0, v, m_nEffectValue3, 6, PHASE_PREVIEW);
-        return;
-    case IDC_SOFTFOCUS_FEATHER:
-        m_nEffectValue3 = v;
-        if (CTesvanDoc* doc = GetActiveDoc())
-            doc->StartSoftFocusJob(cx, cy, 0, m_nEffectValue2, v, 6, PHASE_PREVIEW);
-        return;
-    case IDC_REVEAL_HUE:
-        m_nEffectValue1 = v;
-        if (CTesvanDoc* doc = GetActiveDoc())
-            doc->StartColorRevealJob(cx, cy, v, 0, 0, 5, PHASE_PREVIEW);
-        return;
-    case IDC_REVEAL_RADIUS:
-        m_nEffectValue2 = v;
-        if (CTesvanDoc* doc = GetActiveDoc())
-            doc->StartColorRevealJob(cx, cy, 0, v, m_nEffectValue3, 6, PHASE_PREVIEW);
-        return;
-    case IDC_REVEAL_FEATHER:
-        m_nEffectValue3 = v;
-        if (CTesvanDoc* doc = GetActiveDoc())
-            doc->StartColorRevealJob(cx, cy, 0, m_nEffectValue2, v, 6, PHASE_PREVIEW);
-        return;
-    default:
-        return;
     }
+    const EffectSlider* slider = EffectSliderOf(control);
+    if (!slider)
+        return;
+    this->*slider->value = v;
     CTesvanDoc* doc = GetActiveDoc();
     if (!doc)
         return;
-    if (control == IDC_SOFTLIGHT_STRENGTH || control == IDC_SOFTLIGHT_OPACITY || control == IDC_SOFTLIGHT_HIGHLIGHT) {
+    switch (slider->preview) {
+    case SliderPreview::SoftLight:
         EnsurePreviewBackup(doc);
         doc->StartSoftLightJob(m_nEffectValue1, m_nEffectValue2, m_nEffectValue3, PHASE_PREVIEW);
         return;
+    case SliderPreview::SoftFocus:
+    case SliderPreview::ColourReveal: {
+        // The strength redraws the picture step; radius and softness redraw the mask step.
+        const bool mask = slider->value != &CMainFrame::m_nEffectValue1;
+        auto start = slider->preview == SliderPreview::SoftFocus ? &CPictureDoc::StartSoftFocusJob
+                                                                 : &CPictureDoc::StartColorRevealJob;
+        (doc->*start)(m_ptEffectCentre.x, m_ptEffectCentre.y, mask ? 0 : m_nEffectValue1,
+                      mask ? m_nEffectValue2 : 0, mask ? m_nEffectValue3 : 0, mask ? 6 : 5, PHASE_PREVIEW);
+        return;
+    }
+    case SliderPreview::SoftSkin:
+        break;
     }
     {
         std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);

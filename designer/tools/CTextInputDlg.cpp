@@ -393,9 +393,9 @@ void CTextInputDlg::InstallHooks()
         v.text = m_strText;
         v.faceName = m_strFaceName;
         v.size = m_nSize;
-        v.bold = IsBold();
-        v.underline = IsUnderline();
-        v.italic = IsItalic();
+        v.bold = IsToggled(IDC_BOLD);
+        v.underline = IsToggled(IDC_UNDERLINE);
+        v.italic = IsToggled(IDC_ITALIC);
         v.spacing = m_nSpacing;
         v.colour = m_crText;
         v.lineHeight = m_nLeading;
@@ -450,19 +450,9 @@ PxImage* CTextInputDlg::BoundLayer() const
     return m_pLayer;
 }
 
-bool CTextInputDlg::IsBold() const
+bool CTextInputDlg::IsToggled(int id) const
 {
-    return m_toggles.at(IDC_BOLD)->GetValue();
-}
-
-bool CTextInputDlg::IsUnderline() const
-{
-    return m_toggles.at(IDC_UNDERLINE)->GetValue();
-}
-
-bool CTextInputDlg::IsItalic() const
-{
-    return m_toggles.at(IDC_ITALIC)->GetValue();
+    return m_toggles.at(id)->GetValue();
 }
 
 void CTextInputDlg::ShowForLayer(CTesvanView* view, PxImage* layer)
@@ -657,9 +647,9 @@ void CTextInputDlg::OnStyle(wxCommandEvent& event)
         return;
     LOGFONTA& font = layer.Text().lfont;
     switch (event.GetId()) {
-    case IDC_BOLD: font.lfWeight = IsBold() ? 700 : 100; break;
-    case IDC_UNDERLINE: font.lfUnderline = IsUnderline() ? 1 : 0; break;
-    case IDC_ITALIC: font.lfItalic = IsItalic() ? 1 : 0; break;
+    case IDC_BOLD: font.lfWeight = IsToggled(IDC_BOLD) ? 700 : 100; break;
+    case IDC_UNDERLINE: font.lfUnderline = IsToggled(IDC_UNDERLINE) ? 1 : 0; break;
+    case IDC_ITALIC: font.lfItalic = IsToggled(IDC_ITALIC) ? 1 : 0; break;
     }
     RedrawView();
 }
@@ -736,9 +726,9 @@ void CTextInputDlg::OnSaveWatermark(wxCommandEvent&)
     mark.text = m_strText;
     mark.faceName = m_strFaceName;
     mark.height = m_nSize;
-    mark.bold = IsBold();
-    mark.underline = IsUnderline();
-    mark.italic = IsItalic();
+    mark.bold = IsToggled(IDC_BOLD);
+    mark.underline = IsToggled(IDC_UNDERLINE);
+    mark.italic = IsToggled(IDC_ITALIC);
     mark.spacing = m_nSpacing;
     mark.rotation = -m_nRotation;
     mark.colour = m_crText;
@@ -763,28 +753,17 @@ void CTextInputDlg::OnAddWatermark(wxCommandEvent&)
 
 void CTextInputDlg::OnNextTextLayer()
 {
-    CTesvanView* view = BoundView();
-    PxImage* image = view ? view->GetImage() : nullptr;
-    if (!image)
-        return;
-    const long n = image->GetNumLayers();
-    long s = image->GetSelLayerID();
-    if (s < 0 || s >= n - 1)
-        s = -1;
-    for (long i = s + 1; i < n; ++i) {
-        PxImage* layer = image->GetLayer(i);
-        if (!IsTextLayer(layer))
-            continue;
-        view->m_tracker.m_rect = view->LayerClientRect(layer, false);
-        image->SetSelLayerID(i);
-        m_pLayer = layer;
-        LoadTextLayer();
-        view->OnUpdate(nullptr, nullptr);
-        return;
-    }
+    StepToTextLayer(+1);
 }
 
 void CTextInputDlg::OnPrevTextLayer()
+{
+    StepToTextLayer(-1);
+}
+
+// Selects the next text layer above (step +1) or below (step -1) the selected one; from no
+// selection, or past the last layer that way, the search starts at the far end.
+void CTextInputDlg::StepToTextLayer(int step)
 {
     CTesvanView* view = BoundView();
     PxImage* image = view ? view->GetImage() : nullptr;
@@ -792,8 +771,12 @@ void CTextInputDlg::OnPrevTextLayer()
         return;
     const long n = image->GetNumLayers();
     const long s = image->GetSelLayerID();
-    const long start = s <= 0 || s >= n ? n - 1 : s - 1;
-    for (long i = start; i >= 0; --i) {
+    long i;
+    if (step > 0)
+        i = s < 0 || s >= n - 1 ? 0 : s + 1;
+    else
+        i = s <= 0 || s >= n ? n - 1 : s - 1;
+    for (; i >= 0 && i < n; i += step) {
         PxImage* layer = image->GetLayer(i);
         if (!IsTextLayer(layer))
             continue;

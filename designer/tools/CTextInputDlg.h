@@ -89,9 +89,8 @@ public:
     COLORREF m_crBorder = RGB(0, 0, 255);
     COLORREF m_crShadow = RGB(0, 0, 0);
 
-    bool IsBold() const;
-    bool IsUnderline() const;
-    bool IsItalic() const;
+    // Whether the style or direction toggle button of the id is pressed.
+    bool IsToggled(int id) const;
 
 private:
     struct NumberField {
@@ -107,6 +106,8 @@ private:
     wxSizer* CreateEffectRows();
     wxSizer* CreateDirectionGrid();
     void FillFaceList();
+    // The next text layer above (+1) or below (-1) the selected one becomes the bound layer.
+    void StepToTextLayer(int step);
     void PlaceAtScreenEdge();
     void InstallHooks();
     void ShowOnTop();

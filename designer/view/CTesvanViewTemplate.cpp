@@ -149,7 +149,7 @@ void CTesvanView::PlayGifAt(PxImage* animation, int x, int y)
     // The animation may have been replaced or dropped since the job posted it.
     if (!doc || !animation || doc->m_pGifImage != animation || !s_panels.playGif)
         return;
-    const RECT client{x, y, x + long(animation->GetWidth()), y + long(animation->GetHeight())};
+    const RECT client{x, y, x + LONG(animation->GetWidth()), y + LONG(animation->GetHeight())};
     auto background = std::make_unique<PxImage>();
     if (!SnapshotComposed(client, *background))
         background.reset();

@@ -2,7 +2,7 @@
 // by real pointer events, and thumbnails handed over by workers with stale ones dropped.
 #include "CThumbnailGrid.h"
 #include "support/CodecTools.h"
-#include "support/WxOwnDisplay.h"
+#include "support/WxWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +14,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool g_ready = false;
-
-void Pump(std::chrono::milliseconds span)
-{
-    const auto end = std::chrono::steady_clock::now() + span;
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < end);
-}
-
-void Xdo(const std::string& args)
-{
-    ASSERT_TRUE(codectest::Shell("xdotool " + args)) << args;
-    Pump(150ms);
-}
+using namespace wxtest;
 
 std::string ScreenArgs(wxWindow* w, wxPoint client)
 {
@@ -175,15 +158,5 @@ TEST_F(GridWindow, WorkersHandOverThumbnailsAndStaleOnesAreDropped)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    std::unique_ptr<VirtualDisplay> display;
-    g_ready = StartToolkitOnOwnDisplay(display, 1024, 768, "grid_gui_tests");
-    if (g_ready)
-        wxTheApp->SetExitOnFrameDelete(false);
-    const int result = RUN_ALL_TESTS();
-    if (g_ready)
-        wxEntryCleanup();
-    return result;
+    return wxtest::RunWindowTests(argc, argv, "grid_gui_tests");
 }

@@ -5,7 +5,7 @@
 #include "CThumbnailGrid.h"
 #include "UserMessage.h"
 #include "support/CodecTools.h"
-#include "support/WxOwnDisplay.h"
+#include "support/WxWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace std::chrono_literals;
-
-bool g_ready = false;
-
-void Pump(std::chrono::milliseconds span)
-{
-    const auto end = std::chrono::steady_clock::now() + span;
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < end);
-}
+using wxtest::g_ready;
+using wxtest::Pump;
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
@@ -47,8 +37,7 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 
 void Xdo(const std::string& args)
 {
-    ASSERT_TRUE(codectest::Shell("xdotool " + args)) << args;
-    Pump(150ms);
+    wxtest::Xdo(args, 150ms);
 }
 
 TEST(ImportNames, ListingAndDisplayNames)
@@ -174,15 +163,5 @@ TEST_F(ImportWindow, ImportWithoutASelectionDoesNothing)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    std::unique_ptr<VirtualDisplay> display;
-    g_ready = StartToolkitOnOwnDisplay(display, 1024, 768, "import_gui_tests");
-    if (g_ready)
-        wxTheApp->SetExitOnFrameDelete(false);
-    const int result = RUN_ALL_TESTS();
-    if (g_ready)
-        wxEntryCleanup();
-    return result;
+    return wxtest::RunWindowTests(argc, argv, "import_gui_tests");
 }

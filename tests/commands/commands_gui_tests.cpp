@@ -12,7 +12,7 @@
 #include "PxImage.h"
 #include "SliderBoth.h"
 #include "support/CodecTools.h"
-#include "support/WxOwnDisplay.h"
+#include "support/WxWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using wxtest::Pump;
 
 struct Job {
     int id;
@@ -48,20 +49,9 @@ struct Recording : Base {
 
 wxFrame* g_frame = nullptr;
 
-void Pump(std::chrono::milliseconds span)
-{
-    const auto end = std::chrono::steady_clock::now() + span;
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < end);
-}
-
 void Xdo(const std::string& args)
 {
-    ASSERT_TRUE(codectest::Shell("xdotool " + args)) << args;
-    Pump(200ms);
+    wxtest::Xdo(args, 200ms);
 }
 
 PxImage* Picture(long w, long h)

@@ -11,7 +11,7 @@
 #include "PxImage.h"
 #include "support/CodecTools.h"
 #include "support/TempFolder.h"
-#include "support/WxOwnDisplay.h"
+#include "support/WxWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -33,18 +33,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool g_ready = false;
-
-void Pump(std::chrono::milliseconds span)
-{
-    const auto end = std::chrono::steady_clock::now() + span;
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < end);
-}
+using wxtest::g_ready;
+using wxtest::Pump;
 
 std::string Output(const std::string& command)
 {
@@ -343,8 +333,9 @@ TEST(CutoutAlphaSteps, GreyingTakesTheKeyTintOutOfSeeThroughPixels)
     for (const auto& c : cases) {
         const RGBQUAD pixel = picture->GetPixelColor(c.x, 5, false);
         EXPECT_EQ(pixel.rgbRed, c.red) << c.x;
-        if (c.green >= 0)
+        if (c.green >= 0) {
             EXPECT_EQ(pixel.rgbGreen, c.green) << c.x;
+        }
     }
     EXPECT_EQ(picture->AlphaGet(5, 5), 10) << "alpha stays";
 }
@@ -604,15 +595,5 @@ TEST(CutoutEditor, LineSamplesWidenTheRangesAndTheZoomToolFitsARectangle)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    std::unique_ptr<VirtualDisplay> display;
-    g_ready = StartToolkitOnOwnDisplay(display, 1024, 768, "cutout_gui_tests");
-    if (g_ready)
-        wxTheApp->SetExitOnFrameDelete(false);
-    const int result = RUN_ALL_TESTS();
-    if (g_ready)
-        wxEntryCleanup();
-    return result;
+    return wxtest::RunWindowTests(argc, argv, "cutout_gui_tests");
 }

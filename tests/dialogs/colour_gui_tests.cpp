@@ -7,7 +7,7 @@
 #include "CColorWellWnd.h"
 #include "ColorConversions.h"
 #include "support/CodecTools.h"
-#include "support/WxOwnDisplay.h"
+#include "support/WxWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,30 +23,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool g_ready = false;
-
-void Pump(std::chrono::milliseconds span)
-{
-    const auto end = std::chrono::steady_clock::now() + span;
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < end);
-}
-
-void Xdo(const std::string& args)
-{
-    ASSERT_TRUE(codectest::Shell("xdotool " + args)) << args;
-    Pump(120ms);
-}
-
-void MoveTo(wxWindow* w, int x, int y)
-{
-    wxPoint p = w->ClientToScreen(wxPoint(x, y));
-    Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-}
+using namespace wxtest;
 
 // Output lines of a Python program.
 std::vector<std::string> PythonLines(const std::string& program)
@@ -270,7 +247,7 @@ TEST(ColorTableDialog, DraggingInTheFieldMovesHueAndSaturationWithinTheirRanges)
     dlg.Move(40, 40);
     dlg.Show();
     Pump(300ms);
-    wxWindow* v = dlg.FindWindow(CColorTableDlg::IDC_MODE_R + CHANNEL_VALUE);
+    wxWindow* v = dlg.FindWindow(int(CColorTableDlg::IDC_MODE_R) + int(CHANNEL_VALUE));
     MoveTo(v, 6, v->GetSize().y / 2);
     Xdo("click 1");
     CColorSelectorWnd* field = dlg.GetField();
@@ -322,15 +299,5 @@ TEST(ColorTableDialog, DraggingInTheFieldMovesHueAndSaturationWithinTheirRanges)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    std::unique_ptr<VirtualDisplay> display;
-    g_ready = StartToolkitOnOwnDisplay(display, 1024, 768, "colour_gui_tests");
-    if (g_ready)
-        wxTheApp->SetExitOnFrameDelete(false);
-    const int result = RUN_ALL_TESTS();
-    if (g_ready)
-        wxEntryCleanup();
-    return result;
+    return wxtest::RunWindowTests(argc, argv, "colour_gui_tests");
 }

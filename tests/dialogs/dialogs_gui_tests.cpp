@@ -12,11 +12,9 @@
 #include "TvcObject.h"
 #include "document/TestShell.h"
 #include "support/CodecTools.h"
-#include "support/WxOwnDisplay.h"
+#include "support/WxWindowTest.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 #include <chrono>
 #include <cstdio>
@@ -32,30 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace std::chrono_literals;
-
-bool g_ready = false;
-
-void Pump(std::chrono::milliseconds span)
-{
-    const auto end = std::chrono::steady_clock::now() + span;
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < end);
-}
-
-void Xdo(const std::string& args)
-{
-    ASSERT_TRUE(codectest::Shell("xdotool " + args)) << args;
-    Pump(120ms);
-}
-
-void MoveTo(wxWindow* w, int x, int y)
-{
-    wxPoint p = w->ClientToScreen(wxPoint(x, y));
-    Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-}
+using namespace wxtest;
 
 // The JPEG quality ImageMagick reads from a file.
 int QualityOf(const std::string& path)
@@ -302,18 +277,6 @@ TEST(NewPicture, DefaultsMakeAWhitePictureNamedByTheRunningNumber)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    std::unique_ptr<VirtualDisplay> display;
-    g_ready = StartToolkitOnOwnDisplay(display, 1024, 768, "dialogs_gui_tests");
-    if (g_ready)
-        wxTheApp->SetExitOnFrameDelete(false);
-    const int result = RUN_ALL_TESTS();
-    // Once the file chooser has run, tearing down its display has been seen to bring a SIGTERM
-    // after every test passed; the results are in by then.
-    std::signal(SIGTERM, SIG_IGN);
-    if (g_ready)
-        wxEntryCleanup();
-    return result;
+    // The open dialog's tests run the file chooser.
+    return wxtest::RunWindowTests(argc, argv, "dialogs_gui_tests", wxtest::Teardown::IgnoreLateSigterm);
 }

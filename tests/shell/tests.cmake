@@ -61,7 +61,7 @@ foreach(part cut steps)
 endforeach()
 # The shared dialogs reached through the program's menus, keys and panel buttons.
 # The colourise result is checked by the effects' reference program.
-foreach(part new jpeg shadow adjust colorize frame job)
+foreach(part new jpeg shadow insert adjust colorize frame job)
     add_test(NAME DesignerGui.dialogs_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/dialogs_test.py ${CMAKE_BINARY_DIR}/bin
                      ${part} $<TARGET_FILE:effect_reference>)

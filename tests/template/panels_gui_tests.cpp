@@ -108,7 +108,7 @@ TEST(TemplatePanels, ADraggedPhotoLandsOnTheLowestPlaceholderUnderTheCursor)
     Pump(200ms);
     RECT image{};
     o.view->GetImageRect(&image, o.doc, true);
-    auto at = [&](long x, long y) { return POINT{image.left + x, image.top + y}; };
+    auto at = [&](LONG x, LONG y) { return POINT{image.left + x, image.top + y}; };
     RECT box{};
     // Both cover (250, 200): the lower index wins. A rectangle's ticks stand 3 pixels off.
     EXPECT_EQ(o.view->PlaceholderAt(at(250, 200), &box), first);

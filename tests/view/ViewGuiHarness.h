@@ -9,7 +9,7 @@
 #include "PxImage.h"
 #include "TvcObject.h"
 #include "support/CodecTools.h"
-#include "support/WxOwnDisplay.h"
+#include "support/WxWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -105,17 +105,8 @@ public:
 
 inline TestShell* g_shell = nullptr;
 inline wxDocManager* g_manager = nullptr;
-inline bool g_ready = false;
-
-inline void Pump(std::chrono::milliseconds span)
-{
-    const auto end = std::chrono::steady_clock::now() + span;
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < end);
-}
+using wxtest::g_ready;
+using wxtest::Pump;
 
 template <class Pred>
 inline bool PumpUntil(Pred pred, std::chrono::milliseconds limit = 20s)
@@ -131,8 +122,7 @@ inline bool PumpUntil(Pred pred, std::chrono::milliseconds limit = 20s)
 
 inline void Xdo(const std::string& args)
 {
-    ASSERT_TRUE(codectest::Shell("xdotool " + args)) << args;
-    Pump(150ms);
+    wxtest::Xdo(args, 150ms);
 }
 
 inline wxPoint ScreenOf(CTesvanView* view, long x, long y)

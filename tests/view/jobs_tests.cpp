@@ -5,6 +5,7 @@
 #include "CPictureDoc.h"
 #include "ImageJob.h"
 #include "PxImage.h"
+#include "TvcObject.h"
 #include "support/CodecTools.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <memory>
 #include <mutex>
@@ -107,6 +109,30 @@ ImageJobParams* LongRotation()
     p->p1 = 33300;
     p->p2 = 5;
     p->p3 = 2;
+    return p;
+}
+
+// A PNG of Picture(w, h, red) in the temporary folder.
+std::string PictureFile(const char* name, long w, long h, BYTE red)
+{
+    const std::string path = codectest::TempPath(name);
+    std::unique_ptr<PxImage> picture(Picture(w, h, red));
+    EXPECT_TRUE(picture->Save(path.c_str(), PXIMAGE_FORMAT_PNG)) << path;
+    return path;
+}
+
+// The placing job's values: the file, its format, the place, a new top layer, the fit box.
+ImageJobParams* PlaceParams(const std::string& path, int format, int left = 0, int top = 0, int boxWidth = 0,
+                            int boxHeight = 0)
+{
+    auto* p = new ImageJobParams;
+    p->strText = path;
+    p->p2 = format;
+    p->p3 = left;
+    p->p4 = top;
+    p->p5 = -1;
+    p->p7 = boxWidth;
+    p->p8 = boxHeight;
     return p;
 }
 
@@ -340,9 +366,7 @@ TEST_F(JobFixture, CommitWaitsForTheJobLock)
 
 TEST_F(JobFixture, FrameLayerJobMakesOneWithOneUndoStep)
 {
-    std::string path = codectest::TempPath("frame.png");
-    std::unique_ptr<PxImage> frame(Picture(30, 20, 77));
-    ASSERT_TRUE(frame->Save(path.c_str(), PXIMAGE_FORMAT_PNG));
+    const std::string path = PictureFile("frame.png", 30, 20, 77);
     AddLayer(10, 10, 1);
     auto* params = new ImageJobParams;
     params->strText = path;
@@ -410,12 +434,7 @@ TEST_F(JobFixture, PlacingALargeJpegScalesItInto800)
     doc.m_pImage = Picture(2000, 1500, 0);
     std::string path = codectest::TempPath("wide.jpg");
     ASSERT_TRUE(codectest::Shell("convert -size 1600x900 xc:'#3366cc' " + path));
-    auto* params = new ImageJobParams;
-    params->strText = path;
-    params->p2 = PXIMAGE_FORMAT_JPG;
-    params->p3 = 100;
-    params->p4 = 120;
-    params->p5 = -1;
+    auto* params = PlaceParams(path, PXIMAGE_FORMAT_JPG, 100, 120);
     RunAndWait(JOB_PLACE_PICTURE, params);
     ASSERT_EQ(doc.m_pImage->GetNumLayers(), 1);
     PxImage* layer = doc.m_pImage->GetLayer(0);
@@ -433,15 +452,8 @@ TEST_F(JobFixture, PlacingIntoAFitBoxGetsTheDefaultFrame)
 {
     host.frame.reset(new PxImage);
     host.frame->ResizeHeader(10, 10);
-    std::string path = codectest::TempPath("square.png");
-    std::unique_ptr<PxImage> square(Picture(40, 20, 5));
-    ASSERT_TRUE(square->Save(path.c_str(), PXIMAGE_FORMAT_PNG));
-    auto* params = new ImageJobParams;
-    params->strText = path;
-    params->p2 = PXIMAGE_FORMAT_PNG;
-    params->p5 = -1;
-    params->p7 = 20;
-    params->p8 = 20;
+    const std::string path = PictureFile("square.png", 40, 20, 5);
+    auto* params = PlaceParams(path, PXIMAGE_FORMAT_PNG, 0, 0, 20, 20);
     RunAndWait(JOB_PLACE_PICTURE, params);
     PxImage* layer = doc.m_pImage->GetLayer(0);
     EXPECT_EQ(layer->GetInfo().nShowWidth, 20);    // fitted: 40 x 20 into 20 x 20
@@ -452,6 +464,121 @@ TEST_F(JobFixture, PlacingIntoAFitBoxGetsTheDefaultFrame)
     EXPECT_EQ(layer->GetFrameKind(), PXFRAME_ATTACHED);
     EXPECT_NE(layer->GetSubImage(), nullptr);
     EXPECT_EQ(layer->GetFrameOutside(), 1);
+}
+
+// A picture placed as the insert command places it, then dressed as a user dresses it, keeps
+// every layer attribute through the layered file: the file is what the document saves and opens.
+TEST_F(JobFixture, APlacedPictureKeepsEveryAttributeThroughTheLayeredFile)
+{
+    delete doc.m_pImage;
+    doc.m_pImage = Picture(800, 600, 0);
+    doc.SetZoom(0.5f);
+    host.frame.reset(new PxImage);
+    host.frame->ResizeHeader(32, 32);
+    for (int i = 0; i < 8; ++i) {
+        host.frame->LayerCreate(-1);
+        std::unique_ptr<PxImage> piece(Picture(4 + i, 4, BYTE(30 * i)));
+        host.frame->GetLayer(-1)->Copy(*piece);
+        host.frame->GetLayer(-1)->SetLeftTop(i * 3, i, 0, 0);
+    }
+    host.frame->SetFrameKind(PXFRAME_GEOMETRY);
+    const std::string path = PictureFile("placed.png", 300, 200, 90);
+    auto* params = PlaceParams(path, PXIMAGE_FORMAT_PNG, 40, 30, 720, 540);
+    RunAndWait(JOB_PLACE_PICTURE, params);
+    ASSERT_EQ(doc.m_pImage->GetNumLayers(), 1);
+    PxImage* layer = doc.m_pImage->GetLayer(0);
+    ASSERT_EQ(layer->GetFrameKind(), PXFRAME_ATTACHED);
+    // What the layer commands add later: transparency, a shadow (it needs alpha), a clip path
+    // and a text block; and a frame layer on the picture.
+    layer->SetImageAlpha(70);
+    layer->AlphaCreate(255);
+    layer->AlphaSet(0, 0, 0);
+    ASSERT_TRUE(layer->CreateShadow(4, 80, 6, 3, 0x102030));
+    POINT clip[3] = {{1, 1}, {200, 2}, {90, 150}};
+    layer->SetPathPoints(clip, 3);
+    layer->SetPathType(PXPATH_POLYGON);
+    layer->SetCornerRadius(6);
+    std::strcpy(layer->GetTextInfo()->text, "相框");
+    doc.m_pImage->SetFrameLayer(0);
+
+    CTvcObject out;
+    out.m_pImage = doc.m_pImage;
+    TvcArchive stored;
+    ASSERT_TRUE(out.Serialize(stored)) << stored.GetLastError();
+    PxImage reopened;
+    CTvcObject in;
+    in.m_pImage = &reopened;
+    TvcArchive loading(stored.Buffer().data(), stored.Buffer().size());
+    ASSERT_TRUE(in.Serialize(loading)) << loading.GetLastError();
+    ASSERT_EQ(reopened.GetNumLayers(), 1);
+    EXPECT_EQ(reopened.GetFrameLayer(), 0);
+    const PxImage& a = *layer;
+    const PxImage& b = *reopened.GetLayer(0);
+    const struct {
+        const char* name;
+        double (*of)(const PxImage&);
+        double placed;   // what the job and the commands above set, so the row tests something
+    } rows[] = {
+        {"left", [](const PxImage& l) { return double(l.GetInfo().nLeft); }, 40},
+        {"top", [](const PxImage& l) { return double(l.GetInfo().nTop); }, 60},
+        {"display width", [](const PxImage& l) { return double(l.GetInfo().nShowWidth); }, 720},
+        {"display height", [](const PxImage& l) { return double(l.GetInfo().nShowHeight); }, 480},
+        {"pixel width", [](const PxImage& l) { return double(l.GetWidth()); }, 300},
+        {"zoom", [](const PxImage& l) { return l.GetShowZoom(); }, 0.5},
+        {"transparency", [](const PxImage& l) { return double(l.GetImageAlpha()); }, 70},
+        {"alpha", [](const PxImage& l) { return double(l.AlphaGet(0, 0)) + l.AlphaGet(1, 0); }, 255},
+        {"shadow on", [](const PxImage& l) { return double(l.GetInfo().bYYEnabled); }, 1},
+        {"shadow mask", [](const PxImage& l) { return double(l.YYMaskGetMargin()); }, 4},
+        {"shadow place", [](const PxImage& l) { return double(l.GetYYType() * 100 + l.GetYYPos()); }, 306},
+        {"shadow colour", [](const PxImage& l) { return double(l.GetYYColor()); }, 0x102030},
+        {"path points", [](const PxImage& l) { return double(l.GetPathPointCount()); }, 3},
+        {"path type", [](const PxImage& l) { return double(l.GetPathType()); }, PXPATH_POLYGON},
+        {"corner radius", [](const PxImage& l) { return double(l.GetCornerRadius()); }, 6},
+        {"text", [](const PxImage& l) { return double(std::strlen(const_cast<PxImage&>(l).GetTextInfo()->text)); }, 6},
+        {"frame kind", [](const PxImage& l) { return double(l.GetFrameKind()); }, PXFRAME_ATTACHED},
+        {"frame outside", [](const PxImage& l) { return double(l.GetFrameOutside()); }, 1},
+        {"frame pieces", [](const PxImage& l) { return l.GetSubImage() ? double(l.GetSubImage()->GetNumLayers()) : -1.0; }, 8},
+        {"frame piece place", [](const PxImage& l) {
+             return l.GetSubImage() ? double(l.GetSubImage()->GetLayer(7)->GetInfo().nLeft) : -1.0; }, 21},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.of(a), row.placed) << row.name << " as placed";
+        EXPECT_EQ(row.of(b), row.of(a)) << row.name << " after the layered file";
+    }
+}
+
+// The layered Save As stays open while a job runs: what it writes is the picture as the job
+// leaves it, not a layer the job is still placing (natural size, top-left, unframed).
+TEST_F(JobFixture, SavingALayeredFileWaitsForTheRunningJob)
+{
+    host.frame.reset(new PxImage);
+    host.frame->ResizeHeader(10, 10);
+    std::string path = codectest::TempPath("slow.jpg");
+    ASSERT_TRUE(codectest::Shell("convert -size 3000x2000 xc:'#3366cc' -quality 90 " + path));
+    StartImageJob(JOB_PLACE_PICTURE, &doc, PlaceParams(path, PXIMAGE_FORMAT_JPG, 2, 4, 60, 40));
+    // The worker holds the job lock from its start to its end.
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (doc.m_jobMutex.try_lock()) {
+        doc.m_jobMutex.unlock();
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the job did not start";
+        std::this_thread::sleep_for(100us);
+    }
+    const std::string file = codectest::TempPath("during-job.tvc");
+    ASSERT_TRUE(doc.SaveLayeredDocument(file));
+    ASSERT_TRUE(host.WaitDone(1));
+    WaitIdle();
+
+    PxImage saved;
+    CTvcObject tvc;
+    tvc.m_pImage = &saved;
+    ASSERT_TRUE(SerializeFromFile(file, tvc));
+    ASSERT_EQ(saved.GetNumLayers(), 1);
+    const PxImageInfo& info = saved.GetLayer(0)->GetInfo();
+    // About 800 x 533 after the shrink, fitted into 60 x 40 at (2, 4).
+    EXPECT_TRUE(info.nShowWidth >= 59 && info.nShowWidth <= 60) << info.nShowWidth;
+    EXPECT_TRUE(info.nShowHeight >= 39 && info.nShowHeight <= 40) << info.nShowHeight;
+    EXPECT_TRUE(info.nLeft >= 2 && info.nTop >= 4) << info.nLeft << "," << info.nTop;
+    EXPECT_EQ(saved.GetLayer(0)->GetFrameKind(), PXFRAME_ATTACHED);
 }
 
 TEST_F(JobFixture, PlacingWithoutWhatItNeeds)
@@ -465,24 +592,14 @@ TEST_F(JobFixture, PlacingWithoutWhatItNeeds)
         std::fclose(f);
     }
     for (int id : {int(PXIMAGE_FORMAT_PNG), 20}) {
-        auto* params = new ImageJobParams;
-        params->strText = broken;
-        params->p2 = id;
-        params->p5 = -1;
+        auto* params = PlaceParams(broken, id);
         RunAndWait(JOB_PLACE_PICTURE, params);
         EXPECT_EQ(doc.m_pImage->GetNumLayers(), 0) << id;
     }
 
     // Without the default photo frame a picture in a fit box is fitted and stays unframed.
-    std::string path = codectest::TempPath("unframed.png");
-    std::unique_ptr<PxImage> square(Picture(40, 20, 5));
-    ASSERT_TRUE(square->Save(path.c_str(), PXIMAGE_FORMAT_PNG));
-    auto* params = new ImageJobParams;
-    params->strText = path;
-    params->p2 = PXIMAGE_FORMAT_PNG;
-    params->p5 = -1;
-    params->p7 = 20;
-    params->p8 = 20;
+    const std::string path = PictureFile("unframed.png", 40, 20, 5);
+    auto* params = PlaceParams(path, PXIMAGE_FORMAT_PNG, 0, 0, 20, 20);
     RunAndWait(JOB_PLACE_PICTURE, params);
     ASSERT_EQ(doc.m_pImage->GetNumLayers(), 1);
     PxImage* layer = doc.m_pImage->GetLayer(0);

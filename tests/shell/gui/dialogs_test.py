@@ -1,6 +1,6 @@
 """The designer's dialogs reached as a person reaches them, through the real program's menus,
 keys and panel buttons, and what they leave behind: a new picture of the size typed, a JPEG of
-the quality chosen, a shadow kept in a layered file, colour adjustments and levels on the
+the quality chosen, a shadow and an inserted framed picture kept in a layered file, colour adjustments and levels on the
 screen, and the colourise picker's preview and result.
 
 dialogs_test.py BIN_DIR PART [EFFECT_REFERENCE]   (run inside a D-Bus session)
@@ -215,6 +215,41 @@ def jpeg_quality(des, res, folder):
         xkey(des, "Escape")
 
 
+def new_canvas(des, res):
+    """Ctrl+N and Enter: a new white picture of the dialog's size; true once its menus show."""
+    des.key("ctrl+n")
+    if shown_dialog(des, "新建文档") is None:
+        res.check(False, "Ctrl+N shows 新建文档")
+        return False
+    focus_window_of(des, "新建文档")
+    xkey(des, "Return")
+    des.wait(lambda: any(p[0] == "图层(L)" for p, _ in des.menu_items()), 10)
+    time.sleep(0.5)
+    return True
+
+
+def save_layered_and_reopen(des, res, target):
+    """Ctrl+S on a picture without a file, the layered row of the list chosen as a person
+    chooses it, the name typed; then every document closed and the file opened again."""
+    des.key("ctrl+s")
+    chooser = file_chooser(des)
+    res.check(chooser is not None, "Ctrl+S asks for the layered file")
+    if chooser is None:
+        return False
+    rows = [i for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
+            if "tvc" in i.name.lower()]
+    res.check(bool(rows), "the save list has the layered row")
+    if rows:
+        rows[0].queryAction().doAction(0)
+        time.sleep(0.5)
+    type_file_name(des, target[:-4])
+    res.check(des.wait(lambda: os.path.exists(target), 10) is not None, "the design is written as .tvc")
+    activate_menu(des, "文件(F)", "关闭所有")
+    des.wait(lambda: not des.tabs(), 10)
+    open_picture(des, target, res)
+    return True
+
+
 # ---- Shadow ----
 
 def shadow(des, res, folder, picture):
@@ -223,14 +258,8 @@ def shadow(des, res, folder, picture):
     # Settings of an earlier use: a dark shadow far from its layer.
     with open(os.path.join(des.home, "阴影.ini"), "w") as f:
         f.write("[阴影]\n自动=1\n位置=9\n透明度=150\n偏移=30\n大小=2\n")
-    des.key("ctrl+n")
-    if shown_dialog(des, "新建文档") is None:
-        res.check(False, "Ctrl+N shows 新建文档")
+    if not new_canvas(des, res):
         return
-    focus_window_of(des, "新建文档")
-    xkey(des, "Return")
-    des.wait(lambda: any(p[0] == "图层(L)" for p, _ in des.menu_items()), 10)
-    time.sleep(0.5)
     # A picture with transparency inserted as a layer, laid out on the white canvas: the
     # shadow follows the shape its alpha draws.
     shape = os.path.join(folder, "shape.png")
@@ -265,24 +294,8 @@ def shadow(des, res, folder, picture):
         return
 
     # Saved as a layered file and opened again.
-    des.key("ctrl+s")
-    chooser = file_chooser(des)
-    res.check(chooser is not None, "Ctrl+S asks for the layered file")
-    if chooser is None:
+    if not save_layered_and_reopen(des, res, os.path.join(folder, "shadow.tvc")):
         return
-    # The layered row of the list, chosen as a person chooses it.
-    rows = [i for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
-            if "TVC" in i.name]
-    res.check(bool(rows), "the save list has the layered row")
-    if rows:
-        rows[0].queryAction().doAction(0)
-        time.sleep(0.5)
-    target = os.path.join(folder, "shadow.tvc")
-    type_file_name(des, target[:-4])
-    res.check(des.wait(lambda: os.path.exists(target), 10) is not None, "the design is written as .tvc")
-    activate_menu(des, "文件(F)", "关闭所有")
-    des.wait(lambda: not des.tabs(), 10)
-    open_picture(des, target, res)
     # The shadow's own grey, looked for in the whole view.
     greys = [shadowed.pixel(x, y) for y in range(box[1], box[3]) for x in range(box[0], box[2])
              if len(set(shadowed.pixel(x, y))) == 1 and 40 < shadowed.pixel(x, y)[0] < 230]
@@ -311,6 +324,52 @@ def shadow(des, res, folder, picture):
     xkey(des, "Escape")
     res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 5) is not None, "Esc closes the dialog")
     res.check(des.wait(lambda: not has_shadow(), 10) is not None, "unchecking 使用阴影 takes the shadow away")
+
+
+# ---- Inserted picture through a layered file ----
+
+def settled_shot_with(des, res, colour, what):
+    """The screen once the colour shows and the view has settled; None, checked as failed,
+    when it does not show."""
+    shown = des.wait(lambda: Shot(des).find(colour), 10)
+    res.check(shown is not None, what)
+    if shown is None:
+        return None
+    time.sleep(0.5)
+    return Shot(des)
+
+
+def insert_and_reopen(des, res, folder):
+    """插入图像 fits a picture into the canvas and dresses it in the default photo frame; the
+    design saved as .tvc and opened again shows the picture at the same place and size, framed."""
+    if not new_canvas(des, res):
+        return
+    photo = os.path.join(folder, "photo.jpg")
+    subprocess.run(["convert", "-size", "300x200", "xc:#1414dc", "-quality", "100", photo], check=True)
+    activate_menu(des, "图层(L)", "插入图像")
+    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
+    focus_dialog_and_type(des, photo)
+    before = settled_shot_with(des, res, BLUE, "the inserted picture shows")
+    if before is None:
+        return
+    box = before.find(BLUE, step=1)
+    x0, y0, x1, y1 = box
+    # The frame's border lies just outside the picture: neither the canvas' white nor blue.
+    # The points are a third of the way along, away from the selection's handles.
+    w, h = x1 - x0, y1 - y0
+    ring = [(x0 + w // 3, y0 - 6), (x0 + 2 * w // 3, y1 + 6), (x0 - 6, y0 + h // 3), (x1 + 6, y0 + 2 * h // 3)]
+    framed = [before.pixel(x, y) for x, y in ring]
+    res.check(all(p != (255, 255, 255) and p[2] < 150 for p in framed), f"the picture is framed: {framed}")
+    res.check(x1 - x0 > 400, f"the picture is fitted to the canvas, larger than its 300 pixels: {box}")
+
+    if not save_layered_and_reopen(des, res, os.path.join(folder, "inserted.tvc")):
+        return
+    after = settled_shot_with(des, res, BLUE, "the reopened design shows the picture")
+    if after is None:
+        return
+    res.check(after.find(BLUE, step=1) == box, f"same place and size: {box} then {after.find(BLUE, step=1)}")
+    kept = [after.pixel(x, y) for x, y in ring]
+    res.check(kept == framed, f"the photo frame came back: {framed} then {kept}")
 
 
 def view_box(des):
@@ -582,6 +641,8 @@ def main():
             new_picture(des, res, folder)
         elif part == "jpeg":
             jpeg_quality(des, res, folder)
+        elif part == "insert":
+            insert_and_reopen(des, res, folder)
         elif part == "shadow":
             shadow(des, res, folder, picture)
         elif part == "adjust":

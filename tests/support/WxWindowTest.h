@@ -1,0 +1,73 @@
+// What the window tests on a display of their own share: the toolkit's events pumped for a
+// while, real pointer and key events through xdotool, and the program's main.
+#pragma once
+
+#include "support/CodecTools.h"
+#include "support/WxOwnDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <wx/window.h>
+
+namespace wxtest {
+
+using namespace std::chrono_literals;
+
+// Whether the toolkit started; the tests that make windows check it first.
+inline bool g_ready = false;
+
+// Lets the toolkit handle its events for the span.
+inline void Pump(std::chrono::milliseconds span)
+{
+    const auto end = std::chrono::steady_clock::now() + span;
+    do {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(5ms);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+// Runs xdotool with the arguments, then lets the toolkit take what it sent.
+inline void Xdo(const std::string& args, std::chrono::milliseconds settle = 120ms)
+{
+    ASSERT_TRUE(codectest::Shell("xdotool " + args)) << args;
+    Pump(settle);
+}
+
+// Moves the pointer to a point of the window's client area.
+inline void MoveTo(wxWindow* w, int x, int y)
+{
+    const wxPoint p = w->ClientToScreen(wxPoint(x, y));
+    Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+}
+
+enum class Teardown { Normal, IgnoreLateSigterm };
+
+// The main of a window-test program: the toolkit on an Xvfb of its own, every test, and the
+// toolkit ended. Listing the tests starts no display. A program whose file chooser ran may get
+// a SIGTERM while its display is torn down after every test passed; IgnoreLateSigterm keeps it
+// from turning the result into a failure.
+inline int RunWindowTests(int argc, char** argv, const char* programName, Teardown teardown = Teardown::Normal)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    std::unique_ptr<VirtualDisplay> display;
+    g_ready = StartToolkitOnOwnDisplay(display, 1024, 768, programName);
+    if (g_ready)
+        wxTheApp->SetExitOnFrameDelete(false);
+    const int result = RUN_ALL_TESTS();
+    if (teardown == Teardown::IgnoreLateSigterm)
+        std::signal(SIGTERM, SIG_IGN);
+    if (g_ready)
+        wxEntryCleanup();
+    return result;
+}
+
+}  // namespace wxtest
