@@ -66,12 +66,12 @@ bool CHtmlEditor::CreateFromPlaceholder(wxWindow* placeholder, wxWindow* owner, 
     placeholder->Hide();
     if (!Create(placeholder->GetParent(), wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE))
         return false;
-    m_pSource = new wxTextCtrl(this, IDC_EDITOR_SOURCE, wxEmptyString, wxPoint(0, 0), rect.GetSize(),
+    m_pSource = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), rect.GetSize(),
                                wxTE_MULTILINE | wxTE_DONTWRAP | wxTE_PROCESS_ENTER | wxBORDER_SUNKEN);
     m_pSource->SetFont(wxFont(wxFontInfo(wxSize(0, 14)).FaceName(wxString::FromUTF8("宋体"))));
     m_pSource->Hide();
     m_bThemed = themed;
-    m_pView = wxWebView::New(this, IDC_EDITOR_VIEW, "about:blank", wxPoint(0, 0), rect.GetSize());
+    m_pView = wxWebView::New(this, wxID_ANY, "about:blank", wxPoint(0, 0), rect.GetSize());
     if (!m_pView)
         return false;
     m_pView->SetName("DHtmlEditor");

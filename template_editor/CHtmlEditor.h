@@ -30,6 +30,8 @@ enum {
     IDT_EDITOR_SCAN_PAGE = 5007,
     IDT_EDITOR_TEXT_READY = 5008,
 };
+// The panes' numbers. wx refuses window ids of 32767 and above (its assertion stops the start
+// with a dialog), so the panes are made with ids of wx's choosing; nothing finds them by id.
 enum { IDC_EDITOR_SOURCE = 55553, IDC_EDITOR_VIEW = 55554 };
 // The editing commands by their MSHTML numbers, and the pixel size of our own.
 enum {

@@ -71,6 +71,9 @@ CPupuDlg::CPupuDlg()
 
 CPupuDlg::~CPupuDlg()
 {
+    // The child windows (picture and text dialogs among them) sign off with this dialog as
+    // they go: they go while it is whole, not from wx's base destructor after its members.
+    DestroyChildren();
     m_alive.reset();
     m_pDownload.reset();
     if (m_archiveWork.joinable())

@@ -40,6 +40,9 @@ CThreadRunDlg::CThreadRunDlg(wxWindow*) : m_timer(this, 1)
 
 CThreadRunDlg::~CThreadRunDlg()
 {
+    // Whoever watches the window's end sees it while it is still this dialog (wx would send
+    // the event from its base class's destructor, after this one has ended).
+    SendDestroyEvent();
     if (g_pThreadRunDlg == this)
         g_pThreadRunDlg = nullptr;
 }

@@ -64,13 +64,39 @@ struct MemImageCloser {
     void operator()(libraw_processed_image_t* p) const { LibRaw::dcraw_clear_mem(p); }
 };
 
+// A LibRaw object is 750 KB that its constructor clears: each thread keeps one and recycles it
+// between files instead of building a new one for every file and every header look. Each use
+// starts from the settings a new one has; recycling when a reading ends drops the stream and
+// the pictures.
+class ThreadRawDecoder {
+public:
+    ThreadRawDecoder()
+    {
+        thread_local std::unique_ptr<LibRaw> decoder;
+        thread_local libraw_output_params_t defaults;
+        if (!decoder) {
+            decoder = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+            defaults = decoder->imgdata.params;
+        }
+        m_decoder = decoder.get();
+        m_decoder->imgdata.params = defaults;
+    }
+    ~ThreadRawDecoder() { m_decoder->recycle(); }
+    ThreadRawDecoder(const ThreadRawDecoder&) = delete;
+    ThreadRawDecoder& operator=(const ThreadRawDecoder&) = delete;
+    LibRaw* operator->() const { return m_decoder; }
+
+private:
+    LibRaw* m_decoder;
+};
+
 } // namespace
 
 bool PxImageRAW::Decode(PxFile* file)
 {
     if (!file)
         return false;
-    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    ThreadRawDecoder raw;
     raw->imgdata.params.user_qual = int(GetCodecOption(PXIMAGE_FORMAT_RAW) & 3);
     raw->imgdata.params.max_raw_memory_mb = kMaxRawMemoryMb;
     PxRawStream stream(file);
@@ -120,7 +146,7 @@ bool PxImageRAW::IsCameraRaw(PxFile* file)
     const long start = file->Tell();
     bool raw = false;
     {
-        auto decoder = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+        ThreadRawDecoder decoder;
         PxRawStream stream(file);
         raw = decoder->open_datastream(&stream) == LIBRAW_SUCCESS;
     }

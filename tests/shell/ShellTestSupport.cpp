@@ -162,6 +162,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
 {
     std::vector<std::string> words = argv;
     std::vector<std::string> environment = env;
+    // A sanitized program reads its suppressions and report settings from the test's own.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            environment.push_back(std::string(name) + "=" + value);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

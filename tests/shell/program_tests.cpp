@@ -21,7 +21,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
-constexpr int kStartTimeoutMs = 20000;
+#ifdef __SANITIZE_ADDRESS__
+// The sanitized program runs several times slower than the plain one the bounds are set for.
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+constexpr int kStartTimeoutMs = 20000 * kSlowdown;
 
 // An installation of the program in a temporary folder: the executable with its shipped data
 // beside it, a test updater that records its arguments and a stand-in template editor; and a
@@ -267,14 +273,14 @@ TEST(DesignerProgram, FilesOfVeryManyFramesOpenBoundedAndSayWhatWasLeftOut)
         ASSERT_NE(frame, 0u) << ReadTextFile(install.StderrPath());
         auto shown = std::chrono::steady_clock::now();
         bool said = false;
-        while (!said && std::chrono::steady_clock::now() - shown < std::chrono::seconds(30)) {
+        while (!said && std::chrono::steady_clock::now() - shown < std::chrono::seconds(30) * kSlowdown) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             said = ReadTextFile(install.StderrPath()).find(c.said) != std::string::npos;
         }
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shown);
         EXPECT_TRUE(said) << c.file << ": " << ReadTextFile(install.StderrPath());
         // About 10 s on a machine shared with parallel builds; the bound leaves room for such load.
-        EXPECT_LT(took.count(), 20000) << c.file;
+        EXPECT_LT(took.count(), 20000 * kSlowdown) << c.file;
         long peak = PeakKilobytes(program->Pid());
         EXPECT_GT(peak, 0);
         EXPECT_LT(peak, 1024 * 1024) << c.file << ": peak " << peak / 1024 << " MB";
@@ -334,7 +340,7 @@ TEST_P(DesignerMissingFile, EndsWithItsMessage)
     VirtualDisplay display;
     ASSERT_TRUE(display.Ok());
     auto program = install.Start(display.Name());
-    EXPECT_EQ(program->Wait(20000), 3);
+    EXPECT_EQ(program->Wait(kStartTimeoutMs), 3);
     EXPECT_NE(ReadTextFile(install.StderrPath()).find(GetParam().message), std::string::npos)
         << ReadTextFile(install.StderrPath());
 }

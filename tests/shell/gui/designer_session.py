@@ -14,6 +14,9 @@ import time
 import pyatspi
 
 TITLE = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”"
+# How many times slower the programs under test run than the plain build the waits are set for
+# (the sanitized build sets it).
+SLOWDOWN = float(os.environ.get("TESVAN_TEST_SLOWDOWN", "1"))
 
 
 class Display:
@@ -82,7 +85,7 @@ class Designer:
         self.wait_for_frame()
 
     def wait_for_frame(self, timeout=30):
-        end = time.time() + timeout
+        end = time.time() + timeout * SLOWDOWN
         while time.time() < end:
             if self.process.poll() is not None:
                 raise RuntimeError("the designer ended: " + self.stderr_text())
@@ -112,8 +115,14 @@ class Designer:
                 self.process.wait(timeout)
             except subprocess.TimeoutExpired:
                 self.process.kill()
+        text = self.stderr_text()
         self.stderr.close()
         shutil.rmtree(self.root, ignore_errors=True)
+        # A sanitized designer reports memory errors, undefined behaviour and leaks on its
+        # error output and goes on or ends: either way the test fails with the report.
+        for mark in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
+            if mark in text:
+                raise RuntimeError("the designer's sanitizer report:\n" + text[max(0, text.index(mark) - 200):][:6000])
 
     # ---- The window tree ----
 
@@ -208,7 +217,7 @@ class Designer:
         return out
 
     def wait(self, predicate, timeout=10, step=0.1):
-        end = time.time() + timeout
+        end = time.time() + timeout * SLOWDOWN
         while time.time() < end:
             try:
                 value = predicate()
