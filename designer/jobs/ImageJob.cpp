@@ -27,9 +27,11 @@ struct DocJobs {
     bool closing = false;
 };
 
-std::mutex g_lock;
-std::condition_variable g_changed;
-std::map<CPictureDoc*, std::shared_ptr<DocJobs>> g_docs;
+// Never destroyed: a worker may still be ending its job while the program's statics are torn
+// down at exit, and must not find its registry freed under it.
+std::mutex& g_lock = *new std::mutex;
+std::condition_variable& g_changed = *new std::condition_variable;
+auto& g_docs = *new std::map<CPictureDoc*, std::shared_ptr<DocJobs>>;
 
 std::shared_ptr<DocJobs> EntryLocked(CPictureDoc* doc)
 {
