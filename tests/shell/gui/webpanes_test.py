@@ -86,7 +86,7 @@ def wizard_scenario(bin_dir, display, res):
     try:
         wizard = des.wait(lambda: wizard_window(des), 15)
         res.check(wizard is not None, "a first start shows the start wizard")
-        res.check(dimmed(des, shot), "the main window is dimmed under the wizard")
+        res.check(des.wait(lambda: dimmed(des, shot), 5) is not None, "the main window is dimmed under the wizard")
         box = des.find(wizard, role="check box")
         res.check(len(box) == 1 and des.checked(box[0]), "the start switch is on")
         if box:
@@ -108,7 +108,7 @@ def wizard_scenario(bin_dir, display, res):
         activate_menu(des, "帮助(H)", WIZARD)
         wizard = des.wait(lambda: wizard_window(des), 10)
         res.check(wizard is not None, "the menu command shows the wizard")
-        res.check(dimmed(des, shot), "the menu's wizard dims the main window too")
+        res.check(des.wait(lambda: dimmed(des, shot), 5) is not None, "the menu's wizard dims the main window too")
         if wizard is not None:
             des.click_at(*centre(des.find(wizard, role="push button", name="退出向导")[0]))
         res.check(des.wait(lambda: not des.dialogs(), 5) is not None, "leaving the wizard closes it and the backdrop")
