@@ -21,10 +21,13 @@ constexpr char kCannotEncode[] = "error: cannot encode image";
 // A sample as an unsigned value of its precision.
 inline int32_t Unsigned(const PxJasComponent& c, int32_t v)
 {
+    // Worked in 64 bits: a signed 32-bit sample's offset does not fit 32.
+    const int precision = std::clamp(int(c.precision), 1, 32);
+    int64_t u = v;
     if (c.isSigned)
-        v += int32_t(1) << (c.precision - 1);
-    const int32_t top = c.precision >= 31 ? INT32_MAX : (int32_t(1) << c.precision) - 1;
-    return std::clamp<int32_t>(v, 0, top);
+        u += int64_t(1) << (precision - 1);
+    const int64_t top = precision >= 31 ? INT32_MAX : (int64_t(1) << precision) - 1;
+    return int32_t(std::clamp<int64_t>(u, 0, top));
 }
 
 // A sample scaled to the given number of bits: wider ones keep their top bits, narrower ones
