@@ -26,6 +26,7 @@ constexpr uint64_t kMaxPixels = uint64_t(1) << 20;
 // skipped; the tile paths are the same for a few tiles as for thousands.
 constexpr uint64_t kMaxTiles = 4096;
 
+#if TESVAN_FUZZ_FORMAT == 11 || TESVAN_FUZZ_FORMAT == 12
 uint32_t Big32(const uint8_t* p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -49,6 +50,7 @@ bool TooManyTiles(const uint8_t* data, size_t size)
     const uint64_t down = (uint64_t(height - tileY) + tileHeight - 1) / tileHeight;
     return across * down > kMaxTiles;
 }
+#endif
 }
 
 // Inputs run one at a time: a team of OpenMP threads (LibRaw's demosaicing) would only spin

@@ -379,21 +379,79 @@ void PxEmfPlayer::StrokePolyline(const std::vector<PointF>& points, bool closed)
         DrawLine(points.back(), points.front());
 }
 
-// A line of the pen's width, as squares stamped along it.
+// A line of the pen's width, as squares stamped along it. Only the steps whose square can
+// touch the canvas are visited. Between two steps the square walks one pixel at a time and
+// paints just the row and column it moves into: a wide pen across a large canvas costs its
+// length times its width, and a step that rounding (or the step cap of a very long line)
+// makes jump two pixels still leaves no notch in the band.
 void PxEmfPlayer::DrawLine(PointF a, PointF b)
 {
     const PointF unit = Map(1, 0), origin = Map(0, 0);
     const double scale = std::fabs(unit.x - origin.x);
     const long w = std::clamp(long(std::lround(m_state.pen.width * scale)), 1L, 256L);
+    const long lo = -(w - 1) / 2, hi = w / 2;   // the square's reach from its centre pixel
     const double len = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
     const long steps = std::min(long(std::ceil(len)), 4 * kMaxSide);
-    for (long i = 0; i <= steps; ++i) {
+    long first = 0, last = steps;
+    if (!StepsOnCanvas(a, b, steps, double(w + 1), first, last))
+        return;
+    long px = 0, py = 0;
+    for (long i = first; i <= last; ++i) {
         const double t = steps ? double(i) / steps : 0.0;
         const long cx = long(std::floor(a.x + (b.x - a.x) * t)), cy = long(std::floor(a.y + (b.y - a.y) * t));
-        for (long dy = -(w - 1) / 2; dy <= w / 2; ++dy)
-            for (long dx = -(w - 1) / 2; dx <= w / 2; ++dx)
-                Plot(cx + dx, cy + dy, m_state.pen.colour);
+        if (i == first) {
+            FillRect(cx + lo, cy + lo, cx + hi, cy + hi);
+            px = cx;
+            py = cy;
+        }
+        while (px != cx || py != cy) {
+            const long mx = (cx > px) - (cx < px), my = (cy > py) - (cy < py);
+            px += mx;
+            py += my;
+            if (mx)   // the column the square moved into
+                FillRect(mx > 0 ? px + hi : px + lo, py + lo, mx > 0 ? px + hi : px + lo, py + hi);
+            if (my)   // the row the square moved into
+                FillRect(px + lo, my > 0 ? py + hi : py + lo, px + hi, my > 0 ? py + hi : py + lo);
+        }
     }
+}
+
+// The range of steps i (of 0..steps along a→b) whose centre lies within `margin` of the
+// canvas; false when none does. The range is widened by a step at each end so rounding
+// never drops a square that touches the canvas.
+bool PxEmfPlayer::StepsOnCanvas(PointF a, PointF b, long steps, double margin, long& first, long& last) const
+{
+    double t0 = 0.0, t1 = 1.0;
+    const double d[2] = {b.x - a.x, b.y - a.y}, from[2] = {a.x, a.y};
+    const double lower[2] = {-margin, -margin}, upper[2] = {m_width + margin, m_height + margin};
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0.0) {
+            if (from[k] < lower[k] || from[k] > upper[k])
+                return false;
+            continue;
+        }
+        double ta = (lower[k] - from[k]) / d[k], tb = (upper[k] - from[k]) / d[k];
+        if (ta > tb)
+            std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    if (!(t0 <= t1))
+        return false;
+    first = std::max(0L, long(std::floor(t0 * steps)) - 1);
+    last = std::min(steps, long(std::ceil(t1 * steps)) + 1);
+    return true;
+}
+
+void PxEmfPlayer::FillRect(long x0, long y0, long x1, long y1)
+{
+    x0 = std::max(x0, 0L);
+    y0 = std::max(y0, 0L);
+    x1 = std::min(x1, m_width - 1);
+    y1 = std::min(y1, m_height - 1);
+    for (long y = y0; y <= y1; ++y)
+        for (long x = x0; x <= x1; ++x)
+            Plot(x, y, m_state.pen.colour);
 }
 
 // A device-independent bitmap stretched into its destination rectangle (nearest pixel).

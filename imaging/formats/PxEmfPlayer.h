@@ -60,6 +60,8 @@ private:
     void FillPolygon(const std::vector<std::vector<PointF>>& rings);
     void StrokePolyline(const std::vector<PointF>& points, bool closed);
     void DrawLine(PointF a, PointF b);
+    bool StepsOnCanvas(PointF a, PointF b, long steps, double margin, long& first, long& last) const;
+    void FillRect(long x0, long y0, long x1, long y1);
     void FillSpan(long y, double x0, double x1, RGBQUAD c);
     void Plot(long x, long y, RGBQUAD c);
     void Shape(const std::vector<PointF>& outline);

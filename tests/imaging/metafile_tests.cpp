@@ -132,6 +132,9 @@ void EmfRecord(Bytes& out, uint32_t type, std::initializer_list<uint32_t> params
         out.w32(p);
 }
 
+// A 100x80 enhanced metafile around the given records.
+std::vector<unsigned char> EmfAround(const Bytes& rec);
+
 std::vector<unsigned char> DrawnEmf()
 {
     Bytes rec;
@@ -162,7 +165,11 @@ std::vector<unsigned char> DrawnEmf()
     rec.b.insert(rec.b.end(), bmp.b.begin(), bmp.b.end());
     rec.b.insert(rec.b.end(), bits, bits + 16);
     EmfRecord(rec, 14, {0, 16, 20});
+    return EmfAround(rec);
+}
 
+std::vector<unsigned char> EmfAround(const Bytes& rec)
+{
     Bytes out;
     out.w32(1);
     out.w32(108);
@@ -197,6 +204,31 @@ TEST(Emf, PlaysShapesLinesAndBitmaps)
     EXPECT_EQ(rgb(15, 65), (std::vector<int>{0, 0, 255}));
     EXPECT_EQ(rgb(5, 75), (std::vector<int>{0, 255, 0}));
     EXPECT_EQ(rgb(15, 75), (std::vector<int>{255, 255, 255}));
+}
+
+// A 9-pixel pen drawn along a diagonal that starts and ends far off the canvas: the band is
+// the union of the pen's squares at every step, edge pixels included, on a diagonal (x, x)
+// row 40 holds the squares centred from 36 to 44, so x runs from 32 to 48.
+TEST(Emf, WidePensCrossingTheCanvasPaintTheWholeBand)
+{
+    Bytes rec;
+    EmfRecord(rec, 38, {1, 0, 9, 0, 0x000000});   // black pen, 9 wide
+    EmfRecord(rec, 37, {1});
+    EmfRecord(rec, 27, {uint32_t(-6000), uint32_t(-6000)});
+    EmfRecord(rec, 54, {6000, 6000});
+    EmfRecord(rec, 27, {99, 0});                      // and a short one into the corner
+    EmfRecord(rec, 54, {99, 79});
+    PxImage img;
+    ASSERT_TRUE(DecodeBytes(img, EmfAround(rec), PXIMAGE_FORMAT_WMF)) << img.GetLastError();
+    const Raster r = FromImage(img);
+    for (int y : {10, 40, 70}) {
+        for (int x = y - 8; x <= y + 8; ++x)
+            EXPECT_EQ(r.at(x, y, 0), 0) << x << "," << y;
+        EXPECT_EQ(r.at(y - 9, y, 0), 255) << y;
+        EXPECT_EQ(r.at(y + 9, y, 0), 255) << y;
+    }
+    EXPECT_EQ(r.at(95, 40, 0), 0);   // the corner line reaches the canvas's last columns
+    EXPECT_EQ(r.at(94, 40, 0), 255);
 }
 
 TEST(Emf, MustStartTheStreamAndHaveSoundRecords)
