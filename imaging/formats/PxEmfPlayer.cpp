@@ -175,7 +175,7 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
     case EMR_CREATEPEN:
     case EMR_EXTCREATEPEN:
     case EMR_CREATEBRUSHINDIRECT: {
-        if (!need(type == EMR_EXTCREATEPEN ? 44 : 24))
+        if (!need(type == EMR_EXTCREATEPEN ? 44 : type == EMR_CREATEPEN ? 28 : 24))
             return false;
         const uint32_t index = U32(p + 8);
         if (index >= kMaxObjects)

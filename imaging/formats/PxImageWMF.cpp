@@ -76,6 +76,14 @@ bool PxImageWMF::ReadPlaceable(PxFile* file, std::vector<BYTE>& data, long& widt
         return false;
     if (!RecordsChain(data.data() + 22, size_t(bytes)))
         return false;
+    // libwmf allocates the header's largest-record size (in words) before it reads a record; no
+    // record is longer than the metafile itself, so a larger claim is cut to that.
+    BYTE* maxRecord = data.data() + 22 + 12;
+    if (Le32(maxRecord) > bytes / 2) {
+        const uint32_t words = uint32_t(bytes / 2);
+        for (int i = 0; i < 4; ++i)
+            maxRecord[i] = BYTE(words >> (8 * i));
+    }
     const long left = int16_t(Le16(head + 6)), top = int16_t(Le16(head + 8));
     const long right = int16_t(Le16(head + 10)), bottom = int16_t(Le16(head + 12));
     width = ((right - left) * kScreenDpi + units / 2) / units;

@@ -116,6 +116,15 @@ TEST(Wmf, BrokenMetafilesAreRefused)
     std::vector<unsigned char> cut(good.begin(), good.begin() + 60);
     for (auto* bytes : {&badSum, &longRecord, &noEnd, &cut})
         EXPECT_TRUE(FailsWith(*bytes, PXIMAGE_FORMAT_WMF, "corrupted WMF"));
+
+    // A header claiming a 8 GB largest record (libwmf would allocate it) still draws the picture.
+    std::vector<unsigned char> hugeRecordClaim = good;
+    for (int i = 0; i < 4; ++i)
+        hugeRecordClaim[22 + 12 + i] = 0xFF;
+    PxImage drawn, claimed;
+    ASSERT_TRUE(DecodeBytes(drawn, good, PXIMAGE_FORMAT_WMF));
+    ASSERT_TRUE(DecodeBytes(claimed, hugeRecordClaim, PXIMAGE_FORMAT_WMF)) << claimed.GetLastError();
+    EXPECT_EQ(FromImage(claimed).px, FromImage(drawn).px);
     PxImage pic(4, 4, 24);
     PxMemFile out;
     out.Open();
@@ -248,7 +257,11 @@ TEST(Emf, MustStartTheStreamAndHaveSoundRecords)
     Bytes poly;
     EmfRecord(poly, 87, {0, 0, 10, 10, 0x7FFFFFFF});   // a polyline claiming endless points
     manyPoints.insert(manyPoints.begin() + 108, poly.b.begin(), poly.b.end());
-    for (auto* bytes : {&badRecord, &manyPoints})
+    std::vector<unsigned char> shortPen = emf;
+    Bytes pen;
+    EmfRecord(pen, 38, {1, 0, 1, 0});   // a pen record without its colour
+    shortPen.insert(shortPen.begin() + 108, pen.b.begin(), pen.b.end());
+    for (auto* bytes : {&badRecord, &manyPoints, &shortPen})
         EXPECT_TRUE(FailsWith(*bytes, PXIMAGE_FORMAT_WMF, "corrupted WMF"));
 }
 
