@@ -60,8 +60,27 @@ mng_bool MNG_DECL CloseStream(mng_handle)
 
 mng_bool MNG_DECL ReadData(mng_handle h, mng_ptr buf, mng_uint32 size, mng_uint32p read)
 {
-    *read = mng_uint32(State(h)->file->Read(buf, 1, size));
+    PxMngPlayState* s = State(h);
+    const long at = s->file->Tell();
+    *read = mng_uint32(s->file->Read(buf, 1, size));
+    for (const PxMngPatch& patch : s->patches) {
+        const long from = std::max(at, patch.offset);
+        const long to = std::min(at + long(*read), patch.offset + long(patch.bytes.size()));
+        if (from < to)
+            memcpy(static_cast<BYTE*>(buf) + (from - at), patch.bytes.data() + (from - patch.offset), size_t(to - from));
+    }
     return MNG_TRUE;
+}
+
+uint32_t Big32(const BYTE* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+void PutBig32(BYTE* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = BYTE(v >> (24 - 8 * i));
 }
 
 mng_bool MNG_DECL WriteData(mng_handle h, mng_ptr buf, mng_uint32 size, mng_uint32p written)
@@ -224,6 +243,69 @@ bool PxImageMNG::CountFrames(int result)
     return true;
 }
 
+// libmng replays looped frames from memory, and frames without a delay never hand control back:
+// a stream that repeats them endlessly would keep it busy inside one call for ever. Loops only
+// matter while the stream is read (counting stops there), so the whole-stream repeat (TERM) is cut
+// to two rounds and every LOOP to what keeps all nested rounds within the frame limit; the
+// patched chunks, with their checksums, are handed to libmng in place of the file's bytes.
+void PxImageMNG::PlanLoopBounds(PxFile* file, std::vector<PxMngPatch>& patches)
+{
+    patches.clear();
+    const long start = file->Tell();
+    BYTE head[8];
+    if (file->Read(head, 1, 8) != 8 || memcmp(head, "\x8AMNG", 4) != 0) {
+        file->Seek(start, SEEK_SET);
+        return;
+    }
+    std::vector<std::pair<int, uint64_t>> loops;   // nest level, rounds
+    for (int chunks = 0; chunks < 1000000 && file->Read(head, 1, 8) == 8; ++chunks) {
+        const uint32_t length = Big32(head);
+        const long data = file->Tell();
+        if (length > 0x7FFFFFFFu || memcmp(head + 4, "MEND", 4) == 0)
+            break;
+        const bool term = memcmp(head + 4, "TERM", 4) == 0 && length >= 10;
+        const bool loop = memcmp(head + 4, "LOOP", 4) == 0 && length >= 5;
+        const bool endl = memcmp(head + 4, "ENDL", 4) == 0 && length >= 1;
+        if ((term || loop || endl) && length <= 256) {
+            std::vector<BYTE> bytes(4 + length);
+            memcpy(bytes.data(), head + 4, 4);
+            if (file->Read(bytes.data() + 4, 1, length) != length)
+                break;
+            BYTE* body = bytes.data() + 4;
+            bool patched = false;
+            if (endl || loop)
+                while (!loops.empty() && loops.back().first >= body[0])
+                    loops.pop_back();
+            if (term && Big32(body + 6) > 2) {
+                PutBig32(body + 6, 2);
+                patched = true;
+            }
+            if (loop) {
+                uint64_t outer = 1;
+                for (const auto& l : loops)
+                    outer = std::min<uint64_t>(outer * std::max<uint64_t>(l.second, 1), kMaxFrames + 1);
+                const uint64_t allowed = std::max<uint64_t>(1, (kMaxFrames + 1) / outer);
+                uint64_t rounds = Big32(body + 1);
+                if (rounds > allowed) {
+                    rounds = allowed;
+                    PutBig32(body + 1, uint32_t(rounds));
+                    patched = true;
+                }
+                loops.emplace_back(body[0], rounds);
+            }
+            if (patched) {
+                const uLong crc = crc32(crc32(0, nullptr, 0), bytes.data(), uInt(bytes.size()));
+                bytes.resize(bytes.size() + 4);
+                PutBig32(bytes.data() + bytes.size() - 4, uint32_t(crc));
+                patches.push_back(PxMngPatch{data - 4, std::vector<BYTE>(bytes.begin(), bytes.end())});
+            }
+        }
+        if (!file->Seek(data + long(length) + 4, SEEK_SET))
+            break;
+    }
+    file->Seek(start, SEEK_SET);
+}
+
 // Starts displaying the stream; false (with the reason set) when libmng refuses it.
 bool PxImageMNG::StartDisplay(PxFile* file, int& result)
 {
@@ -259,6 +341,7 @@ bool PxImageMNG::Decode(PxFile* file)
     const long start = file->Tell();
     int result = 0;
     m_nNumFrames = 0;
+    PlanLoopBounds(file, m_state.patches);
     if (!StartDisplay(file, result))
         return false;
     mng_handle h = static_cast<mng_handle>(m_handle);

@@ -4,6 +4,14 @@
 
 #include "PxImage.h"
 
+#include <vector>
+
+// Bytes of the stream that libmng is given in place of what the file holds (see PlanLoopBounds).
+struct PxMngPatch {
+    long offset = 0;
+    std::vector<BYTE> bytes;
+};
+
 // The working record handed to libmng as its user data.
 struct PxMngPlayState {
     PxFile* file = nullptr;
@@ -19,6 +27,7 @@ struct PxMngPlayState {
     long backgroundIndex = -1;
     RGBQUAD backgroundColor = {};
     char error[256] = {};        // libmng's last error text
+    std::vector<PxMngPatch> patches;
 };
 
 class PxImageMNG : public PxImage {
@@ -34,6 +43,7 @@ public:
 private:
     bool Initialize();
     void InstallCallbacks();
+    static void PlanLoopBounds(PxFile* file, std::vector<PxMngPatch>& patches);
     bool StartDisplay(PxFile* file, int& result);
     bool CountFrames(int result);
     void ReadBackground();

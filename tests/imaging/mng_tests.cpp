@@ -107,6 +107,17 @@ TEST(MngRead, BackgroundChunkBecomesTheTransparentColour)
     EXPECT_EQ((std::vector<int>{c.rgbRed, c.rgbGreen, c.rgbBlue}), (std::vector<int>{0x10, 0x20, 0x30}));
 }
 
+// A whole-stream repeat without end over frames without delays (found by fuzzing): libmng would
+// replay it from memory for ever inside one call. Reading ends, with a picture or a clear failure.
+TEST(MngRead, EndlessRepeatsOfUntimedFramesEnd)
+{
+    PxImage img;
+    if (!img.Load(TESVAN_FIXTURES "/endless-term.mng", PXIMAGE_FORMAT_MNG))
+        EXPECT_NE(img.GetLastError()[0], 0);
+    else
+        EXPECT_EQ(img.GetWidth(), 8u);
+}
+
 TEST(MngRead, BrokenStreamsFail)
 {
     const std::string mng = Scratch("cut.mng");
