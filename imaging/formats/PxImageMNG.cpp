@@ -247,9 +247,10 @@ bool IsTextOrTime(const BYTE* head)
 }
 
 // Where the PNG datastream of a still MNG starts and ends, when the MNG is nothing more than
-// one opaque RGB picture the size of the frame (as ImageMagick writes a still picture): no
-// object, position, background, palette, transparency or colour space that libmng would apply,
-// only the header, text and time around one IHDR ... IEND with 8 or 16 bits per sample.
+// one RGB or RGBA picture the size of the frame (as ImageMagick writes a still picture): no
+// object, position, palette, transparency or colour space that libmng would apply, only the
+// header, an advisory background, text and time around one IHDR ... IEND with 8 or 16 bits per
+// sample.
 bool FindPlainPng(PxFile* file, long start, long& begin, long& end)
 {
     static const BYTE kMngSignature[8] = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -273,9 +274,14 @@ bool FindPlainPng(PxFile* file, long start, long& begin, long& end)
         if (length > 0x7FFFFFFFu)
             return false;
         if (at == kBefore && IsChunk(head, "TERM")) {
+        } else if (at == kBefore && IsChunk(head, "BACK")) {
+            // An advisory background colour, which a picture with a canvas of its own ignores;
+            // a mandatory one, or a background picture, libmng draws under the image.
+            if ((length != 6 && length != 7) || file->Read(data, 1, length) != length || (length == 7 && data[6] != 0))
+                return false;
         } else if (at == kBefore && IsChunk(head, "IHDR")) {
             if (length != 13 || file->Read(data, 1, 13) != 13 || BigEndian32(data) != width ||
-                BigEndian32(data + 4) != height || (data[8] != 8 && data[8] != 16) || data[9] != 2 ||
+                BigEndian32(data + 4) != height || (data[8] != 8 && data[8] != 16) || (data[9] != 2 && data[9] != 6) ||
                 data[10] != 0 || data[11] != 0 || data[12] > 1 || !file->Seek(chunk + 8, SEEK_SET))
                 return false;
             begin = chunk;
@@ -417,7 +423,8 @@ bool PxImageMNG::Decode(PxFile* file)
 
 // A still MNG that is one plain PNG datastream goes to the PNG reader, which reads it straight
 // into the picture's rows: libmng would hold the whole picture once more in an object of its
-// own. The pixels are those libmng gives; so is the opaque alpha channel.
+// own. The pixels are those libmng gives: its canvas shows the background colour (white) where
+// the picture is wholly transparent, and a picture without alpha is opaque.
 bool PxImageMNG::DecodePlainPng(PxFile* file, long start)
 {
     long begin = 0, end = 0;
@@ -427,7 +434,7 @@ bool PxImageMNG::DecodePlainPng(PxFile* file, long start)
     PxImagePNG png;
     png.CopyInfo(*this);
     png.SetEscape(GetEscape());
-    if (!png.Decode(&stream) || png.GetBpp() != 24 || png.AlphaIsValid())
+    if (!png.Decode(&stream) || png.GetBpp() != 24)
         return false;
     const DWORD pngOption = GetCodecOption(PXIMAGE_FORMAT_PNG);
     if (!Transfer(png, false))
@@ -435,8 +442,17 @@ bool PxImageMNG::DecodePlainPng(PxFile* file, long start)
     SetCodecOption(pngOption, PXIMAGE_FORMAT_PNG);
     m_info.dwType = PXIMAGE_FORMAT_MNG;
     m_nNumFrames = 1;
-    if (!AlphaCreate(255))
+    if (AlphaIsValid()) {
+        const BYTE* alpha = AlphaGetPointer();
+        for (DWORD y = 0; y < GetHeight(); ++y) {
+            BYTE* row = GetBits(y);
+            for (DWORD x = 0; x < GetWidth(); ++x, ++alpha)
+                if (*alpha == 0)
+                    memset(row + 3 * x, 0xFF, 3);
+        }
+    } else if (!AlphaCreate(255)) {
         return Fail(kCantCreate);
+    }
     return true;
 }
 

@@ -23,7 +23,7 @@ constexpr long kAllowanceKb = 3 * 1024;
 struct PeakCase {
     const char* name;
     const char* file;   // the file's name; its extension tells ImageMagick the format
-    const char* options;   // ImageMagick's options for writing it
+    const char* options;   // ImageMagick's options for writing it (-quality 10: zlib's fastest level)
     DWORD type;
     bool alpha;   // the reader gives the picture an alpha channel
 };
@@ -95,12 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                  PXIMAGE_FORMAT_JPG, false},
         PeakCase{"progressiveJpeg420", "p420.jpg", "-depth 8 -interlace Plane -sampling-factor 2x2 -quality 85",
                  PXIMAGE_FORMAT_JPG, false},
-        PeakCase{"interlacedPng16", "i16.png", "-interlace PNG", PXIMAGE_FORMAT_PNG, false},
-        PeakCase{"interlacedPng8", "i8.png", "-depth 8 -define png:color-type=2 -interlace PNG", PXIMAGE_FORMAT_PNG, false},
+        PeakCase{"interlacedPng16", "i16.png", "-quality 10 -interlace PNG", PXIMAGE_FORMAT_PNG, false},
+        PeakCase{"interlacedPng8", "i8.png", "-depth 8 -define png:color-type=2 -quality 10 -interlace PNG", PXIMAGE_FORMAT_PNG, false},
         PeakCase{"tiffStrips", "s.tif", "-depth 8 -compress zip", PXIMAGE_FORMAT_TIF, false},
         PeakCase{"tiffTiles16", "t.tif", "-compress zip -define tiff:tile-geometry=256x256", PXIMAGE_FORMAT_TIF,
                  false},
-        PeakCase{"mng", "m.mng", "-depth 8", PXIMAGE_FORMAT_MNG, true}),
+        PeakCase{"mng", "m.mng", "-depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true},
+        PeakCase{"mngWithAlpha", "a.mng", "-alpha set -channel A -evaluate set 40% +channel -depth 8 -quality 10",
+                 PXIMAGE_FORMAT_MNG, true}),
     [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -108,10 +108,13 @@ TEST(MngRead, AnimationFramesAreCountedAndChosen)
 }
 
 // ImageMagick's still MNG is one plain PNG datastream, which the PNG reader takes; a chunk
-// that is not plain (here pHYs) sends the same picture through libmng. Both give the same.
+// that is not plain (here pHYs) sends the same picture through libmng. Both give the same,
+// with or without alpha (and white where it is wholly transparent, as libmng's canvas).
 TEST(MngRead, PlainStillPicturesReadAsLibmngReadsThem)
 {
-    for (const char* options : {"-depth 8", "-depth 16", "-depth 8 -interlace PNG", "-depth 16 -interlace PNG"}) {
+    for (const char* options : {"-depth 8", "-depth 16", "-depth 8 -interlace PNG", "-depth 16 -interlace PNG",
+                                "-alpha set -channel A -fx 'i/w>0.5?i/w:0' +channel -depth 8",
+                                "-alpha set -channel A -fx 'i/w' +channel -depth 16 -interlace PNG"}) {
         const std::string out = Scratch("plain.mng");
         ASSERT_EQ(Sh("convert -seed 3 -size 61x43 plasma:fractal " + std::string(options) + " '" + out + "'"), 0);
         std::vector<unsigned char> other = ReadBytes(out);
@@ -131,6 +134,7 @@ TEST(MngRead, PlainStillPicturesReadAsLibmngReadsThem)
         EXPECT_EQ(plain.GetNumFrames(), 1);
         EXPECT_EQ(plain.GetCodecOption(PXIMAGE_FORMAT_PNG), 0u) << options;
         EXPECT_EQ(plain.GetXDPI(), viaLibmng.GetXDPI());
+        EXPECT_EQ(plain.GetTransIndex(), viaLibmng.GetTransIndex());
     }
 }
 
