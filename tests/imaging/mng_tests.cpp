@@ -138,6 +138,23 @@ TEST(MngRead, PlainStillPicturesReadAsLibmngReadsThem)
     }
 }
 
+// libmng pauses part-way through a large picture to show what it has; the pause is no frame of
+// its own: a large still picture that goes through libmng (here for its pHYs) is one frame.
+TEST(MngRead, ALargeStillPictureIsOneFrame)
+{
+    const std::string out = Scratch("large.mng");
+    ASSERT_EQ(Sh("convert -size 3000x2000 gradient:red-blue -depth 8 -quality 10 '" + out + "'"), 0);
+    std::vector<unsigned char> bytes = ReadBytes(out);
+    const size_t firstData = std::string(bytes.begin(), bytes.end()).find("IDAT");
+    ASSERT_NE(firstData, std::string::npos);
+    const std::vector<unsigned char> phys = Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1});
+    bytes.insert(bytes.begin() + long(firstData) - 4, phys.begin(), phys.end());
+    PxImage img;
+    ASSERT_TRUE(DecodeBytes(img, bytes, PXIMAGE_FORMAT_MNG)) << img.GetLastError();
+    EXPECT_EQ(img.GetNumFrames(), 1);
+    EXPECT_EQ(img.GetWidth(), 3000u);
+}
+
 TEST(MngRead, BackgroundChunkBecomesTheTransparentColour)
 {
     const std::string jng = Scratch("bkgd.jng");
