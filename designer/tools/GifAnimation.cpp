@@ -36,8 +36,14 @@ bool WriteGifAnimation(const std::string& path, const std::vector<PxImage*>& fra
     gif.SetComment(kComment);
     gif.SetLoops(kLoopForever);
     gif.SetDisposalMethod(kRestoreBackground);
-    if (!gif.Encode(save.Stream(), const_cast<PxImage**>(frames.data()), int(frames.size()), true)) {
-        error = gif.GetLastError();
+    const bool encoded = gif.Encode(save.Stream(), const_cast<PxImage**>(frames.data()), int(frames.size()), true);
+    // A write error of the disk is the reason even when the encoder noticed it first.
+    if (!save.CheckStream()) {
+        error = save.GetLastError();
+        return false;
+    }
+    if (!encoded) {
+        error = *gif.GetLastError() ? gif.GetLastError() : "cannot write " + path;
         return false;
     }
     if (!save.Commit()) {

@@ -1,8 +1,9 @@
 // Storage of the whole-picture coefficient arrays that libjpeg keeps for progressive and other
 // multi-scan JPEG files. libjpeg holds them until the decompressor is destroyed, so the pixels
 // and all the coefficients would be in memory together at the end of the read. Kept here
-// instead, in bands of their own, each band goes back to the system as soon as the last output
-// pass has turned it into pixels; the decoded pixels are the same.
+// instead, in bands of their own: only the bands libjpeg is working on are whole; the others
+// wait packed (most coefficients are zero), and each band goes back to the system as soon as
+// the last output pass has turned it into pixels. The decoded pixels are the same.
 #pragma once
 
 #include <cstddef>
@@ -14,24 +15,41 @@ extern "C" {
 
 namespace jpegcoef {
 
-// One coefficient array: rows of blocks, allocated in bands.
+// One band of rows: whole while libjpeg works on it, packed otherwise.
+struct Band {
+    JBLOCKROW plain;          // the rows as libjpeg reads them, or null
+    unsigned char* packed;    // the rows packed, or null when they are all zero
+    size_t packedBytes;       // the length of the packed data
+    size_t packedMapped;      // the size of its pages
+    bool dirty;               // plain was written since it was packed
+    bool released;            // the last output pass is past it
+};
+
+// One coefficient array: rows of blocks, in bands.
 struct BlockArray {
     JDIMENSION blocksPerRow;
     JDIMENSION rows;
     JDIMENSION rowsPerBand;
     size_t bandBytes;
-    JBLOCKROW* rowPointers;   // rows entries, null where the band is not (or no longer) there
-    void** bands;
+    JBLOCKROW* rowPointers;   // rows entries, null where the band is not whole
+    Band* bands;
     JDIMENSION bandCount;
     JDIMENSION bandsReleased;   // bands [0, bandsReleased) have gone back
+    JDIMENSION firstWhole, endWhole;   // the bands [firstWhole, endWhole) are whole
 };
 
 // Plain data, so that it may live beside a libjpeg jump target. Install it after creating the
 // decompressor and call Release after destroying it, on every road out.
 struct Store {
     static constexpr int kMaxArrays = 16;
+    static constexpr int kSpareBands = 8;
     BlockArray arrays[kMaxArrays];
     int count;
+    void* spare[kSpareBands];          // band buffers kept for reuse
+    size_t spareBytes[kSpareBands];
+    int spareCount;
+    unsigned char* scratch;            // room to pack one band
+    size_t scratchBytes;
     size_t totalBytes;
     size_t limitBytes;
     bool releaseBehindOutput;

@@ -1,6 +1,8 @@
 // PxImageMNG: MNG and JNG reader over libmng's display callbacks, single-image MNG writer.
 #include "PxImageMNG.h"
 
+#include "PxImagePNG.h"
+
 // libmng's header declares only what these switches ask for.
 #define MNG_SUPPORT_READ
 #define MNG_SUPPORT_WRITE
@@ -12,6 +14,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -89,22 +92,24 @@ mng_bool MNG_DECL WriteData(mng_handle h, mng_ptr buf, mng_uint32 size, mng_uint
     return MNG_TRUE;
 }
 
+// libmng draws straight into the picture's own pixel block and alpha: the frame is never held
+// a second time. Both start at zero, as libmng expects of a fresh canvas.
 mng_bool MNG_DECL ProcessHeader(mng_handle h, mng_uint32 width, mng_uint32 height)
 {
     PxMngPlayState* s = State(h);
     const uint64_t rowSize = (uint64_t(width) * 24 + 31) / 32 * 4;
     if (width == 0 || height == 0 || rowSize * height > kMaxCanvas)
         return MNG_FALSE;
-    free(s->image);
-    free(s->alpha);
+    s->image = nullptr;
+    s->alpha = nullptr;
+    if (!s->target->Create(width, height, 24, PXIMAGE_FORMAT_MNG) || !s->target->AlphaCreate(0))
+        return MNG_FALSE;
     s->width = long(width);
     s->height = long(height);
     s->bpp = 24;
-    s->rowSize = DWORD(rowSize);
-    s->image = static_cast<BYTE*>(calloc(size_t(rowSize) * height, 1));
-    s->alpha = static_cast<BYTE*>(calloc(size_t(width) * height, 1));
-    if (!s->image || !s->alpha)
-        return MNG_FALSE;
+    s->rowSize = s->target->GetRowSize();
+    s->image = s->target->GetBits();
+    s->alpha = s->target->AlphaGetPointer();
     mng_set_canvasstyle(h, MNG_CANVAS_RGB8_A8);
     return MNG_TRUE;
 }
@@ -144,10 +149,12 @@ mng_bool MNG_DECL SetTimer(mng_handle h, mng_uint32 msecs)
 }
 
 // Keeps libmng's text for the reader and writer to raise after libmng's call returns.
-mng_bool MNG_DECL ErrorProc(mng_handle h, mng_int32, mng_int8, mng_chunkid, mng_uint32, mng_int32, mng_int32,
+mng_bool MNG_DECL ErrorProc(mng_handle h, mng_int32, mng_int8, mng_chunkid chunk, mng_uint32, mng_int32, mng_int32,
                             mng_pchar text)
 {
     PxMngPlayState* s = State(h);
+    if (s && (chunk == MNG_UINT_LOOP || chunk == MNG_UINT_ENDL))
+        s->loopRefused = true;
     if (s && text) {
         strncpy(s->error, text, sizeof(s->error) - 1);
         s->error[sizeof(s->error) - 1] = 0;
@@ -155,24 +162,161 @@ mng_bool MNG_DECL ErrorProc(mng_handle h, mng_int32, mng_int8, mng_chunkid, mng_
     return MNG_FALSE;
 }
 
-// Remembers the first bKGD chunk of the stream.
-mng_bool MNG_DECL FindBackground(mng_handle h, mng_handle chunk, mng_chunkid id, mng_uint32)
+uint32_t BigEndian32(const BYTE* p)
 {
-    if (id != MNG_UINT_bKGD)
-        return MNG_TRUE;
-    mng_bool empty = MNG_TRUE;
-    mng_uint8 type = 0, index = 0;
-    mng_uint16 grey = 0, red = 0, green = 0, blue = 0;
-    if (mng_getchunk_bkgd(h, chunk, &empty, &type, &index, &grey, &red, &green, &blue) != MNG_NOERROR || empty)
-        return MNG_FALSE;
-    if (type == 0)
-        red = green = blue = grey;
-    else if (type == 3)
-        return MNG_FALSE;   // an index into a palette the canvas no longer has
-    PxMngPlayState* s = State(h);
-    s->backgroundIndex = 0;
-    s->backgroundColor = RGBQUAD{BYTE(blue >> 8), BYTE(green >> 8), BYTE(red >> 8), 0};
-    return MNG_FALSE;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The first bKGD chunk of the stream, found by walking the chunk headers: libmng need not keep
+// every chunk it read (the image data among them) for this one lookup. Grey (2 bytes) and RGB
+// (6 bytes) give a colour from the samples' high bytes; a palette index or an empty chunk none.
+bool FindBackground(PxFile* file, long start, RGBQUAD& colour)
+{
+    if (!file->Seek(start + 8, SEEK_SET))
+        return false;
+    BYTE head[8];
+    while (file->Read(head, 1, 8) == 8) {
+        const uint32_t length = BigEndian32(head);
+        if (length > 0x7FFFFFFFu)
+            return false;
+        if (memcmp(head + 4, "bKGD", 4) == 0) {
+            BYTE data[6];
+            if ((length != 2 && length != 6) || file->Read(data, 1, length) != length)
+                return false;
+            if (length == 2)
+                colour = RGBQUAD{data[0], data[0], data[0], 0};
+            else
+                colour = RGBQUAD{data[4], data[2], data[0], 0};
+            return true;
+        }
+        if (memcmp(head + 4, "MEND", 4) == 0 || !file->Seek(long(length) + 4, SEEK_CUR))
+            return false;
+    }
+    return false;
+}
+
+// The PNG datastream inside a still MNG, read as a PNG file: its signature, then the MNG's
+// bytes from the IHDR chunk to the end of the IEND chunk.
+class PxPngInMng : public PxFile {
+public:
+    PxPngInMng(PxFile* mng, long begin, long end) : m_mng(mng), m_begin(begin), m_end(end) {}
+
+    bool Close() override { return true; }
+    size_t Read(void* buffer, size_t size, size_t count) override
+    {
+        if (size == 0)
+            return 0;
+        auto* out = static_cast<BYTE*>(buffer);
+        size_t want = size * count, got = 0;
+        while (want > 0 && m_pos < kSignatureBytes) {
+            *out++ = kPngSignature[m_pos++];
+            --want;
+            ++got;
+        }
+        const long left = Size() - m_pos;
+        if (want > size_t(left))
+            want = size_t(left);
+        const long at = m_begin + m_pos - kSignatureBytes;
+        if (want > 0 && (m_mng->Tell() == at || m_mng->Seek(at, SEEK_SET))) {
+            const size_t n = m_mng->Read(out, 1, want);
+            m_pos += long(n);
+            got += n;
+        }
+        return got / size;
+    }
+    size_t Write(const void*, size_t, size_t) override { return 0; }
+    bool Seek(long offset, int origin) override
+    {
+        const long to = origin == SEEK_SET ? offset : origin == SEEK_CUR ? m_pos + offset : Size() + offset;
+        if (to < 0 || to > Size())
+            return false;
+        m_pos = to;
+        return true;
+    }
+    long Tell() override { return m_pos; }
+    long Size() override { return kSignatureBytes + (m_end - m_begin); }
+    bool Flush() override { return true; }
+    bool Eof() override { return m_pos >= Size(); }
+    long Error() override { return 0; }
+    long GetC() override
+    {
+        BYTE c;
+        return Read(&c, 1, 1) == 1 ? c : -1;
+    }
+    char* GetS(char*, int) override { return nullptr; }
+    long Scanf(const char*, void*) override { return 0; }
+
+private:
+    static constexpr long kSignatureBytes = 8;
+    static constexpr BYTE kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PxFile* m_mng;
+    long m_begin, m_end;
+    long m_pos = 0;
+};
+
+bool IsChunk(const BYTE* head, const char* type)
+{
+    return memcmp(head + 4, type, 4) == 0;
+}
+
+// Chunks that change nothing of a still picture's pixels.
+bool IsTextOrTime(const BYTE* head)
+{
+    return IsChunk(head, "tEXt") || IsChunk(head, "zTXt") || IsChunk(head, "iTXt") || IsChunk(head, "tIME");
+}
+
+// Where the PNG datastream of a still MNG starts and ends, when the MNG is nothing more than
+// one RGB or RGBA picture the size of the frame (as ImageMagick writes a still picture): no
+// object, position, palette, transparency or colour space that libmng would apply, only the
+// header, an advisory background, text and time around one IHDR ... IEND with 8 or 16 bits per
+// sample.
+bool FindPlainPng(PxFile* file, long start, long& begin, long& end)
+{
+    static const BYTE kMngSignature[8] = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    BYTE head[8], data[28], crc[4];
+    if (!file->Seek(start, SEEK_SET) || file->Read(head, 1, 8) != 8 || memcmp(head, kMngSignature, 8) != 0)
+        return false;
+    // MHDR, with its check sum: libmng would refuse a damaged one.
+    if (file->Read(head, 1, 8) != 8 || BigEndian32(head) != 28 || !IsChunk(head, "MHDR") ||
+        file->Read(data, 1, 28) != 28 || file->Read(crc, 1, 4) != 4 ||
+        crc32(crc32(0, head + 4, 4), data, 28) != BigEndian32(crc))
+        return false;
+    const uint32_t width = BigEndian32(data), height = BigEndian32(data + 4);
+    enum { kBefore, kInside, kAfter, kEnded } at = kBefore;
+    for (;;) {
+        const long chunk = file->Tell();
+        if (file->Read(head, 1, 8) != 8)
+            return at == kEnded;
+        if (at == kEnded)
+            return false;   // bytes after MEND
+        const uint32_t length = BigEndian32(head);
+        if (length > 0x7FFFFFFFu)
+            return false;
+        if (at == kBefore && IsChunk(head, "TERM")) {
+        } else if (at == kBefore && IsChunk(head, "BACK")) {
+            // An advisory background colour, which a picture with a canvas of its own ignores;
+            // a mandatory one, or a background picture, libmng draws under the image.
+            if ((length != 6 && length != 7) || file->Read(data, 1, length) != length || (length == 7 && data[6] != 0))
+                return false;
+        } else if (at == kBefore && IsChunk(head, "IHDR")) {
+            if (length != 13 || file->Read(data, 1, 13) != 13 || BigEndian32(data) != width ||
+                BigEndian32(data + 4) != height || (data[8] != 8 && data[8] != 16) || (data[9] != 2 && data[9] != 6) ||
+                data[10] != 0 || data[11] != 0 || data[12] > 1 || !file->Seek(chunk + 8, SEEK_SET))
+                return false;
+            begin = chunk;
+            at = kInside;
+        } else if (at == kInside && IsChunk(head, "IDAT")) {
+        } else if (at == kInside && IsChunk(head, "IEND")) {
+            end = chunk + 12 + long(length);
+            at = kAfter;
+        } else if (at == kAfter && IsChunk(head, "MEND")) {
+            at = kEnded;
+        } else if (!IsTextOrTime(head)) {
+            return false;
+        }
+        if (!file->Seek(chunk + 12 + long(length), SEEK_SET))
+            return false;
+    }
 }
 
 } // namespace
@@ -189,8 +333,6 @@ void PxImageMNG::Release()
         mng_cleanup(&h);
         m_handle = nullptr;
     }
-    free(m_state.image);
-    free(m_state.alpha);
     m_state.image = nullptr;
     m_state.alpha = nullptr;
 }
@@ -307,16 +449,23 @@ void PxImageMNG::PlanLoopBounds(PxFile* file, std::vector<PxMngPatch>& patches)
 }
 
 // Starts displaying the stream; false (with the reason set) when libmng refuses it.
-bool PxImageMNG::StartDisplay(PxFile* file, int& result)
+// Without the playback cache libmng keeps no copy of each frame for replaying the animation
+// (which a reader never does); only a stream with LOOP chunks needs it.
+bool PxImageMNG::StartDisplay(PxFile* file, int& result, bool cachePlayback)
 {
     if (!Initialize())
         return Fail(kInitFailed);
     m_state.file = file;
+    m_state.target = this;
     mng_handle h = static_cast<mng_handle>(m_handle);
     mng_set_srgb(h, MNG_TRUE);
     mng_set_bgcolor(h, 0xFFFF, 0xFFFF, 0xFFFF);
     mng_set_usebkgd(h, MNG_TRUE);
-    mng_set_storechunks(h, MNG_TRUE);   // kept for the bKGD lookup
+    mng_set_storechunks(h, MNG_FALSE);
+    mng_set_cacheplayback(h, cachePlayback ? MNG_TRUE : MNG_FALSE);
+    // A large picture is drawn whole, not refreshed part-way with a pause that would count as a
+    // frame of its own.
+    mng_set_doprogressive(h, MNG_FALSE);
     mng_set_suspensionmode(h, MNG_FALSE);
     InstallCallbacks();
     result = mng_readdisplay(h);
@@ -325,12 +474,12 @@ bool PxImageMNG::StartDisplay(PxFile* file, int& result)
     return true;
 }
 
-void PxImageMNG::ReadBackground()
+void PxImageMNG::ReadBackground(PxFile* file, long start)
 {
-    mng_iterate_chunks(static_cast<mng_handle>(m_handle), 0, FindBackground);
-    if (m_state.backgroundIndex >= 0) {
-        m_info.nBkgndIndex = m_state.backgroundIndex;
-        m_info.nBkgndColor = m_state.backgroundColor;
+    RGBQUAD colour{};
+    if (FindBackground(file, start, colour)) {
+        m_info.nBkgndIndex = 0;
+        m_info.nBkgndColor = colour;
     }
 }
 
@@ -339,13 +488,66 @@ bool PxImageMNG::Decode(PxFile* file)
     if (!file)
         return Fail(PXERR_NULL_FILE);
     const long start = file->Tell();
+    if (GetEscape() != -1 && GetFrame() == 0 && DecodePlainPng(file, start))
+        return true;
+    if (!file->Seek(start, SEEK_SET))
+        return Fail(kBadFile);
+    // A stream that loops needs libmng's playback cache; it is read again with it.
+    for (bool cachePlayback : {false, true}) {
+        if (cachePlayback && (!file->Seek(start, SEEK_SET) || !m_state.loopRefused))
+            break;
+        m_state.loopRefused = false;
+        if (DecodeFrame(file, start, cachePlayback))
+            return true;
+    }
+    return false;
+}
+
+// A still MNG that is one plain PNG datastream goes to the PNG reader, which reads it straight
+// into the picture's rows: libmng would hold the whole picture once more in an object of its
+// own. The pixels are those libmng gives: its canvas shows the background colour (white) where
+// the picture is wholly transparent, and a picture without alpha is opaque.
+bool PxImageMNG::DecodePlainPng(PxFile* file, long start)
+{
+    long begin = 0, end = 0;
+    if (!FindPlainPng(file, start, begin, end))
+        return false;
+    PxPngInMng stream(file, begin, end);
+    PxImagePNG png;
+    png.CopyInfo(*this);
+    png.SetEscape(GetEscape());
+    if (!png.Decode(&stream) || png.GetBpp() != 24)
+        return false;
+    const DWORD pngOption = GetCodecOption(PXIMAGE_FORMAT_PNG);
+    if (!Transfer(png, false))
+        return false;
+    SetCodecOption(pngOption, PXIMAGE_FORMAT_PNG);
+    m_info.dwType = PXIMAGE_FORMAT_MNG;
+    m_nNumFrames = 1;
+    if (AlphaIsValid()) {
+        const BYTE* alpha = AlphaGetPointer();
+        for (DWORD y = 0; y < GetHeight(); ++y) {
+            BYTE* row = GetBits(y);
+            for (DWORD x = 0; x < GetWidth(); ++x, ++alpha)
+                if (*alpha == 0)
+                    memset(row + 3 * x, 0xFF, 3);
+        }
+    } else if (!AlphaCreate(255)) {
+        return Fail(kCantCreate);
+    }
+    return true;
+}
+
+bool PxImageMNG::DecodeFrame(PxFile* file, long start, bool cachePlayback)
+{
     int result = 0;
     m_nNumFrames = 0;
     PlanLoopBounds(file, m_state.patches);
-    if (!StartDisplay(file, result))
+    if (!StartDisplay(file, result, cachePlayback))
         return false;
     mng_handle h = static_cast<mng_handle>(m_handle);
     if (GetEscape() == -1) {
+        Destroy();
         m_head.biWidth = LONG(mng_get_imagewidth(h));
         m_head.biHeight = LONG(mng_get_imageheight(h));
         m_info.dwType = PXIMAGE_FORMAT_MNG;
@@ -358,7 +560,7 @@ bool PxImageMNG::Decode(PxFile* file)
     // Counting showed every frame; an earlier one is shown again from the start.
     if (GetFrame() < m_nNumFrames - 1) {
         const long frames = m_nNumFrames;
-        if (!file->Seek(start, SEEK_SET) || !StartDisplay(file, result))
+        if (!file->Seek(start, SEEK_SET) || !StartDisplay(file, result, cachePlayback))
             return Fail(kBadFile);
         for (long i = 0; i < GetFrame() && result == kTimerWait; ++i)
             result = mng_display_resume(static_cast<mng_handle>(m_handle));
@@ -366,15 +568,10 @@ bool PxImageMNG::Decode(PxFile* file)
     }
     if (!m_state.image)
         return Fail(kBadFile);
-    ReadBackground();
-
-    if (!Create(DWORD(m_state.width), DWORD(m_state.height), m_state.bpp, PXIMAGE_FORMAT_MNG))
-        return Fail(kCantCreate);
-    memcpy(GetBits(), m_state.image, size_t(m_state.rowSize) * m_state.height);
+    // libmng is done with the canvas: its own buffers go before the colours are turned round.
+    Release();
+    ReadBackground(file, start);
     SwapRedBlue();
-    if (!AlphaCreate(255))
-        return Fail(kCantCreate);
-    memcpy(AlphaGetPointer(), m_state.alpha, size_t(m_state.width) * m_state.height);
     return true;
 }
 

@@ -15,17 +15,17 @@ struct PxMngPatch {
 // The working record handed to libmng as its user data.
 struct PxMngPlayState {
     PxFile* file = nullptr;
-    BYTE* image = nullptr;       // RGB canvas, rows of rowSize bytes, bottom-up
-    BYTE* alpha = nullptr;       // alpha canvas, width x height bytes, bottom-up
+    PxImage* target = nullptr;   // the picture whose pixel block libmng draws into
+    BYTE* image = nullptr;       // RGB canvas (the target's rows), rows of rowSize bytes, bottom-up
+    BYTE* alpha = nullptr;       // alpha canvas (the target's alpha), width x height bytes, bottom-up
     DWORD delay = 0;             // the last timer delay libmng asked for, in milliseconds
     long width = 0;
     long height = 0;
     DWORD rowSize = 0;
     WORD bpp = 0;
     bool animation = false;      // the stream ended waiting for a timer
+    bool loopRefused = false;    // libmng refused a LOOP or ENDL chunk without its playback cache
     float speed = 1.0f;
-    long backgroundIndex = -1;
-    RGBQUAD backgroundColor = {};
     char error[256] = {};        // libmng's last error text
     std::vector<PxMngPatch> patches;
 };
@@ -41,12 +41,14 @@ public:
     bool Encode(PxFile* file);
 
 private:
+    bool DecodePlainPng(PxFile* file, long start);
+    bool DecodeFrame(PxFile* file, long start, bool cachePlayback);
     bool Initialize();
     void InstallCallbacks();
     static void PlanLoopBounds(PxFile* file, std::vector<PxMngPatch>& patches);
-    bool StartDisplay(PxFile* file, int& result);
+    bool StartDisplay(PxFile* file, int& result, bool cachePlayback);
     bool CountFrames(int result);
-    void ReadBackground();
+    void ReadBackground(PxFile* file, long start);
     bool WriteImageChunks();
     void Release();
 

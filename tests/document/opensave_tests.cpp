@@ -9,6 +9,7 @@
 #include "PxImageJPG.h"
 
 #include "SafeSave.h"
+#include "support/FileSizeLimit.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -57,40 +58,6 @@ protected:
 
     TestDoc doc;
 };
-
-// Runs the save in a child process whose files may not grow past `limit` bytes, as on a disk
-// that fills part-way; answers what the save said, or "saved" when it claimed success.
-template <typename Save>
-std::string SaveWithFileLimit(rlim_t limit, Save save)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "no pipe";
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails with EFBIG instead
-        struct rlimit rl = {limit, limit};
-        setrlimit(RLIMIT_FSIZE, &rl);
-        std::string said;
-        if (!save(said))
-            said = "failed: " + said;
-        else
-            said = "saved";
-        (void)!write(fds[1], said.data(), said.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string said;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        said.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return said;
-}
 
 bool NoTemporaryFileIn(const std::string& dir)
 {

@@ -1,6 +1,7 @@
 // The layered-file serializer: whole designs survive save, load and save byte for byte, and
 // broken or forged files give a clear error without touching the target picture.
 #include "DesignBuilder.h"
+#include "TestShell.h"
 #include "TvcObject.h"
 
 #include "PxImage.h"
@@ -333,7 +334,8 @@ TEST(TvcFile, AFileBeyondTheMemoryBudgetIsRefusedBeforeAnythingIsAllocated)
 }
 
 // A chain of layers as deep as the reader takes saves and opens again; one level deeper is
-// refused before anything is written, and the old file stays as it was.
+// refused before anything is written: the design saved before stays byte for byte, and in the
+// designer the refusal is shown to the user.
 TEST(TvcFile, TheWriterRefusesNestingTheReaderWouldRefuse)
 {
     auto chain = [](int depth) {
@@ -347,7 +349,10 @@ TEST(TvcFile, TheWriterRefusesNestingTheReaderWouldRefuse)
     };
     const TempFolder folder;
     const std::string path = folder.Path() + "/deep.tvc";
-    std::ofstream(path) << "old content";
+    auto contents = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
     std::string error;
 
     std::unique_ptr<PxImage> deepest = chain(TVC_MAX_DEPTH);
@@ -358,15 +363,26 @@ TEST(TvcFile, TheWriterRefusesNestingTheReaderWouldRefuse)
     CTvcObject reader;
     reader.m_pImage = &back;
     EXPECT_TRUE(SerializeFromFile(path, reader, &error)) << error;
+    const std::string saved = contents();
+    ASSERT_FALSE(saved.empty());
 
-    std::ofstream(path, std::ios::trunc) << "old content";
     for (int depth : {TVC_MAX_DEPTH + 1, 12}) {
         std::unique_ptr<PxImage> tooDeep = chain(depth);
         tvc.m_pImage = tooDeep.get();
         EXPECT_FALSE(SerializeToFile(path, tvc, &error)) << depth;
         EXPECT_NE(error.find("nested more than 8 levels"), std::string::npos) << error;
-        std::ifstream in(path);
-        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "old content");
+        EXPECT_EQ(contents(), saved) << depth;
     }
+
+    DocFixture designer;
+    TestDoc doc;
+    doc.m_pImage = chain(12).release();
+    doc.SetModifiedFlag(true);
+    EXPECT_FALSE(doc.SaveLayeredDocument(path));
+    ASSERT_EQ(designer.shell.messages.size(), 1u);
+    EXPECT_NE(designer.shell.messages[0].find("nested more than 8 levels"), std::string::npos)
+        << designer.shell.messages[0];
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(contents(), saved);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }

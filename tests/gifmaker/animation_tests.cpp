@@ -4,10 +4,12 @@
 
 #include "PxImage.h"
 #include "support/CodecTools.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -30,6 +32,20 @@ std::unique_ptr<PxImage> Quarters(int seed, long delayHundredths)
         }
     // The maker's round trip: the picture's delay shown in seconds, written in hundredths.
     img->SetFrameDelay(GifDelayHundredths(GifFrameDelaySeconds(delayHundredths)));
+    return img;
+}
+
+// A picture of noise, which the encoder cannot pack into a few bytes.
+std::unique_ptr<PxImage> Noise(int seed)
+{
+    auto img = std::make_unique<PxImage>();
+    img->Create(300, 200, 24);
+    unsigned state = 2654435761u * unsigned(seed + 1);
+    for (long y = 0; y < 200; y++)
+        for (long x = 0; x < 300; x++) {
+            state = state * 1103515245u + 12345u;
+            img->SetPixelColor(x, y, RGBQUAD{BYTE(state >> 24), BYTE(state >> 16), BYTE(state >> 8), 0});
+        }
     return img;
 }
 
@@ -98,4 +114,22 @@ TEST(GifAnimation, RefusalsKeepTheOldFile)
     std::vector<PxImage*> one{a.get()};
     EXPECT_FALSE(WriteGifAnimation(dir / "no/such/folder/x.gif", one, error));
     EXPECT_FALSE(error.empty());
+
+    // A disk that fills part-way through the animation: the earlier animation stays byte for
+    // byte, no temporary file is left, and the message names the file and the reason.
+    ASSERT_TRUE(WriteGifAnimation(path, one, error)) << error;
+    const std::string earlier = ReadText(path);
+    auto b = Noise(1), c = Noise(2);
+    std::vector<PxImage*> big{b.get(), c.get()};
+    const std::string said = SaveWithFileLimit(16 * 1024, [&](std::string& message) {
+        return WriteGifAnimation(path, big, message);
+    });
+    EXPECT_EQ(said.rfind("failed: cannot write " + path, 0), 0u) << said;
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+    EXPECT_EQ(ReadText(path), earlier);
+    for (auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename(), "kept.gif");
+    // Without the limit the same animation is written.
+    ASSERT_TRUE(WriteGifAnimation(path, big, error)) << error;
+    EXPECT_GT(ReadText(path).size(), size_t(16 * 1024));
 }

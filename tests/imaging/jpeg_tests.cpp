@@ -155,6 +155,7 @@ TEST(JpegRead, LargeMultiScanFilesMatchDjpegExactly)
         DWORD options;
         const char* djpeg;
     } cases[] = {{"-progressive -sample 1x1", 0, ""},
+                 {"-progressive -sample 1x1 -quality 100", 0, ""},
                  {"-progressive", 0, ""},
                  {"-progressive", JPG_OPT_NOSMOOTH, "-nosmooth"},
                  {"-progressive -sample 2x1", JPG_OPT_QUANTIZE, "-colors 85"},

@@ -61,25 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
                       MngCase{"alpha.jng", "convert %s -alpha set -channel A -fx 'i/w' -quality 90 %o", 3, true}),
     ByCaseName());
 
-TEST(MngRead, AnimationFramesAreCountedAndChosen)
-{
-    const std::string out = Scratch("anim.mng");
-    ASSERT_EQ(Sh("convert -delay 10 '" + Source() + "' \\( '" + Source() + "' -negate \\) \\( '" + Source() +
-                 "' -flop \\) '" + out + "'"), 0);
-    ASSERT_EQ(Sh("test $(identify '" + out + "' | wc -l) -eq 3"), 0);
-    for (long frame = 0; frame < 3; ++frame) {
-        PxImage img;
-        img.SetFrame(frame);
-        ASSERT_TRUE(Loads(img, out, PXIMAGE_FORMAT_MNG)) << frame;
-        EXPECT_EQ(img.GetNumFrames(), 3);
-        EXPECT_EQ(MaxDiff(FromImage(img), ReferencePixels(out + "[" + std::to_string(frame) + "]")), 0) << frame;
-    }
-    PxImage past;
-    past.SetFrame(3);
-    EXPECT_FALSE(past.Load(out.c_str(), PXIMAGE_FORMAT_MNG));
-    EXPECT_STREQ(past.GetLastError(), "Error: frame not present in MNG file");
-}
-
 std::vector<unsigned char> Chunk(const char* type, const std::vector<unsigned char>& data)
 {
     std::vector<unsigned char> c = {BYTE(data.size() >> 24), BYTE(data.size() >> 16), BYTE(data.size() >> 8),
@@ -90,6 +71,88 @@ std::vector<unsigned char> Chunk(const char* type, const std::vector<unsigned ch
     for (int s = 24; s >= 0; s -= 8)
         c.push_back(BYTE(crc >> s));
     return c;
+}
+
+// The frames of an animation, and the same animation inside a LOOP ... ENDL pair, which libmng
+// reads only with its playback cache.
+TEST(MngRead, AnimationFramesAreCountedAndChosen)
+{
+    const std::string out = Scratch("anim.mng");
+    ASSERT_EQ(Sh("convert -delay 10 '" + Source() + "' \\( '" + Source() + "' -negate \\) \\( '" + Source() +
+                 "' -flop \\) '" + out + "'"), 0);
+    ASSERT_EQ(Sh("test $(identify '" + out + "' | wc -l) -eq 3"), 0);
+    std::vector<unsigned char> looped = ReadBytes(out);
+    const std::string text(looped.begin(), looped.end());
+    const size_t firstImage = text.find("IHDR");
+    ASSERT_NE(firstImage, std::string::npos);
+    ASSERT_EQ(text.substr(text.size() - 8, 4), "MEND");
+    const std::vector<unsigned char> loop = Chunk("LOOP", {0, 0, 0, 0, 2}), endl = Chunk("ENDL", {0});
+    looped.insert(looped.end() - 12, endl.begin(), endl.end());
+    looped.insert(looped.begin() + long(firstImage) - 4, loop.begin(), loop.end());
+    for (long frame = 0; frame < 3; ++frame) {
+        PxImage img;
+        img.SetFrame(frame);
+        ASSERT_TRUE(Loads(img, out, PXIMAGE_FORMAT_MNG)) << frame;
+        EXPECT_EQ(img.GetNumFrames(), 3);
+        EXPECT_EQ(MaxDiff(FromImage(img), ReferencePixels(out + "[" + std::to_string(frame) + "]")), 0) << frame;
+        PxImage again;
+        again.SetFrame(frame);
+        ASSERT_TRUE(DecodeBytes(again, looped, PXIMAGE_FORMAT_MNG)) << frame << again.GetLastError();
+        EXPECT_GE(again.GetNumFrames(), 3);
+        EXPECT_EQ(MaxDiff(FromImage(again), FromImage(img)), 0) << frame;
+    }
+    PxImage past;
+    past.SetFrame(3);
+    EXPECT_FALSE(past.Load(out.c_str(), PXIMAGE_FORMAT_MNG));
+    EXPECT_STREQ(past.GetLastError(), "Error: frame not present in MNG file");
+}
+
+// ImageMagick's still MNG is one plain PNG datastream, which the PNG reader takes; a chunk
+// that is not plain (here pHYs) sends the same picture through libmng. Both give the same,
+// with or without alpha (and white where it is wholly transparent, as libmng's canvas).
+TEST(MngRead, PlainStillPicturesReadAsLibmngReadsThem)
+{
+    for (const char* options : {"-depth 8", "-depth 16", "-depth 8 -interlace PNG", "-depth 16 -interlace PNG",
+                                "-alpha set -channel A -fx 'i/w>0.5?i/w:0' +channel -depth 8",
+                                "-alpha set -channel A -fx 'i/w' +channel -depth 16 -interlace PNG"}) {
+        const std::string out = Scratch("plain.mng");
+        ASSERT_EQ(Sh("convert -seed 3 -size 61x43 plasma:fractal " + std::string(options) + " '" + out + "'"), 0);
+        std::vector<unsigned char> other = ReadBytes(out);
+        const std::string text(other.begin(), other.end());
+        const size_t firstData = text.find("IDAT");
+        ASSERT_NE(firstData, std::string::npos) << options;
+        const std::vector<unsigned char> phys = Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1});
+        other.insert(other.begin() + long(firstData) - 4, phys.begin(), phys.end());
+
+        PxImage plain, viaLibmng;
+        ASSERT_TRUE(Loads(plain, out, PXIMAGE_FORMAT_MNG)) << options;
+        ASSERT_TRUE(DecodeBytes(viaLibmng, other, PXIMAGE_FORMAT_MNG)) << options << viaLibmng.GetLastError();
+        EXPECT_EQ(MaxDiff(FromImage(plain), FromImage(viaLibmng)), 0) << options;
+        ASSERT_TRUE(plain.AlphaIsValid());
+        EXPECT_EQ(MaxDiff(AlphaOf(plain), AlphaOf(viaLibmng)), 0) << options;
+        EXPECT_EQ(plain.GetType(), DWORD(PXIMAGE_FORMAT_MNG));
+        EXPECT_EQ(plain.GetNumFrames(), 1);
+        EXPECT_EQ(plain.GetCodecOption(PXIMAGE_FORMAT_PNG), 0u) << options;
+        EXPECT_EQ(plain.GetXDPI(), viaLibmng.GetXDPI());
+        EXPECT_EQ(plain.GetTransIndex(), viaLibmng.GetTransIndex());
+    }
+}
+
+// libmng pauses part-way through a large picture to show what it has; the pause is no frame of
+// its own: a large still picture that goes through libmng (here for its pHYs) is one frame.
+TEST(MngRead, ALargeStillPictureIsOneFrame)
+{
+    const std::string out = Scratch("large.mng");
+    ASSERT_EQ(Sh("convert -size 3000x2000 gradient:red-blue -depth 8 -quality 10 '" + out + "'"), 0);
+    std::vector<unsigned char> bytes = ReadBytes(out);
+    const size_t firstData = std::string(bytes.begin(), bytes.end()).find("IDAT");
+    ASSERT_NE(firstData, std::string::npos);
+    const std::vector<unsigned char> phys = Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1});
+    bytes.insert(bytes.begin() + long(firstData) - 4, phys.begin(), phys.end());
+    PxImage img;
+    ASSERT_TRUE(DecodeBytes(img, bytes, PXIMAGE_FORMAT_MNG)) << img.GetLastError();
+    EXPECT_EQ(img.GetNumFrames(), 1);
+    EXPECT_EQ(img.GetWidth(), 3000u);
 }
 
 TEST(MngRead, BackgroundChunkBecomesTheTransparentColour)
