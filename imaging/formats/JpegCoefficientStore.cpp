@@ -12,8 +12,22 @@ namespace jpegcoef {
 
 namespace {
 
-// Bands of about this size: small enough to hand back often, large enough to be few.
-constexpr size_t kBandBytes = size_t(1) << 20;
+// Bands of about one huge page: small enough to hand back often, large enough to be few.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kBandBytes = kHugePage;
+
+// A band of half a huge page or more is mapped as one whole huge page, advised before its first
+// write, so that filling it faults once instead of once every 4 KB; a small picture's bands stay
+// in small pages, where a huge page would mostly hold nothing.
+bool InHugePage(size_t bandBytes)
+{
+    return bandBytes >= kHugePage / 2;
+}
+
+size_t MappedBytes(size_t bandBytes)
+{
+    return InHugePage(bandBytes) ? (bandBytes + kHugePage - 1) & ~(kHugePage - 1) : bandBytes;
+}
 
 Store& StoreOf(j_common_ptr cinfo)
 {
@@ -30,7 +44,7 @@ void FreeBand(BlockArray& a, JDIMENSION band)
 {
     if (!a.bands[band])
         return;
-    munmap(a.bands[band], a.bandBytes);
+    munmap(a.bands[band], MappedBytes(a.bandBytes));
     a.bands[band] = nullptr;
     const JDIMENSION first = band * a.rowsPerBand;
     for (JDIMENSION r = first; r < a.rows && r < first + a.rowsPerBand; ++r)
@@ -68,9 +82,14 @@ void Allocate(j_common_ptr cinfo, Store& store, BlockArray& a)
     if (!a.rowPointers || !a.bands)
         ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 11);
     for (JDIMENSION b = 0; b < a.bandCount; ++b) {
-        void* band = mmap(nullptr, a.bandBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const size_t length = MappedBytes(a.bandBytes);
+        void* band = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (band == MAP_FAILED)
             ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 12);
+#ifdef MADV_HUGEPAGE
+        if (InHugePage(a.bandBytes))
+            madvise(band, length, MADV_HUGEPAGE);
+#endif
         a.bands[b] = band;
         auto* row = static_cast<JBLOCKROW>(band);
         for (JDIMENSION r = b * a.rowsPerBand; r < a.rows && r < (b + 1) * a.rowsPerBand; ++r, row += a.blocksPerRow)
