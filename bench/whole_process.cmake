@@ -10,3 +10,10 @@ foreach(name jpeg_decode pixel_ops)
         target_link_options(${name} PRIVATE -fuse-ld=lld -Wl,--gc-sections -Wl,--as-needed)
     endif()
 endforeach()
+# djpeg is C: it loads libjpeg and libc alone. The C++ run-time goes into the JPEG reader's
+# program (the static one is named first, so a library's own -lstdc++ finds nothing left to
+# give), which spares its start-up the loading of libstdc++ and libgcc_s.
+if(TESVAN_HAVE_LLD)
+    target_link_options(jpeg_decode PRIVATE -static-libstdc++ -static-libgcc
+                        -Wl,-Bstatic -lstdc++ -Wl,-Bdynamic)
+endif()

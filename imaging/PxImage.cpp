@@ -1,7 +1,7 @@
 // PxImage construction, the pixel block, the four ways of copying and the plain accessors.
 #include "PxImage.h"
 #include "ops/CopyBlock.h"
-#include "ops/HugePages.h"
+#include "ops/PixelBlock.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -161,14 +161,12 @@ BYTE* PxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imagetype, boo
     if (!allocate)
         return nullptr;
 
-    // calloc: rows start black, and large blocks come as untouched zero pages, backed by huge
-    // pages where the kernel has them so that the first writes fault a few times, not per 4 KB.
-    m_pDib = static_cast<BYTE*>(calloc(1, GetSize()));
+    // Rows start black without being written: a reader's rows are the first writes they get.
+    m_pDib = static_cast<BYTE*>(pxmem::AllocateZeroed(GetSize()));
     if (!m_pDib) {
         Fail(PXERR_CREATE_ALLOC);
         return nullptr;
     }
-    pxmem::AdviseHugePages(m_pDib, GetSize());
     memcpy(m_pDib, &m_head, sizeof(m_head));
     m_pBits = m_pDib + sizeof(BITMAPINFOHEADER) + GetPaletteSize();
     m_info.bLastColorValid = false;
@@ -192,7 +190,7 @@ void PxImage::ReleaseStorage(bool deleteSubImage)
     m_pSelection = nullptr;
     free(m_pAlpha);
     m_pAlpha = nullptr;
-    free(m_pDib);
+    pxmem::Release(m_pDib);
     m_pDib = nullptr;
     m_pBits = nullptr;
     FreeYYMask();

@@ -21,7 +21,8 @@ extern "C" {
 namespace {
 
 constexpr char ERR_NOT_RGB_OR_GREY[] = "JPEG can save only RGB or GreyScale images";
-constexpr size_t kTransferBufferSize = 4096;
+// Large enough that reading a photo costs a few dozen system calls, not one every 4 KB.
+constexpr size_t kTransferBufferSize = size_t(64) << 10;
 // libjpeg may use this much for its own buffers (progressive coefficients); more is refused.
 constexpr long kMaxLibjpegMemory = 1L << 30;
 // The same ceiling on unpadded pixel data as PxImage::Create, checked before libjpeg allocates.

@@ -2,6 +2,7 @@
 // layer geometry, and blending or copying pictures between layers.
 #include "PxImage.h"
 #include "CopyBlock.h"
+#include "PixelBlock.h"
 #include "RowSplit.h"
 
 #include <algorithm>
@@ -112,7 +113,7 @@ bool PxImage::MoveToBottomLayer()
     SelectionDelete();
     AlphaDelete();
     FreeYYMask();
-    free(m_pDib);
+    pxmem::Release(m_pDib);
     m_pDib = nullptr;
     m_pBits = nullptr;
     delete m_pSubImage;
@@ -300,7 +301,7 @@ bool PxImage::ReplacePixelsFrom(PxImage* src)
     SelectionDelete();
     AlphaDelete();
     FreeYYMask();
-    free(m_pDib);
+    pxmem::Release(m_pDib);
     m_pDib = nullptr;
     m_pBits = nullptr;
     m_info = src->m_info;

@@ -60,6 +60,39 @@ TEST(Create, MemoryLimitIsTwoToTheThirtyOneBits)
     EXPECT_STREQ(img.GetLastError(), PXERR_MAX_MEMORY);
 }
 
+// Small blocks come from the heap and large ones are mapped on their own: both start black,
+// reach to their last byte, and go back the right way wherever an image gives its block up.
+TEST(Create, SmallAndLargeBlocksStartBlackAndAreGivenBackWherePixelsGo)
+{
+    const struct {
+        DWORD width, height, bpp;
+    } cases[] = {{10, 10, 24}, {2048, 1536, 24}, {4000, 2500, 8}};
+    for (const auto& c : cases) {
+        PxImage img;
+        for (int again = 0; again < 2; again++) {   // a second Create gives the first block back
+            ASSERT_NE(img.Create(c.width, c.height, c.bpp), nullptr) << c.width;
+            const BYTE* bits = img.GetBits(0);
+            const size_t bytes = size_t(img.GetRowSize()) * c.height;
+            size_t nonZero = 0;
+            for (size_t i = 0; i < bytes; i++)
+                nonZero += bits[i] != 0;
+            EXPECT_EQ(nonZero, 0u) << c.width;
+            img.GetBits(c.height - 1)[img.GetRowSize() - 1] = 0x5A;
+        }
+        PxImage moved;
+        ASSERT_TRUE(moved.Transfer(img));
+        EXPECT_EQ(moved.GetBits(c.height - 1)[moved.GetRowSize() - 1], 0x5A);
+        PxImage replaced(3, 3, 24);
+        ASSERT_TRUE(replaced.ReplacePixelsFrom(&moved));
+        EXPECT_EQ(replaced.GetBits(c.height - 1)[replaced.GetRowSize() - 1], 0x5A);
+        ASSERT_TRUE(replaced.MoveToBottomLayer());
+        EXPECT_FALSE(replaced.IsValid());
+        const PxImage* bottom = replaced.GetLayer(0);
+        ASSERT_NE(bottom, nullptr);
+        EXPECT_EQ(bottom->GetBits(c.height - 1)[bottom->GetRowSize() - 1], 0x5A);
+    }
+}
+
 TEST(Clear, FillsByDepth)
 {
     PxImage one(9, 2, 1);

@@ -171,6 +171,18 @@ TEST(JpegRead, LargeMultiScanFilesMatchDjpegExactly)
     }
 }
 
+TEST(JpegRead, PhotoInABlockOfItsOwnMatchesDjpegExactly)
+{
+    // Some megabytes of pixels: the block is mapped apart from the heap and read in large chunks.
+    const std::string big = TempPath("photo.ppm");
+    ASSERT_TRUE(Shell(std::string(kConvert) + SourcePpm() +
+                      " -resize 2048x1536! -attenuate 0.3 +noise Gaussian -depth 8 " + big));
+    const std::string file = MakeJpeg("photo", "cjpeg -quality 90 " + big);
+    PxImage img;
+    ASSERT_TRUE(img.Load(file.c_str(), PXIMAGE_FORMAT_JPG)) << img.GetLastError();
+    EXPECT_EQ(Compare(PnmFromCommand("djpeg -pnm " + file), OurPixels(img)), "");
+}
+
 TEST(JpegRead, BrokenInputGivesLibjpegsText)
 {
     PxImage img;
