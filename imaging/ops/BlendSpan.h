@@ -147,6 +147,17 @@ inline void GatherColours(const uint8_t* row, long w, const long* cols, uint32_t
         out[i] = Colour24(row + 3 * cols[i], cols[i] < w - 1);
 }
 
+// Asks for the bytes [first, last) to be brought into the cache before they are read. A shrunk
+// picture skips source rows, and each skip stops the processor's own look-ahead; asking for the
+// next row while this one is drawn keeps the reads from waiting on memory.
+inline void Prefetch(const uint8_t* first, const uint8_t* last)
+{
+    for (const uint8_t* p = first; p < last; p += 64)
+        __builtin_prefetch(p);
+    if (first < last)
+        __builtin_prefetch(last - 1);
+}
+
 // Whether cols[0..n) are consecutive columns.
 inline bool Consecutive(const long* cols, long n)
 {

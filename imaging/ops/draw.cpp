@@ -143,6 +143,10 @@ void DrawOpaque(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, b
             const BYTE* row = img.GetBits(DWORD(map.Sy(k)));
             const long* cols = columns.data() + j0;
             const long n = j1 - j0;
+            if (!map.Same() && k + 1 < box.Height()) {
+                const BYTE* next = img.GetBits(DWORD(map.Sy(k + 1)));
+                pxblend::Prefetch(next + 3 * cols[0], next + 3 * cols[n - 1] + 3);
+            }
             // Whole 4-byte reads run up to the row's last pixel, which is read byte by byte.
             const long whole = consecutive ? std::min(n, w - 1 - cols[0]) : 0;
             const BYTE* c = row + 3 * (n > 0 ? cols[0] : 0);

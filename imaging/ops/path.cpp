@@ -76,6 +76,13 @@ void DrawBlended(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, 
             const long sy = map.Sy(k);
             const BYTE* row = img.GetBits(DWORD(sy));
             const BYTE* alphaRow = alpha ? alpha + size_t(sy) * size_t(w) : nullptr;
+            if (!map.Same() && k + 1 < box.Height()) {
+                const long ny = map.Sy(k + 1), first = columns[size_t(j0)], last = columns[size_t(j1 - 1)];
+                const BYTE* next = img.GetBits(DWORD(ny));
+                pxblend::Prefetch(next + 3 * first, next + 3 * last + 3);
+                if (alpha)
+                    pxblend::Prefetch(alpha + size_t(ny) * size_t(w) + first, alpha + size_t(ny) * size_t(w) + last + 1);
+            }
             constexpr long kChunk = 256;
             uint8_t cover[kChunk];
             uint32_t colours[kChunk];

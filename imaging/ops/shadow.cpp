@@ -137,6 +137,11 @@ long PxImage::DrawShadow(HDC hdc, long x, long y, long cx, long cy)
                         : long(std::floor(float(h2) - float(box.bottom - y - k) * fy));
         row = std::clamp(row, 0L, h2 - 1);
         const BYTE* mask = m_pYYMask + size_t(row) * size_t(w2);
+        if (!same && k + 1 < box.Height()) {
+            const long next = std::clamp(long(std::floor(float(h2) - float(box.bottom - y - k - 1) * fy)), 0L, h2 - 1);
+            const BYTE* m = m_pYYMask + size_t(next) * size_t(w2);
+            pxblend::Prefetch(m + columns[size_t(j0)], m + columns[size_t(j1 - 1)] + 1);
+        }
         constexpr long kChunk = 256;
         uint8_t cover[kChunk];
         for (long j = j0; j < j1; j += kChunk, out += 4 * kChunk) {
