@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,6 +63,54 @@ void SetSource(cairo_t* cr, COLORREF c, int alpha)
                           std::clamp(alpha, 0, 255) / 255.0);
 }
 
+// The smallest box around the pixels of a surface that are not clear; false when all are.
+bool InkBox(cairo_surface_t* surface, RECT& box)
+{
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    box = RECT{w, h, -1, -1};
+    for (int y = 0; data && y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        int first = 0;
+        while (first < w && row[first] == 0)
+            ++first;
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (row[last] == 0)
+            --last;
+        box = RECT{std::min<LONG>(box.left, first), std::min<LONG>(box.top, y), std::max<LONG>(box.right, last + 1),
+                   LONG(y + 1)};
+    }
+    return box.right > box.left;
+}
+
+// Clips to the whole device pixels around a user-space rectangle. Outside it the picture about
+// to be painted is clear (a clear pixel painted over leaves the canvas exactly as it is), so
+// only the cost changes; whole pixels keep the clip from blending at its edges.
+void ClipToDeviceBox(cairo_t* cr, const RECT& r)
+{
+    double xs[4] = {double(r.left), double(r.right), double(r.right), double(r.left)};
+    double ys[4] = {double(r.top), double(r.top), double(r.bottom), double(r.bottom)};
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+        x0 = std::min(x0, xs[i]);
+        y0 = std::min(y0, ys[i]);
+        x1 = std::max(x1, xs[i]);
+        y1 = std::max(y1, ys[i]);
+    }
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr, &saved);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, std::floor(x0) - 1, std::floor(y0) - 1, std::ceil(x1) - std::floor(x0) + 2,
+                    std::ceil(y1) - std::floor(y0) + 2);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &saved);
+}
+
 // One line of the block: where each character goes and how wide the measuring says it is.
 struct LineLayout {
     std::vector<std::string> chars;
@@ -111,9 +160,21 @@ public:
         SetSource(sc, m_info.crYY, kShadowAlpha);
         ShowCharacters(sc, l, top, 0.0);
         cairo_destroy(sc);
+        // Stretched straight (not turned), the picture is clear around its ink; only there is it
+        // painted. A turned one is painted whole: its clipped painting may round differently.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        const bool straight = m.xy == 0 && m.yx == 0;
+        RECT ink{0, 0, w, h};
+        if (straight && !InkBox(small, ink)) {
+            cairo_surface_destroy(small);   // clear everywhere: painting it leaves the canvas as it is
+            return;
+        }
         // Drawn at a quarter of the size and stretched back: the stretching blurs it.
         cairo_save(cr);
         cairo_scale(cr, 4.0, 4.0);
+        if (straight)
+            ClipToDeviceBox(cr, RECT{ink.left - 1, ink.top - 1, ink.right + 1, ink.bottom + 1});
         cairo_set_source_surface(cr, small, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
         cairo_paint(cr);
