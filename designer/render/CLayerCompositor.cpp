@@ -5,6 +5,7 @@
 #include "GdiCanvas.h"
 #include "PxImage.h"
 #include "RectMath.h"
+#include "ops/RowSplit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr int kPieceCount = 8;
+// Bands of fewer rows cost more in setting up each layer than they save.
+constexpr long kMinBandRows = 16;
 
 struct Box {
     long left, top, right, bottom;
@@ -111,6 +114,13 @@ const RECT& PieceRect(PxImage* frame, int piece)
     return *rects[piece];
 }
 
+// Whether drawing the layer writes nothing but canvas pixels under the clip, so that it may be
+// drawn band by band on several threads: all but placeholder shapes and texts.
+bool DrawsPixelsOnly(PxImage* layer)
+{
+    return !layer || layer->IsValid() || (!layer->IsPathLayer() && !layer->GetTextInfo()->text[0]);
+}
+
 void SetCairoColour(cairo_t* cr, COLORREF c)
 {
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
@@ -202,7 +212,9 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
     CCompositorBase* base = furniture && !args.clip && m_doc.nToolMode != kToolText ? args.base : nullptr;
     const long keepUnder = base ? image->GetSelLayerID() : -1;
     const bool keeping = keepUnder >= 0 && keepUnder < image->GetNumLayers();
+    m_furniture = furniture;
     long firstLayer = 0;
+    bool underPending = false;
     if (base && args.movedLayer >= 0 && args.movedLayer == base->m_layer && base->m_canvas &&
         base->m_key == BaseKey(dc, base->m_layer)) {
         std::memcpy(dc.GetBits(), base->m_canvas->GetBits(), size_t(dc.GetStride()) * size_t(dc.GetHeight()));
@@ -211,13 +223,9 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
     } else {
         if (base)
             base->Forget();
-        DrawUnderLayers(dc, shown, zoom, placement, furniture, args);
+        underPending = true;
     }
-    for (long i = firstLayer; i < image->GetNumLayers(); ++i) {
-        if (keeping && i == keepUnder && firstLayer == 0)
-            KeepBase(dc, *base, i);
-        DrawLayer(dc, image->GetLayer(i), int(i), picture, zoom, args);
-    }
+    DrawLayerRuns(dc, picture, shown, zoom, args, underPending, firstLayer, keeping ? base : nullptr);
 
     if (!args.unzoomed && !args.plain)
         FrameRect(dc, shown, RGB(0, 0, 0));
@@ -263,13 +271,84 @@ void CLayerCompositor::DrawUnderLayers(GdiCanvas& dc, const RECT& shown, double 
         if (image->GetFrameKind() == PXFRAME_ATTACHED && HasEightPieces(frame))
             DrawFramePieces(dc, frame, shown, RECT{}, zoom, args.clip);
     }
+}
 
-    if (!placement && !args.plain) {
-        if (m_doc.nOutlinePoints > 2 && m_doc.bShowOutline)
-            DrawOutlineCurve(dc, shown, zoom, args.unzoomed);
-        if (m_doc.bShowFaceGuide)
-            DrawFaceGuide(dc, shown, zoom);
+bool CLayerCompositor::HasGuides(bool placement, const DrawLayersArgs& args) const
+{
+    return !placement && !args.plain && ((m_doc.nOutlinePoints > 2 && m_doc.bShowOutline) || m_doc.bShowFaceGuide);
+}
+
+void CLayerCompositor::DrawGuides(GdiCanvas& dc, const RECT& shown, double zoom, const DrawLayersArgs& args)
+{
+    if (!HasGuides(args.mode == 1, args))
+        return;
+    if (m_doc.nOutlinePoints > 2 && m_doc.bShowOutline)
+        DrawOutlineCurve(dc, shown, zoom, args.unzoomed);
+    if (m_doc.bShowFaceGuide)
+        DrawFaceGuide(dc, shown, zoom);
+}
+
+void CLayerCompositor::DrawLayerRuns(GdiCanvas& dc, const RECT& picture, const RECT& shown, double zoom,
+                                     const DrawLayersArgs& args, bool under, long first, CCompositorBase* base)
+{
+    PxImage* image = m_doc.pImage;
+    const bool placement = args.mode == 1;
+    const long count = image->GetNumLayers();
+    // The frame under the selected layer is kept on its way up, on a frame drawn from the bottom.
+    const long keepUnder = base && first == 0 ? image->GetSelLayerID() : -1;
+    const bool guides = HasGuides(placement, args);
+    long i = first;
+    while (under || i < count) {
+        if (!under && i == keepUnder)
+            KeepBase(dc, *base, i);
+        // A run of layers that touch nothing but pixels under the clip is drawn band by band;
+        // it stops under the guides and at the layer whose frame is kept.
+        long end = i;
+        if (!(under && (guides || i == keepUnder)))
+            while (end < count && DrawsPixelsOnly(image->GetLayer(end)) && !(end > i && end == keepUnder))
+                ++end;
+        if (!under && end == i) {
+            DrawLayer(dc, image->GetLayer(i), int(i), picture, zoom, args);
+            ++i;
+            continue;
+        }
+        const bool withUnder = under;
+        InBands(dc, end - i + 1, [&](GdiCanvas& band) {
+            if (withUnder)
+                DrawUnderLayers(band, shown, zoom, placement, m_furniture, args);
+            for (long j = i; j < end; ++j)
+                DrawLayer(band, image->GetLayer(j), int(j), picture, zoom, args);
+        });
+        if (under)
+            DrawGuides(dc, shown, zoom, args);
+        under = false;
+        i = end;
     }
+}
+
+void CLayerCompositor::InBands(GdiCanvas& dc, long layers, const std::function<void(GdiCanvas&)>& draw)
+{
+    RECT box;
+    dc.GetClipBox(&box);
+    const long rows = box.bottom - box.top;
+    const long bandWork = long(std::max(0L, long(box.right - box.left))) * 4 * std::max(1L, layers);
+    const int workers = rowsplit::WorkerCount(rows, bandWork);
+    if (workers <= 1 || rows < 2 * kMinBandRows) {
+        draw(dc);
+        return;
+    }
+    // A few bands per worker, so that one held up by other work leaves its share to the rest.
+    const long bands = std::min(rows / kMinBandRows, 3L * workers);
+    dc.GetBits();
+    rowsplit::ForBlocks(bands, bandWork * (rows / bands), rowsplit::Fields{}, [&](long b0, long b1) {
+        rowsplit::OneThreadHere oneThread;
+        for (long b = b0; b < b1; ++b) {
+            GdiCanvas band(dc, box.top + rows * b / bands, box.top + rows * (b + 1) / bands);
+            if (band.IsValid())
+                draw(band);
+        }
+    });
+    dc.MarkDirty();
 }
 
 void CLayerCompositor::KeepBase(GdiCanvas& dc, CCompositorBase& base, long layer)

@@ -7,6 +7,7 @@
 #include "WinTypes.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class GdiCanvas;
@@ -122,10 +123,21 @@ private:
     // The checkerboard, the picture with its frame and the guides: what lies under the layers.
     void DrawUnderLayers(GdiCanvas& dc, const RECT& shown, double zoom, bool placement, bool furniture,
                          const DrawLayersArgs& args);
+    bool HasGuides(bool placement, const DrawLayersArgs& args) const;
+    // The outline curve and the face guide, drawn over the picture and under the layers.
+    void DrawGuides(GdiCanvas& dc, const RECT& shown, double zoom, const DrawLayersArgs& args);
+    // What lies under the layers when `under` is set, then the layers from `first` up; keeps the
+    // frame under the selected layer in base when given and drawing from the bottom.
+    void DrawLayerRuns(GdiCanvas& dc, const RECT& picture, const RECT& shown, double zoom,
+                       const DrawLayersArgs& args, bool under, long first, CCompositorBase* base);
+    // Calls draw on views of row bands of the canvas's clip, on several threads when the work of
+    // `layers` layers over it is worth it, else once on the canvas itself.
+    static void InBands(GdiCanvas& dc, long layers, const std::function<void(GdiCanvas&)>& draw);
     void KeepBase(GdiCanvas& dc, CCompositorBase& base, long layer);
     std::array<long long, 24> BaseKey(const GdiCanvas& dc, long layer) const;
 
     const CompositorDoc& m_doc;
     CompositorView& m_view;
     POINT m_dcOffset = {};              // document to canvas coordinates
+    bool m_furniture = false;           // screen road with the view's furniture
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,11 +63,72 @@ void SetSource(cairo_t* cr, COLORREF c, int alpha)
                           std::clamp(alpha, 0, 255) / 255.0);
 }
 
-// One line of the block: where each character goes and how wide the measuring says it is.
+// The smallest box around the pixels of a surface that are not clear; false when all are.
+bool InkBox(cairo_surface_t* surface, RECT& box)
+{
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    box = RECT{w, h, -1, -1};
+    for (int y = 0; data && y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        int first = 0;
+        while (first < w && row[first] == 0)
+            ++first;
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (row[last] == 0)
+            --last;
+        box = RECT{std::min<LONG>(box.left, first), std::min<LONG>(box.top, y), std::max<LONG>(box.right, last + 1),
+                   LONG(y + 1)};
+    }
+    return box.right > box.left;
+}
+
+// Clips to the whole device pixels around a user-space rectangle. Outside it the picture about
+// to be painted is clear (a clear pixel painted over leaves the canvas exactly as it is), so
+// only the cost changes; whole pixels keep the clip from blending at its edges.
+void ClipToDeviceBox(cairo_t* cr, const RECT& r)
+{
+    double xs[4] = {double(r.left), double(r.right), double(r.right), double(r.left)};
+    double ys[4] = {double(r.top), double(r.top), double(r.bottom), double(r.bottom)};
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+        x0 = std::min(x0, xs[i]);
+        y0 = std::min(y0, ys[i]);
+        x1 = std::max(x1, xs[i]);
+        y1 = std::max(y1, ys[i]);
+    }
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr, &saved);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, std::floor(x0) - 1, std::floor(y0) - 1, std::ceil(x1) - std::floor(x0) + 2,
+                    std::ceil(y1) - std::floor(y0) + 2);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &saved);
+}
+
+// One line of the block: where each character goes and how wide the measuring says it is,
+// with the layouts the measuring made on the block's context (none for a space, which is
+// measured as a comma), drawn again on that context rather than made anew.
 struct LineLayout {
     std::vector<std::string> chars;
     std::vector<double> x;
     std::vector<double> width;
+    std::vector<PangoLayout*> measured;
+
+    LineLayout() = default;
+    LineLayout(const LineLayout&) = delete;
+    LineLayout& operator=(const LineLayout&) = delete;
+    ~LineLayout()
+    {
+        for (PangoLayout* layout : measured)
+            if (layout)
+                g_object_unref(layout);
+    }
 };
 
 class TextBlockPainter {
@@ -81,13 +143,13 @@ public:
     }
 
     // Places the characters of a line; widens the running width as the characters go.
-    LineLayout Place(cairo_t* cr, const std::string& line, double& running) const
+    void Place(cairo_t* cr, const std::string& line, double& running, LineLayout& l) const
     {
-        LineLayout l;
         l.chars = Characters(line);
         const double step = (m_info.nTextJ - m_info.lfont.lfHeight / 2) * m_zoom;
         for (size_t i = 0; i < l.chars.size(); ++i) {
-            l.width.push_back(Measure(cr, l.chars[i]));
+            l.measured.push_back(nullptr);
+            l.width.push_back(Measure(cr, l.chars[i], l.chars[i] == " " ? nullptr : &l.measured.back()));
             if (i == 0) {
                 l.x.push_back(0.0);
                 continue;
@@ -95,7 +157,6 @@ public:
             l.x.push_back(l.x[i - 1] + std::trunc(l.width[i - 1]) + step);
             running = std::max(running, l.x[i] + l.width[i - 1]);
         }
-        return l;
     }
 
     void DrawShadow(cairo_t* cr, const LineLayout& l, double top) const
@@ -109,11 +170,23 @@ public:
         cairo_translate(sc, o * m_info.nYYX, o * m_info.nYYY);
         cairo_scale(sc, 0.25, 0.25);
         SetSource(sc, m_info.crYY, kShadowAlpha);
-        ShowCharacters(sc, l, top, 0.0);
+        ShowCharacters(sc, l, top, 0.0, false);
         cairo_destroy(sc);
+        // Stretched straight (not turned), the picture is clear around its ink; only there is it
+        // painted. A turned one is painted whole: its clipped painting may round differently.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        const bool straight = m.xy == 0 && m.yx == 0;
+        RECT ink{0, 0, w, h};
+        if (straight && !InkBox(small, ink)) {
+            cairo_surface_destroy(small);   // clear everywhere: painting it leaves the canvas as it is
+            return;
+        }
         // Drawn at a quarter of the size and stretched back: the stretching blurs it.
         cairo_save(cr);
         cairo_scale(cr, 4.0, 4.0);
+        if (straight)
+            ClipToDeviceBox(cr, RECT{ink.left - 1, ink.top - 1, ink.right + 1, ink.bottom + 1});
         cairo_set_source_surface(cr, small, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
         cairo_paint(cr);
@@ -128,7 +201,7 @@ public:
             const double shift = double(m_info.nBorder / 3);
             cairo_new_path(cr);
             for (size_t i = 0; i < l.chars.size(); ++i) {
-                PangoLayout* layout = m_font.CreateLayout(cr, l.chars[i]);
+                PangoLayout* layout = LayoutOf(cr, l, i, true);
                 cairo_move_to(cr, l.x[i] - shift + m_pad, top - shift);
                 pango_cairo_layout_path(cr, layout);
                 g_object_unref(layout);
@@ -140,23 +213,37 @@ public:
             cairo_stroke(cr);
         }
         SetSource(cr, m_info.fcolor, alpha);
-        ShowCharacters(cr, l, top, m_pad);
+        ShowCharacters(cr, l, top, m_pad, true);
     }
 
 private:
-    double Measure(cairo_t* cr, const std::string& ch) const
+    // The measured width of a character; keeps its layout in *kept when given.
+    double Measure(cairo_t* cr, const std::string& ch, PangoLayout** kept) const
     {
         PangoLayout* layout = m_font.CreateLayout(cr, ch == " " ? "," : ch);
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
-        g_object_unref(layout);
-        return double(logical.width) / PANGO_SCALE + 2 * m_pad;
+        const double width = double(logical.width) / PANGO_SCALE + 2 * m_pad;
+        if (kept)
+            *kept = layout;
+        else
+            g_object_unref(layout);
+        return width;
     }
 
-    void ShowCharacters(cairo_t* cr, const LineLayout& l, double top, double pad) const
+    // A reference to the layout of character i: the measured one on the block's own context,
+    // else a new one.
+    PangoLayout* LayoutOf(cairo_t* cr, const LineLayout& l, size_t i, bool blockContext) const
+    {
+        if (blockContext && l.measured[i])
+            return static_cast<PangoLayout*>(g_object_ref(l.measured[i]));
+        return m_font.CreateLayout(cr, l.chars[i]);
+    }
+
+    void ShowCharacters(cairo_t* cr, const LineLayout& l, double top, double pad, bool blockContext) const
     {
         for (size_t i = 0; i < l.chars.size(); ++i) {
-            PangoLayout* layout = m_font.CreateLayout(cr, l.chars[i]);
+            PangoLayout* layout = LayoutOf(cr, l, i, blockContext);
             cairo_move_to(cr, l.x[i] + pad, top);
             pango_cairo_show_layout(cr, layout);
             g_object_unref(layout);
@@ -204,7 +291,8 @@ void CLayerCompositor::DrawTextBlock(long x, long y, GdiCanvas& dc, PxImage* lay
         cairo_rotate(cr, info.nRot * M_PI / 180.0);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
         for (const std::string& raw : lines) {
-            LineLayout l = painter.Place(cr, GbkToUtf8(raw), running);
+            LineLayout l;
+            painter.Place(cr, GbkToUtf8(raw), running, l);
             if (info.nYYOffset > 0)
                 painter.DrawShadow(cr, l, double(top));
             painter.DrawCharacters(cr, l, double(top));

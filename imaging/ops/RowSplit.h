@@ -32,12 +32,24 @@ inline int UsableCores()
     return std::clamp(n, 1, 8);
 }
 
+// Set while a thread runs one share of an outer split that already keeps every core busy.
+inline thread_local int tOneThread = 0;
+
+// Keeps the loops started on this thread, while it lives, on this thread.
+class OneThreadHere {
+public:
+    OneThreadHere() { ++tOneThread; }
+    ~OneThreadHere() { --tOneThread; }
+    OneThreadHere(const OneThreadHere&) = delete;
+    OneThreadHere& operator=(const OneThreadHere&) = delete;
+};
+
 // One worker for every kMinParallelWork bytes of work, up to the usable processors: waking a
 // thread costs more than a small share of work saves.
 inline int WorkerCount(long lines, long workPerLine)
 {
     const long work = lines * std::max(workPerLine, 1L);
-    if (lines < 2 || work < kMinParallelWork)
+    if (lines < 2 || work < kMinParallelWork || tOneThread > 0)
         return 1;
     return int(std::min<long>({long(UsableCores()), lines, work / kMinParallelWork + 1}));
 }

@@ -3,6 +3,7 @@
 // offset in them is checked before it is used.
 #include "PxImage.h"
 
+#include "BlendSpan.h"
 #include "DrawSupport.h"
 
 #include <cmath>
@@ -137,14 +138,26 @@ void DrawOpaque(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, b
         std::vector<long> columns(static_cast<size_t>(std::max(0L, box.Width())));
         for (long j = 0; j < box.Width(); ++j)
             columns[size_t(j)] = map.Sx(j);
+        const bool consecutive = pxblend::Consecutive(columns.data(), box.Width());
         PaintRows(dc, box, [&](long k, long j0, long j1, BYTE* out) {
             const BYTE* row = img.GetBits(DWORD(map.Sy(k)));
-            for (long j = j0; j < j1; ++j, out += 4) {
-                const BYTE* c = row + 3 * columns[size_t(j)];
-                out[0] = c[0];
-                out[1] = c[1];
-                out[2] = c[2];
-                out[3] = 255;
+            const long* cols = columns.data() + j0;
+            const long n = j1 - j0;
+            if (!map.Same() && k + 1 < box.Height()) {
+                const BYTE* next = img.GetBits(DWORD(map.Sy(k + 1)));
+                pxblend::Prefetch(next + 3 * cols[0], next + 3 * cols[n - 1] + 3);
+            }
+            // Whole 4-byte reads run up to the row's last pixel, which is read byte by byte.
+            const long whole = consecutive ? std::min(n, w - 1 - cols[0]) : 0;
+            const BYTE* c = row + 3 * (n > 0 ? cols[0] : 0);
+            long j = 0;
+            for (; j < whole; ++j, c += 3) {
+                const uint32_t v = pxblend::Colour24(c, true) | 0xFF000000u;
+                std::memcpy(out + 4 * j, &v, 4);
+            }
+            for (; j < n; ++j) {
+                const uint32_t v = pxblend::Colour24(row + 3 * cols[j], cols[j] < w - 1) | 0xFF000000u;
+                std::memcpy(out + 4 * j, &v, 4);
             }
         });
         return;

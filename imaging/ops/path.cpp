@@ -2,6 +2,7 @@
 // placeholder, and drawing a layer blended through its alpha mask and clipped by its path.
 #include "PxImage.h"
 
+#include "BlendSpan.h"
 #include "DrawSupport.h"
 
 #include <algorithm>
@@ -62,33 +63,43 @@ void DrawBlended(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, 
     const RGBQUAD transColour = info.nBkgndColor;
     const unsigned scale = unsigned(info.nAlphaMax) + 1;
     const long layerAlpha = info.nImageAlpha;
-    if (!interpolate && !indexed && transIndex < 0) {
+    if (!interpolate && !indexed && transIndex < 0 && layerAlpha >= 0 && layerAlpha <= 255) {
         // The common case of a true-colour layer drawn pixel for pixel through its alpha: the
-        // same blend with the source columns worked out once.
+        // source columns worked out once, each run's coverage and colours gathered and then
+        // laid over the canvas.
         std::vector<long> columns(static_cast<size_t>(box.Width()));
         for (long j = 0; j < box.Width(); ++j)
             columns[size_t(j)] = map.Sx(j);
+        const bool consecutive = pxblend::Consecutive(columns.data(), box.Width());
+        const uint8_t fullCover = pxblend::Coverage(255, 0, scale);
         pxdraw::PaintRows(dc, box, [&](long k, long j0, long j1, BYTE* out) {
             const long sy = map.Sy(k);
             const BYTE* row = img.GetBits(DWORD(sy));
             const BYTE* alphaRow = alpha ? alpha + size_t(sy) * size_t(w) : nullptr;
-            for (long j = j0; j < j1; ++j, out += 4) {
-                out[3] = 255;
-                const long sx = columns[size_t(j)];
-                long a = alphaRow ? std::max(0L, long(alphaRow[sx]) - layerAlpha) : 255;
-                a = long((unsigned(a) * scale) >> 8);
-                if (a == 0)
-                    continue;
-                const BYTE* c = row + 3 * sx;
-                if (a == 255) {
-                    out[0] = c[0];
-                    out[1] = c[1];
-                    out[2] = c[2];
-                } else {
-                    out[0] = BYTE((c[0] * a + out[0] * (255 - a)) >> 8);
-                    out[1] = BYTE((c[1] * a + out[1] * (255 - a)) >> 8);
-                    out[2] = BYTE((c[2] * a + out[2] * (255 - a)) >> 8);
+            if (!map.Same() && k + 1 < box.Height()) {
+                const long ny = map.Sy(k + 1), first = columns[size_t(j0)], last = columns[size_t(j1 - 1)];
+                const BYTE* next = img.GetBits(DWORD(ny));
+                pxblend::Prefetch(next + 3 * first, next + 3 * last + 3);
+                if (alpha)
+                    pxblend::Prefetch(alpha + size_t(ny) * size_t(w) + first, alpha + size_t(ny) * size_t(w) + last + 1);
+            }
+            constexpr long kChunk = 256;
+            uint8_t cover[kChunk];
+            uint32_t colours[kChunk];
+            for (long j = j0; j < j1; j += kChunk, out += 4 * kChunk) {
+                const long n = std::min(kChunk, j1 - j);
+                const long* cols = columns.data() + j;
+                if (!alphaRow)
+                    std::fill(cover, cover + n, fullCover);
+                else if (consecutive)
+                    pxblend::CoverageSpan(alphaRow + cols[0], cover, n, int(layerAlpha), scale);
+                else {
+                    for (long i = 0; i < n; ++i)
+                        cover[i] = alphaRow[cols[i]];
+                    pxblend::CoverageSpan(cover, cover, n, int(layerAlpha), scale);
                 }
+                pxblend::GatherColours(row, w, cols, colours, n);
+                pxblend::BlendSpan(out, colours, cover, n);
             }
         });
         return;

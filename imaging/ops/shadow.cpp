@@ -2,6 +2,7 @@
 // outline of the shape, and drawing it in the shadow colour over what the canvas shows.
 #include "PxImage.h"
 
+#include "BlendSpan.h"
 #include "DrawSupport.h"
 #include "RingSmooth.h"
 
@@ -129,20 +130,32 @@ long PxImage::DrawShadow(HDC hdc, long x, long y, long cx, long cy)
         const long col = same ? box.left - x + j : long(std::floor(float(box.left - x + j) * fx));
         columns[size_t(j)] = std::clamp(col, 0L, w2 - 1);
     }
+    const bool consecutive = pxblend::Consecutive(columns.data(), box.Width());
+    const uint32_t bgr = uint32_t(colour[0]) | uint32_t(colour[1]) << 8 | uint32_t(colour[2]) << 16;
     pxdraw::PaintRows(*hdc, box, [&](long k, long j0, long j1, BYTE* out) {
         long row = same ? h2 + y - box.bottom + k
                         : long(std::floor(float(h2) - float(box.bottom - y - k) * fy));
         row = std::clamp(row, 0L, h2 - 1);
         const BYTE* mask = m_pYYMask + size_t(row) * size_t(w2);
-        for (long j = j0; j < j1; ++j, out += 4) {
-            out[3] = 255;
+        if (!same && k + 1 < box.Height()) {
+            const long next = std::clamp(long(std::floor(float(h2) - float(box.bottom - y - k - 1) * fy)), 0L, h2 - 1);
+            const BYTE* m = m_pYYMask + size_t(next) * size_t(w2);
+            pxblend::Prefetch(m + columns[size_t(j0)], m + columns[size_t(j1 - 1)] + 1);
+        }
+        constexpr long kChunk = 256;
+        uint8_t cover[kChunk];
+        for (long j = j0; j < j1; j += kChunk, out += 4 * kChunk) {
+            const long n = std::min(kChunk, j1 - j);
+            const long* cols = columns.data() + j;
             // A transparency below 0 cannot make the shadow more than opaque.
-            long a = std::clamp(long(mask[columns[size_t(j)]]) - transparency, 0L, 255L);
-            a = long((unsigned(a) * scale) >> 8);
-            if (a == 0)
-                continue;
-            for (int ch = 0; ch < 3; ++ch)
-                out[ch] = a == 255 ? colour[ch] : BYTE((out[ch] * (255 - a) + colour[ch] * a) >> 8);
+            if (consecutive) {
+                pxblend::CoverageSpan(mask + cols[0], cover, n, int(std::clamp(transparency, -255L, 255L)), scale);
+            } else {
+                for (long i = 0; i < n; ++i)
+                    cover[i] = mask[cols[i]];
+                pxblend::CoverageSpan(cover, cover, n, int(std::clamp(transparency, -255L, 255L)), scale);
+            }
+            pxblend::BlendSpanColour(out, bgr, cover, n);
         }
     });
     return 1;

@@ -61,6 +61,26 @@ GdiCanvas::GdiCanvas(int width, int height)
     clip_ = GdiRegion::Rect(0, 0, width, height);
 }
 
+GdiCanvas::GdiCanvas(GdiCanvas& whole, long top, long bottom)
+{
+    if (!whole.surface_)
+        return;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(whole.data_, CAIRO_FORMAT_ARGB32, whole.width_,
+                                                             whole.height_, whole.stride_);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return;
+    }
+    surface_ = s;
+    width_ = whole.width_;
+    height_ = whole.height_;
+    stride_ = whole.stride_;
+    data_ = whole.data_;
+    origin_ = whole.origin_;
+    clip_ = whole.clip_;
+    clip_.Combine(GdiRegion::Rect(0, top + origin_.y, width_, bottom + origin_.y), RGN_AND);
+}
+
 GdiCanvas::~GdiCanvas()
 {
     if (surface_)

@@ -40,6 +40,10 @@ public:
 
     // A fresh canvas holds all-zero bytes (black, alpha 0), as a new memory bitmap does.
     GdiCanvas(int width, int height);
+    // A view of the logical rows [top, bottom) of another canvas: the same pixels, origin and
+    // clip, cut to those rows. Views of disjoint rows may be drawn on from several threads at
+    // once; the canvas must outlive its views and be marked dirty after them.
+    GdiCanvas(GdiCanvas& whole, long top, long bottom);
     ~GdiCanvas();
     GdiCanvas(const GdiCanvas&) = delete;
     GdiCanvas& operator=(const GdiCanvas&) = delete;

@@ -1,12 +1,15 @@
 // Drawing to the canvas and packed DIBs: plain and stretched drawing, the alpha view, clipboard
 // blocks written by other encoders, and broken blocks.
 #include "PxImage.h"
+#include "ops/BlendSpan.h"
 #include "support/CanvasTestKit.h"
 #include "support/ToolImages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using testkit::MakeSolid;
 
@@ -106,6 +109,57 @@ TEST(Draw, AlphaMaskShowsAsGrey)
     img.SetAlphaMax(127);
     ASSERT_EQ(img.DrawAlpha(&canvas, 0, 0, 8, 8), 1);   // stretched, scaled by the maximum
     EXPECT_EQ(canvas.GetPixel(5, 5), RGB(64, 64, 64));
+}
+
+// The four-at-a-time pixel loops give the bytes of the one-pixel formulas: every coverage over
+// canvas and source values from dark to light, runs of every length up to past a group of
+// four, and coverage from every mask value for subtrahends and scales in and beyond range.
+TEST(BlendSpan, GroupsOfFourMatchThePixelFormula)
+{
+    const uint8_t levels[] = {0, 1, 2, 127, 128, 200, 254, 255};
+    std::vector<uint8_t> cover(256), canvas, expect;
+    std::vector<uint32_t> colours(256);
+    for (int i = 0; i < 256; ++i)
+        cover[size_t(i)] = uint8_t(i);
+    for (uint8_t c : levels)
+        for (uint8_t d : levels) {
+            for (int i = 0; i < 256; ++i)
+                colours[size_t(i)] = uint32_t(c) | uint32_t(255 - c) << 8 | uint32_t(c ^ 0x5A) << 16 | uint32_t(i) << 24;
+            for (bool oneColour : {false, true}) {
+                canvas.assign(256 * 4, d);
+                for (size_t i = 3; i < canvas.size(); i += 4)
+                    canvas[i] = uint8_t(i);   // the canvas alpha ends 255 whatever it was
+                expect = canvas;
+                for (int i = 0; i < 256; ++i)
+                    pxblend::BlendPixel(&expect[size_t(4 * i)], oneColour ? colours[0] : colours[size_t(i)], cover[size_t(i)]);
+                if (oneColour)
+                    pxblend::BlendSpanColour(canvas.data(), colours[0], cover.data(), 256);
+                else
+                    pxblend::BlendSpan(canvas.data(), colours.data(), cover.data(), 256);
+                ASSERT_EQ(canvas, expect) << int(c) << " " << int(d) << " " << oneColour;
+            }
+        }
+    for (long n = 0; n <= 9; ++n) {
+        canvas.assign(size_t(4 * n + 4), 77);
+        expect = canvas;
+        for (long i = 0; i < n; ++i)
+            pxblend::BlendPixel(&expect[size_t(4 * i)], colours[size_t(i)], cover[size_t(100 + 17 * i)]);
+        std::vector<uint8_t> a(cover.begin() + 100, cover.end());
+        for (long i = 0; i < n; ++i)
+            a[size_t(i)] = cover[size_t(100 + 17 * i)];
+        pxblend::BlendSpan(canvas.data(), colours.data(), a.data(), n);
+        ASSERT_EQ(canvas, expect) << n;   // nothing past the run is touched
+    }
+    for (int sub : {-300, -255, -40, -1, 0, 1, 60, 255, 256}) {
+        for (unsigned scale : {1u, 2u, 128u, 255u, 256u}) {
+            std::vector<uint8_t> out(256);
+            pxblend::CoverageSpan(cover.data(), out.data(), 256, sub, scale);
+            for (int m = 0; m < 256; ++m) {
+                const long a = std::clamp(long(m) - sub, 0L, 255L);
+                ASSERT_EQ(out[size_t(m)], uint8_t((unsigned(a) * scale) >> 8)) << m << " " << sub << " " << scale;
+            }
+        }
+    }
 }
 
 TEST(ClipboardDib, RoundTripsEveryDepth)

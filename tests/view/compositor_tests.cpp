@@ -4,6 +4,7 @@
 #include "CLayerCompositor.h"
 #include "GdiCanvas.h"
 #include "PxImage.h"
+#include "ops/RowSplit.h"
 #include "support/CodecTools.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +358,128 @@ TEST(ScreenRoad, KeptFrameUnderTheMovedLayer)
     GdiCanvas fresh(200, 150);
     move(1, 1, 0);
     EXPECT_TRUE(frame(fresh, 1));
+}
+
+// A design large enough to be drawn in row bands on several threads: alpha ramps, whole-layer
+// transparency, shadows, a photo clipped by a path, a placeholder and a text between the
+// photos, and a frame of eight pieces around the picture.
+void BuildBandDesign(PxImage& design)
+{
+    design.Copy(*std::unique_ptr<PxImage>(MakePicture(900, 700, 0)));
+    for (int i = 0; i < 9; ++i) {
+        const long w = 160 + 37 * i, h = 140 + 29 * i;
+        PxImage* layer = AddLayer(design, w, h, i + 1, int(-40 + 97 * i), int(-30 + 71 * i));
+        if (i == 4)
+            continue;   // opaque
+        layer->AlphaCreate(255);
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x)
+                layer->AlphaSet(x, y, BYTE(i == 7 && x < w / 2 ? 0 : (x * 3 + y) % 256));
+        if (i % 3 == 0)
+            layer->SetImageAlpha(70 + 20 * i);
+        if (i % 3 == 1) {
+            ASSERT_TRUE(layer->CreateShadow(short(3 + i), 20 * i - 60, 5, 1 + i, RGB(10, 20, 120)));
+        }
+        if (i == 5) {
+            const POINT ellipse[2] = {{300, 250}, {700, 600}};
+            layer->SetPathPoints(ellipse, 2);
+            layer->SetPathType(PXPATH_ELLIPSE);
+        }
+        if (i == 2) {
+            design.LayerCreate(-1);
+            PxImage* text = design.GetLayer(-1);
+            PxImage::InitTextInfo(text->GetTextInfo());
+            std::strcpy(text->GetTextInfo()->text, "Bands\r\nof rows");
+            text->GetTextInfo()->lfont.lfHeight = 40;
+            text->SetLeftTop(120, 380, 0, 0);
+            design.LayerCreate(-1);
+            PxImage* shape = design.GetLayer(-1);
+            const POINT box[2] = {{500, 60}, {760, 300}};
+            shape->SetPathPoints(box, 2);
+            shape->SetPathType(PXPATH_ROUNDRECT);
+        }
+    }
+    auto* frame = new PxImage;
+    frame->ResizeHeader(900, 700);
+    PxFrameGeometry& g = frame->GetFrameGeometry();
+    g.rcTopLeft = {0, 0, 40, 40};
+    g.rcTop = {40, 0, 860, 40};
+    g.rcTopRight = {860, 0, 900, 40};
+    g.rcRight = {860, 40, 900, 660};
+    g.rcBottomRight = {860, 660, 900, 700};
+    g.rcBottom = {40, 660, 860, 700};
+    g.rcBottomLeft = {0, 660, 40, 700};
+    g.rcLeft = {0, 40, 40, 660};
+    for (int i = 0; i < 8; ++i) {
+        frame->LayerCreate(-1);
+        std::unique_ptr<PxImage> piece(MakePicture(40, 40, 20 + i));
+        piece->AlphaCreate(BYTE(120 + 15 * i));
+        frame->GetLayer(-1)->Copy(*piece);
+    }
+    design.SetSubImage(frame);
+    design.SetFrameKind(PXFRAME_ATTACHED);
+}
+
+// Row bands drawn on several threads give the bytes of the whole canvas drawn on one, at every
+// zoom, for a frame drawn over the one kept under a moved layer, and when flattening.
+TEST(ScreenRoad, BandsGiveTheBytesOfOneThread)
+{
+    PxImage design;
+    BuildBandDesign(design);
+    constexpr int kWidth = 640, kHeight = 400;
+    const size_t bytes = size_t(kWidth) * 4 * kHeight;
+    for (float zoom : {1.0f, 0.5f, 0.3f, 1.7f}) {
+        SCOPED_TRACE(zoom);
+        design.SetShowZoom(zoom);
+        CompositorDoc doc;
+        doc.pImage = &design;
+        doc.fZoom = zoom;
+        CompositorView view;
+        view.client = SIZE{kWidth, kHeight};
+        const long w = long(900 * zoom), h = long(700 * zoom);
+        view.total = SIZE{LONG(w), LONG(h)};
+        view.rcImage = RECT{0, 0, LONG(w), LONG(h)};
+        if (w < kWidth)
+            OffsetRectBy(view.rcImage, (kWidth - w) / 2, 0);
+        if (h > kHeight)
+            view.scroll = POINT{LONG(w > kWidth ? (w - kWidth) / 3 : 0), LONG((h - kHeight) / 2)};
+        GdiCanvas bands(kWidth, kHeight), one(kWidth, kHeight);
+        CLayerCompositor(doc, view).DrawLayers(bands, DrawLayersArgs{});
+        {
+            rowsplit::OneThreadHere oneThread;
+            CLayerCompositor(doc, view).DrawLayers(one, DrawLayersArgs{});
+        }
+        EXPECT_EQ(std::memcmp(bands.GetBits(), one.GetBits(), bytes), 0);
+
+        // The frame kept under the selected layer, then that layer moved.
+        design.SetSelLayerID(5);
+        CCompositorBase base;
+        DrawLayersArgs args;
+        args.base = &base;
+        CLayerCompositor(doc, view).DrawLayers(bands, args);
+        int l = 0, t = 0;
+        design.GetLayer(5)->GetLeftTop(l, t);
+        design.GetLayer(5)->SetLeftTop(l + 9, t - 4, 0, 0);
+        args.movedLayer = 5;
+        CLayerCompositor(doc, view).DrawLayers(bands, args);
+        {
+            rowsplit::OneThreadHere oneThread;
+            CLayerCompositor(doc, view).DrawLayers(one, DrawLayersArgs{});
+        }
+        EXPECT_EQ(std::memcmp(bands.GetBits(), one.GetBits(), bytes), 0);
+        design.GetLayer(5)->SetLeftTop(l, t, 0, 0);
+        design.SetSelLayerID(0);
+    }
+    design.SetShowZoom(1.0f);
+    PxImage flatBands = Flatten(design);
+    PxImage flatOne;
+    {
+        rowsplit::OneThreadHere oneThread;
+        flatOne = Flatten(design);
+    }
+    ASSERT_TRUE(flatBands.IsValid());
+    ASSERT_EQ(flatBands.GetSize(), flatOne.GetSize());
+    EXPECT_EQ(std::memcmp(flatBands.GetDIB(), flatOne.GetDIB(), flatOne.GetSize()), 0);
 }
 
 TEST(Curve, ClosedCardinalBezier)
