@@ -505,12 +505,17 @@ def colorize(des, res, picture, reference):
 
     # Once another file is asked for, the picture is no longer written back where it came from.
     # (The panel's 取消 leaves the adjustment page, whose mask covers the menus.)
-    cancel = [b for b in des.buttons() if b.name == "取消" and showing(b)]
+    cancel = des.wait(lambda: [b for b in des.buttons() if b.name == "取消" and showing(b)], 10)
+    res.check(cancel is not None, "the adjustment page has its 取消")
+    if cancel is None:
+        return
     click_node(des, cancel[0])
     des.wait(lambda: not adjust_button(des), 5)
     open_picture(des, os.path.join(os.path.dirname(picture), "halves.jpg"), res)
-    tab = [t for t in des.find(des.frame, role="page tab") if t.name == "halves"]
+    tab = des.wait(lambda: [t for t in des.find(des.frame, role="page tab") if t.name == "halves"], 10)
     res.check(bool(tab), f"the first picture's tab: {des.tabs()}")
+    if not tab:
+        return
     click_node(des, tab[0])
     pause(0.5)
     activate_menu(des, "图像(I)", "水平翻转")
