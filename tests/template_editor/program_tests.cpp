@@ -436,6 +436,8 @@ TEST(PupuProgram, EditsAPageInDesignAndSourceViews)
     std::string focus = "DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " + std::to_string(editor.Window());
     std::system(focus.c_str());
     std::string at = std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9);
+    // The page takes the mouse and the keys in the web engine's own process: the caret is set
+    // before the keys come.
     std::system(("DISPLAY=" + editor.Display() + " xdotool mousemove " + at + " click --repeat 2 1").c_str());
     std::this_thread::sleep_for(Scaled(300));
     std::system(("DISPLAY=" + editor.Display() + " xdotool key ctrl+b End ctrl+t").c_str());
@@ -798,9 +800,11 @@ TEST(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     PupuLayout::Box design = PupuLayout::ViewButton(1);
     std::string at = std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9);
+    // The page takes the mouse and the keys in the web engine's own process: the caret is set
+    // before the keys come.
     std::system(("DISPLAY=" + editor.Display() + " xdotool mousemove " + std::to_string(main.x + design.CenterX()) +
                  " " + std::to_string(main.y + design.CenterY()) + " click 1 sleep 0.6 mousemove " + at +
-                 " click 1 key End type ' kept'").c_str());
+                 " click 1 sleep 0.2 key End sleep 0.1 type ' kept'").c_str());
     auto typed = std::chrono::steady_clock::now() - opened;
     long typedMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(typed).count());
     std::fprintf(stderr, "typed %ld ms after opening\n", typedMs);
