@@ -71,6 +71,8 @@ CPupuDlg::CPupuDlg()
 
 CPupuDlg::~CPupuDlg()
 {
+    // The browser's socket no longer calls back into a dialog that is going.
+    m_pSocket.reset();
     // The child windows (picture and text dialogs among them) sign off with this dialog as
     // they go: they go while it is whole, not from wx's base destructor after its members.
     DestroyChildren();
@@ -106,7 +108,7 @@ void CPupuDlg::CreateControls()
         m_btnSteps[i] = new wxButton(this, ids[i], wxString::FromUTF8(labels[i]));
     m_btnSteps[4]->Disable();
     m_pPlaceholder = new wxStaticText(this, IDC_STATIC_EDITOR, wxEmptyString);
-    m_pSocket = new EmbedSocket(this);
+    m_pSocket = std::make_unique<EmbedSocket>(this);
     m_pSocket->GetWindow()->Hide();
     m_pSocket->OnPlugAdded = [this] { Refresh(); };
     m_pSocket->OnPlugRemoved = [this] { Refresh(); };

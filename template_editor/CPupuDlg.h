@@ -122,7 +122,7 @@ private:
     wxButton* m_btnViews[3] = {};   // source, design, browse: shown in designer mode
     wxButton* m_btnSteps[5] = {};
     wxStaticText* m_pPlaceholder = nullptr;
-    EmbedSocket* m_pSocket = nullptr;
+    std::unique_ptr<EmbedSocket> m_pSocket;
     std::unique_ptr<ChannelEndpoint> m_pEndpoint;
     std::unique_ptr<GLibEndpointWatch> m_pWatch;
     std::vector<CPicModifyDlg*> m_picDialogs;

@@ -20,6 +20,7 @@
 #include "CWindowMaskDlg.h"
 #include "ClipboardImage.h"
 #include "DataFolder.h"
+#include "EmbedSocket.h"
 #include "DesignerMenus.h"
 #include "DesignerProfile.h"
 #include "DesktopShortcut.h"

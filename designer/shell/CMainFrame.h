@@ -244,7 +244,7 @@ private:
 
     wxAuiManager m_aui;
     std::unique_ptr<CFrameChannel> m_pChannel;
-    EmbedSocket* m_pBrowserSocket = nullptr;
+    std::unique_ptr<EmbedSocket> m_pBrowserSocket;
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
     int m_nIndicatorState = -1;

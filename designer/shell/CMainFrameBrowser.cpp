@@ -94,7 +94,7 @@ void CMainFrame::ShowInBrowser(const std::string& address)
 void CMainFrame::StartBrowser(const std::string& address)
 {
     if (!m_pBrowserSocket) {
-        m_pBrowserSocket = new EmbedSocket(this);
+        m_pBrowserSocket = std::make_unique<EmbedSocket>(this);
         m_pBrowserSocket->OnPlugRemoved = [this] { Refresh(); };
     }
     m_pBrowserSocket->Prepare();

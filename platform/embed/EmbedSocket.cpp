@@ -7,11 +7,18 @@
 
 EmbedSocket::EmbedSocket(wxWindow* parent)
 {
-    m_socket = gtk_socket_new();
+    // Our own reference keeps the widget until the signals that carry this object are cut.
+    m_socket = GTK_WIDGET(g_object_ref_sink(gtk_socket_new()));
     gtk_widget_set_can_focus(m_socket, TRUE);
     g_signal_connect(m_socket, "plug-added", G_CALLBACK(&EmbedSocket::PlugAdded), this);
     g_signal_connect(m_socket, "plug-removed", G_CALLBACK(&EmbedSocket::PlugRemoved), this);
     m_window = new wxNativeWindow(parent, wxID_ANY, m_socket);
+}
+
+EmbedSocket::~EmbedSocket()
+{
+    g_signal_handlers_disconnect_by_data(m_socket, this);
+    g_object_unref(m_socket);
 }
 
 wxWindow* EmbedSocket::GetWindow() const

@@ -11,8 +11,12 @@ typedef struct _GtkWidget GtkWidget;
 
 class EmbedSocket {
 public:
-    // Creates the socket as a child of `parent`; place GetWindow() in the parent's sizer.
+    // Creates the socket as a child of `parent`; place GetWindow() in the parent's sizer. The
+    // window belongs to the parent; this object to its owner, who lets it go before the parent.
     explicit EmbedSocket(wxWindow* parent);
+    ~EmbedSocket();
+    EmbedSocket(const EmbedSocket&) = delete;
+    EmbedSocket& operator=(const EmbedSocket&) = delete;
 
     wxWindow* GetWindow() const;
     // The socket's X window id (the "window handle" handed to the embedded program). The

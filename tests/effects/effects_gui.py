@@ -11,9 +11,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
+from designer_session import pause, sanitizer_report, scaled, wait_for  # noqa: E402
 
 BIN, REFERENCE = sys.argv[1], sys.argv[2]
 DISPLAY = os.environ["DISPLAY"]
@@ -34,7 +36,7 @@ def sh(*args):
 
 def xdo(*args):
     sh("xdotool", *[str(a) for a in args])
-    time.sleep(0.15)
+    pause(0.15)
 
 
 def click(x, y):
@@ -80,13 +82,7 @@ def find_picture(shot):
 
 
 def wait(predicate, seconds=15):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    return None
+    return wait_for(predicate, seconds, 0.2)
 
 
 def application():
@@ -149,8 +145,8 @@ def start(picture):
                XDG_CONFIG_HOME=os.path.join(root, "config"), TESVAN_HOME=os.path.join(root, "home"),
                XDG_RUNTIME_DIR=os.path.join(root, "runtime"), NO_PROXY="*", LANG="C.UTF-8")
     env.pop("NO_AT_BRIDGE", None)
-    return subprocess.Popen([os.path.join(install, "Tesvan"), picture], env=env,
-                            stderr=open(os.path.join(root, "stderr.txt"), "w"))
+    stderr = os.path.join(root, "stderr.txt")
+    return subprocess.Popen([os.path.join(install, "Tesvan"), picture], env=env, stderr=open(stderr, "w")), stderr
 
 
 def adjust_page():
@@ -185,7 +181,7 @@ def main():
                     "-fill", "#202020", "-draw", "rectangle 124,104 128,108", "PNG24:" + picture],
                    check=True)
     shutil.copy(picture, original)
-    program = start(picture)
+    program, stderr = start(picture)
     try:
         check(wait(application, 30) is not None, "the designer is on the accessibility bus")
         shot0 = wait(lambda: (lambda s: s if find_picture(s) else None)(screen()), 20)
@@ -211,7 +207,7 @@ def main():
         drag(sx + 10, sy + 18, sx + 400)
         wait(lambda: region(screen(), box) != region(shot0, box))
         check(press("push button", "应 用", within=strip), "应 用 applies")
-        time.sleep(1.5)
+        pause(1.5)
         check(bool(save(picture)), "the result is saved")
         same = subprocess.run([REFERENCE, original, picture, "light", "-50"]).returncode == 0
         check(same, "the saved darkening equals the library's brightness -50")
@@ -240,7 +236,7 @@ def main():
         drag(dx + 14, dy + 36 + 12, dx + dw + 50)
         wait(lambda: region(screen(), box) != region(shot1, box))
         check(press("push button", "确定", within=skin), "确定 applies soft skin")
-        time.sleep(2.5)
+        pause(2.5)
         check(bool(save(picture)), "the soft-skin result is saved")
         colorref = colour[0] | (colour[1] << 8) | (colour[2] << 16)
         same = subprocess.run([REFERENCE, original, picture, "softskin", "25", str(colorref), "15", "10"]).returncode == 0
@@ -291,9 +287,14 @@ def main():
     finally:
         program.terminate()
         try:
-            program.wait(10)
+            program.wait(scaled(10))
         except subprocess.TimeoutExpired:
             program.kill()
+    # The sanitized designer reports memory errors, undefined behaviour and leaks on its error
+    # output.
+    with open(stderr) as f:
+        report = sanitizer_report(f.read())
+    check(report is None, "the designer reports no sanitizer error:\n" + (report or ""))
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
 

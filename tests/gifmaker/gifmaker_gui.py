@@ -11,10 +11,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
-from designer_session import (Designer, Display, Results, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
+from designer_session import (pause, Designer, Display, Results, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
                               window_ids)
 
 SIZE = (48, 32)
@@ -75,7 +74,7 @@ def add_frame(des, res, path):
     res.check(bool(radio) and des.checked(radio[0]), "添加帧 is preselected")
     des.click_at(*centre(des.find(choice[0], role="push button", name="确定")[0]))
     res.check(des.wait(lambda: len(des.tabs()) == before + 1, 15) is not None, "the picture opens as a document")
-    time.sleep(0.5)
+    pause(0.5)
 
 
 def rgb_of(command):
@@ -110,7 +109,7 @@ def strip(des, res, work, pictures):
     # Frame 1 moves one place later: the strip shows b, a, c.
     des.click_at(*frame_centre(des, 0), button=3)
     res.check(choose_in_popup(des, "后移一帧"), "a frame's context menu offers 后移一帧")
-    time.sleep(0.5)
+    pause(0.5)
     # The third frame stays 0.25 s.
     des.click_at(*frame_centre(des, 2), button=3)
     res.check(choose_in_popup(des, "帧间隔"), "a frame's context menu offers 帧间隔")
@@ -127,12 +126,12 @@ def strip(des, res, work, pictures):
     choose_in_popup(des, "复制")
     copies = lambda: [t for t in des.tabs() if t.startswith("复制")]  # noqa: E731
     res.check(des.wait(lambda: len(copies()) == 1, 10) is not None, f"复制 opens a copy: {des.tabs()}")
-    time.sleep(0.5)
+    pause(0.5)
     des.click_at(*frame_centre(des, 1), button=3)
     choose_in_popup(des, "删除")
     res.check(des.wait(lambda: not copies() and len(des.tabs()) == 3, 10) is not None,
               f"删除 on the copy's frame closes it: {des.tabs()}")
-    time.sleep(0.5)
+    pause(0.5)
 
     save_gif(des, res, target)
     info = subprocess.run(["gifsicle", "--info", target], capture_output=True, text=True).stdout
@@ -162,7 +161,7 @@ def pictures_and_preview(des, res, work, pictures, shown_file):
         radio = des.find(choice[0], role="radio button", name="插入到当前所有帧")
         res.check(bool(radio) and des.checked(radio[0]), "插入到当前所有帧 is preselected")
         des.click_at(*centre(des.find(choice[0], role="push button", name="确定")[0]))
-    time.sleep(1)
+    pause(1)
     barred = os.path.join(work, "barred.gif")
     save_gif(des, res, barred)
     expected = [rgb_of(["convert", pictures[i], bar, "-geometry", "+16+12", "-composite"]) for i in (0, 1)]
@@ -172,9 +171,9 @@ def pictures_and_preview(des, res, work, pictures, shown_file):
     # frame chosen, "应用到所有帧" gives it a copy of the bar.
     add_frame(des, res, pictures[2])
     des.click_at(*frame_centre(des, 1))
-    time.sleep(0.5)
+    pause(0.5)
     des.click_at(*centre(maker_button(des, "应用到所有帧")))
-    time.sleep(0.5)
+    pause(0.5)
     applied = os.path.join(work, "applied.gif")
     save_gif(des, res, applied)
     expected = [rgb_of(["convert", pictures[i], bar, "-geometry", "+16+12", "-composite"]) for i in (0, 1, 2)]

@@ -14,7 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
-from designer_session import (Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
+from designer_session import (deadline, pause, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               focus_dialog_and_type)
 
 GREY = (200, 180, 60)
@@ -31,7 +31,7 @@ def choose_two(des, res, folder):
     """The chooser of "插入图像": into the folder, every file selected, opened."""
     res.check(des.wait(lambda: des.dialogs(), 10) is not None, "插入图像 asks for pictures")
     focus_dialog_and_type(des, folder + "/")
-    chooser = des.dialogs()[-1]
+    chooser = des.wait(lambda: des.dialogs()[-1], 10)
     tables = des.wait(lambda: [t for t in des.find(chooser, role="table", showing=True)
                                if t.childCount > 0], 10)
     if not tables:
@@ -49,7 +49,7 @@ def choose_two(des, res, folder):
     x, y = centre(cells[1])
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "keydown", "ctrl", "click", "1", "keyup", "ctrl"],
                    env=des.env)
-    time.sleep(0.3)
+    pause(0.3)
     ok = [b for b in des.find(chooser, role="push button", showing=True) if b.name in ("Open", "_Open", "打开(O)")]
     res.check(bool(ok), "the chooser has its open button")
     des.click_at(*centre(ok[0]))
@@ -76,7 +76,7 @@ def main():
     try:
         des = Designer(bin_dir, display, base)
         des.wait(lambda: "base.png" in des.tabs(), 15)
-        time.sleep(1)
+        pause(1)
         box = Shot(des).find(GREY, tolerance=2, step=1)
         res.check(box is not None, "the picture shows")
         activate_menu(des, "图层(L)", "插入图像")
@@ -86,14 +86,15 @@ def main():
                                    if b.name.startswith("手动")], 10)
         res.check(manual is not None, "two pictures: the designer asks how to place them")
         des.click_at(*centre(manual[0]))
-        time.sleep(0.5)
+        pause(0.5)
         at = (box[0] + 30, box[1] + 20)
         des.click_at(*at)
         probe = (at[0] + ANIM[0] // 2, at[1] + ANIM[1] // 2)
         seen = set()
         # Screenshots are slow on a loaded display: sample long enough to meet every frame.
-        end = time.time() + 20
-        while time.time() < end and len(seen) < 3:
+        # What the probe shows before the animation is placed is no frame.
+        end = deadline(20)
+        while time.time() < end and not all(c in seen for c in FRAMES):
             seen.add(Shot(des).pixel(*probe))
             time.sleep(0.03)
         res.check(all(c in seen for c in FRAMES), f"the animation plays where it was placed: {sorted(seen)}")
@@ -103,7 +104,7 @@ def main():
                   f"every further frame opens as a document: {des.tabs()}")
         save = des.wait(lambda: [b for b in des.find(des.app, role="push button", name="保存GIF", showing=True)], 10)
         res.check(save is not None, "the conversion opens the GIF maker")
-        time.sleep(0.5)
+        pause(0.5)
         des.click_at(*centre(save[0]))
         res.check(des.wait(lambda: des.dialogs(), 10) is not None, "保存GIF asks for the path")
         focus_dialog_and_type(des, made)

@@ -186,7 +186,7 @@ int ChildProcess::Wait(int timeoutMs)
 {
     if (m_pid <= 0)
         return -1;
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
@@ -272,7 +272,7 @@ std::vector<std::string> XWindows::AtomList(unsigned long window, const char* na
 unsigned long XWindows::WaitForTitle(const std::string& title, int timeoutMs, unsigned long except)
 {
     auto* dpy = static_cast<Display*>(m_display);
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
     while (dpy && std::chrono::steady_clock::now() < end) {
         Window root, parent, *children = nullptr;
         unsigned count = 0;

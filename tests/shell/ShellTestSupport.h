@@ -2,6 +2,7 @@
 // on a display of their own, X11 window lookups and screenshots.
 #pragma once
 
+#include "support/Slowdown.h"
 #include "support/TempFolder.h"
 #include "support/VirtualDisplay.h"
 
@@ -41,7 +42,8 @@ public:
     ~ChildProcess();
     bool Started() const { return m_pid > 0; }
     pid_t Pid() const { return m_pid; }
-    // The exit status, or -1 when it did not end in time (it is then killed).
+    // The exit status, or -1 when it did not end in time (it is then killed). Timeouts here
+    // and below stretch by the test slowdown.
     int Wait(int timeoutMs);
 
 private:

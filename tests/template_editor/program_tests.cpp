@@ -39,7 +39,7 @@ std::string RunCommand(const std::string& command)
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         if (condition())
             return true;
@@ -93,7 +93,7 @@ public:
     unsigned WaitForColour(int x, int y, unsigned colour, int timeoutMs = 15000)
     {
         unsigned seen = 0xFFFFFFFF;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
             Screenshot shot(m_display.Name(), Root() + "/screen.png");
             seen = shot.Pixel(x, y);
@@ -188,7 +188,7 @@ TEST(PupuProgram, OpensTemplatesAndRefusesABrokenOne)
     PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
     ASSERT_TRUE(editor.Send("open|" + broken));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(Scaled(1500));
     EXPECT_EQ(ReadTextFile(broken), before);
     std::system(("DISPLAY=" + editor.Display() + " xdotool key --clearmodifiers Return").c_str());
 
@@ -215,7 +215,7 @@ TEST(PupuProgram, PageCodeGoesToTheClipboardWithUploadedAddresses)
     ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
               kTemplateColour) << editor.Stderr();
     // The page scan, and the second load of the first template two seconds on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    std::this_thread::sleep_for(Scaled(2600));
 
     // No upload yet: step 5 does nothing.
     PupuLayout::Box step5 = PupuLayout::WorkflowButton(4, main.w, main.h);
@@ -228,11 +228,11 @@ TEST(PupuProgram, PageCodeGoesToTheClipboardWithUploadedAddresses)
     editor.Click(main.x + step5.CenterX(), main.y + step5.CenterY());
     unsigned long dialog = editor.Windows().WaitForTitle("生成代码", 10000);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(Scaled(300));
     PupuLayout::Box box = editor.Geometry(dialog);
     PupuLayout::Box copy = PupuLayout::CodeDlg::Copy();
     editor.Click(box.x + copy.CenterX(), box.y + copy.CenterY());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     std::string code = RunCommand("DISPLAY=" + editor.Display() + " timeout 5 xclip -o -selection clipboard");
     EXPECT_NE(code.find("<img src=\"http://img." + webHost + "/photo/2010/p1.jpg\">"), std::string::npos) << code;
     EXPECT_EQ(code.find("file://"), std::string::npos) << code;
@@ -288,27 +288,27 @@ TEST(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
     };
     ASSERT_TRUE(WaitFor(red, 15000)) << "the page's picture";
     // The page scan, and the second load of the first template two seconds on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    std::this_thread::sleep_for(Scaled(2600));
 
     PupuLayout::Box step2 = PupuLayout::WorkflowButton(1, main.w, main.h);
     editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
     unsigned long dialog = editor.Windows().WaitForTitle(
         "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果", 10000);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(Scaled(300));
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Band = PupuLayout::PicBand;
     editor.Click(box.x + Band::Import().CenterX(), box.y + Band::Import().CenterY());
     unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
     ASSERT_NE(chooser, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     editor.Keys(chooser, "type --delay 30 '" + source + "'");
     editor.Keys(chooser, "key Return");
 
     // The full layout: the crop view above the band.
     const int bandTop = PupuLayout::kCropViewHeight + 22;
     ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h > bandTop; }, 10000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     box = editor.Geometry(dialog);
     editor.Click(box.x + Band::Replace().CenterX(), box.y + bandTop + Band::Replace().CenterY());
     ASSERT_TRUE(WaitFor([&] { return Replacements(images).size() == 1; }, 10000)) << editor.Stderr();
@@ -342,7 +342,7 @@ TEST(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
     editor.Click(box.x + Band::EditInDesigner().CenterX(), box.y + Band::EditInDesigner().CenterY());
     unsigned long designer = editor.Windows().WaitForTitle("绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”", 30000);
     ASSERT_NE(designer, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(Scaled(1500));
     editor.Keys(designer, "key ctrl+s");
     EXPECT_TRUE(WaitFor([&] { return fs::last_write_time(replacement) != before; }, 15000)) << editor.Stderr();
     // A JPEG then asks for its options; Esc leaves the file as written.
@@ -371,20 +371,21 @@ TEST(PupuProgram, ReplacesATextThroughTheTextDialog)
     ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
     ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
               kTemplateColour) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    std::this_thread::sleep_for(Scaled(2600));
 
     PupuLayout::Box step3 = PupuLayout::WorkflowButton(2, main.w, main.h);
     editor.Click(main.x + step3.CenterX(), main.y + step3.CenterY());
     unsigned long dialog = editor.Windows().WaitForTitle("修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】", 10000);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));   // the record reaches the editor
+    std::this_thread::sleep_for(Scaled(1500));   // the record reaches the editor
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
     editor.Click(box.x + Text::Editor().CenterX(), box.y + Text::Editor().y + 10);
     editor.Keys(dialog, "key ctrl+a");
     editor.Keys(dialog, "type --delay 30 'Sale 50'");
+    std::this_thread::sleep_for(Scaled(300));   // the page's own process takes the keys
     editor.Click(box.x + Text::UpdateCurrent().CenterX(), box.y + Text::UpdateCurrent().CenterY());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     editor.Click(box.x + Text::Close().CenterX(), box.y + Text::Close().CenterY());
 
     std::string webHost = ReadTextFile(editor.Root() + "/config/tesvan/site.ini");
@@ -394,10 +395,10 @@ TEST(PupuProgram, ReplacesATextThroughTheTextDialog)
     editor.Click(main.x + step5.CenterX(), main.y + step5.CenterY());
     unsigned long code = editor.Windows().WaitForTitle("生成代码", 10000);
     ASSERT_NE(code, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(Scaled(300));
     PupuLayout::Box codeBox = editor.Geometry(code);
     editor.Click(codeBox.x + PupuLayout::CodeDlg::Copy().CenterX(), codeBox.y + PupuLayout::CodeDlg::Copy().CenterY());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     std::string page = RunCommand("DISPLAY=" + editor.Display() + " timeout 5 xclip -o -selection clipboard");
     EXPECT_NE(page.find("<span>Sale 50"), std::string::npos) << page;
     EXPECT_NE(page.find("<span>公告</span>"), std::string::npos) << page;
@@ -424,28 +425,30 @@ TEST(PupuProgram, EditsAPageInDesignAndSourceViews)
     ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
     ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
               kTemplateColour) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));   // the scan and the second load
+    std::this_thread::sleep_for(Scaled(2600));   // the scan and the second load
 
     auto clickView = [&](int i) {
         PupuLayout::Box b = PupuLayout::ViewButton(i);
         editor.Click(main.x + b.CenterX(), main.y + b.CenterY());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        std::this_thread::sleep_for(Scaled(1200));
     };
     clickView(1);   // 设计
     std::string focus = "DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " + std::to_string(editor.Window());
     std::system(focus.c_str());
     std::string at = std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9);
+    // The page takes the mouse and the keys in the web engine's own process: the caret is set
+    // before the keys come.
     std::system(("DISPLAY=" + editor.Display() + " xdotool mousemove " + at + " click --repeat 2 1").c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(Scaled(300));
     std::system(("DISPLAY=" + editor.Display() + " xdotool key ctrl+b End ctrl+t").c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
 
     clickView(0);   // 源码: the cleaning pass reports the script it removed
     unsigned long report = editor.Windows().WaitForTitle("Unsupported Tags", 5000);
     EXPECT_NE(report, 0u) << editor.Stderr();
     if (report)
         editor.Keys(report, "key Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(Scaled(300));
     PupuLayout::Box b = PupuLayout::EditorArea(main.w, main.h);
     editor.Click(main.x + b.CenterX(), main.y + b.CenterY());
     editor.Keys(editor.Window(), "key ctrl+End");
@@ -456,7 +459,7 @@ TEST(PupuProgram, EditsAPageInDesignAndSourceViews)
     editor.Keys(editor.Window(), "key ctrl+s");
     unsigned long save = editor.Windows().WaitForTitle("另存为", 10000);
     ASSERT_NE(save, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     std::string saved = editor.Root() + "/saved.htm";
     editor.Keys(save, "key ctrl+a");
     editor.Keys(save, "type --delay 20 '" + saved + "'");
@@ -536,7 +539,7 @@ TEST(PupuProgram, UploadsTheTemplatePicturesThroughTheBrowser)
     PupuLayout::Box step4 = PupuLayout::WorkflowButton(3, main.w, main.h);
     editor.Click(main.x + step4.CenterX(), main.y + step4.CenterY());
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     PupuLayout::Box browser = PupuLayout::BrowserArea(main.w, main.h);
     editor.Click(main.x + 150, main.y + browser.y + 60);
     auto files = [&] {
@@ -580,10 +583,10 @@ std::string PageCodeOnClipboard(Editor& editor, const PupuLayout::Box& main)
     unsigned long code = editor.Windows().WaitForTitle("生成代码", 10000);
     if (!code)
         return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(Scaled(300));
     PupuLayout::Box box = editor.Geometry(code);
     editor.Click(box.x + PupuLayout::CodeDlg::Copy().CenterX(), box.y + PupuLayout::CodeDlg::Copy().CenterY());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     return RunCommand("DISPLAY=" + editor.Display() + " timeout 5 xclip -o -selection clipboard");
 }
 
@@ -605,13 +608,13 @@ TEST(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
     ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
     ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
               kTemplateColour) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    std::this_thread::sleep_for(Scaled(2600));
 
     PupuLayout::Box step3 = PupuLayout::WorkflowButton(2, main.w, main.h);
     editor.Click(main.x + step3.CenterX(), main.y + step3.CenterY());
     unsigned long dialog = editor.Windows().WaitForTitle("修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】", 10000);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(Scaled(1500));
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
     // The three records in turn: the outer SPAN, the inner one (gone once the first is
@@ -620,8 +623,10 @@ TEST(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
         editor.Click(box.x + Text::Editor().CenterX(), box.y + Text::Editor().y + 10);
         editor.Keys(dialog, "key ctrl+a");
         editor.Keys(dialog, std::string("type --delay 30 '") + words + "'");
+        // The page takes its keys in the web engine's own process, after the typing ends.
+        std::this_thread::sleep_for(Scaled(300));
         editor.Click(box.x + Text::UpdateCurrent().CenterX(), box.y + Text::UpdateCurrent().CenterY());
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        std::this_thread::sleep_for(Scaled(800));
     }
     editor.Click(box.x + Text::Close().CenterX(), box.y + Text::Close().CenterY());
 
@@ -650,14 +655,14 @@ TEST(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
     ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
     ASSERT_TRUE(WaitFor([&] { return IsRed(editor.PixelAt(main.x + 100, main.y + area.y + 50)); }, 15000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    std::this_thread::sleep_for(Scaled(2600));
 
     namespace Band = PupuLayout::PicBand;
     PupuLayout::Box step2 = PupuLayout::WorkflowButton(1, main.w, main.h);
     editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
     unsigned long first = editor.Windows().WaitForTitle(kPictureDialog, 10000);
     ASSERT_NE(first, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(Scaled(300));
     PupuLayout::Box box = editor.Geometry(first);
     editor.Click(box.x + Band::EditInDesigner().CenterX(), box.y + Band::EditInDesigner().CenterY());
     unsigned long designer = editor.Windows().WaitForTitle(kDesignerTitle, 30000);
@@ -671,7 +676,7 @@ TEST(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
     editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
     unsigned long second = editor.Windows().WaitForTitle(kPictureDialog, 10000, first);
     ASSERT_NE(second, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     auto oldBox = [&](unsigned long dialog) {
         PupuLayout::Box b = editor.Geometry(dialog);
         return editor.PixelAt(b.x + Band::OldBox().CenterX(), b.y + Band::OldBox().CenterY());
@@ -713,14 +718,14 @@ TEST(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
     ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
     ASSERT_TRUE(WaitFor(red, 15000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    std::this_thread::sleep_for(Scaled(2600));
 
     namespace Band = PupuLayout::PicBand;
     PupuLayout::Box step2 = PupuLayout::WorkflowButton(1, main.w, main.h);
     editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
     unsigned long dialog = editor.Windows().WaitForTitle(kPictureDialog, 10000);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(Scaled(300));
     const int bandTop = PupuLayout::kCropViewHeight + 22;
     auto importSource = [&] {
         PupuLayout::Box box = editor.Geometry(dialog);
@@ -728,11 +733,11 @@ TEST(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
         unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
         if (!chooser)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(Scaled(500));
         editor.Keys(chooser, "type --delay 30 '" + source + "'");
         editor.Keys(chooser, "key Return");
         bool full = WaitFor([&] { return editor.Geometry(dialog).h > bandTop; }, 10000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(Scaled(500));
         return full;
     };
     auto replace = [&] {
@@ -752,7 +757,7 @@ TEST(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
     closeMessage(message);
     ASSERT_TRUE(importSource());
     replace();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::this_thread::sleep_for(Scaled(1000));
     EXPECT_TRUE(fs::is_empty(folder + "images"));
     EXPECT_EQ(editor.Windows().WaitForTitle(kPictureMessage, 200), 0u);
 
@@ -795,9 +800,11 @@ TEST(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     PupuLayout::Box design = PupuLayout::ViewButton(1);
     std::string at = std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9);
+    // The page takes the mouse and the keys in the web engine's own process: the caret is set
+    // before the keys come.
     std::system(("DISPLAY=" + editor.Display() + " xdotool mousemove " + std::to_string(main.x + design.CenterX()) +
                  " " + std::to_string(main.y + design.CenterY()) + " click 1 sleep 0.6 mousemove " + at +
-                 " click 1 key End type ' kept'").c_str());
+                 " click 1 sleep 0.2 key End sleep 0.1 type ' kept'").c_str());
     auto typed = std::chrono::steady_clock::now() - opened;
     long typedMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(typed).count());
     std::fprintf(stderr, "typed %ld ms after opening\n", typedMs);
@@ -810,7 +817,7 @@ TEST(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
     editor.Keys(editor.Window(), "key ctrl+s");
     unsigned long save = editor.Windows().WaitForTitle("另存为", 10000);
     ASSERT_NE(save, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     std::string saved = editor.Root() + "/saved.htm";
     editor.Keys(save, "key ctrl+a");
     editor.Keys(save, "type --delay 20 '" + saved + "'");
@@ -839,17 +846,17 @@ TEST(PupuProgram, OpensAnIndependentTemplateFileAndSavesTheSameBytes)
     ASSERT_TRUE(editor.Send("open|" + fixture));
     EXPECT_TRUE(WaitFor([&] { return IsRed(editor.PixelAt(main.x + 100, main.y + area.y + 50)); }, 15000))
         << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));   // the scan and the second load
+    std::this_thread::sleep_for(Scaled(2600));   // the scan and the second load
 
     PupuLayout::Box saveButton = PupuLayout::SaveButton(main.w);
     editor.Click(main.x + saveButton.CenterX(), main.y + saveButton.CenterY());
     unsigned long save = editor.Windows().WaitForTitle("保存", 10000);
     ASSERT_NE(save, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     std::string saved = editor.Root() + "/saved.pqt";
     editor.Keys(save, "key ctrl+a");
     editor.Keys(save, "type --delay 20 '" + saved + "'");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(Scaled(500));
     editor.Keys(save, "key Return");
     // A completion list the chooser may show takes the first Return.
     if (!WaitFor([&] { return fs::exists(saved); }, 3000) && editor.Windows().WaitForTitle("保存", 100))

@@ -11,7 +11,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
+from designer_session import (deadline, pause, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               focus_dialog_and_type, make_picture, quit_designer, showing)
 
 
@@ -98,8 +98,8 @@ def open_picture(des, path):
             activate_menu(des, "文件(F)", "打开...")
             break
         except KeyError:
-            time.sleep(0.5)
-    time.sleep(1.0)
+            pause(0.5)
+    pause(1.0)
     focus_dialog_and_type(des, path)
 
 
@@ -115,21 +115,21 @@ def batch_save(des, res, work):
     if button is None:
         return
     des.click_at(*centre(button))
-    time.sleep(1.5)
+    pause(1.5)
     target = os.path.join(work, "saved")
     os.makedirs(target)
     focus_dialog_and_type(des, os.path.join(target, "shop.jpg"))
     prompts = 0
-    end = time.time() + 25
+    end = deadline(25)
     names = [os.path.join(target, f"shop_{i}.jpg") for i in (1, 2, 3)]
     while time.time() < end and not all(os.path.exists(n) for n in names):
         ok = all_windows_find(des, "push button", "确定", dialogs_only=True)
         if ok is not None:
             prompts += 1
             des.click_at(*centre(ok))
-            time.sleep(0.8)
-        time.sleep(0.3)
-    time.sleep(1.5)
+            pause(0.8)
+        pause(0.3)
+    pause(1.5)
     res.check(prompts == 1, f"the JPEG options are asked once ({prompts})")
     for n in names:
         got = identify(n)
@@ -141,7 +141,7 @@ def batch_save(des, res, work):
     box = before.find((32, 32, 208), 30)   # the active picture (blue) on screen
     if frame_button is not None and box:
         des.click_at(*centre(frame_button))
-        time.sleep(1.5)
+        pause(1.5)
         focus_dialog_and_type(des, os.path.join(des.home, "default.tvk"))
 
         def framed():
@@ -153,7 +153,7 @@ def batch_save(des, res, work):
     close = all_windows_find(des, "push button", "关闭")
     if close is not None:
         des.click_at(*centre(close))
-        time.sleep(0.5)
+        pause(0.5)
 
 
 def insert_choice(des, res, work):
@@ -163,9 +163,9 @@ def insert_choice(des, res, work):
     make_picture(os.path.join(folder, "g.png"), "xc:#00ff00", "60x60")
     make_picture(os.path.join(folder, "m.png"), "xc:#ff00ff", "60x60")
     res.check(activate_menu(des, "图层(L)", "插入图像"), "插入图像 is enabled")
-    time.sleep(1.5)
+    pause(1.5)
     focus_dialog_and_type(des, folder + "/")
-    time.sleep(1.0)
+    pause(1.0)
     def file_chooser():
         for d in des.dialogs():
             if des.find(d, role="table", showing=True):
@@ -184,7 +184,7 @@ def insert_choice(des, res, work):
         x, y = centre(cells[1])
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "keydown", "ctrl", "click", "1", "keyup", "ctrl"],
                        env=des.env)
-        time.sleep(0.5)
+        pause(0.5)
     res.check(picked, "the two pictures are picked in the chooser")
     opener = [b for b in des.find(chooser, role="push button", showing=True) if b.name.startswith("打开")] \
         if chooser else []

@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import Designer, Display, Results, Shot, activate_menu, centre, showing  # noqa: E402
+from designer_session import pause, Designer, Display, Results, Shot, activate_menu, centre, showing  # noqa: E402
 
 GREEN, RED = (0, 192, 0), (192, 32, 32)
 EDITOR = "编辑图片(抠图)"
@@ -72,7 +72,7 @@ def drag(des, points):
         subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env)
     time.sleep(0.05)
     subprocess.run(["xdotool", "mouseup", "1"], env=env)
-    time.sleep(0.3)
+    pause(0.3)
 
 
 def rgba(path):
@@ -104,7 +104,7 @@ def main():
         res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
         if editor is None:
             return res.finish()
-        time.sleep(1.0)
+        pause(1.0)
         ex, ey, ew, eh = extents(editor)
         canvas = (ex, ey, ew - 260, eh)
 
@@ -116,7 +116,7 @@ def main():
         def press(name):
             b = button(name)
             des.click_at(*centre(b))
-            time.sleep(0.2)
+            pause(0.2)
 
         shot = Shot(des)
         green = find_in(shot, GREEN, canvas, step=4)
@@ -155,7 +155,7 @@ def main():
 
             press("保 存")
             res.check(des.wait(lambda: editor_window(des) is None, 10) is not None, "保 存 closes the editor")
-            time.sleep(0.5)
+            pause(0.5)
             activate_menu(des, "图层(L)", "保存为图片水印")
             saved = os.path.join(des.home, "图片水印.png")
             res.check(des.wait(lambda: os.path.exists(saved), 10) is not None, "the layer is written")
@@ -182,7 +182,7 @@ def main():
                     res.check(at(cx + 95, cy + 20)[3] == 255, f"beside the selection: {at(cx + 95, cy + 20)}")
         # The manual run: 手动抠图 and a click make a distance mask and open the alpha steps.
         if part == "steps":
-            time.sleep(0.3)
+            pause(0.3)
             box = find_in(Shot(des), RED, (ex, ey, ew - 260, eh), step=4)
             # The trackbars 大小, 柔化, 清除域值 and 图层透明, in that order: the last one shows
             # the layer see-through on the canvas, and back at 0 opaque again.
@@ -201,7 +201,7 @@ def main():
             wid = editor_xid(des)
             if wid:
                 subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=des.env)
-                time.sleep(0.3)
+                pause(0.3)
                 subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+c"], env=des.env)
                 if box:
                     # Del clears the selection; Ctrl+Z brings it back.
@@ -218,7 +218,7 @@ def main():
                 return [w for w in des.windows() if w is not None and w.name == "Alpha 调整" and showing(w)]
 
             res.check(des.wait(panels, 10) is not None, "a manual run opens the alpha steps panel")
-            time.sleep(0.5)
+            pause(0.5)
             res.check(len(panels()) == 1, f"one panel: {len(panels())}")
             if panels():
                 nexts = [b for b in des.find(panels()[0], role="push button") if b.name == "下一步"]

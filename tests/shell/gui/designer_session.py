@@ -15,8 +15,51 @@ import pyatspi
 
 TITLE = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”"
 # How many times slower the programs under test run than the plain build the waits are set for
-# (the sanitized build sets it).
-SLOWDOWN = float(os.environ.get("TESVAN_TEST_SLOWDOWN", "1"))
+# (the sanitized build sets it). Every wait on a program goes through the helpers below.
+SLOWDOWN = max(1.0, float(os.environ.get("TESVAN_TEST_SLOWDOWN", "1")))
+
+
+def scaled(seconds):
+    """A time of the plain build, stretched by the slowdown."""
+    return seconds * SLOWDOWN
+
+
+def pause(seconds):
+    """Lets the program under test settle for what takes it `seconds` in the plain build."""
+    time.sleep(scaled(seconds))
+
+
+def deadline(seconds):
+    """The moment a wait of `seconds` (of the plain build) ends."""
+    return time.time() + scaled(seconds)
+
+
+def wait_for(predicate, timeout=10, step=0.1):
+    """Polls the predicate until it gives something true (returned) or the scaled timeout
+    passes (None). A predicate that raises counts as not yet."""
+    end = deadline(timeout)
+    while True:
+        try:
+            value = predicate()
+        except Exception:
+            value = None
+        if value:
+            return value
+        if time.time() >= end:
+            return None
+        time.sleep(step)
+
+
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+
+
+def sanitizer_report(text):
+    """The sanitized program's report of memory errors, undefined behaviour or leaks in its
+    error output, or None."""
+    for mark in SANITIZER_MARKS:
+        if mark in text:
+            return text[max(0, text.index(mark) - 200):][:6000]
+    return None
 
 
 class Display:
@@ -39,7 +82,7 @@ class Display:
         os.environ["DISPLAY"] = self.name
         self.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
+        pause(0.5)
 
     def close(self):
         for p in (self.bus, self.xvfb):
@@ -85,7 +128,7 @@ class Designer:
         self.wait_for_frame()
 
     def wait_for_frame(self, timeout=30):
-        end = time.time() + timeout * SLOWDOWN
+        end = deadline(timeout)
         while time.time() < end:
             if self.process.poll() is not None:
                 raise RuntimeError("the designer ended: " + self.stderr_text())
@@ -98,7 +141,7 @@ class Designer:
                     w = app.getChildAtIndex(j)
                     if w is not None and w.name == TITLE and w.getState().contains(pyatspi.STATE_SHOWING):
                         self.app, self.frame = app, w
-                        time.sleep(1.0)
+                        pause(1.0)
                         return
             time.sleep(0.3)
         raise RuntimeError("the designer's window did not appear: " + self.stderr_text())
@@ -112,7 +155,7 @@ class Designer:
         if self.process.poll() is None:
             self.process.terminate()
             try:
-                self.process.wait(timeout)
+                self.process.wait(scaled(timeout))
             except subprocess.TimeoutExpired:
                 self.process.kill()
         text = self.stderr_text()
@@ -120,9 +163,9 @@ class Designer:
         shutil.rmtree(self.root, ignore_errors=True)
         # A sanitized designer reports memory errors, undefined behaviour and leaks on its
         # error output and goes on or ends: either way the test fails with the report.
-        for mark in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
-            if mark in text:
-                raise RuntimeError("the designer's sanitizer report:\n" + text[max(0, text.index(mark) - 200):][:6000])
+        report = sanitizer_report(text)
+        if report:
+            raise RuntimeError("the designer's sanitizer report:\n" + report)
 
     # ---- The window tree ----
 
@@ -180,8 +223,9 @@ class Designer:
     def buttons(self):
         return self.find(self.frame, pred=lambda n: n.getRoleName() in ("push button", "toggle button"))
 
-    def button(self, name):
-        found = [b for b in self.buttons() if b.name == name]
+    def button(self, name, timeout=10):
+        """The frame's button of that name, once it is there."""
+        found = self.wait(lambda: [b for b in self.buttons() if b.name == name], timeout)
         if not found:
             raise KeyError(name)
         return found[0]
@@ -217,16 +261,7 @@ class Designer:
         return out
 
     def wait(self, predicate, timeout=10, step=0.1):
-        end = time.time() + timeout * SLOWDOWN
-        while time.time() < end:
-            try:
-                value = predicate()
-            except Exception:
-                value = None
-            if value:
-                return value
-            time.sleep(step)
-        return None
+        return wait_for(predicate, timeout, step)
 
     # ---- Keys, pixels ----
 
@@ -249,13 +284,12 @@ class Designer:
     def key(self, *keys):
         wid = self.frame_xid()
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=self.env)
-        # The toolkit takes the focus in a moment after the window got it.
         # The toolkit takes the focus a moment after the window got it: wait until the frame
         # says it is the active window.
         self.wait(lambda: self.frame.getState().contains(pyatspi.STATE_ACTIVE), 3, 0.05)
-        time.sleep(0.3)
+        pause(0.3)
         subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys), env=self.env)
-        time.sleep(0.3)
+        pause(0.3)
 
     def key_until(self, keys, effect, timeout=4):
         """Presses the keys and waits for their effect; a press lost while the toolkit settles
@@ -268,7 +302,7 @@ class Designer:
 
     def click_at(self, x, y, button=1):
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], env=self.env)
-        time.sleep(0.2)
+        pause(0.2)
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
@@ -320,10 +354,10 @@ def focus_dialog_and_type(des, text, enter=True):
     subprocess.run(["xdotool", "windowfocus", "--sync", others[-1]], env=des.env)
     if text:
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+l"], env=des.env)
-        time.sleep(0.3)
+        pause(0.3)
         subprocess.run(["xdotool", "type", "--delay", "20", text], env=des.env)
     if enter:
-        time.sleep(0.3)
+        pause(0.3)
         subprocess.run(["xdotool", "key", "Return"], env=des.env)
     return True
 
@@ -340,13 +374,30 @@ def showing(node):
         return False
 
 
+def on_screen(node):
+    """Whether the node has been given its place on the screen (a menu just shown may tell
+    its items before it places them)."""
+    try:
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return e.x >= 0 and e.y >= 0 and e.width > 0 and e.height > 0
+    except Exception:
+        return False
+
+
 def activate_menu(des, *path):
     """Chooses a menu item with the mouse as a person does: the menu's title, the sub-menus,
     the item. Returns whether the item was enabled when it was clicked."""
-    bar = des.menu_bar()
-    node = next(bar.getChildAtIndex(i) for i in range(bar.childCount) if bar.getChildAtIndex(i).name == path[0])
+    bar = des.wait(des.menu_bar, 10)
+
+    def title():
+        found = [bar.getChildAtIndex(i) for i in range(bar.childCount) if bar.getChildAtIndex(i).name == path[0]]
+        return found[0] if found and on_screen(found[0]) else None
+
+    node = des.wait(title, 5) if bar is not None else None
+    if node is None:
+        raise KeyError("/".join(path))
     des.click_at(*centre(node))
-    for name in path[1:]:
+    for depth, name in enumerate(path[1:]):
         parent = node
         # A name may be (name, n): the n-th item of that name (menus may repeat a text).
         name, nth = name if isinstance(name, tuple) else (name, 0)
@@ -354,9 +405,13 @@ def activate_menu(des, *path):
         def shown_item():
             found = [parent.getChildAtIndex(i) for i in range(parent.childCount)
                      if parent.getChildAtIndex(i).name == name and showing(parent.getChildAtIndex(i))]
-            return found[nth] if len(found) > nth else None
+            return found[nth] if len(found) > nth and on_screen(found[nth]) else None
 
-        node = des.wait(shown_item, 5)
+        node = des.wait(shown_item, 10)
+        if node is None and depth == 0:
+            # The click on the title came while the program was busy and was lost: once more.
+            des.click_at(*centre(parent))
+            node = des.wait(shown_item, 10)
         if node is None:
             subprocess.run(["xdotool", "key", "Escape", "Escape", "Escape"], env=des.env)
             raise KeyError("/".join(path))
@@ -364,12 +419,12 @@ def activate_menu(des, *path):
             # A sub-menu opens when the pointer rests on its title.
             x, y = centre(node)
             subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=des.env)
-            time.sleep(0.4)
+            pause(0.4)
     enabled = des.enabled(node)
     des.click_at(*centre(node))
     if not enabled:
         subprocess.run(["xdotool", "key", "Escape", "Escape", "Escape"], env=des.env)
-        time.sleep(0.2)
+        pause(0.2)
     return enabled
 
 
@@ -422,7 +477,7 @@ def quit_designer(des, res):
     """Chooses 退出; a modified picture's save prompt (the toolkit's own, in Chinese) is
     answered "否"."""
     activate_menu(des, "文件(F)", "退出(X)")
-    end = time.time() + 20
+    end = deadline(20)
     while time.time() < end and des.process.poll() is None:
         for dialog in des.dialogs():
             buttons = des.find(dialog, role="push button")

@@ -15,7 +15,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (Designer, Display, Results, Shot, activate_menu, close_box,  # noqa: E402
+from designer_session import (deadline, pause, Designer, Display, Results, Shot, activate_menu, close_box,  # noqa: E402
                               focus_dialog_and_type, showing, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
@@ -47,14 +47,14 @@ def focus_window_of(des, title):
                               env=des.env).stdout
         if title in name:
             subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=des.env)
-            time.sleep(0.2)
+            pause(0.2)
             return wid
     return None
 
 
 def xkey(des, *keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys), env=des.env)
-    time.sleep(0.2)
+    pause(0.2)
 
 
 def type_file_name(des, name):
@@ -65,7 +65,7 @@ def type_file_name(des, name):
     xkey(des, "ctrl+l")
     xkey(des, "ctrl+a")
     subprocess.run(["xdotool", "type", "--delay", "20", name], env=des.env)
-    time.sleep(0.3)
+    pause(0.3)
     xkey(des, "Return")
 
 
@@ -78,7 +78,7 @@ def open_picture(des, path, res):
     opened = des.wait(lambda: [t for t in des.tabs() if t.startswith(name)], 15)
     res.check(opened is not None, f"the open dialog opens {os.path.basename(path)}: {des.tabs()}")
     des.wait(lambda: any(p[0] == "图像(I)" for p, _ in des.menu_items()), 10)
-    time.sleep(0.8)
+    pause(0.8)
 
 
 def picture_box(des):
@@ -134,7 +134,7 @@ def new_picture(des, res, folder):
     tab = des.wait(lambda: [t for t in des.tabs() if t.startswith("新文档_")], 10)
     res.check(tab is not None, f"OK opens the new picture's tab: {des.tabs()}")
     des.wait(lambda: any(p[0] == "图像(I)" for p, _ in des.menu_items()), 10)
-    time.sleep(0.8)
+    pause(0.8)
 
     des.key("ctrl+s")
     chooser = file_chooser(des)
@@ -224,7 +224,7 @@ def new_canvas(des, res):
     focus_window_of(des, "新建文档")
     xkey(des, "Return")
     des.wait(lambda: any(p[0] == "图层(L)" for p, _ in des.menu_items()), 10)
-    time.sleep(0.5)
+    pause(0.5)
     return True
 
 
@@ -241,7 +241,7 @@ def save_layered_and_reopen(des, res, target):
     res.check(bool(rows), "the save list has the layered row")
     if rows:
         rows[0].queryAction().doAction(0)
-        time.sleep(0.5)
+        pause(0.5)
     type_file_name(des, target[:-4])
     res.check(des.wait(lambda: os.path.exists(target), 10) is not None, "the design is written as .tvc")
     activate_menu(des, "文件(F)", "关闭所有")
@@ -271,7 +271,7 @@ def shadow(des, res, folder, picture):
     res.check(des.wait(lambda: des.enabled(des.menu_item("图像(I)", "添加阴影")), 10) is not None,
               "the inserted layer is selected")
     view = view_box(des)
-    time.sleep(0.5)
+    pause(0.5)
     plain = Shot(des)
     activate_menu(des, "图像(I)", "添加阴影")
     dialog = shown_dialog(des, "阴影")
@@ -281,12 +281,12 @@ def shadow(des, res, folder, picture):
     # Up and to the left, away from the settings' direction: the dialog applies each change.
     up_left = [b for b in des.find(dialog, role="toggle button") if b.name == "左上方"]
     click_node(des, up_left[0])
-    time.sleep(1)
+    pause(1)
     click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
     res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 5) is not None, "确定 closes the dialog")
     kept = lambda: open(os.path.join(des.home, "阴影.ini")).read()  # noqa: E731
     res.check(des.wait(lambda: "位置=1" in kept(), 5) is not None, f"确定 keeps the settings: {kept()!r}")
-    time.sleep(1)
+    pause(1)
     shadowed = Shot(des)
     box = diff_box(plain, shadowed, view)
     res.check(box is not None, "the shadow shows in the view")
@@ -319,7 +319,7 @@ def shadow(des, res, folder, picture):
     use = [c for c in des.find(dialog, role="check box") if c.name == "使用阴影"]
     res.check(use and des.checked(use[0]), "the layer's shadow shows as used")
     click_node(des, use[0])
-    time.sleep(1)
+    pause(1)
     focus_window_of(des, "阴影")
     xkey(des, "Escape")
     res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 5) is not None, "Esc closes the dialog")
@@ -335,7 +335,7 @@ def settled_shot_with(des, res, colour, what):
     res.check(shown is not None, what)
     if shown is None:
         return None
-    time.sleep(0.5)
+    pause(0.5)
     return Shot(des)
 
 
@@ -420,7 +420,7 @@ def adjust_and_levels(des, res, picture):
         res.check(changed is not None, f"{title}: releasing the first slider changes the picture on screen")
         click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
         res.check(des.wait(lambda: shown_dialog(des, title, 0.1) is None, 5) is not None, f"{title}: 确定 closes it")
-        time.sleep(0.8)
+        pause(0.8)
         res.check(region(Shot(des), box) != region(shot, box), f"{title}: the change stays after 确定")
         res.check(des.wait(lambda: undo_enabled(des), 10) is not None, f"{title}: the change can be undone")
         activate_menu(des, "编辑(E)", "撤消")
@@ -481,7 +481,7 @@ def colorize(des, res, picture, reference):
         res.check(dialog is not None, "着色 opens the colour picker")
         if dialog is None:
             return
-        time.sleep(0.8)
+        pause(0.8)
         e = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         x, y = e.x + TABLE_LEFT + TABLE_WIDTH // 4, e.y + TABLE_TOP + TABLE_HEIGHT // 2
         colour = Shot(des).pixel(x, y)
@@ -495,7 +495,7 @@ def colorize(des, res, picture, reference):
         if attempt == "cancel":
             res.check(des.wait(lambda: region(Shot(des), box) == region(shot, box), 10) is not None,
                       "取消 restores the picture's pixels exactly")
-    time.sleep(1.5)
+    pause(1.5)
     before = open(picture, "rb").read()
     des.key("ctrl+s")
     res.check(des.wait(lambda: open(picture, "rb").read() != before, 10) is not None, "the result is saved")
@@ -505,14 +505,19 @@ def colorize(des, res, picture, reference):
 
     # Once another file is asked for, the picture is no longer written back where it came from.
     # (The panel's 取消 leaves the adjustment page, whose mask covers the menus.)
-    cancel = [b for b in des.buttons() if b.name == "取消" and showing(b)]
+    cancel = des.wait(lambda: [b for b in des.buttons() if b.name == "取消" and showing(b)], 10)
+    res.check(cancel is not None, "the adjustment page has its 取消")
+    if cancel is None:
+        return
     click_node(des, cancel[0])
     des.wait(lambda: not adjust_button(des), 5)
     open_picture(des, os.path.join(os.path.dirname(picture), "halves.jpg"), res)
-    tab = [t for t in des.find(des.frame, role="page tab") if t.name == "halves"]
+    tab = des.wait(lambda: [t for t in des.find(des.frame, role="page tab") if t.name == "halves"], 10)
     res.check(bool(tab), f"the first picture's tab: {des.tabs()}")
+    if not tab:
+        return
     click_node(des, tab[0])
-    time.sleep(0.5)
+    pause(0.5)
     activate_menu(des, "图像(I)", "水平翻转")
     des.wait(lambda: undo_enabled(des), 20)
     des.key("ctrl+s")
@@ -537,7 +542,7 @@ def long_job(des, res, folder):
     activate_menu(des, "编辑(E)", "删除图像")
     res.check(des.wait(lambda: not up() and not des.enabled(des.menu_item("图层(L)", "排列", "移到最后")), 10)
               is not None, "删除图像 leaves one layer, which has nowhere to move")
-    time.sleep(0.5)
+    pause(0.5)
     middle = (700, 400, 1000, 600)
     before_job = Shot(des)
     bars = [b for b in des.find(des.frame, role="progress bar")]
@@ -551,7 +556,7 @@ def long_job(des, res, folder):
               "the please-wait window shows while the job runs")
     # Every image command and the commands that change layers wait for the job.
     seen = set()
-    end = time.time() + 60
+    end = deadline(60)
     turn = 0
     while time.time() < end and set(window_ids(des.env)) - before:
         # The toolkit tells a progress bar's value as the filled fraction.

@@ -8,10 +8,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (Designer, Display, Results, Shot, activate_menu, escape_dialog,  # noqa: E402
+from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, escape_dialog,  # noqa: E402
                               focus_dialog_and_type, quit_designer, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
@@ -36,7 +35,7 @@ def open_picture(des, path):
     des.wait(lambda: des.dialogs(), 10)
     focus_dialog_and_type(des, path)
     des.wait(lambda: os.path.basename(path) in des.tabs(), 15)
-    time.sleep(1)
+    pause(1)
 
 
 def save_and_undo(des, res, folder, picture):
@@ -94,7 +93,7 @@ def layer_keys(des, res):
     des.key("ctrl+c")
     res.check(des.wait(lambda: "image/png" in subprocess.run(
         ["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True, text=True,
-        env=des.env, timeout=5).stdout, 5) is not None, "Ctrl+C copies a design of layers")
+        env=des.env, timeout=scaled(5)).stdout, 5) is not None, "Ctrl+C copies a design of layers")
 
 
 def click_into_view(des, inside):
@@ -104,7 +103,7 @@ def click_into_view(des, inside):
     if red is None:
         return
     des.click_at(red[0] + 8, red[1] + 8) if inside else des.click_at(max(red[0] - 150, 400), red[1])
-    time.sleep(0.3)
+    pause(0.3)
 
 
 def zoom_keys(des, res):
@@ -123,7 +122,7 @@ def clipboard_keys(des, res, folder):
 
     def copied():
         data = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
-                              env=des.env, timeout=5).stdout
+                              env=des.env, timeout=scaled(5)).stdout
         if not data:
             return False
         with open(png, "wb") as f:
@@ -138,19 +137,19 @@ def clipboard_keys(des, res, folder):
     # In the view Ctrl+D discards a drawn outline; it is not the duplicate's shortcut there.
     click_into_view(des, False)
     des.key("ctrl+d")
-    time.sleep(1)
+    pause(1)
     res.check(not any(t.startswith("复制 ") for t in des.tabs()), "Ctrl+D in the view duplicates nothing")
 
     # Another program offers only a JPEG.
     jpeg = os.path.join(folder, "other.jpg")
     subprocess.run(["convert", "-size", "64x48", "xc:#20c020", jpeg], check=True)
     xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/jpeg", "-i", jpeg], env=des.env)
-    time.sleep(0.5)
+    pause(0.5)
     count = sum(t.startswith("来自粘贴_") for t in des.tabs())
     des.key("ctrl+v")
     res.check(des.wait(lambda: sum(t.startswith("来自粘贴_") for t in des.tabs()) > count, 10) is not None,
               "a JPEG from another program pastes as a new picture")
-    time.sleep(1)
+    pause(1)
     green = Shot(des).find((32, 192, 32), tolerance=50)
     res.check(green is not None, "the pasted JPEG shows")
     xclip.terminate()
@@ -199,11 +198,11 @@ def main():
         activate_menu(des, "文件(F)", "关闭所有")
         open_picture(des, picture)
         des.key("ctrl+c")
-        time.sleep(0.5)
+        pause(0.5)
         quit_designer(des, res)
         kept = os.path.join(folder, "kept.png")
         data = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
-                              timeout=10).stdout
+                              timeout=scaled(10)).stdout
         with open(kept, "wb") as f:
             f.write(data)
         res.check(identify(kept).startswith("PNG 200x150"), f"the copied picture outlives the program: {identify(kept)}")

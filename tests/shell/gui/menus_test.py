@@ -6,10 +6,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (Designer, Display, Results, Shot, activate_menu, escape_dialog,  # noqa: E402
+from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, escape_dialog,  # noqa: E402
                               focus_dialog_and_type, press_button, quit_designer, showing, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
@@ -134,7 +133,7 @@ def open_picture(des, path, res):
     name = os.path.basename(path)
     res.check(des.wait(lambda: name in des.tabs(), 15) is not None, "the picture opens in a tab")
     des.wait(lambda: des.menu_bar() and any(p[0] == "图像(I)" for p, _ in des.menu_items()), 10)
-    time.sleep(1)
+    pause(1)
 
 
 def document_states(des, res):
@@ -161,12 +160,12 @@ def flip_and_undo(des, res):
     res.check(red is not None and blue is not None and red[1] < blue[1], "the picture shows red above blue")
     activate_menu(des, "图像(I)", "垂直翻转")
     des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "撤消")), 20)
-    time.sleep(0.5)
+    pause(0.5)
     _, red2, blue2 = picture_box(des)
     res.check(red2 is not None and blue2 is not None and red2[1] > blue2[1], "the vertical flip shows blue above red")
     activate_menu(des, "编辑(E)", "撤消")
     des.wait(lambda: not des.enabled(des.menu_item("编辑(E)", "撤消")), 10)
-    time.sleep(0.5)
+    pause(0.5)
     _, red3, blue3 = picture_box(des)
     res.check(red3 is not None and red3[1] < blue3[1], "undo shows red above blue again")
     res.check(des.enabled(des.menu_item("编辑(E)", "恢复")), "redo is enabled after undo")
@@ -196,7 +195,7 @@ def dialogs(des, res):
         res.check(shown is not None, "/".join(path) + " shows a window")
         if shown:
             res.check(escape_dialog(des), "/".join(path) + " closes with Esc")
-        time.sleep(0.3)
+        pause(0.3)
 
 
 def ticks_pages_and_tabs(des, res):
@@ -237,7 +236,7 @@ def ticks_pages_and_tabs(des, res):
     activate_menu(des, "编辑(E)", "复制")
     targets = des.wait(lambda: "image/png" in subprocess.run(
         ["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True, text=True,
-        env=des.env, timeout=5).stdout, 5)
+        env=des.env, timeout=scaled(5)).stdout, 5)
     res.check(targets is not None, "copy offers image/png")
     res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "粘贴")), 5) is not None, "paste is enabled")
     tabs = len(des.tabs())

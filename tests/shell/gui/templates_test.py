@@ -13,7 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
+from designer_session import (pause, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               escape_dialog, focus_dialog_and_type, showing, window_ids)
 
 RED, GREEN, BLUE, YELLOW = (220, 20, 20), (20, 180, 40), (20, 20, 220), (230, 220, 30)
@@ -31,7 +31,7 @@ def open_picture(des, res, path):
     focus_dialog_and_type(des, path)
     name = os.path.basename(path)
     res.check(des.wait(lambda: name in des.tabs(), 15) is not None, f"{name} opens in a tab")
-    time.sleep(0.8)
+    pause(0.8)
 
 
 def page(des, name):
@@ -60,7 +60,7 @@ def show_tab(des, name, role="page tab"):
     tabs = [t for t in des.find(des.frame, role=role, name=name) if showing(t)]
     if tabs:
         click(des, tabs[0])
-        time.sleep(0.6)
+        pause(0.6)
     return bool(tabs)
 
 
@@ -76,7 +76,7 @@ def show_page(des, name):
     for x in range(e.x + e.width - 20, e.x + 10, -15):   # the last tab first
         des.click_at(x, e.y + e.height - 12)
         if des.wait(lambda: page(des, name), 0.5, 0.1):
-            time.sleep(0.3)
+            pause(0.3)
             return True
     return False
 
@@ -193,7 +193,7 @@ def import_photos(des, res, photos, colours):
         x, y = mid(box)
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "keydown", "ctrl", "click", "1", "keyup", "ctrl"],
                        env=des.env)
-        time.sleep(0.2)
+        pause(0.2)
     click(des, des.find(window, role="push button", name="导入")[0])
     res.check(des.wait(lambda: not [w for w in des.dialogs() if w.name == "浏览并导入图片"], 10) is not None,
               "导入 closes the window")
@@ -209,7 +209,7 @@ def save_as(des, path):
     subprocess.run(["xdotool", "windowfocus", "--sync", others[-1]], env=des.env)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], env=des.env)
     subprocess.run(["xdotool", "type", "--delay", "15", path], env=des.env)
-    time.sleep(0.3)
+    pause(0.3)
     subprocess.run(["xdotool", "key", "Return"], env=des.env)
 
 
@@ -299,7 +299,7 @@ def cartoon(des, res, folder):
     des.wait(lambda: len(window_ids(des.env)) > 2, 10)
     focus_dialog_and_type(des, portrait)
     res.check(des.wait(lambda: "portrait.png" in des.tabs(), 15) is not None, "打开人像 opens the portrait")
-    time.sleep(1)
+    pause(1)
     box = des.wait(lambda: picture_boxes(des, (YELLOW,)).get(YELLOW), 5)
     res.check(box is not None, "the portrait shows")
     if not box:
@@ -311,7 +311,7 @@ def cartoon(des, res, folder):
     points = [(cx - 60, cy - 50), (cx + 60, cy - 50), (cx + 60, cy + 50), (cx - 60, cy + 50), (cx - 60, cy - 50)]
     for x, y in points:
         des.click_at(x, y)
-        time.sleep(0.2)
+        pause(0.2)
 
     # While an outline is there, 整体合并 waits for 合并脸部.
     res.check(des.wait(lambda: not des.enabled(button("整体合并")), 5) is not None,
@@ -332,9 +332,9 @@ def cartoon(des, res, folder):
 
     res.check(des.wait(lambda: des.enabled(button("整体合并")), 10) is not None, "合并脸部 takes the outline")
     res.check(des.wait(face_shows, 10) is not None, "合并脸部 adds the face")
-    time.sleep(2)   # the face layer is placed by a job
+    pause(2)   # the face layer is placed by a job
     press("整体合并")
-    time.sleep(1)
+    pause(1)
     res.check(des.wait(face_shows, 5) is not None, "the merged picture keeps the face")
 
 

@@ -13,13 +13,12 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
+from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               escape_dialog, make_picture, pixel)
 
 PAGE = (48, 128, 192)
@@ -115,11 +114,11 @@ def wizard_scenario(bin_dir, display, res):
         res.check(not dimmed(des, shot), "nothing dims the main window after the wizard")
     finally:
         des.process.terminate()
-        des.process.wait(15)
+        des.process.wait(scaled(15))
     # The next start of the same user goes without the wizard.
     again = Designer(bin_dir, display, root=des.root)
     try:
-        time.sleep(2)
+        pause(2)
         res.check(wizard_window(again) is None and not dimmed(again, shot), "the switch keeps the wizard away")
     finally:
         again.close()
@@ -163,9 +162,9 @@ def materials_scenario(bin_dir, display, res):
                   "the saved page shows its picture from the data folder")
     finally:
         des.process.terminate()
-        des.process.wait(15)
+        des.process.wait(scaled(15))
         server.terminate()
-        server.wait(5)
+        server.wait(scaled(5))
     # Without the site the same page shows from the saved copy, picture included.
     again = Designer(bin_dir, display, root=des.root)
     try:
@@ -256,7 +255,7 @@ def main():
         des.click(des.button("在线教程"))
         res.check(des.wait(lambda: near(colour_at(des, shot, x, y), PAGE), 20) is not None,
                   "the page shows again in a second browser")
-        time.sleep(0.5)
+        pause(0.5)
         des.click_at(x, y)
         res.check(des.wait(lambda: "图片 一.png" in des.tabs(), 20) is not None,
                   "the archive's picture opens as a document: " + des.stderr_text())
@@ -270,7 +269,7 @@ def main():
             des.close()
         display.close()
         server.terminate()
-        server.wait(5)
+        server.wait(scaled(5))
     return res.finish()
 
 

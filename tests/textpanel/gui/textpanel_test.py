@@ -9,10 +9,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shell", "gui"))
-from designer_session import (Designer, Display, Results, activate_menu, centre,  # noqa: E402
+from designer_session import (pause, Designer, Display, Results, activate_menu, centre,  # noqa: E402
                               focus_dialog_and_type, press_button, showing, window_ids)
 
 PANEL = "输入文字"
@@ -110,6 +109,29 @@ def type_text(des, text):
         subprocess.run(["xdotool", "type", "--delay", "30", ch], env=des.env)
 
 
+def type_char(des, before, after, ch):
+    """Types one character, the panel's text going from `before` to `after`. A character whose
+    spare key went back before a busy program read it is lost (the panel still shows `before`):
+    it is typed once more."""
+    for _ in range(2):
+        type_text(des, ch)
+        if des.wait(lambda: panel_text(des) != before, 10) is not None:
+            break
+    return des.wait(lambda: panel_text(des) == after, 2) is not None
+
+
+def type_into_panel(des, text, shown="请输入"):
+    """Types the text a character at a time into the panel, whose selected text `shown` the
+    first key replaces."""
+    typed = ""
+    for ch in text:
+        if not type_char(des, shown, typed + ch, ch):
+            return False
+        typed += ch
+        shown = typed
+    return True
+
+
 def text_tool_at(des, res, x, y):
     """Chooses the text tool on the tool bar and clicks the picture at (x, y)."""
     press_button(des, "文字工具")
@@ -132,29 +154,29 @@ def typing(bin_dir, display, work, res):
         box = Screen(des).box_of(BLUE)
         res.check(box is not None, "the picture is shown")
         text_tool_at(des, res, box[0] + 60, box[1] + 80)
-        res.check(panel_text(des) == "请输入", "a new text layer shows its text in the panel")
+        res.check(des.wait(lambda: panel_text(des) == "请输入", 10) is not None,
+                  "a new text layer shows its text in the panel")
 
         # Each key typed into the panel shows in the picture at once.
         res.check(focus_panel(des), "the panel takes the keys")
         shot = Screen(des)
         typed = ""
         for ch in TEXT:
-            type_text(des, ch)
+            res.check(type_char(des, typed or "请输入", typed + ch, ch),
+                      f"the panel holds {typed + ch}: {panel_text(des)}")
             typed += ch
-            res.check(des.wait(lambda: panel_text(des) == typed, 10) is not None,
-                      f"the panel holds {typed}: {panel_text(des)}")
             if ch != " ":
                 after = wait_change(des, shot, box)
                 res.check(after is not None, "the picture follows the key " + ch)
                 shot = after or Screen(des)
 
         # Song to Kai: other glyph shapes in the picture.
-        res.check(face_of(des) == "宋体", "a new text layer starts in 宋体")
+        res.check(des.wait(lambda: face_of(des) == "宋体", 10) is not None, "a new text layer starts in 宋体")
         choose_face(des, "楷体")
         after = wait_change(des, shot, box)
         res.check(after is not None and face_of(des) == "楷体", "楷体 redraws the text with other glyphs")
         shot = after or Screen(des)
-        des.click_at(*centre(panel_button(des, "加粗")))
+        des.click_at(*centre(des.wait(lambda: panel_button(des, "加粗"), 10)))
         after = wait_change(des, shot, box)
         res.check(after is not None, "bold redraws the text")
         shown = after or Screen(des)
@@ -163,7 +185,7 @@ def typing(bin_dir, display, work, res):
         res.check(des.wait(lambda: len(des.dialogs()) > 1, 10) is not None, "save as asks for a file")
         focus_dialog_and_type(des, saved[:-4])
         res.check(des.wait(lambda: os.path.exists(saved), 15) is not None, "the design is saved")
-        time.sleep(0.5)
+        pause(0.5)
     finally:
         des.close()
 
@@ -172,9 +194,9 @@ def typing(bin_dir, display, work, res):
     des = Designer(bin_dir, display, saved)
     try:
         res.check(des.wait(lambda: panel(des), 10) is not None, "opening a design with text opens the panel")
-        res.check(panel_text(des) == TEXT, "the text is kept")
-        res.check(face_of(des) == "楷体", "the face is kept")
-        res.check(des.checked(panel_button(des, "加粗")), "bold is kept")
+        res.check(des.wait(lambda: panel_text(des) == TEXT, 10) is not None, "the text is kept")
+        res.check(des.wait(lambda: face_of(des) == "楷体", 10) is not None, "the face is kept")
+        res.check(des.wait(lambda: des.checked(panel_button(des, "加粗")), 10) is not None, "bold is kept")
         again = des.wait(lambda: (lambda s: s if s.region(box) == shown.region(box) else None)(Screen(des)), 10)
         res.check(again is not None, "the design looks as it did when it was saved")
     finally:
@@ -192,10 +214,9 @@ def watermark(bin_dir, display, work, res):
         res.check(box is not None, "the picture is shown")
         text_tool_at(des, res, box[0] + 70, box[1] + 90)
         focus_panel(des)
-        type_text(des, TEXT)
-        res.check(des.wait(lambda: panel_text(des) == TEXT, 5) is not None, "the text is typed: " + panel_text(des))
+        res.check(type_into_panel(des, TEXT), "the text is typed: " + panel_text(des))
         ini = os.path.join(des.home, "文字水印.ini")
-        des.click_at(*centre(panel_button(des, "保存为水印")))
+        des.click_at(*centre(des.wait(lambda: panel_button(des, "保存为水印"), 10)))
         res.check(des.wait(lambda: os.path.exists(ini), 10) is not None, "保存为水印 writes the watermark file")
         message = des.wait(lambda: next((w for w in des.dialogs() if des.find(w, name="保存成功!")), None), 5)
         res.check(message is not None, "保存为水印 says it saved")
@@ -219,7 +240,7 @@ def watermark(bin_dir, display, work, res):
         press_button(des, "文字工具")
         res.check(des.wait(lambda: panel(des), 10) is not None, "the text tool shows the panel")
         bare = Screen(des)
-        des.click_at(*centre(panel_button(des, "添加水印")))
+        des.click_at(*centre(des.wait(lambda: panel_button(des, "添加水印"), 10)))
         res.check(des.wait(lambda: panel_text(des) == TEXT, 10) is not None, "添加水印 loads the text into the panel")
         after = wait_change(des, bare, green)
         ink = after.box_where(lambda p: p[0] > 200 and p[1] < 90 and p[2] < 90, green) if after else None
