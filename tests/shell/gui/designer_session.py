@@ -345,6 +345,32 @@ def window_ids(env):
     return out
 
 
+def focused_entry(des):
+    """The text entry that has the keyboard focus in a shown dialog, if any."""
+    for d in des.dialogs():
+        found = des.find(d, pred=lambda n: n.getRoleName() == "text" and
+                         n.getState().contains(pyatspi.STATE_FOCUSED))
+        if found:
+            return found[0]
+    return None
+
+
+def mend_typed_text(des, text):
+    """xdotool types characters outside the keyboard map (Chinese) by remapping a key for each,
+    and a loaded display sometimes reads the map late and takes another character: when the
+    focused entry does not hold what was typed, the text is put there through its own editing
+    interface, as an input method would."""
+    entry = wait_for(lambda: focused_entry(des), 2)
+    if entry is None:
+        return
+    try:
+        t = entry.queryText()
+        if t.getText(0, t.characterCount) != text:
+            entry.queryEditableText().setTextContents(text)
+    except Exception:
+        pass
+
+
 def focus_dialog_and_type(des, text, enter=True):
     """Focuses the newest shown window other than the main frame and types into it."""
     main = des.frame_xid()
@@ -356,6 +382,7 @@ def focus_dialog_and_type(des, text, enter=True):
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+l"], env=des.env)
         pause(0.3)
         subprocess.run(["xdotool", "type", "--delay", "20", text], env=des.env)
+        mend_typed_text(des, text)
     if enter:
         pause(0.3)
         subprocess.run(["xdotool", "key", "Return"], env=des.env)
