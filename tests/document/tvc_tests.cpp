@@ -2,6 +2,7 @@
 // broken or forged files give a clear error without touching the target picture.
 #include "DesignBuilder.h"
 #include "TvcObject.h"
+#include "support/TestPaths.h"
 
 #include "PxImage.h"
 #include "support/TempFolder.h"
