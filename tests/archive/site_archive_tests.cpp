@@ -2,6 +2,7 @@
 // 127.0.0.1, unpacking of archives made by zip and of hand-made hostile ones, and the scans.
 #include "SiteArchive.h"
 #include "support/TempFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

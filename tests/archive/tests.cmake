@@ -8,6 +8,6 @@ add_executable(archive_site_archive_tests ${archive_tests_dir}/site_archive_test
 target_include_directories(archive_site_archive_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(archive_site_archive_tests PRIVATE tesvan_archive test_support GTest::gtest GTest::gtest_main)
 target_compile_definitions(archive_site_archive_tests PRIVATE
-    TESVAN_MAKE_ARCHIVES="${archive_tests_dir}/make_archives.py"
-    TESVAN_SITE_SERVER="${CMAKE_CURRENT_SOURCE_DIR}/browser/site_server.py")
+    TESVAN_MAKE_ARCHIVES=tesvan_test::makeArchives
+    TESVAN_SITE_SERVER=tesvan_test::browserSiteServer)
 gtest_discover_tests(archive_site_archive_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS archive TIMEOUT 60)

@@ -1,5 +1,6 @@
 // Test helpers: processes, the private display, the site server, pixels and event pumping.
 #include "BrowserTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <chrono>
 #include <csignal>

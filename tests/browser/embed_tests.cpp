@@ -5,6 +5,7 @@
 #include "ChannelMessage.h"
 #include "CopyDataChannel.h"
 #include "WindowRegistry.h"
+#include "support/TestPaths.h"
 
 #include <chrono>
 #include <csignal>

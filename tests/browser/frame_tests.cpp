@@ -14,6 +14,7 @@
 #include "UploadDialog.h"
 #include "ViewManView.h"
 #include "WindowRegistry.h"
+#include "support/TestPaths.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -13,10 +13,10 @@ add_library(browser_test_support STATIC ${browser_tests_dir}/BrowserTestSupport.
 target_include_directories(browser_test_support PUBLIC ${browser_tests_dir})
 target_link_libraries(browser_test_support PUBLIC tesvan_browser test_support GTest::gtest)
 target_compile_definitions(browser_test_support PUBLIC
-    TESVAN_SITE_DIR="${browser_tests_dir}/site"
-    TESVAN_SITE_SERVER="${browser_tests_dir}/site_server.py"
-    TESVAN_BROWSER_PROGRAM="$<TARGET_FILE:TesvanIE>"
-    TESVAN_TEST_CALLER="$<TARGET_FILE:browser_test_caller>")
+    TESVAN_SITE_DIR=tesvan_test::browserSiteDir
+    TESVAN_SITE_SERVER=tesvan_test::browserSiteServer
+    TESVAN_BROWSER_PROGRAM=tesvan_test::browserProgram
+    TESVAN_TEST_CALLER=tesvan_test::testCaller)
 
 file(GLOB browser_test_files CONFIGURE_DEPENDS ${browser_tests_dir}/*_tests.cpp)
 foreach(src ${browser_test_files})

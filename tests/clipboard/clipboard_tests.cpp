@@ -4,6 +4,7 @@
 #include "PxImage.h"
 #include "WxClipboardImage.h"
 #include "WinTypes.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -9,9 +9,8 @@ foreach(src ${clipboard_tests})
     set(target clipboard_${name})
     add_executable(${target} ${src})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_compile_definitions(${target} PRIVATE TESVAN_FIXTURES="${TESVAN_FIXTURES}"
-                               TESVAN_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    target_link_libraries(${target} PRIVATE tesvan_clipboard imaging GTest::gtest)
+    target_compile_definitions(${target} PRIVATE ${TESVAN_TEST_PATHS})
+    target_link_libraries(${target} PRIVATE tesvan_clipboard imaging test_support GTest::gtest)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS clipboard RESOURCE_LOCK x11_clipboard)
 endforeach()

@@ -3,6 +3,7 @@
 #include "DesignBuilder.h"
 #include "TestShell.h"
 #include "TvcObject.h"
+#include "support/TestPaths.h"
 
 #include "PxImage.h"
 #include "support/TempFolder.h"

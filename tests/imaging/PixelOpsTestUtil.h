@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PxImage.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

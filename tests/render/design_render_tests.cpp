@@ -9,6 +9,7 @@
 #include "PxImage.h"
 #include "support/CanvasTestKit.h"
 #include "support/ToolImages.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

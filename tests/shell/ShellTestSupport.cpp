@@ -1,5 +1,6 @@
 // Helpers of the designer's shell tests.
 #include "ShellTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The picture designer as a program: started on a display of the test's own with a fresh
 // data folder, read through its window tree, a screenshot and the files it leaves behind.
 #include "ShellTestSupport.h"
+#include "support/TestPaths.h"
 
 #include "CopyDataChannel.h"
 #include "WindowRegistry.h"
@@ -262,7 +263,7 @@ TEST(DesignerProgram, FilesOfVeryManyFramesOpenBoundedAndSayWhatWasLeftOut)
         std::string path = pictures / c.file;
         std::string make = c.make;
         make.replace(make.find("{}"), 2, "'" + path + "'");
-        ASSERT_EQ(std::system(("python3 " TESVAN_MANY_FRAMES_SCRIPT " " + make).c_str()), 0);
+        ASSERT_EQ(std::system((std::string("python3 ") + TESVAN_MANY_FRAMES_SCRIPT + " " + make).c_str()), 0);
         EXPECT_LT(fs::file_size(path), 300u * 1024) << c.file;
 
         VirtualDisplay display;

@@ -17,6 +17,7 @@
 #include "ShellTestSupport.h"
 #include "StartupRules.h"
 #include "UrlText.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

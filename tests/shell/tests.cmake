@@ -11,9 +11,9 @@ add_library(shell_test_support STATIC ${shell_tests_dir}/ShellTestSupport.cpp)
 target_include_directories(shell_test_support PUBLIC ${shell_tests_dir})
 target_link_libraries(shell_test_support PUBLIC X11::X11 test_support)
 target_compile_definitions(shell_test_support PUBLIC
-    TESVAN_SHELL_SITE_SERVER="${shell_tests_dir}/site_server.py"
-    TESVAN_MANY_FRAMES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/support/make_many_frames.py"
-    TESVAN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    TESVAN_SHELL_SITE_SERVER=tesvan_test::shellSiteServer
+    TESVAN_MANY_FRAMES_SCRIPT=tesvan_test::manyFramesScript
+    TESVAN_BINARY_DIR=tesvan_test::binaryDir)
 
 file(GLOB shell_test_files CONFIGURE_DEPENDS ${shell_tests_dir}/*_tests.cpp)
 foreach(src ${shell_test_files})

@@ -21,6 +21,7 @@
 #include "FatalMessage.h"
 #include "PxImage.h"
 #include "ShellTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "TemplateFile.h"
 #include "TemplateText.h"
 #include "support/TempFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "PupuLayout.h"
 #include "ShellTestSupport.h"
 #include "WindowRegistry.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@ set(pupu_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/template_editor)
 
 add_executable(template_editor_core_tests ${pupu_tests_dir}/core_tests.cpp)
 target_link_libraries(template_editor_core_tests PRIVATE pupu_core tesvan_update test_support GTest::gtest GTest::gtest_main)
-target_compile_definitions(template_editor_core_tests PRIVATE TESVAN_PQT_MAKER="${pupu_tests_dir}/make_pqt.py")
+target_compile_definitions(template_editor_core_tests PRIVATE TESVAN_PQT_MAKER=tesvan_test::pqtMaker)
 gtest_discover_tests(template_editor_core_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS template_editor)
 
 if(NOT TARGET pupu)
@@ -21,8 +21,8 @@ target_include_directories(template_editor_program_tests PRIVATE ${CMAKE_CURRENT
 target_link_libraries(template_editor_program_tests PRIVATE pupu_core tesvan_ipc X11::X11 test_support
     GTest::gtest GTest::gtest_main)
 target_compile_definitions(template_editor_program_tests PRIVATE
-    TESVAN_SHELL_SITE_SERVER="${CMAKE_CURRENT_SOURCE_DIR}/browser/site_server.py"
-    TESVAN_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    TESVAN_PQT_MAKER="${pupu_tests_dir}/make_pqt.py")
+    TESVAN_SHELL_SITE_SERVER=tesvan_test::browserSiteServer
+    TESVAN_BINARY_DIR=tesvan_test::binaryDir
+    TESVAN_PQT_MAKER=tesvan_test::pqtMaker)
 add_dependencies(template_editor_program_tests pupu TesvanIE)
 gtest_discover_tests(template_editor_program_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS template_editor TIMEOUT 120)
