@@ -1,6 +1,7 @@
 // MNG and JNG: ImageMagick's files load to its pixels, frames are counted, a bKGD colour
 // becomes the transparent colour, and our MNG is a real MNG that ImageMagick reads back.
 #include "FormatTestKit.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -175,7 +176,7 @@ TEST(MngRead, BackgroundChunkBecomesTheTransparentColour)
 TEST(MngRead, EndlessRepeatsOfUntimedFramesEnd)
 {
     PxImage img;
-    if (!img.Load(TESVAN_FIXTURES "/endless-term.mng", PXIMAGE_FORMAT_MNG))
+    if (!img.Load((std::string(TESVAN_FIXTURES) + "/endless-term.mng").c_str(), PXIMAGE_FORMAT_MNG))
         EXPECT_NE(img.GetLastError()[0], 0);
     else
         EXPECT_EQ(img.GetWidth(), 8u);
