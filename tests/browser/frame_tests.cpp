@@ -208,7 +208,9 @@ TEST_F(BrowserFrame, EachAddressSentOpensAPageWithItsTitle)
 {
     Build();
     ASSERT_EQ(Tabs()->GetItemCount(), 1);
-    EXPECT_EQ(Tabs()->GetItemText(0), wxString::FromUTF8(kWaitLabel));
+    // The first page shows the wait label until about:blank has loaded, then its address.
+    const wxString first = Tabs()->GetItemText(0);
+    EXPECT_TRUE(first == wxString::FromUTF8(kWaitLabel) || first == "about:blank") << first;
     SendAddress("green.html");
     SendAddress("blue.html");
     SendAddress("down.html");
