@@ -255,20 +255,26 @@ TEST(ScreenRoad, ShadowKeepsItsPixelsAtZoom)
     EXPECT_EQ(s.At(97, 75), RGB(255, 255, 255));
 }
 
+// The eight piece rectangles of a frame w x h whose border is b wide.
+void SetFramePieces(PxFrameGeometry& g, LONG w, LONG h, LONG b)
+{
+    g.rcTopLeft = {0, 0, b, b};
+    g.rcTop = {b, 0, w - b, b};
+    g.rcTopRight = {w - b, 0, w, b};
+    g.rcRight = {w - b, b, w, h - b};
+    g.rcBottomRight = {w - b, h - b, w, h};
+    g.rcBottom = {b, h - b, w - b, h};
+    g.rcBottomLeft = {0, h - b, b, h};
+    g.rcLeft = {0, b, b, h - b};
+}
+
 TEST(ScreenRoad, FramePiecesAroundTheirTarget)
 {
     Screen s;
     auto* frame = new PxImage;
     frame->ResizeHeader(30, 30);
     PxFrameGeometry& g = frame->GetFrameGeometry();
-    g.rcTopLeft = {0, 0, 5, 5};
-    g.rcTop = {5, 0, 25, 5};
-    g.rcTopRight = {25, 0, 30, 5};
-    g.rcRight = {25, 5, 30, 25};
-    g.rcBottomRight = {25, 25, 30, 30};
-    g.rcBottom = {5, 25, 25, 30};
-    g.rcBottomLeft = {0, 25, 5, 30};
-    g.rcLeft = {0, 5, 5, 25};
+    SetFramePieces(g, 30, 30, 5);
     for (int i = 0; i < 8; ++i) {
         frame->LayerCreate(-1);
         std::unique_ptr<PxImage> piece(MakePicture(5, 5, 0));
@@ -402,14 +408,7 @@ void BuildBandDesign(PxImage& design)
     auto* frame = new PxImage;
     frame->ResizeHeader(900, 700);
     PxFrameGeometry& g = frame->GetFrameGeometry();
-    g.rcTopLeft = {0, 0, 40, 40};
-    g.rcTop = {40, 0, 860, 40};
-    g.rcTopRight = {860, 0, 900, 40};
-    g.rcRight = {860, 40, 900, 660};
-    g.rcBottomRight = {860, 660, 900, 700};
-    g.rcBottom = {40, 660, 860, 700};
-    g.rcBottomLeft = {0, 660, 40, 700};
-    g.rcLeft = {0, 40, 40, 660};
+    SetFramePieces(g, 900, 700, 40);
     for (int i = 0; i < 8; ++i) {
         frame->LayerCreate(-1);
         std::unique_ptr<PxImage> piece(MakePicture(40, 40, 20 + i));
