@@ -7,6 +7,7 @@
 #include "PxImage.h"
 #include "TvcObject.h"
 #include "support/CodecTools.h"
+#include "support/Slowdown.h"
 
 #include <gtest/gtest.h>
 
@@ -171,9 +172,11 @@ struct JobFixture : ::testing::Test {
         ASSERT_TRUE(host.WaitDone(before + 1));
         WaitIdle();
     }
+    // A large job takes many seconds in the sanitized build on a busy machine.
     void WaitIdle()
     {
-        for (int i = 0; i < 2000 && IsJobRunning(&doc); ++i)
+        const auto until = std::chrono::steady_clock::now() + Scaled(20000);
+        while (IsJobRunning(&doc) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(5ms);
         ASSERT_FALSE(IsJobRunning(&doc));
     }
@@ -261,7 +264,8 @@ TEST_F(JobFixture, ProgressIsReadWhileAJobRuns)
     doc.m_pImage = Picture(3000, 2000, 10);
     StartImageJob(JOB_ROTATE, &doc, LongRotation());
     long seen = -1;
-    for (int i = 0; i < 4000 && IsJobRunning(&doc); ++i) {
+    const auto until = std::chrono::steady_clock::now() + Scaled(20000);
+    while (IsJobRunning(&doc) && std::chrono::steady_clock::now() < until) {
         long p = GetJobProgress(&doc);
         if (p > 0 && p < 100)
             seen = p;
