@@ -172,14 +172,13 @@ TEST(MngRead, BackgroundChunkBecomesTheTransparentColour)
 }
 
 // A whole-stream repeat without end over frames without delays (found by fuzzing): libmng would
-// replay it from memory for ever inside one call. Reading ends, with a picture or a clear failure.
+// replay it from memory for ever inside one call. Reading ends, and the damaged second picture
+// in it is reported.
 TEST(MngRead, EndlessRepeatsOfUntimedFramesEnd)
 {
     PxImage img;
-    if (!img.Load((std::string(TESVAN_FIXTURES) + "/endless-term.mng").c_str(), PXIMAGE_FORMAT_MNG))
-        EXPECT_NE(img.GetLastError()[0], 0);
-    else
-        EXPECT_EQ(img.GetWidth(), 8u);
+    EXPECT_FALSE(img.Load((std::string(TESVAN_FIXTURES) + "/endless-term.mng").c_str(), PXIMAGE_FORMAT_MNG));
+    EXPECT_STREQ(img.GetLastError(), "Error in MNG file");
 }
 
 TEST(MngRead, BrokenStreamsFail)
