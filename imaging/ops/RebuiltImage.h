@@ -2,7 +2,6 @@
 #pragma once
 
 #include "PxImage.h"
-#include "HugePages.h"
 
 namespace rebuilt {
 
@@ -13,7 +12,6 @@ inline bool BuildSized(PxImage& out, const PxImage& src, long w, long h)
     out.CopyInfo(src);
     if (!out.Create(DWORD(w), DWORD(h), src.GetBpp(), src.GetType()))
         return false;
-    pxmem::AdviseHugePages(out.GetDIB(), out.GetSize());
     if (src.IsIndexed())
         out.SetPalette(src.GetPalette(), src.GetNumColors() < 256 ? src.GetNumColors() : 256);
     return true;
