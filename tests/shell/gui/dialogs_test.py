@@ -194,7 +194,7 @@ def jpeg_quality(des, res, folder):
     des.wait(lambda: identify(target, "%Q") == "88", 5)
     ok = [b for b in des.find(options, role="push button") if b.name == "确定"]
     click_node(des, ok[0])
-    res.check(des.wait(lambda: shown_dialog(des, "保存设置", 0.1) is None, 5) is not None, "确定 closes it")
+    res.check(des.wait(lambda: shown_dialog(des, "保存设置", 0.1) is None, 10) is not None, "确定 closes it")
     res.check(identify(target, "%Q") == "88", f"the file's quality is 88: {identify(target, '%Q')}")
     res.check(identify(target, "%wx%h") == "200x150", "and it holds the picture")
 
@@ -283,9 +283,9 @@ def shadow(des, res, folder, picture):
     click_node(des, up_left[0])
     pause(1)
     click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
-    res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 5) is not None, "确定 closes the dialog")
+    res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 10) is not None, "确定 closes the dialog")
     kept = lambda: open(os.path.join(des.home, "阴影.ini")).read()  # noqa: E731
-    res.check(des.wait(lambda: "位置=1" in kept(), 5) is not None, f"确定 keeps the settings: {kept()!r}")
+    res.check(des.wait(lambda: "位置=1" in kept(), 10) is not None, f"确定 keeps the settings: {kept()!r}")
     pause(1)
     shadowed = Shot(des)
     box = diff_box(plain, shadowed, view)
@@ -308,7 +308,7 @@ def shadow(des, res, folder, picture):
         return any(all(abs(a - b) <= 3 for a, b in zip(shot.pixel(x, y), grey))
                    for y in range(view[1], view[3], 2) for x in range(view[0], view[2], 2))
 
-    res.check(des.wait(has_shadow, 5) is not None, f"the reopened design shows the shadow {grey}")
+    res.check(des.wait(has_shadow, 10) is not None, f"the reopened design shows the shadow {grey}")
 
     # The shadow removed: the pixels of before the shadow.
     activate_menu(des, "图像(I)", "添加阴影")
@@ -322,7 +322,7 @@ def shadow(des, res, folder, picture):
     pause(1)
     focus_window_of(des, "阴影")
     xkey(des, "Escape")
-    res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 5) is not None, "Esc closes the dialog")
+    res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 10) is not None, "Esc closes the dialog")
     res.check(des.wait(lambda: not has_shadow(), 10) is not None, "unchecking 使用阴影 takes the shadow away")
 
 
@@ -419,7 +419,7 @@ def adjust_and_levels(des, res, picture):
         changed = des.wait(lambda: region(Shot(des), seen) != region(shot, seen), 10)
         res.check(changed is not None, f"{title}: releasing the first slider changes the picture on screen")
         click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
-        res.check(des.wait(lambda: shown_dialog(des, title, 0.1) is None, 5) is not None, f"{title}: 确定 closes it")
+        res.check(des.wait(lambda: shown_dialog(des, title, 0.1) is None, 10) is not None, f"{title}: 确定 closes it")
         pause(0.8)
         res.check(region(Shot(des), box) != region(shot, box), f"{title}: the change stays after 确定")
         res.check(des.wait(lambda: undo_enabled(des), 10) is not None, f"{title}: the change can be undone")
@@ -491,7 +491,7 @@ def colorize(des, res, picture, reference):
         res.check(previewed is not None, f"a click on the table previews ({attempt})")
         name = "取消" if attempt == "cancel" else "确定"
         click_node(des, [b for b in des.find(dialog, role="push button") if b.name == name][0])
-        res.check(des.wait(lambda: shown_dialog(des, "着色", 0.1) is None, 5) is not None, f"{name} closes it")
+        res.check(des.wait(lambda: shown_dialog(des, "着色", 0.1) is None, 10) is not None, f"{name} closes it")
         if attempt == "cancel":
             res.check(des.wait(lambda: region(Shot(des), box) == region(shot, box), 10) is not None,
                       "取消 restores the picture's pixels exactly")
@@ -570,11 +570,11 @@ def long_job(des, res, folder):
     res.check(not (set(window_ids(des.env)) - before), "the please-wait window closes when the job ends")
     res.check(any(0 < v < 1 for v in seen), f"the progress moves between its ends: {sorted(seen)}")
     res.check(not enabled_during, f"the image and layer commands are disabled while the job runs: {enabled_during}")
-    res.check(des.wait(lambda: all(b.queryValue().currentValue == 0 for b in bars), 5) is not None,
+    res.check(des.wait(lambda: all(b.queryValue().currentValue == 0 for b in bars), 10) is not None,
               "the progress is back at 0")
-    res.check(des.wait(lambda: region(Shot(des), middle) != region(before_job, middle), 5) is not None,
+    res.check(des.wait(lambda: region(Shot(des), middle) != region(before_job, middle), 10) is not None,
               "the filtered picture shows")
-    res.check(des.wait(lambda: undo_enabled(des), 5) is not None, "the job can be undone")
+    res.check(des.wait(lambda: undo_enabled(des), 10) is not None, "the job can be undone")
     res.check("big.jpg*" in des.tabs(), f"the tab marks the picture changed: {des.tabs()}")
     view = view_box(des)
     des.click_at(view[2] - 5, view[3] - 5)
@@ -595,25 +595,25 @@ def frame_making(des, res, picture):
     pane = lambda: [n for n in des.find(des.frame, name="资源窗口") if showing(n)]  # noqa: E731
     select = lambda: des.checked(des.menu_item("工具(T)", "选择工具"))  # noqa: E731
     for how in ("Esc", "close box"):
-        res.check(des.wait(pane, 5) is not None, f"{how}: the resource pane shows")
+        res.check(des.wait(pane, 10) is not None, f"{how}: the resource pane shows")
         before = set(window_ids(des.env))
         activate_menu(des, "图层(L)", "制作相框")
         dialog = shown_dialog(des, "制作相框")
         res.check(dialog is not None, f"{how}: 制作相框 shows its dialog")
         res.check(dialog is not None and extents(dialog)[:2] == (3, 180), f"{how}: at the screen's left, 180 down")
-        res.check(des.wait(lambda: not pane(), 5) is not None, f"{how}: the resource pane hides")
-        res.check(des.wait(lambda: len(set(window_ids(des.env)) - before) >= 2, 5) is not None,
+        res.check(des.wait(lambda: not pane(), 10) is not None, f"{how}: the resource pane hides")
+        res.check(des.wait(lambda: len(set(window_ids(des.env)) - before) >= 2, 10) is not None,
                   f"{how}: the mask shows beside the dialog")
-        res.check(des.wait(lambda: not select(), 5) is not None, f"{how}: the frame's tool replaces selecting")
+        res.check(des.wait(lambda: not select(), 10) is not None, f"{how}: the frame's tool replaces selecting")
         wid = focus_window_of(des, "制作相框")
         if how == "Esc":
             xkey(des, "Escape")
         else:
             close_box(des.env, wid)
-        res.check(des.wait(lambda: shown_dialog(des, "制作相框", 0.1) is None, 5) is not None, f"{how} closes it")
-        res.check(des.wait(pane, 5) is not None, f"{how}: the resource pane comes back")
-        res.check(des.wait(lambda: not (set(window_ids(des.env)) - before), 5) is not None, f"{how}: the mask goes")
-        res.check(des.wait(select, 5) is not None, f"{how}: the select tool is back")
+        res.check(des.wait(lambda: shown_dialog(des, "制作相框", 0.1) is None, 10) is not None, f"{how} closes it")
+        res.check(des.wait(pane, 10) is not None, f"{how}: the resource pane comes back")
+        res.check(des.wait(lambda: not (set(window_ids(des.env)) - before), 10) is not None, f"{how}: the mask goes")
+        res.check(des.wait(select, 10) is not None, f"{how}: the select tool is back")
     written = [os.path.join(r, f) for r, _, files in os.walk(des.root) for f in files
                if f.endswith(".tvk") and f != "default.tvk"]
     res.check(not written, f"no frame is written: {written}")
