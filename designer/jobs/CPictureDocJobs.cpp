@@ -362,25 +362,40 @@ void CPictureDoc::PreviewLevels(int inLow, int inHigh, int outLow, int outHigh)
 
 // ---- Starters that load pictures into the design ----
 
+namespace {
+
+// Loads a picture into the design as a job of its own, with no layer selected.
+void StartUnselectedLoad(CPictureDoc* doc, int job, const std::string& path)
+{
+    if (doc->m_pImage)
+        doc->m_pImage->SetSelLayerID(-1);
+    Start(doc, job, PathParams(path));
+}
+
+// A placing that resets ends the placing tool: the next click selects again.
+void EndPlacing(CPictureDoc* doc, BOOL reset)
+{
+    if (reset) {
+        doc->m_strLastPlaced.clear();
+        doc->m_nToolMode = TOOL_SELECT;
+    }
+}
+
+}  // namespace
+
 void CPictureDoc::LoadFrameLayer(const std::string& path)
 {
-    if (m_pImage)
-        m_pImage->SetSelLayerID(-1);
-    Start(this, JOB_LOAD_FRAME, PathParams(path));
+    StartUnselectedLoad(this, JOB_LOAD_FRAME, path);
 }
 
 void CPictureDoc::ReplaceBackground(const std::string& path)
 {
-    if (m_pImage)
-        m_pImage->SetSelLayerID(-1);
-    Start(this, JOB_LOAD_PICTURE, PathParams(path));
+    StartUnselectedLoad(this, JOB_LOAD_PICTURE, path);
 }
 
 void CPictureDoc::LoadForeground(const std::string& path)
 {
-    if (m_pImage)
-        m_pImage->SetSelLayerID(-1);
-    Start(this, JOB_LOAD_FRAME_FIT, PathParams(path));
+    StartUnselectedLoad(this, JOB_LOAD_FRAME_FIT, path);
 }
 
 void CPictureDoc::ApplyFrameTemplate(const std::string& path)
@@ -411,10 +426,7 @@ void CPictureDoc::PlacePicture(const std::string& path, int left, int top, int l
     p->p7 = boxWidth;
     p->p8 = boxHeight;
     Start(this, JOB_PLACE_PICTURE, p);
-    if (reset) {
-        m_strLastPlaced.clear();
-        m_nToolMode = TOOL_SELECT;
-    }
+    EndPlacing(this, reset);
 }
 
 void CPictureDoc::AddGifAnimation(const std::string& path, int x, int y, BOOL reset)
@@ -441,10 +453,7 @@ void CPictureDoc::AddGifAnimation(const std::string& path, int x, int y, BOOL re
     p->p3 = x;
     p->p4 = y;
     Start(this, JOB_GIF_ANIMATION, p);
-    if (reset) {
-        m_strLastPlaced.clear();
-        m_nToolMode = TOOL_SELECT;
-    }
+    EndPlacing(this, reset);
 }
 
 int CPictureDoc::AddLayerFromImage(const PxImage* source)

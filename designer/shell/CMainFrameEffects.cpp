@@ -57,6 +57,38 @@ void EnsurePreviewBackup(CTesvanDoc* doc)
         doc->SavePreviewBackup();
 }
 
+// Keeps an effect dialog's three slider values, which its slider moves then change.
+void KeepEffectValues(CMainFrame& frame, const int (&values)[3])
+{
+    frame.m_nEffectValue1 = values[0];
+    frame.m_nEffectValue2 = values[1];
+    frame.m_nEffectValue3 = values[2];
+}
+
+// Ends the previews of an effect before its final run: they stop before their backup goes,
+// and the picture is shown again at the zoom it had before the effect.
+void EndPreviews(CTesvanDoc* doc, double savedZoom)
+{
+    CancelImageJobs(doc);
+    delete doc->m_pPreviewBackup;
+    doc->m_pPreviewBackup = nullptr;
+    doc->SetZoom(float(savedZoom));
+}
+
+// Shows an effect's modeless dialog at its place, working on the document, and gives the view
+// the tool the dialog works with; a dialog that cannot be made is deleted.
+template <class Dialog>
+void ShowModelessEffect(CMainFrame* frame, Dialog* dialog, CTesvanDoc* doc, int tool)
+{
+    dialog->m_pDoc = doc;
+    dialog->m_rcPlace = frame->EffectPlacement();
+    if (!dialog->CreateModeless(frame)) {
+        delete dialog;
+        return;
+    }
+    doc->SetTool(tool);
+}
+
 // The sliders of the effect dialogs: the value each one keeps and the preview its move starts.
 enum class SliderPreview { SoftLight, SoftSkin, SoftFocus, ColourReveal };
 
@@ -177,11 +209,8 @@ void CMainFrame::RunQuickFix(int kind, int min, int max, int start)
         CancelEffect();
         return;
     }
-    // The previews end before their backup goes; the final run starts from the full-size copy.
-    CancelImageJobs(doc);
-    delete doc->m_pPreviewBackup;
-    doc->m_pPreviewBackup = nullptr;
-    doc->SetZoom(float(m_dSavedZoom));
+    // The final run starts from the full-size copy.
+    EndPreviews(doc, m_dSavedZoom);
     if (kind >= QUICKFIX_FILL_LIGHT && kind <= QUICKFIX_SATURATION) {
         StartQuickFixJob(doc, kind, strip.m_nPos, PHASE_RESTORE_DROP);
     } else {
@@ -198,9 +227,7 @@ void CMainFrame::RunSoftLight()
     CTesvanDoc* doc = GetActiveDoc();
     if (doc)
         doc->m_bCommitBusy = 1;
-    m_nEffectValue1 = dialog.m_nValue[0];
-    m_nEffectValue2 = dialog.m_nValue[1];
-    m_nEffectValue3 = dialog.m_nValue[2];
+    KeepEffectValues(*this, dialog.m_nValue);
     if (!BeginEffect(doc, true, JOB_SOFT_LIGHT)) {
         if (doc)
             doc->m_bCommitBusy = 0;
@@ -211,10 +238,7 @@ void CMainFrame::RunSoftLight()
         CancelEffect();
         return;
     }
-    CancelImageJobs(doc);
-    delete doc->m_pPreviewBackup;
-    doc->m_pPreviewBackup = nullptr;
-    doc->SetZoom(float(m_dSavedZoom));
+    EndPreviews(doc, m_dSavedZoom);
     doc->m_bCommitBusy = 1;
     doc->StartSoftLightJob(int(dialog.m_nValue[0] * m_dPreviewScale), dialog.m_nValue[1], dialog.m_nValue[2],
                            PHASE_RESTORE_KEEP);
@@ -232,10 +256,7 @@ void CMainFrame::RunColorize()
         CancelEffect();
         return;
     }
-    CancelImageJobs(doc);
-    delete doc->m_pPreviewBackup;
-    doc->m_pPreviewBackup = nullptr;
-    doc->SetZoom(float(m_dSavedZoom));
+    EndPreviews(doc, m_dSavedZoom);
     const RGBQUAD hsl = HueAndSaturation(dialog.m_crPicked);
     doc->StartColorizeJob(1, hsl.rgbRed, hsl.rgbGreen, 100, 0, 0, 0, PHASE_RESTORE_DROP);
 }
@@ -243,21 +264,13 @@ void CMainFrame::RunColorize()
 void CMainFrame::OpenSoftSkin()
 {
     auto* dialog = new CTxtzRufuDlg;
-    m_nEffectValue1 = dialog->m_nValue[0];
-    m_nEffectValue2 = dialog->m_nValue[1];
-    m_nEffectValue3 = dialog->m_nValue[2];
+    KeepEffectValues(*this, dialog->m_nValue);
     CTesvanDoc* doc = nullptr;
     if (!BeginEffect(doc, true, 0)) {
         delete dialog;
         return;
     }
-    dialog->m_pDoc = doc;
-    dialog->m_rcPlace = EffectPlacement();
-    if (!dialog->CreateModeless(this)) {
-        delete dialog;
-        return;
-    }
-    doc->SetTool(TOOL_PICK_SCREEN_COLOR);
+    ShowModelessEffect(this, dialog, doc, TOOL_PICK_SCREEN_COLOR);
 }
 
 void CMainFrame::OpenSoftFocus()
@@ -281,9 +294,7 @@ void CMainFrame::OpenCentredEffect(CTxtzEffectDlg* dialog, int job, int pickTool
         return;
     }
     doc->m_bCommitBusy = 1;
-    m_nEffectValue1 = dialog->m_nValue[0];
-    m_nEffectValue2 = dialog->m_nValue[1];
-    m_nEffectValue3 = dialog->m_nValue[2];
+    KeepEffectValues(*this, dialog->m_nValue);
     const RECT r = view->GetImageRect();
     m_ptEffectCentre = POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2};
     if (!BeginEffect(doc, true, job)) {
@@ -291,13 +302,7 @@ void CMainFrame::OpenCentredEffect(CTxtzEffectDlg* dialog, int job, int pickTool
         delete dialog;
         return;
     }
-    dialog->m_pDoc = doc;
-    dialog->m_rcPlace = EffectPlacement();
-    if (!dialog->CreateModeless(this)) {
-        delete dialog;
-        return;
-    }
-    doc->SetTool(pickTool);
+    ShowModelessEffect(this, dialog, doc, pickTool);
 }
 
 void CMainFrame::OpenSkinRetouch()
@@ -311,13 +316,7 @@ void CMainFrame::OpenSkinRetouch()
     doc->m_nBrushRadius = dialog->m_nRadius;
     doc->m_nBrushStrength = dialog->m_nStrength;
     doc->UpdateBrushCursors();
-    dialog->m_pDoc = doc;
-    dialog->m_rcPlace = EffectPlacement();
-    if (!dialog->CreateModeless(this)) {
-        delete dialog;
-        return;
-    }
-    doc->SetTool(TOOL_ZOOM);
+    ShowModelessEffect(this, dialog, doc, TOOL_ZOOM);
 }
 
 void CMainFrame::CancelEffect()

@@ -140,6 +140,18 @@ bool IsTextLayer(PxImage* layer)
     return layer && !layer->IsValid() && layer->GetTextInfo()->text[0] != '\0';
 }
 
+// A toggle button of the panel, its tip also its name for the accessibility tools, kept by its
+// id and added to a row.
+void AddToggle(wxWindow* panel, std::map<int, wxBitmapToggleButton*>& toggles, wxSizer* row, int id,
+               const wxBitmap& look, const char* tip)
+{
+    auto* button = new wxBitmapToggleButton(panel, id, look);
+    button->SetToolTip(U(tip));
+    TextPanelArt::SetAccessibleName(button, U(tip));
+    toggles[id] = button;
+    row->Add(button);
+}
+
 }  // namespace
 
 const CTextInputDlg::NumberField CTextInputDlg::kNumberFields[] = {
@@ -255,13 +267,9 @@ wxSizer* CTextInputDlg::CreateFontRows()
     const std::pair<int, const char*> styles[] = {{IDC_BOLD, "加粗"}, {IDC_UNDERLINE, "下划线"}, {IDC_ITALIC, "倾斜"}};
     const TextPanelArt::Style looks[] = {TextPanelArt::Style::Bold, TextPanelArt::Style::Underline,
                                          TextPanelArt::Style::Italic};
-    for (int i = 0; i < 3; i++) {
-        auto* button = new wxBitmapToggleButton(this, styles[i].first, TextPanelArt::StyleBitmap(looks[i]));
-        button->SetToolTip(U(styles[i].second));
-        TextPanelArt::SetAccessibleName(button, U(styles[i].second));
-        m_toggles[styles[i].first] = button;
-        colour->Add(button);
-    }
+    for (int i = 0; i < 3; i++)
+        AddToggle(this, m_toggles, colour, styles[i].first, TextPanelArt::StyleBitmap(looks[i]),
+                  styles[i].second);
     rows->Add(colour, 0, wxTOP, 2);
     rows->Add(CreateNumberRow("大小:", IDC_SIZE, IDC_SIZE_SPIN), 0, wxEXPAND);
 
@@ -269,13 +277,8 @@ wxSizer* CTextInputDlg::CreateFontRows()
     align->Add(new wxStaticText(this, wxID_ANY, U("对齐:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     const std::pair<int, const char*> aligns[] = {
         {IDC_ALIGN_LEFT, "左对齐"}, {IDC_ALIGN_CENTER, "中间对齐"}, {IDC_ALIGN_RIGHT, "右对齐"}};
-    for (int i = 0; i < 3; i++) {
-        auto* button = new wxBitmapToggleButton(this, aligns[i].first, TextPanelArt::AlignBitmap(i));
-        button->SetToolTip(U(aligns[i].second));
-        TextPanelArt::SetAccessibleName(button, U(aligns[i].second));
-        m_toggles[aligns[i].first] = button;
-        align->Add(button);
-    }
+    for (int i = 0; i < 3; i++)
+        AddToggle(this, m_toggles, align, aligns[i].first, TextPanelArt::AlignBitmap(i), aligns[i].second);
     rows->Add(align, 0, wxTOP, 2);
     rows->Add(CreateNumberRow("行距:", IDC_LEADING, IDC_LEADING_SPIN), 0, wxEXPAND);
     rows->Add(CreateNumberRow("字距:", IDC_SPACING, IDC_SPACING_SPIN), 0, wxEXPAND);
@@ -345,11 +348,7 @@ wxSizer* CTextInputDlg::CreateDirectionGrid()
                 grid->AddSpacer(TextPanelArt::kButtonSize);
                 continue;
             }
-            auto* button = new wxBitmapToggleButton(this, d->id, TextPanelArt::DirectionBitmap(dx, dy));
-            button->SetToolTip(U(d->tip));
-            TextPanelArt::SetAccessibleName(button, U(d->tip));
-            m_toggles[d->id] = button;
-            grid->Add(button);
+            AddToggle(this, m_toggles, grid, d->id, TextPanelArt::DirectionBitmap(dx, dy), d->tip);
         }
     return grid;
 }
