@@ -164,6 +164,17 @@ def adjust_page():
 TAB_POINTS = [(109, 960), (105, 957), (113, 963)]
 
 
+def previews_and_cancels(box, before, within, cancel, moves, closes,
+                         restores="cancel restores the picture's pixels exactly"):
+    """The preview changes the picture on the screen; the dialog's cancel button closes the
+    dialog and brings back the pixels of before exactly."""
+    moved = wait(lambda: region(screen(), box) != region(before, box))
+    check(bool(moved), moves)
+    check(press("push button", cancel, within=within), closes)
+    restored = wait(lambda: region(screen(), box) == region(before, box))
+    check(bool(restored), restores)
+
+
 def save(picture):
     before = open(picture, "rb").read()
     frame = sh("xdotool", "search", "--onlyvisible", "--class", "Tesvan").split()[0]
@@ -195,11 +206,8 @@ def main():
         check(strip is not None, "the strip shows")
         sx, sy, _, _ = extents(strip)
         drag(sx + 10, sy + 18, sx + 400)
-        moved = wait(lambda: region(screen(), box) != region(shot0, box))
-        check(bool(moved), "moving the slider changes the picture on the screen")
-        check(press("push button", "取 消", within=strip), "取 消 closes the strip")
-        restored = wait(lambda: region(screen(), box) == region(shot0, box))
-        check(bool(restored), "cancel restores the picture's pixels exactly")
+        previews_and_cancels(box, shot0, strip, "取 消", "moving the slider changes the picture on the screen",
+                             "取 消 closes the strip")
 
         check(press("push button", "暗度"), "暗度 opens the strip again")
         strip = dialog("快速调整")
@@ -222,11 +230,8 @@ def main():
         cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
         colour = pixel(shot1, cx, cy)
         click(cx, cy)
-        moved = wait(lambda: region(screen(), box) != region(shot1, box))
-        check(bool(moved), "picking the skin colour previews soft skin")
-        check(press("push button", "取消", within=skin), "取消 closes the soft-skin dialog")
-        restored = wait(lambda: region(screen(), box) == region(shot1, box))
-        check(bool(restored), "cancel restores the picture's pixels exactly")
+        previews_and_cancels(box, shot1, skin, "取消", "picking the skin colour previews soft skin",
+                             "取消 closes the soft-skin dialog")
 
         check(press("push button", "柔肤"), "柔肤 opens the dialog again")
         skin = dialog("柔肤")
@@ -253,11 +258,10 @@ def main():
             dx, dy, dw, _ = extents(effect)
             top = dy + 36 + slider * 56 + 12
             drag(dx + 14, top, dx + dw // 2)
-            moved = wait(lambda: region(screen(), box) != region(shot2, box))
-            check(bool(moved), button + ": moving a slider changes the picture on the screen")
-            check(press("push button", "取消", within=effect), button + ": 取消 closes the dialog")
-            restored = wait(lambda: region(screen(), box) == region(shot2, box))
-            check(bool(restored), button + ": cancel restores the picture's pixels exactly")
+            previews_and_cancels(box, shot2, effect, "取消",
+                                 button + ": moving a slider changes the picture on the screen",
+                                 button + ": 取消 closes the dialog",
+                                 button + ": cancel restores the picture's pixels exactly")
 
         # ---- Skin retouch: each brush changes only the pixels under it ----
         check(press("push button", "美肤"), "美肤 opens the skin retouch dialog")

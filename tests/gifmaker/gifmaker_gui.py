@@ -13,8 +13,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
-from designer_session import (pause, Designer, Display, Results, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
-                              window_ids)
+from designer_session import (pause, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
+                              run_designer, window_ids)
 
 SIZE = (48, 32)
 
@@ -189,7 +189,6 @@ def pictures_and_preview(des, res, work, pictures, shown_file):
 
 def main():
     bin_dir, part = sys.argv[1], sys.argv[2]
-    res = Results()
     work = tempfile.mkdtemp(prefix="gifmaker-")
     pictures = [quarters(os.path.join(work, f"{name}.png"), colours) for name, colours in (
         ("a", ["#d02020", "#20a040", "#2040d0", "#f0f0f0"]),
@@ -203,10 +202,8 @@ def main():
         f.write(f"#!/bin/sh\necho \"$1\" > '{shown_file}'\n")
     os.chmod(os.path.join(viewer, "xdg-open"), 0o755)
     os.environ["PATH"] = viewer + ":" + os.environ["PATH"]
-    display = Display()
-    des = None
-    try:
-        des = Designer(bin_dir, display, pictures[0])
+
+    def steps(des, res):
         des.wait(lambda: "a.png" in des.tabs(), 15)
         activate_menu(des, "文件(F)", "制作GIF动画")
         res.check(maker_button(des, "保存GIF") is not None, "制作GIF动画 shows the maker")
@@ -214,15 +211,8 @@ def main():
             strip(des, res, work, pictures)
         else:
             pictures_and_preview(des, res, work, pictures, shown_file)
-    except Exception as e:
-        res.check(False, f"{type(e).__name__}: {e}")
-        if des:
-            print(des.stderr_text())
-    finally:
-        if des:
-            des.close()
-        display.close()
-    return res.finish()
+
+    return run_designer(bin_dir, steps, pictures[0])
 
 
 if __name__ == "__main__":

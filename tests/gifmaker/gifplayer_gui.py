@@ -14,8 +14,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
-from designer_session import (deadline, pause, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
-                              focus_dialog_and_type)
+from designer_session import (deadline, pause, Shot, activate_menu, centre,  # noqa: E402
+                              focus_dialog_and_type, run_designer)
 
 GREY = (200, 180, 60)
 FRAMES = [(255, 0, 0), (0, 255, 0), (0, 0, 255)]
@@ -58,7 +58,6 @@ def choose_two(des, res, folder):
 
 def main():
     bin_dir = sys.argv[1]
-    res = Results()
     work = tempfile.mkdtemp(prefix="gifplayer-")
     base = os.path.join(work, "base.png")
     subprocess.run(["convert", "-size", f"{BASE[0]}x{BASE[1]}", "xc:rgb(200,180,60)", base], check=True)
@@ -71,17 +70,15 @@ def main():
     subprocess.run(args + ["-loop", "0", animation], check=True)
     subprocess.run(["convert", "-size", "10x10", "xc:white", os.path.join(folder, "other.png")], check=True)
     made = os.path.join(work, "frames.gif")
-    display = Display()
-    des = None
-    try:
-        des = Designer(bin_dir, display, base)
+
+    def steps(des, res):
         des.wait(lambda: "base.png" in des.tabs(), 15)
         pause(1)
         box = Shot(des).find(GREY, tolerance=2, step=1)
         res.check(box is not None, "the picture shows")
         activate_menu(des, "图层(L)", "插入图像")
         if not choose_two(des, res, folder):
-            return res.finish()
+            return
         manual = des.wait(lambda: [b for d in des.dialogs() for b in des.find(d, role="push button")
                                    if b.name.startswith("手动")], 10)
         res.check(manual is not None, "two pictures: the designer asks how to place them")
@@ -121,15 +118,8 @@ def main():
         for i in range(min(3, len(frames))):
             expected = rgb([base, os.path.join(work, f"coalesced_{i}.png"), "-geometry", f"+{ix}+{iy}", "-composite"])
             res.check(frames[i] == expected, f"frame {i + 1} is the picture with the animation's frame {i + 1}")
-    except Exception as e:
-        res.check(False, f"{type(e).__name__}: {e}")
-        if des:
-            print(des.stderr_text())
-    finally:
-        if des:
-            des.close()
-        display.close()
-    return res.finish()
+
+    return run_designer(bin_dir, steps, base)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import pause, Designer, Display, Results, Shot, activate_menu, centre, showing  # noqa: E402
+from designer_session import pause, Shot, activate_menu, centre, run_designer, showing  # noqa: E402
 
 GREEN, RED = (0, 192, 0), (192, 32, 32)
 EDITOR = "编辑图片(抠图)"
@@ -86,15 +86,12 @@ def main():
     bin_dir = sys.argv[1]
     # "cut": pick, brush, selection, undo and the saved layer; "steps": grab, manual run, panel.
     part = sys.argv[2] if len(sys.argv) > 2 else "cut"
-    res = Results()
     folder = tempfile.mkdtemp(prefix="tesvan-cutout-")
     photo = os.path.join(folder, "product.png")
     subprocess.run(["convert", "-size", "200x150", "xc:#00c000", "-fill", "#c02020", "-draw",
                     "rectangle 50,40 149,109", "-type", "TrueColor", "PNG24:" + photo], check=True)
-    display = Display()
-    des = None
-    try:
-        des = Designer(bin_dir, display, photo)
+
+    def steps(des, res):
         des.wait(lambda: des.enabled(des.menu_item("图层(L)", "背景转换为图层")), 15)
         activate_menu(des, "图层(L)", "背景转换为图层")
         res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "编辑(抠图)")), 10) is not None,
@@ -103,7 +100,7 @@ def main():
         editor = des.wait(lambda: editor_window(des), 10)
         res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
         if editor is None:
-            return res.finish()
+            return
         pause(1.0)
         ex, ey, ew, eh = extents(editor)
         canvas = (ex, ey, ew - 260, eh)
@@ -128,7 +125,7 @@ def main():
             red = None
         res.check(green is not None and red is not None, f"the canvas shows the photo: {green} {red}")
         if green is None or red is None:
-            return res.finish()
+            return
         saved = os.path.join(des.home, "图片水印.png")
         if part == "cut":
             rx, ry = red[0], red[1]
@@ -245,15 +242,8 @@ def main():
         preset = os.path.join(des.home, "KTMB", "默认配置.ini")
         res.check(os.path.exists(preset) and "[Config]" in open(preset, encoding="utf-8").read(),
                   "saving into the design writes the default preset")
-    except Exception as e:
-        res.check(False, f"{type(e).__name__}: {e}")
-        if des:
-            print(des.stderr_text())
-    finally:
-        if des:
-            des.close()
-        display.close()
-    return res.finish()
+
+    return run_designer(bin_dir, steps, photo)
 
 
 if __name__ == "__main__":

@@ -339,6 +339,31 @@ class Results:
         return 1 if self.failed else 0
 
 
+def run_designer(bin_dir, steps, argument=None, helper=None):
+    """Starts the designer (on the file argument, if given) on a display of its own, runs
+    steps(des, res) and returns the exit status of the checks. A step that breaks is a failed
+    check, with what the designer printed. helper(), if given, starts a program once the display
+    is up; it is ended (terminate()) after the designer and before the display."""
+    res = Results()
+    display = Display()
+    beside = helper() if helper else None
+    des = None
+    try:
+        des = Designer(bin_dir, display, argument)
+        steps(des, res)
+    except Exception as e:  # a broken step is a failed check, with what was seen
+        res.check(False, f"{type(e).__name__}: {e}")
+        if des:
+            print(des.stderr_text())
+    finally:
+        if des:
+            des.close()
+        if beside is not None:
+            beside.terminate()
+        display.close()
+    return res.finish()
+
+
 def window_ids(env):
     out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Tesvan"], capture_output=True, text=True,
                          env=env).stdout.split()

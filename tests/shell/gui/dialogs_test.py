@@ -15,8 +15,8 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (deadline, pause, Designer, Display, Results, Shot, activate_menu, close_box,  # noqa: E402
-                              focus_dialog_and_type, showing, window_ids)
+from designer_session import (deadline, pause, Shot, activate_menu, close_box,  # noqa: E402
+                              focus_dialog_and_type, run_designer, showing, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
 
@@ -626,7 +626,6 @@ def original_of(picture):
 def main():
     bin_dir, part = sys.argv[1], sys.argv[2]
     reference = sys.argv[3] if len(sys.argv) > 3 else None
-    res = Results()
     folder = tempfile.mkdtemp(prefix="tesvan-dialogs-")
     picture = os.path.join(folder, "halves.jpg")
     subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
@@ -638,10 +637,8 @@ def main():
         subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
                         "rectangle 0,75 199,149", "PNG24:" + argument], check=True)
         subprocess.run(["cp", argument, original_of(argument)], check=True)
-    display = Display()
-    des = None
-    try:
-        des = Designer(bin_dir, display, argument)
+
+    def steps(des, res):
         if part == "new":
             new_picture(des, res, folder)
         elif part == "jpeg":
@@ -659,15 +656,8 @@ def main():
         elif part == "colorize":
             des.wait(lambda: picture_box(des)[1], 15)
             colorize(des, res, argument, reference)
-    except Exception as e:  # a broken step is a failed check, with what was seen
-        res.check(False, f"{type(e).__name__}: {e}")
-        if des:
-            print(des.stderr_text())
-    finally:
-        if des:
-            des.close()
-        display.close()
-    return res.finish()
+
+    return run_designer(bin_dir, steps, argument)
 
 
 if __name__ == "__main__":

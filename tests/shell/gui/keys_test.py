@@ -10,8 +10,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, escape_dialog,  # noqa: E402
-                              focus_dialog_and_type, quit_designer, window_ids)
+from designer_session import (pause, scaled, Shot, activate_menu, escape_dialog,  # noqa: E402
+                              focus_dialog_and_type, quit_designer, run_designer, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
 
@@ -171,18 +171,18 @@ def job_with_wait_window(des, res, folder, big):
 
 def main():
     bin_dir = sys.argv[1]
-    res = Results()
     folder = tempfile.mkdtemp(prefix="tesvan-keys-")
     picture = os.path.join(folder, "halves.jpg")
     subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
                     "rectangle 0,75 199,149", "-quality", "100", picture], check=True)
     manager_path = os.path.join(os.path.dirname(bin_dir), "tests", "tesvan_test_clipboard_manager")
-    display = Display()
-    manager = subprocess.Popen([manager_path], stdout=subprocess.PIPE, env=dict(os.environ))
-    manager.stdout.readline()
-    des = None
-    try:
-        des = Designer(bin_dir, display)
+
+    def start_manager():
+        manager = subprocess.Popen([manager_path], stdout=subprocess.PIPE, env=dict(os.environ))
+        manager.stdout.readline()
+        return manager
+
+    def steps(des, res):
         open_picture(des, picture)
         save_and_undo(des, res, folder, picture)
         zoom_keys(des, res)
@@ -206,16 +206,8 @@ def main():
         with open(kept, "wb") as f:
             f.write(data)
         res.check(identify(kept).startswith("PNG 200x150"), f"the copied picture outlives the program: {identify(kept)}")
-    except Exception as e:
-        res.check(False, f"{type(e).__name__}: {e}")
-        if des:
-            print(des.stderr_text())
-    finally:
-        if des:
-            des.close()
-        manager.terminate()
-        display.close()
-    return res.finish()
+
+    return run_designer(bin_dir, steps, helper=start_manager)
 
 
 if __name__ == "__main__":

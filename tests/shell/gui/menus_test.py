@@ -8,8 +8,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, escape_dialog,  # noqa: E402
-                              focus_dialog_and_type, press_button, quit_designer, showing, window_ids)
+from designer_session import (pause, scaled, Shot, activate_menu, escape_dialog,  # noqa: E402
+                              focus_dialog_and_type, press_button, quit_designer, run_designer, showing, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
 
@@ -271,30 +271,20 @@ PARTS = {
 
 def main():
     bin_dir, part = sys.argv[1], sys.argv[2]
-    res = Results()
     folder = tempfile.mkdtemp(prefix="tesvan-menus-")
     picture = os.path.join(folder, "halves.jpg")
     subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
                     "rectangle 0,75 199,149", "-quality", "100", picture], check=True)
-    display = Display()
-    des = None
-    try:
-        des = Designer(bin_dir, display)
+
+    def steps(des, res):
         if part == "frame":
             frame_menu_checks(des, res, folder)
         open_picture(des, picture, res)
         for step in PARTS[part]:
             step(des, res)
         quit_designer(des, res)
-    except Exception as e:  # a broken step is a failed check, with what was seen
-        res.check(False, f"{type(e).__name__}: {e}")
-        if des:
-            print(des.stderr_text())
-    finally:
-        if des:
-            des.close()
-        display.close()
-    return res.finish()
+
+    return run_designer(bin_dir, steps)
 
 
 if __name__ == "__main__":

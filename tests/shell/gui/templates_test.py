@@ -13,8 +13,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (pause, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
-                              escape_dialog, focus_dialog_and_type, showing, window_ids)
+from designer_session import (pause, Shot, activate_menu, centre,  # noqa: E402
+                              escape_dialog, focus_dialog_and_type, run_designer, showing, window_ids)
 
 RED, GREEN, BLUE, YELLOW = (220, 20, 20), (20, 180, 40), (20, 20, 220), (230, 220, 30)
 MAGENTA = (200, 30, 200)
@@ -90,11 +90,16 @@ def picture_boxes(des, colours=(RED, GREEN, BLUE, MAGENTA)):
     if panes:
         e = panes[0].queryComponent().getExtents(0)
         left, top, bottom = e.x + e.width, e.y, e.y + e.height
+    return boxes_in(shot, colours, range(left, shot.width, 6), range(top, bottom, 6))
+
+
+def boxes_in(shot, colours, xs, ys):
+    """The box of each colour (within 40 in each channel) among the shot's pixels at xs and ys."""
     boxes = {}
     rgb, width = shot.rgb, shot.width
-    for y in range(top, bottom, 6):
+    for y in ys:
         row = y * width * 3
-        for x in range(left, width, 6):
+        for x in xs:
             i = row + x * 3
             r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
             for colour in colours:
@@ -132,16 +137,7 @@ def shown_colour(des):
 def colour_boxes(des, node, colours):
     """The box of each colour inside the node's extents on the screen."""
     e = node.queryComponent().getExtents(0)
-    shot, boxes = Shot(des), {}
-    for y in range(e.y, e.y + e.height, 3):
-        for x in range(e.x, e.x + e.width, 3):
-            r, g, b = shot.pixel(x, y)
-            for colour in colours:
-                if abs(r - colour[0]) <= 40 and abs(g - colour[1]) <= 40 and abs(b - colour[2]) <= 40:
-                    box = boxes.get(colour)
-                    boxes[colour] = [x, y, x, y] if box is None else [min(box[0], x), min(box[1], y),
-                                                                      max(box[2], x), max(box[3], y)]
-    return boxes
+    return boxes_in(Shot(des), colours, range(e.x, e.x + e.width, 3), range(e.y, e.y + e.height, 3))
 
 
 def mid(box):
@@ -366,22 +362,8 @@ PARTS = {"fill": fill_templates, "cartoon": cartoon, "frame": frame_making}
 
 def main():
     bin_dir, part = sys.argv[1], sys.argv[2]
-    res = Results()
     folder = tempfile.mkdtemp(prefix="tesvan-templates-")
-    display = Display()
-    des = None
-    try:
-        des = Designer(bin_dir, display)
-        PARTS[part](des, res, folder)
-    except Exception as e:  # a broken step is a failed check, with what was seen
-        res.check(False, f"{type(e).__name__}: {e}")
-        if des:
-            print(des.stderr_text())
-    finally:
-        if des:
-            des.close()
-        display.close()
-    return res.finish()
+    return run_designer(bin_dir, lambda des, res: PARTS[part](des, res, folder))
 
 
 if __name__ == "__main__":

@@ -199,27 +199,12 @@ def ads_scenario(bin_dir, display, res):
 
 def main():
     bin_dir = sys.argv[1]
-    if len(sys.argv) > 2 and sys.argv[2] == "ads":
+    scenarios = {"ads": ads_scenario, "materials": materials_scenario, "wizard": wizard_scenario}
+    if len(sys.argv) > 2 and sys.argv[2] in scenarios:
         display = Display()
         res = Results()
         try:
-            ads_scenario(bin_dir, display, res)
-        finally:
-            display.close()
-        return res.finish()
-    if len(sys.argv) > 2 and sys.argv[2] == "materials":
-        display = Display()
-        res = Results()
-        try:
-            materials_scenario(bin_dir, display, res)
-        finally:
-            display.close()
-        return res.finish()
-    if len(sys.argv) > 2 and sys.argv[2] == "wizard":
-        display = Display()
-        res = Results()
-        try:
-            wizard_scenario(bin_dir, display, res)
+            scenarios[sys.argv[2]](bin_dir, display, res)
         finally:
             display.close()
         return res.finish()
