@@ -121,11 +121,13 @@ public:
         m_bDone = true;
     }
 
-    // Tells the host the job ended, when it got as far as starting.
-    void Finish()
+    // Tells the host the job ended, when it got as far as starting. Called with the registry's
+    // lock held, once the document no longer counts the job as running: what the host updates
+    // on the done message (the commands' states among them) then sees the document idle.
+    void FinishLocked()
     {
-        if (m_bDone)
-            Notify([&] { m_host->PostJobDone(); });
+        if (m_bDone && m_entry->host == m_host && m_host)
+            m_host->PostJobDone();
     }
 
 private:
@@ -312,11 +314,11 @@ void ImageJobThreadProc(ImageJob* job)
         JobLocks locks(doc);
         worker.Run();
     }
-    worker.Finish();
     std::lock_guard<std::mutex> lock(g_lock);
     entry->queue.pop_front();
     entry->running--;
     doc->m_hWorkerThread--;
+    worker.FinishLocked();
     ForgetIfIdleLocked(doc);
     g_changed.notify_all();
 }
