@@ -67,8 +67,11 @@ class Display:
 
     def __init__(self, width=1600, height=1000):
         read, write = os.pipe()
+        # -noreset: the server must not reset when its last client leaves (the bus launcher
+        # leaves after setting its root property), or a program starting then finds no display.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
