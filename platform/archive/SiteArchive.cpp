@@ -1,6 +1,8 @@
 // Where a site archive goes, and the scans of its unpacked folder.
 #include "SiteArchive.h"
 
+#include "ConfinedPath.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -37,29 +39,6 @@ std::string LowerAscii(std::string text)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     return text;
-}
-
-// The relative path with empty and "." pieces dropped; false when a piece is "..", so that
-// the path always stays below the folder it is joined to.
-bool Confine(const std::string& path, std::string& confined)
-{
-    confined.clear();
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        std::string piece = path.substr(start, slash - start);
-        start = slash + 1;
-        if (piece.empty() || piece == ".")
-            continue;
-        if (piece == "..")
-            return false;
-        if (!confined.empty())
-            confined += '/';
-        confined += piece;
-    }
-    return !confined.empty();
 }
 
 } // namespace

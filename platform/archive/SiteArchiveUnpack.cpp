@@ -2,6 +2,8 @@
 // size and entry count.
 #include "SiteArchive.h"
 
+#include "ConfinedPath.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -96,20 +98,7 @@ bool ConfinedPath(std::string path, std::string& confined)
     confined.clear();
     if (path.empty() || path[0] == '/' || (path.size() > 1 && path[1] == ':'))
         return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        std::string piece = path.substr(start, slash - start);
-        start = slash + 1;
-        if (piece.empty() || piece == ".")
-            continue;
-        if (piece == "..")
-            return false;
-        confined += confined.empty() ? piece : "/" + piece;
-    }
-    return !confined.empty();
+    return Confine(path, confined);
 }
 
 // Where a symbolic link at `linkPath` (confined, relative to the folder) points, resolved
