@@ -214,18 +214,20 @@ bool CTesvanView::RotateRelease()
 
 // ---- The zoom box ----
 
+// The box is drawn as the rubber band of the rectangle and ellipse tools, kept on the picture.
 void CTesvanView::ZoomBoxPress(POINT pt)
 {
-    m_antsTimer.Stop();
-    m_pathRect = RECT{pt.x, pt.y, pt.x, pt.y};
-    if (m_pCanvas && !m_pCanvas->HasCapture())
-        m_pCanvas->CaptureMouse();
-    m_bRubberBand = 1;
+    ShapePress(pt);
+}
+
+void CTesvanView::ZoomBoxMove(POINT pt)
+{
+    ShapeMove(pt);
 }
 
 namespace {
 
-// The cursor kept on the picture while a zoom box is drawn.
+// The cursor kept on the picture where the zoom box ends, as the band was while drawn.
 POINT KeepOnPicture(POINT pt, const RECT& image, POINT scroll)
 {
     RECT r = image;
@@ -236,15 +238,6 @@ POINT KeepOnPicture(POINT pt, const RECT& image, POINT scroll)
 }
 
 }  // namespace
-
-void CTesvanView::ZoomBoxMove(POINT pt)
-{
-    pt = KeepOnPicture(pt, m_rcImage, ScrollPosition());
-    m_pathRect.right = pt.x;
-    m_pathRect.bottom = pt.y;
-    if (m_pCanvas)
-        m_pCanvas->Refresh(false);
-}
 
 void CTesvanView::ZoomBoxRelease(POINT pt)
 {
