@@ -1,31 +1,18 @@
-// The relative-path check shared by the archive's place and its unpacked entries.
+// The walk over a relative path's pieces that keeps the archive's place and its unpacked
+// entries below their folder.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace SiteArchive {
 
-// The '/'-separated relative path with empty and "." pieces dropped; false when a piece is
-// "..", or nothing is left, so that the path always stays below the folder it is joined to.
-inline bool Confine(const std::string& path, std::string& confined)
-{
-    confined.clear();
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        std::string piece = path.substr(start, slash - start);
-        start = slash + 1;
-        if (piece.empty() || piece == ".")
-            continue;
-        if (piece == "..")
-            return false;
-        if (!confined.empty())
-            confined += '/';
-        confined += piece;
-    }
-    return !confined.empty();
-}
+// Hands every piece of a '/'-separated path to `visit` in order, passing over empty and "."
+// pieces; false as soon as `visit` refuses one.
+bool EachPathPiece(const std::string& path, const std::function<bool(const std::string&)>& visit);
+
+// The relative path with empty and "." pieces dropped; false when a piece is "..", or nothing
+// is left, so that the path always stays below the folder it is joined to.
+bool Confine(const std::string& path, std::string& confined);
 
 } // namespace SiteArchive

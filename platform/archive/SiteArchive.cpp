@@ -43,6 +43,37 @@ std::string LowerAscii(std::string text)
 
 } // namespace
 
+bool EachPathPiece(const std::string& path, const std::function<bool(const std::string&)>& visit)
+{
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        std::string piece = path.substr(start, slash - start);
+        start = slash + 1;
+        if (piece.empty() || piece == ".")
+            continue;
+        if (!visit(piece))
+            return false;
+    }
+    return true;
+}
+
+bool Confine(const std::string& path, std::string& confined)
+{
+    confined.clear();
+    const bool below = EachPathPiece(path, [&confined](const std::string& piece) {
+        if (piece == "..")
+            return false;
+        if (!confined.empty())
+            confined += '/';
+        confined += piece;
+        return true;
+    });
+    return below && !confined.empty();
+}
+
 bool Locate(const std::string& address, const std::string& siteRoot, const std::string& tempFolder,
             NameRule rule, ArchivePlace& place, std::string* error)
 {
