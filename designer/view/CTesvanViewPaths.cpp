@@ -5,6 +5,7 @@
 #include "CTesvanView.h"
 
 #include "CTesvanDoc.h"
+#include "InvertedLine.h"
 #include "PxImage.h"
 #include "ViewPathGeometry.h"
 
@@ -36,34 +37,6 @@ bool IsShapePath(int type)
 wxCursor CloseOutlineCursor()
 {
     return wxCursor(wxCURSOR_BULLSEYE);
-}
-
-void InvertPixel(GdiCanvas& dc, long x, long y)
-{
-    const COLORREF c = dc.GetPixel(x, y);
-    if (c != CLR_INVALID)
-        dc.SetPixel(x, y, ~c & 0xFFFFFF);
-}
-
-// An inverted line without its end point, which the next line of a polyline draws.
-void InvertLineTo(GdiCanvas& dc, POINT a, POINT b)
-{
-    long x = a.x, y = a.y;
-    const long dx = std::labs(b.x - a.x), dy = -std::labs(b.y - a.y);
-    const long sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    long err = dx + dy;
-    while (x != b.x || y != b.y) {
-        InvertPixel(dc, x, y);
-        const long e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
 }
 
 // A shape's outline inverted: drawn white on a black scratch canvas over its box, then every
@@ -599,5 +572,5 @@ void CTesvanView::DrawPathToolOverlay(GdiCanvas& dc)
         line.push_back(screen(doc->m_pOutlinePoints[i]));
     line.push_back(screen(m_ptRubberEnd));
     for (size_t i = 1; i < line.size(); ++i)
-        InvertLineTo(dc, line[i - 1], line[i]);
+        InvertLine(dc, line[i - 1], line[i]);
 }

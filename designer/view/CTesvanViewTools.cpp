@@ -6,6 +6,7 @@
 
 #include "CTesvanDoc.h"
 #include "GbkText.h"
+#include "InvertedLine.h"
 #include "PxImage.h"
 #include "PxRandom.h"
 #include "UserMessage.h"
@@ -63,30 +64,6 @@ COLORREF ScreenPixel(wxPoint at)
     const COLORREF c = RGB(p[0], p[1], p[2]);
     g_object_unref(pixel);
     return c;
-}
-
-// An inverted line (the drawing mode that undoes itself) up to its end point, which the next
-// line of a polygon draws.
-void InvertLine(GdiCanvas& dc, POINT a, POINT b)
-{
-    long x = a.x, y = a.y;
-    const long dx = std::labs(b.x - a.x), dy = -std::labs(b.y - a.y);
-    const long sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    long err = dx + dy;
-    while (x != b.x || y != b.y) {
-        const COLORREF c = dc.GetPixel(x, y);
-        if (c != CLR_INVALID)
-            dc.SetPixel(x, y, ~c & 0xFFFFFF);
-        const long e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
 }
 
 void InvertPolygon(GdiCanvas& dc, const POINT* points, int count)
@@ -214,18 +191,20 @@ bool CTesvanView::RotateRelease()
 
 // ---- The zoom box ----
 
+// The box is drawn as the rubber band of the rectangle and ellipse tools, kept on the picture.
 void CTesvanView::ZoomBoxPress(POINT pt)
 {
-    m_antsTimer.Stop();
-    m_pathRect = RECT{pt.x, pt.y, pt.x, pt.y};
-    if (m_pCanvas && !m_pCanvas->HasCapture())
-        m_pCanvas->CaptureMouse();
-    m_bRubberBand = 1;
+    ShapePress(pt);
+}
+
+void CTesvanView::ZoomBoxMove(POINT pt)
+{
+    ShapeMove(pt);
 }
 
 namespace {
 
-// The cursor kept on the picture while a zoom box is drawn.
+// The cursor kept on the picture where the zoom box ends, as the band was while drawn.
 POINT KeepOnPicture(POINT pt, const RECT& image, POINT scroll)
 {
     RECT r = image;
@@ -236,15 +215,6 @@ POINT KeepOnPicture(POINT pt, const RECT& image, POINT scroll)
 }
 
 }  // namespace
-
-void CTesvanView::ZoomBoxMove(POINT pt)
-{
-    pt = KeepOnPicture(pt, m_rcImage, ScrollPosition());
-    m_pathRect.right = pt.x;
-    m_pathRect.bottom = pt.y;
-    if (m_pCanvas)
-        m_pCanvas->Refresh(false);
-}
 
 void CTesvanView::ZoomBoxRelease(POINT pt)
 {

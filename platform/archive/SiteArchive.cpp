@@ -1,6 +1,8 @@
 // Where a site archive goes, and the scans of its unpacked folder.
 #include "SiteArchive.h"
 
+#include "ConfinedPath.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -39,11 +41,10 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
-// The relative path with empty and "." pieces dropped; false when a piece is "..", so that
-// the path always stays below the folder it is joined to.
-bool Confine(const std::string& path, std::string& confined)
+} // namespace
+
+bool EachPathPiece(const std::string& path, const std::function<bool(const std::string&)>& visit)
 {
-    confined.clear();
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
@@ -53,16 +54,25 @@ bool Confine(const std::string& path, std::string& confined)
         start = slash + 1;
         if (piece.empty() || piece == ".")
             continue;
+        if (!visit(piece))
+            return false;
+    }
+    return true;
+}
+
+bool Confine(const std::string& path, std::string& confined)
+{
+    confined.clear();
+    const bool below = EachPathPiece(path, [&confined](const std::string& piece) {
         if (piece == "..")
             return false;
         if (!confined.empty())
             confined += '/';
         confined += piece;
-    }
-    return !confined.empty();
+        return true;
+    });
+    return below && !confined.empty();
 }
-
-} // namespace
 
 bool Locate(const std::string& address, const std::string& siteRoot, const std::string& tempFolder,
             NameRule rule, ArchivePlace& place, std::string* error)

@@ -2,6 +2,8 @@
 // size and entry count.
 #include "SiteArchive.h"
 
+#include "ConfinedPath.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -96,20 +98,7 @@ bool ConfinedPath(std::string path, std::string& confined)
     confined.clear();
     if (path.empty() || path[0] == '/' || (path.size() > 1 && path[1] == ':'))
         return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        std::string piece = path.substr(start, slash - start);
-        start = slash + 1;
-        if (piece.empty() || piece == ".")
-            continue;
-        if (piece == "..")
-            return false;
-        confined += confined.empty() ? piece : "/" + piece;
-    }
-    return !confined.empty();
+    return Confine(path, confined);
 }
 
 // Where a symbolic link at `linkPath` (confined, relative to the folder) points, resolved
@@ -122,24 +111,15 @@ bool LinkStaysInside(const std::string& linkPath, const std::string& target)
     size_t slash = linkPath.rfind('/');
     std::string base = slash == std::string::npos ? std::string() : linkPath.substr(0, slash);
     std::string path = base.empty() ? target : base + "/" + target;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string piece = path.substr(start, end - start);
-        start = end + 1;
-        if (piece.empty() || piece == ".")
-            continue;
-        if (piece == "..") {
-            if (pieces.empty())
-                return false;
-            pieces.pop_back();
-        } else {
+    return EachPathPiece(path, [&pieces](const std::string& piece) {
+        if (piece != "..")
             pieces.push_back(piece);
-        }
-    }
-    return true;
+        else if (pieces.empty())
+            return false;
+        else
+            pieces.pop_back();
+        return true;
+    });
 }
 
 class Unpacker {

@@ -8,6 +8,7 @@
 #include "ImageJobRun.h"
 #include "PxImage.h"
 #include "support/CodecTools.h"
+#include "support/StillView.h"
 
 #include <gtest/gtest.h>
 
@@ -349,21 +350,11 @@ TEST(ImageCommands, AddLayerFromImageCopiesAtTheSourcePlace)
 
 // ---- Rounds of real jobs ----
 
-class RoundView : public CDocView {
+// The rounds' view: the rectangle of their 32 x 24 picture, fixed.
+class RoundView : public StillView {
 public:
-    explicit RoundView(CPictureDoc& doc) : m_doc(doc) {}
-    bool HasWindow() const override { return true; }
-    void ResetSelection() override {}
+    using StillView::StillView;
     RECT GetImageRect() override { return RECT{0, 0, 32, 24}; }
-    RECT GetSelectionRect() const override { return RECT{}; }
-    void SetSelectionRect(const RECT&) override {}
-    POINT GetScrollPosition() const override { return POINT{0, 0}; }
-    POINT ViewToImage(POINT p) const override { return p; }
-    void UpdateBrushCursor() override {}
-    bool FlattenToImage(PxImage&) override { return false; }
-
-private:
-    CPictureDoc& m_doc;
 };
 
 class RoundHost : public CJobHost {

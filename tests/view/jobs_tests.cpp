@@ -8,6 +8,7 @@
 #include "TvcObject.h"
 #include "support/CodecTools.h"
 #include "support/Slowdown.h"
+#include "support/StillView.h"
 
 #include <gtest/gtest.h>
 
@@ -25,28 +26,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A view at zoom 1, not scrolled, picture at the client's origin.
-class FakeView : public CDocView {
-public:
-    explicit FakeView(CPictureDoc& doc) : m_doc(doc) {}
-    bool HasWindow() const override { return true; }
-    void ResetSelection() override {}
-    RECT GetImageRect() override
-    {
-        PxImage* p = m_doc.m_pImage;
-        return p ? RECT{0, 0, LONG(p->GetWidth()), LONG(p->GetHeight())} : RECT{};
-    }
-    RECT GetSelectionRect() const override { return RECT{}; }
-    void SetSelectionRect(const RECT&) override {}
-    POINT GetScrollPosition() const override { return POINT{0, 0}; }
-    POINT ViewToImage(POINT p) const override { return p; }
-    void UpdateBrushCursor() override {}
-    bool FlattenToImage(PxImage&) override { return false; }
-
-private:
-    CPictureDoc& m_doc;
-};
 
 class FakeHost : public CJobHost {
 public:
@@ -85,7 +64,7 @@ public:
         return changed.wait_for(lock, 20s, [&] { return done >= count; });
     }
 
-    FakeView view;
+    StillView view;
     std::atomic<int> started{0}, waitWindows{0}, commits{0};
     int done = 0;
     std::unique_ptr<PxImage> frame;

@@ -1,5 +1,6 @@
 // The outline and path tools' arithmetic without a display: client points to picture pixels,
 // the squares that close an outline, bounded point lists, and the photo frame's handles.
+#include "BorderedFrame.h"
 #include "CImageTracker.h"
 #include "ViewPathGeometry.h"
 
@@ -71,25 +72,9 @@ TEST(PathGeometry, AppendSkipsRepeatsAndNeverPassesTheCapacity)
     EXPECT_EQ(store[3].x, 0);   // nothing written past the capacity
 }
 
-// A 300 x 200 picture with 20-pixel borders: corners 40 x 40, middles between them.
-PxFrameGeometry Frame()
-{
-    PxFrameGeometry g{};
-    g.rcTopLeft = {0, 0, 40, 40};
-    g.rcTop = {40, 0, 260, 20};
-    g.rcTopRight = {260, 0, 300, 40};
-    g.rcRight = {280, 40, 300, 160};
-    g.rcBottomRight = {260, 160, 300, 200};
-    g.rcBottom = {40, 180, 260, 200};
-    g.rcBottomLeft = {0, 160, 40, 200};
-    g.rcLeft = {0, 40, 20, 160};
-    g.rcInset = {20, 20, 20, 20};
-    return g;
-}
-
 TEST(FrameHandles, HitOrderAndZoom)
 {
-    const PxFrameGeometry g = Frame();
+    const PxFrameGeometry g = BorderedFrame();
     const SIZE pic{300, 200};
     const POINT origin{10, 5};
     struct {
@@ -146,7 +131,7 @@ TEST(FrameHandles, PinnedSidesSnapBackAndNeighboursFollow)
         {6, {30, 100, 80, 150}, {0, 150, 50, 200}, 5, {40, 150, 260, 200}, 4, {260, 150, 300, 200}},
     };
     for (const auto& c : cases) {
-        PxFrameGeometry g = Frame();
+        PxFrameGeometry g = BorderedFrame();
         const RECT stored = ApplyFrameHandle(g, pic, c.handle, c.dragged);
         EXPECT_TRUE(Same(stored, c.stored)) << c.handle << ": " << Text(stored);
         EXPECT_TRUE(Same(FrameHandleRect(g, pic, c.handle), c.stored)) << c.handle;
@@ -159,11 +144,11 @@ TEST(FrameHandles, PinnedSidesSnapBackAndNeighboursFollow)
 
 TEST(FrameHandles, InsetRectangleSetsTheFourInsets)
 {
-    PxFrameGeometry g = Frame();
+    PxFrameGeometry g = BorderedFrame();
     const RECT stored = ApplyFrameHandle(g, SIZE{300, 200}, kFrameHandleInset, RECT{30, 25, 250, 170});
     EXPECT_TRUE(Same(stored, RECT{30, 25, 250, 170}));
     EXPECT_TRUE(Same(g.rcInset, RECT{30, 25, 50, 30})) << Text(g.rcInset);
-    EXPECT_TRUE(Same(g.rcTopLeft, Frame().rcTopLeft));   // nothing else moves
+    EXPECT_TRUE(Same(g.rcTopLeft, BorderedFrame().rcTopLeft));   // nothing else moves
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // outline and the polygon clicked point by point, the lasso, the shape placeholders, moving a
 // path with the tracker and the photo frame's border handles, checked on the document's
 // outline points, the layers' paths and what the screen shows.
+#include "BorderedFrame.h"
 #include "ImageJob.h"
 #include "ViewGuiHarness.h"
 
@@ -336,15 +337,7 @@ TEST(PathsGui, FrameHandleSnapsBackToItsCornerAndItsNeighboursFollow)
     PxImage* image = o.doc->m_pImage;
     image->SetFrameKind(PXFRAME_GEOMETRY);
     PxFrameGeometry& g = image->GetFrameGeometry();
-    g.rcTopLeft = {0, 0, 40, 40};
-    g.rcTop = {40, 0, 260, 20};
-    g.rcTopRight = {260, 0, 300, 40};
-    g.rcRight = {280, 40, 300, 160};
-    g.rcBottomRight = {260, 160, 300, 200};
-    g.rcBottom = {40, 180, 260, 200};
-    g.rcBottomLeft = {0, 160, 40, 200};
-    g.rcLeft = {0, 40, 20, 160};
-    g.rcInset = {20, 20, 20, 20};
+    g = BorderedFrame();
     o.doc->m_nToolMode = TOOL_FRAME_INSETS;
     o.view->m_nFrameHandle = -1;
     Pump(200ms);

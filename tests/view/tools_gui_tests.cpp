@@ -120,22 +120,19 @@ TEST(ToolsGui, ZoomBoxZoomsToTheBoxOrStepsIn)
     Opened o = Open(MakeDesign(500, 350));
     ASSERT_TRUE(o.view);
     o.doc->m_nToolMode = TOOL_ZOOM;
-    RECT pic = o.view->m_rcImage;
+    RECT pic{};
 
     // A box of 5 pixels, and one dragged up and left, zoom in by one step.
-    Drag(o.view, POINT{pic.left + 100, pic.top + 100}, POINT{pic.left + 105, pic.top + 105});
-    ASSERT_TRUE(PumpUntil([&] { return o.doc->m_fZoom > 1.05f; }, 3s));
-    EXPECT_NEAR(o.doc->m_fZoom, 1.1f, 1e-4);
-    o.doc->SetZoom(1.0f);
-    o.doc->UpdateViews(HINT_IMAGE_REPLACED);
-    Pump(200ms);
-    pic = o.view->m_rcImage;
-    Drag(o.view, POINT{pic.left + 200, pic.top + 160}, POINT{pic.left + 100, pic.top + 100});
-    ASSERT_TRUE(PumpUntil([&] { return o.doc->m_fZoom > 1.05f; }, 3s));
-    EXPECT_NEAR(o.doc->m_fZoom, 1.1f, 1e-4);
-    o.doc->SetZoom(1.0f);
-    o.doc->UpdateViews(HINT_IMAGE_REPLACED);
-    Pump(200ms);
+    const POINT boxes[][2] = {{{100, 100}, {105, 105}}, {{200, 160}, {100, 100}}};
+    for (const auto& box : boxes) {
+        pic = o.view->m_rcImage;
+        Drag(o.view, POINT{pic.left + box[0].x, pic.top + box[0].y}, POINT{pic.left + box[1].x, pic.top + box[1].y});
+        ASSERT_TRUE(PumpUntil([&] { return o.doc->m_fZoom > 1.05f; }, 3s)) << "from " << box[0].x;
+        EXPECT_NEAR(o.doc->m_fZoom, 1.1f, 1e-4) << "from " << box[0].x;
+        o.doc->SetZoom(1.0f);
+        o.doc->UpdateViews(HINT_IMAGE_REPLACED);
+        Pump(200ms);
+    }
     pic = o.view->m_rcImage;
 
     // Picture pixels (100, 100) to (200, 160): the box's width fills the window, its corner at
