@@ -7,6 +7,7 @@
 #include "CPupuDlg.h"
 #include "DataFolder.h"
 #include "PupuLayout.h"
+#include "RecordCounter.h"
 #include "WxImageBridge.h"
 
 #include <wx/button.h>
@@ -76,14 +77,7 @@ void CPicModifyDlg::CreateControls()
     new wxStaticText(m_pBand, wxID_ANY, wxString::FromUTF8("第二步:导入图片"), wxPoint(490, 4));
     new wxStaticText(m_pBand, wxID_ANY, wxString::FromUTF8("第三步:裁切更新"), wxPoint(610, 4));
     new wxStaticText(m_pBand, wxID_ANY, "==>>", wxPoint(286, 88));
-    m_pCounter = new wxStaticText(m_pBand, 1018, wxEmptyString, wxPoint(Band::Counter().x, Band::Counter().y),
-                                  wxSize(Band::Counter().w, Band::Counter().h), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    m_pCounter->SetBackgroundColour(*wxBLACK);
-    m_pCounter->SetForegroundColour(*wxRED);
-    wxFont big = m_pCounter->GetFont();
-    big.SetPixelSize(wxSize(0, 25));
-    big.SetUnderlined(true);
-    m_pCounter->SetFont(big);
+    m_pCounter = RecordCounter::Create(m_pBand, 1018, Band::Counter());
     AddButton(m_pBand, IDC_PREVIOUS, "上一张", Band::Previous());
     AddButton(m_pBand, IDC_NEXT, "下一张", Band::Next());
     AddButton(m_pBand, IDC_IMPORT, "导入图片", Band::Import());
@@ -146,8 +140,7 @@ void CPicModifyDlg::ShowRecord(int index)
     int count = int(m_pMain->m_arrPictures.size());
     if (count == 0)
         return;
-    m_nIndex = (index % count + count) % count;
-    m_pCounter->SetLabel(wxString::Format(" %d/%d ", m_nIndex + 1, count));
+    m_nIndex = RecordCounter::Show(m_pCounter, index, count);
     m_pRecord = m_pMain->m_arrPictures[size_t(m_nIndex)];
     if (m_pRecord->m_strOldPath.empty())
         return;
@@ -162,20 +155,28 @@ void CPicModifyDlg::ShowRecord(int index)
     m_pBand->Refresh();
 }
 
+// The picture read into its box; once read, its size is what a replacement is cut to and the
+// crop view starts empty.
+bool CPicModifyDlg::LoadTargetPicture(std::unique_ptr<PxImage>& box, const std::string& path)
+{
+    auto picture = std::make_unique<PxImage>();
+    bool ok = picture->Load(path.c_str(), CPupuApp::GetImageTypeFromExtension(CPupuApp::GetFileExtension(path))) &&
+              picture->IsValid();
+    box = std::move(picture);
+    if (ok) {
+        m_nTargetWidth = int(box->GetWidth());
+        m_nTargetHeight = int(box->GetHeight());
+        m_pView->DeletePicture();
+    }
+    return ok;
+}
+
 // A picture that cannot be read is said so, and nothing can replace it until one loads.
 bool CPicModifyDlg::LoadOldPicture(const std::string& path)
 {
     m_strShownPath = path;
-    auto picture = std::make_unique<PxImage>();
-    bool ok = picture->Load(path.c_str(), CPupuApp::GetImageTypeFromExtension(CPupuApp::GetFileExtension(path))) &&
-              picture->IsValid();
-    m_pOldPicture = std::move(picture);
-    if (ok) {
-        m_nTargetWidth = int(m_pOldPicture->GetWidth());
-        m_nTargetHeight = int(m_pOldPicture->GetHeight());
-        m_pView->DeletePicture();
-    }
-    else {
+    bool ok = LoadTargetPicture(m_pOldPicture, path);
+    if (!ok) {
         m_nTargetWidth = m_nTargetHeight = 0;
         ReportUnreadable(path);
     }
@@ -186,19 +187,11 @@ bool CPicModifyDlg::LoadOldPicture(const std::string& path)
 
 bool CPicModifyDlg::LoadNewPicture(const std::string& path)
 {
-    auto picture = std::make_unique<PxImage>();
-    bool ok = picture->Load(path.c_str(), CPupuApp::GetImageTypeFromExtension(CPupuApp::GetFileExtension(path))) &&
-              picture->IsValid();
-    m_pNewPicture = std::move(picture);
-    if (ok) {
-        m_nTargetWidth = int(m_pNewPicture->GetWidth());
-        m_nTargetHeight = int(m_pNewPicture->GetHeight());
-        m_pView->DeletePicture();
+    bool ok = LoadTargetPicture(m_pNewPicture, path);
+    if (ok)
         m_pReplace->Enable(true);
-    }
-    else {
+    else
         ReportUnreadable(path);
-    }
     m_pBand->Refresh();
     return ok;
 }

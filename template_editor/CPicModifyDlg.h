@@ -52,6 +52,7 @@ protected:
 private:
     void CreateControls();
     void ShowRecord(int index);
+    bool LoadTargetPicture(std::unique_ptr<PxImage>& box, const std::string& path);
     bool LoadOldPicture(const std::string& path);
     bool LoadNewPicture(const std::string& path);
     void ShowCompact();

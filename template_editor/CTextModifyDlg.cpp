@@ -4,6 +4,7 @@
 #include "CHtmlEditor.h"
 #include "CPupuDlg.h"
 #include "PupuLayout.h"
+#include "RecordCounter.h"
 
 #include <cstdio>
 #include <wx/button.h>
@@ -116,14 +117,7 @@ void CTextModifyDlg::CreateControls()
     }
     m_pEditor->m_nOwnerId = 129;
     m_pEditor->Bind(wxEVT_HTMLEDITOR_NOTIFY, &CTextModifyDlg::OnEditorNotify, this);
-    m_pCounter = new wxStaticText(this, 1026, wxEmptyString, At(Layout::Counter()), SizeOf(Layout::Counter()),
-                                  wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    m_pCounter->SetBackgroundColour(*wxBLACK);
-    m_pCounter->SetForegroundColour(*wxRED);
-    wxFont big = m_pCounter->GetFont();
-    big.SetPixelSize(wxSize(0, 25));
-    big.SetUnderlined(true);
-    m_pCounter->SetFont(big);
+    m_pCounter = RecordCounter::Create(this, 1026, Layout::Counter());
     m_pOldText = new wxTextCtrl(this, IDC_OLD_TEXT, wxEmptyString, At(Layout::OldText()), SizeOf(Layout::OldText()),
                                 wxTE_MULTILINE | wxTE_READONLY);
     new wxButton(this, IDC_PREVIOUS, wxString::FromUTF8("上一个"), At(Layout::Previous()), SizeOf(Layout::Previous()));
@@ -166,8 +160,7 @@ void CTextModifyDlg::ShowRecord(int index)
     int count = int(m_pMain->m_arrTexts.size());
     if (count == 0)
         return;
-    m_nIndex = (index % count + count) % count;
-    m_pCounter->SetLabel(wxString::Format(" %d/%d ", m_nIndex + 1, count));
+    m_nIndex = RecordCounter::Show(m_pCounter, index, count);
     m_pRecord = m_pMain->m_arrTexts[size_t(m_nIndex)];
     if (m_pRecord && m_pEditor) {
         m_pOldText->SetValue(wxString::FromUTF8(m_pRecord->m_strOldText));

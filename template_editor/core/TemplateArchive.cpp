@@ -130,28 +130,30 @@ bool CArchiveReader::ReadCount(int32_t& count, size_t minRecordBytes)
 bool CArchiveReader::ReadLength(uint32_t& length, bool& wide)
 {
     const uint8_t* p;
-    wide = false;
-    if (!Take(1, p))
-        return false;
-    if (p[0] < 0xFF) {
-        length = p[0];
-        return true;
-    }
-    if (!Take(2, p))
-        return false;
-    uint32_t word = uint32_t(p[0]) | uint32_t(p[1]) << 8;
-    if (word == 0xFFFE) {
-        wide = true;
+    uint32_t word = 0;
+    bool escaped = false;
+    // A byte below 0xFF, else the 16 bits after the 0xFF.
+    auto byteOrWord = [&] {
         if (!Take(1, p))
             return false;
-        if (p[0] < 0xFF) {
-            length = p[0];
+        escaped = p[0] == 0xFF;
+        if (!escaped) {
+            word = p[0];
             return true;
         }
         if (!Take(2, p))
             return false;
         word = uint32_t(p[0]) | uint32_t(p[1]) << 8;
-        if (word == 0xFFFE)
+        return true;
+    };
+    wide = false;
+    if (!byteOrWord())
+        return false;
+    if (escaped && word == 0xFFFE) {
+        wide = true;
+        if (!byteOrWord())
+            return false;
+        if (escaped && word == 0xFFFE)
             return Fail("a string tag repeats");
     }
     if (word < 0xFFFF) {

@@ -8,6 +8,7 @@
 #include "TemplateArchive.h"
 #include "TemplateFile.h"
 #include "TemplateText.h"
+#include "support/CodecTools.h"
 #include "support/TempFolder.h"
 #include "support/TestPaths.h"
 
@@ -15,17 +16,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace {
 
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using codectest::Capture;
+using codectest::ReadBytes;
 
 std::string Made(const TempFolder& folder, const std::string& kind)
 {
@@ -33,18 +29,6 @@ std::string Made(const TempFolder& folder, const std::string& kind)
     std::string command = std::string("python3 ") + TESVAN_PQT_MAKER + " " + kind + " " + path;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return path;
-}
-
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
 }
 
 } // namespace

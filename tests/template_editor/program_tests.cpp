@@ -6,6 +6,7 @@
 #include "CropGeometry.h"
 #include "PupuLayout.h"
 #include "ShellTestSupport.h"
+#include "support/CodecTools.h"
 #include "WindowRegistry.h"
 #include "support/TestPaths.h"
 
@@ -26,16 +27,24 @@ const std::string kTitle = "铺铺～ V1.0 Beta 泰斯万之网店装修软件";
 constexpr unsigned kGalleryColour = 0x30A050;
 constexpr unsigned kTemplateColour = 0x2040C0;
 
-std::string RunCommand(const std::string& command)
+const std::string kPictureDialog =
+    "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果";
+const std::string kTextDialog = "修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】";
+const std::string kDesignerTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
+const std::string kPictureMessage = "修改图片";
+// Where the picture dialog's band starts in its full layout, below the crop view.
+const int kBandTop = PupuLayout::kCropViewHeight + 22;
+
+using codectest::Capture;
+
+bool IsRed(unsigned c)
 {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    return (c >> 16) > 0xE0 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) < 0x20;
+}
+
+bool IsBlue(unsigned c)
+{
+    return (c >> 16) < 0x20 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) > 0xE0;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
@@ -138,11 +147,26 @@ public:
                      std::to_string(y) + " click 1").c_str());
     }
 
+    // A click on the middle of a box of a window at the given place on the screen.
+    void ClickCentre(const PupuLayout::Box& window, const PupuLayout::Box& box)
+    {
+        Click(window.x + box.CenterX(), window.y + box.CenterY());
+    }
+
+    // The site's host as the editor's settings give it.
+    std::string WebHost() const
+    {
+        std::string host = ReadTextFile(Root() + "/config/tesvan/site.ini");
+        return host.substr(8, host.find('\n') - 8);
+    }
+
+    std::string Clipboard() { return Capture("DISPLAY=" + m_display.Name() + " timeout 5 xclip -o -selection clipboard"); }
+
     // Position and size of a top-level window on the screen.
     PupuLayout::Box Geometry(unsigned long window)
     {
-        std::string out = RunCommand("DISPLAY=" + m_display.Name() + " xdotool getwindowgeometry --shell " +
-                              std::to_string(window));
+        std::string out = Capture("DISPLAY=" + m_display.Name() + " xdotool getwindowgeometry --shell " +
+                                  std::to_string(window));
         auto value = [&](const char* key) {
             size_t at = out.find(key);
             return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + std::strlen(key));
@@ -159,24 +183,136 @@ private:
     unsigned long m_window = 0;
 };
 
+// Every test starts the editor and knows where its main window and page area are.
+class PupuProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+        main = editor.Geometry(editor.Window());
+        area = PupuLayout::EditorArea(main.w, main.h);
+    }
+
+    // The site's gallery shown, then a template opened through the channel (in designer mode
+    // when asked).
+    void OpenTemplate(const std::string& path, bool designerMode = false)
+    {
+        ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+        if (designerMode) {
+            ASSERT_TRUE(editor.Send("designerpower"));
+        }
+        ASSERT_TRUE(editor.Send("open|" + path));
+    }
+
+    // A template opened and shown, past the page scan and the second load of the first
+    // template two seconds on.
+    void OpenTemplateAndSettle(const std::string& path, bool designerMode = false)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenTemplate(path, designerMode));
+        ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
+        std::this_thread::sleep_for(Scaled(2600));
+    }
+
+    // The same for a page whose first picture is red.
+    void OpenPictureTemplateAndSettle(const std::string& path)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenTemplate(path));
+        ASSERT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << "the page's picture";
+        std::this_thread::sleep_for(Scaled(2600));
+    }
+
+    // The template's background at the foot of the page area, once it is there.
+    unsigned WaitForTemplate() { return editor.WaitForColour(PageFootX(), PageFootY(), kTemplateColour); }
+    int PageFootX() const { return main.x + area.CenterX(); }
+    int PageFootY() const { return main.y + area.y + area.h - 20; }
+
+    // The colour where the page shows its first picture.
+    unsigned PagePicture() { return editor.PixelAt(main.x + 100, main.y + area.y + 50); }
+
+    void ClickInMain(const PupuLayout::Box& box) { editor.ClickCentre(main, box); }
+    void ClickStep(int index) { ClickInMain(PupuLayout::WorkflowButton(index, main.w, main.h)); }
+
+    // A workflow step's dialog, given time to settle once it is there (0: it never came).
+    unsigned long OpenFromStep(int index, const std::string& title, int settleMs)
+    {
+        ClickStep(index);
+        unsigned long dialog = editor.Windows().WaitForTitle(title, 10000);
+        if (dialog)
+            std::this_thread::sleep_for(Scaled(settleMs));
+        return dialog;
+    }
+
+    // "复制此代码" in the open code dialog, and what it put on the clipboard.
+    std::string CopyCode(const PupuLayout::Box& dialog)
+    {
+        editor.ClickCentre(dialog, PupuLayout::CodeDlg::Copy());
+        std::this_thread::sleep_for(Scaled(500));
+        return editor.Clipboard();
+    }
+
+    // The page code as step 5 gives it after a reported upload, read back from the clipboard.
+    std::string PageCodeOnClipboard()
+    {
+        if (!editor.Send("upload|http://" + editor.WebHost() + "/photo/x.jpg")) {
+            ADD_FAILURE() << "the upload report did not reach the editor";
+            return {};
+        }
+        unsigned long code = OpenFromStep(4, "生成代码", 300);
+        if (!code) {
+            ADD_FAILURE() << "no code dialog: " << editor.Stderr();
+            return {};
+        }
+        return CopyCode(editor.Geometry(code));
+    }
+
+    // A picture chosen in the picture dialog's "打开" chooser, shown in the full layout.
+    bool ImportIntoPictureDialog(unsigned long dialog, const std::string& source)
+    {
+        editor.ClickCentre(editor.Geometry(dialog), PupuLayout::PicBand::Import());
+        unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
+        if (!chooser)
+            return false;
+        std::this_thread::sleep_for(Scaled(500));
+        editor.Keys(chooser, "type --delay 30 '" + source + "'");
+        editor.Keys(chooser, "key Return");
+        bool full = WaitFor([&] { return editor.Geometry(dialog).h > kBandTop; }, 10000);
+        std::this_thread::sleep_for(Scaled(500));
+        return full;
+    }
+
+    // The page in the editor saved with Ctrl+S through the "另存为" chooser.
+    void SavePageAs(const std::string& saved)
+    {
+        editor.Click(PageFootX(), PageFootY());
+        editor.Keys(editor.Window(), "key ctrl+s");
+        unsigned long save = editor.Windows().WaitForTitle("另存为", 10000);
+        ASSERT_NE(save, 0u) << editor.Stderr();
+        std::this_thread::sleep_for(Scaled(500));
+        editor.Keys(save, "key ctrl+a");
+        editor.Keys(save, "type --delay 20 '" + saved + "'");
+        editor.Keys(save, "key Return");
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
+    }
+
+    Editor editor;
+    PupuLayout::Box main{};
+    PupuLayout::Box area{};
+};
+
 } // namespace
 
 // Start: the caption other programs look for, the workflow strip, and the site's template
 // gallery in the embedded browser over the editor.
-TEST(PupuProgram, StartsWithTheGalleryInTheEmbeddedBrowser)
+TEST_F(PupuProgram, StartsWithTheGalleryInTheEmbeddedBrowser)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     EXPECT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
 // A template opened through the channel shows its page; a broken one is refused, the editor
 // goes on, and the file stays as it was.
-TEST(PupuProgram, OpensTemplatesAndRefusesABrokenOne)
+TEST_F(PupuProgram, OpensTemplatesAndRefusesABrokenOne)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string folder = editor.Root() + "/My Shop/";
     std::string page = "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" target=\"_blank\">"
                        "<img src=\"images/p1.jpg\"></a><span>公告</span></body></html>";
@@ -185,56 +321,36 @@ TEST(PupuProgram, OpensTemplatesAndRefusesABrokenOne)
     WriteTextFile(broken, std::string("\x02\x00\x00\x00\xff\xff\xff", 7));
     std::string before = ReadTextFile(broken);
 
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
-    ASSERT_TRUE(editor.Send("open|" + broken));
+    ASSERT_NO_FATAL_FAILURE(OpenTemplate(broken));
     std::this_thread::sleep_for(Scaled(1500));
     EXPECT_EQ(ReadTextFile(broken), before);
     std::system(("DISPLAY=" + editor.Display() + " xdotool key --clearmodifiers Return").c_str());
 
     ASSERT_TRUE(editor.Send("OPEN|" + folder + "index.htm"));
-    EXPECT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
-              kTemplateColour) << editor.Stderr();
+    EXPECT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
 // After the site reports an upload, step 5 shows the page code with the local picture
 // addresses turned into the image host's folder, and "复制此代码" puts it on the clipboard.
-TEST(PupuProgram, PageCodeGoesToTheClipboardWithUploadedAddresses)
+TEST_F(PupuProgram, PageCodeGoesToTheClipboardWithUploadedAddresses)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string folder = editor.Root() + "/My Shop/";
     std::string local = "file://" + editor.Root() + "/My%20Shop/images/p1.jpg";
     WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" "
                                         "target=\"_blank\"><img src=\"" + local + "\"></a></body></html>");
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
-    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
-    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
-              kTemplateColour) << editor.Stderr();
-    // The page scan, and the second load of the first template two seconds on.
-    std::this_thread::sleep_for(Scaled(2600));
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
 
     // No upload yet: step 5 does nothing.
-    PupuLayout::Box step5 = PupuLayout::WorkflowButton(4, main.w, main.h);
-    editor.Click(main.x + step5.CenterX(), main.y + step5.CenterY());
+    ClickStep(4);
     EXPECT_EQ(editor.Windows().WaitForTitle("生成代码", 1000), 0u);
 
-    std::string webHost = ReadTextFile(editor.Root() + "/config/tesvan/site.ini");
-    webHost = webHost.substr(8, webHost.find('\n') - 8);
+    std::string webHost = editor.WebHost();
     ASSERT_TRUE(editor.Send("upload|http://" + webHost + "/photo/2010/x.jpg"));
-    editor.Click(main.x + step5.CenterX(), main.y + step5.CenterY());
-    unsigned long dialog = editor.Windows().WaitForTitle("生成代码", 10000);
+    unsigned long dialog = OpenFromStep(4, "生成代码", 300);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(300));
     PupuLayout::Box box = editor.Geometry(dialog);
-    PupuLayout::Box copy = PupuLayout::CodeDlg::Copy();
-    editor.Click(box.x + copy.CenterX(), box.y + copy.CenterY());
-    std::this_thread::sleep_for(Scaled(500));
-    std::string code = RunCommand("DISPLAY=" + editor.Display() + " timeout 5 xclip -o -selection clipboard");
+    std::string code = CopyCode(box);
     EXPECT_NE(code.find("<img src=\"http://img." + webHost + "/photo/2010/p1.jpg\">"), std::string::npos) << code;
     EXPECT_EQ(code.find("file://"), std::string::npos) << code;
     EXPECT_NE(code.find("href=\"x.htm\""), std::string::npos) << code;
@@ -267,10 +383,8 @@ std::vector<std::string> Replacements(const std::string& images)
 // Step 2: a picture imported into the crop view is cut to the centred frame, scaled to the
 // page picture's size and saved as a new JPEG of quality 85 that the page then shows; handed
 // to the real designer, it comes back saved after the designer's save.
-TEST(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
+TEST_F(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string folder = editor.Root() + "/Shop A/";
     std::string images = folder + "images/";
     fs::create_directories(images);
@@ -279,39 +393,15 @@ TEST(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
     ASSERT_EQ(std::system(("/usr/bin/convert -size 800x600 gradient:'#20e040-#4020c0' '" + source + "'").c_str()), 0);
     WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" "
                                         "target=\"_blank\"><img src=\"images/p1.jpg\"></a></body></html>");
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
-    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
-    auto red = [&] {
-        unsigned c = editor.PixelAt(main.x + 100, main.y + area.y + 50);
-        return (c >> 16) > 0xE0 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) < 0x20;
-    };
-    ASSERT_TRUE(WaitFor(red, 15000)) << "the page's picture";
-    // The page scan, and the second load of the first template two seconds on.
-    std::this_thread::sleep_for(Scaled(2600));
+    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
 
-    PupuLayout::Box step2 = PupuLayout::WorkflowButton(1, main.w, main.h);
-    editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
-    unsigned long dialog = editor.Windows().WaitForTitle(
-        "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果", 10000);
+    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(300));
-    PupuLayout::Box box = editor.Geometry(dialog);
     namespace Band = PupuLayout::PicBand;
-    editor.Click(box.x + Band::Import().CenterX(), box.y + Band::Import().CenterY());
-    unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
-    ASSERT_NE(chooser, 0u);
-    std::this_thread::sleep_for(Scaled(500));
-    editor.Keys(chooser, "type --delay 30 '" + source + "'");
-    editor.Keys(chooser, "key Return");
-
-    // The full layout: the crop view above the band.
-    const int bandTop = PupuLayout::kCropViewHeight + 22;
-    ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h > bandTop; }, 10000));
-    std::this_thread::sleep_for(Scaled(500));
-    box = editor.Geometry(dialog);
-    editor.Click(box.x + Band::Replace().CenterX(), box.y + bandTop + Band::Replace().CenterY());
+    // The imported picture brings the full layout: the crop view above the band.
+    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
+    PupuLayout::Box box = editor.Geometry(dialog);
+    editor.Click(box.x + Band::Replace().CenterX(), box.y + kBandTop + Band::Replace().CenterY());
     ASSERT_TRUE(WaitFor([&] { return Replacements(images).size() == 1; }, 10000)) << editor.Stderr();
     std::string replacement = Replacements(images)[0];
     EXPECT_TRUE(fs::path(replacement).filename().string().size() == 10) << replacement;   // HHMMSS.jpg
@@ -326,22 +416,22 @@ TEST(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
     std::string reference = editor.Root() + "/reference.png";
     ASSERT_EQ(std::system(("/usr/bin/convert '" + source + "' -crop " + geometry + " +repage -resize '200x100!' '" +
                            reference + "'").c_str()), 0);
-    std::string psnr = RunCommand("/usr/bin/compare -metric PSNR '" + replacement + "' '" + reference +
-                                  "' null: 2>&1");
+    std::string psnr = Capture("/usr/bin/compare -metric PSNR '" + replacement + "' '" + reference +
+                               "' null: 2>&1");
     EXPECT_GE(std::atof(psnr.c_str()), 40.0) << psnr << " crop " << geometry;
-    EXPECT_EQ(RunCommand("/usr/bin/identify -format '%Q %wx%h' '" + replacement + "'"), "85 200x100");
+    EXPECT_EQ(Capture("/usr/bin/identify -format '%Q %wx%h' '" + replacement + "'"), "85 200x100");
 
     // The page shows the new picture (of the source's green) in place of the red one.
     EXPECT_TRUE(WaitFor([&] {
-        unsigned c = editor.PixelAt(main.x + 100, main.y + area.y + 50);
+        unsigned c = PagePicture();
         return ((c >> 8) & 0xFF) > (c >> 16) + 0x30;
     }, 5000));
 
     // The replacement goes to the designer, which saves it back and reports "saveok:".
     box = editor.Geometry(dialog);
     auto before = fs::last_write_time(replacement);
-    editor.Click(box.x + Band::EditInDesigner().CenterX(), box.y + Band::EditInDesigner().CenterY());
-    unsigned long designer = editor.Windows().WaitForTitle("绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”", 30000);
+    editor.ClickCentre(box, Band::EditInDesigner());
+    unsigned long designer = editor.Windows().WaitForTitle(kDesignerTitle, 30000);
     ASSERT_NE(designer, 0u) << editor.Stderr();
     std::this_thread::sleep_for(Scaled(1500));
     editor.Keys(designer, "key ctrl+s");
@@ -351,56 +441,33 @@ TEST(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
     EXPECT_NE(options, 0u);
     if (options)
         editor.Keys(options, "key Escape");
-    EXPECT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(
-        "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”", 100) == 0; }, 15000))
+    EXPECT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kDesignerTitle, 100) == 0; }, 15000))
         << "the designer closes after reporting";
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
 // Step 3: the text typed into the dialog's editor replaces the SPAN of the page on "更新当前",
 // as the page code then shows.
-TEST(PupuProgram, ReplacesATextThroughTheTextDialog)
+TEST_F(PupuProgram, ReplacesATextThroughTheTextDialog)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string folder = editor.Root() + "/Shop/";
     WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;background:#2040c0'><span>Old words</span>"
                                         "<p><span>公告</span></p></body></html>");
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
-    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
-    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
-              kTemplateColour) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(2600));
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
 
-    PupuLayout::Box step3 = PupuLayout::WorkflowButton(2, main.w, main.h);
-    editor.Click(main.x + step3.CenterX(), main.y + step3.CenterY());
-    unsigned long dialog = editor.Windows().WaitForTitle("修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】", 10000);
+    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);   // the record reaches the editor
     ASSERT_NE(dialog, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(1500));   // the record reaches the editor
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
     editor.Click(box.x + Text::Editor().CenterX(), box.y + Text::Editor().y + 10);
     editor.Keys(dialog, "key ctrl+a");
     editor.Keys(dialog, "type --delay 30 'Sale 50'");
     std::this_thread::sleep_for(Scaled(300));   // the page's own process takes the keys
-    editor.Click(box.x + Text::UpdateCurrent().CenterX(), box.y + Text::UpdateCurrent().CenterY());
+    editor.ClickCentre(box, Text::UpdateCurrent());
     std::this_thread::sleep_for(Scaled(500));
-    editor.Click(box.x + Text::Close().CenterX(), box.y + Text::Close().CenterY());
+    editor.ClickCentre(box, Text::Close());
 
-    std::string webHost = ReadTextFile(editor.Root() + "/config/tesvan/site.ini");
-    webHost = webHost.substr(8, webHost.find('\n') - 8);
-    ASSERT_TRUE(editor.Send("upload|http://" + webHost + "/photo/x.jpg"));
-    PupuLayout::Box step5 = PupuLayout::WorkflowButton(4, main.w, main.h);
-    editor.Click(main.x + step5.CenterX(), main.y + step5.CenterY());
-    unsigned long code = editor.Windows().WaitForTitle("生成代码", 10000);
-    ASSERT_NE(code, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(300));
-    PupuLayout::Box codeBox = editor.Geometry(code);
-    editor.Click(codeBox.x + PupuLayout::CodeDlg::Copy().CenterX(), codeBox.y + PupuLayout::CodeDlg::Copy().CenterY());
-    std::this_thread::sleep_for(Scaled(500));
-    std::string page = RunCommand("DISPLAY=" + editor.Display() + " timeout 5 xclip -o -selection clipboard");
+    std::string page = PageCodeOnClipboard();
     EXPECT_NE(page.find("<span>Sale 50"), std::string::npos) << page;
     EXPECT_NE(page.find("<span>公告</span>"), std::string::npos) << page;
     EXPECT_EQ(page.find("Old words"), std::string::npos) << page;
@@ -410,27 +477,17 @@ TEST(PupuProgram, ReplacesATextThroughTheTextDialog)
 // Ctrl+T in design view; the source view shows the cleaned page (the template's script goes,
 // with the report box) and its edits load back; Ctrl+S saves the page. The template's own
 // script never ran.
-TEST(PupuProgram, EditsAPageInDesignAndSourceViews)
+TEST_F(PupuProgram, EditsAPageInDesignAndSourceViews)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string folder = editor.Root() + "/Shop/";
     WriteTextFile(folder + "index.htm",
                   "<html><head><meta charset='utf-8'><script>document.title='x'</script></head>"
                   "<body style='margin:0;background:#2040c0;font:16px sans-serif'><div>Hello world</div>"
                   "<form>Form text</form><h1>Head</h1><p>Para</p><span>公告</span></body></html>");
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
-    ASSERT_TRUE(editor.Send("designerpower"));
-    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
-    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
-              kTemplateColour) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(2600));   // the scan and the second load
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm", true));
 
     auto clickView = [&](int i) {
-        PupuLayout::Box b = PupuLayout::ViewButton(i);
-        editor.Click(main.x + b.CenterX(), main.y + b.CenterY());
+        ClickInMain(PupuLayout::ViewButton(i));
         std::this_thread::sleep_for(Scaled(1200));
     };
     clickView(1);   // 设计
@@ -450,22 +507,13 @@ TEST(PupuProgram, EditsAPageInDesignAndSourceViews)
     if (report)
         editor.Keys(report, "key Return");
     std::this_thread::sleep_for(Scaled(300));
-    PupuLayout::Box b = PupuLayout::EditorArea(main.w, main.h);
-    editor.Click(main.x + b.CenterX(), main.y + b.CenterY());
+    ClickInMain(area);
     editor.Keys(editor.Window(), "key ctrl+End");
     editor.Keys(editor.Window(), "type --delay 20 '<div>Added</div>'");
     clickView(1);   // back to design: the edited text is the page
 
-    editor.Click(main.x + area.CenterX(), main.y + area.y + area.h - 20);
-    editor.Keys(editor.Window(), "key ctrl+s");
-    unsigned long save = editor.Windows().WaitForTitle("另存为", 10000);
-    ASSERT_NE(save, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(500));
     std::string saved = editor.Root() + "/saved.htm";
-    editor.Keys(save, "key ctrl+a");
-    editor.Keys(save, "type --delay 20 '" + saved + "'");
-    editor.Keys(save, "key Return");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
+    ASSERT_NO_FATAL_FAILURE(SavePageAs(saved));
     std::string page = ReadTextFile(saved);
     EXPECT_NE(page.find("<b>Hello</b> world"), std::string::npos) << page;
     EXPECT_NE(page.find("<table border=\"1\" cellpadding=\"3\"><tbody><tr><td><div>&nbsp;</div></td><td>"),
@@ -483,10 +531,8 @@ TEST(PupuProgram, EditsAPageInDesignAndSourceViews)
 // A template archive the site reports is downloaded under the data folder's temp folder,
 // unpacked into a folder of its own (an entry climbing out with "../" is left out) and its
 // template opened in the editor.
-TEST(PupuProgram, OpensTheTemplateOfAReportedArchive)
+TEST_F(PupuProgram, OpensTheTemplateOfAReportedArchive)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string zip = editor.Root() + "/site/qsqs/upload/a1.zip";
     fs::create_directories(editor.Root() + "/site/qsqs/upload");
     std::string make = "import zipfile,sys\n"
@@ -497,8 +543,6 @@ TEST(PupuProgram, OpensTheTemplateOfAReportedArchive)
                        "z.close()\n";
     WriteTextFile(editor.Root() + "/make_zip.py", make);
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + editor.Root() + "/make_zip.py' '" + zip + "'").c_str()), 0);
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
     ASSERT_TRUE(editor.Send("/qsqs/upload/a1.zip"));
     std::string folder = editor.Root() + "/home/temp/qsqs/upload/a1/";
@@ -507,20 +551,16 @@ TEST(PupuProgram, OpensTheTemplateOfAReportedArchive)
     for (const auto& entry : fs::recursive_directory_iterator(editor.Root()))
         EXPECT_NE(entry.path().filename(), "evil.txt") << entry.path();
     // The browser closes itself after such a report; here the make tab closes it.
-    PupuLayout::Box tab = PupuLayout::MakeTab();
-    editor.Click(main.x + tab.CenterX(), main.y + tab.CenterY());
-    EXPECT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
-              kTemplateColour) << editor.Stderr();
+    ClickInMain(PupuLayout::MakeTab());
+    EXPECT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
 // Step 4: the site's upload page opens in the browser; when the page asks for files, the
 // editor fills the browser's upload dialog with the template's pictures and the page sends
 // them to the site.
-TEST(PupuProgram, UploadsTheTemplatePicturesThroughTheBrowser)
+TEST_F(PupuProgram, UploadsTheTemplatePicturesThroughTheBrowser)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string folder = editor.Root() + "/Shop/";
     fs::create_directories(folder + "images");
     ASSERT_EQ(std::system(("/usr/bin/convert -size 8x8 xc:red '" + folder + "images/a.jpg' && /usr/bin/convert "
@@ -530,15 +570,10 @@ TEST(PupuProgram, UploadsTheTemplatePicturesThroughTheBrowser)
                   "<html><body style='margin:0;background:#30a050'><form method='post' enctype='multipart/form-data' "
                   "action='/posted'><input type='file' name='f' multiple onchange='this.form.submit()' "
                   "style='position:absolute;left:0;top:0;width:300px;height:120px'></form></body></html>");
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
-    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
-    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
-              kTemplateColour) << editor.Stderr();
+    ASSERT_NO_FATAL_FAILURE(OpenTemplate(folder + "index.htm"));
+    ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
 
-    PupuLayout::Box step4 = PupuLayout::WorkflowButton(3, main.w, main.h);
-    editor.Click(main.x + step4.CenterX(), main.y + step4.CenterY());
+    ClickStep(3);
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
     std::this_thread::sleep_for(Scaled(500));
     PupuLayout::Box browser = PupuLayout::BrowserArea(main.w, main.h);
@@ -555,67 +590,18 @@ TEST(PupuProgram, UploadsTheTemplatePicturesThroughTheBrowser)
     EXPECT_EQ(count, 2u) << log;
 }
 
-namespace {
-
-const std::string kPictureDialog =
-    "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果";
-const std::string kDesignerTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
-const std::string kPictureMessage = "修改图片";
-
-bool IsRed(unsigned c)
-{
-    return (c >> 16) > 0xE0 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) < 0x20;
-}
-
-bool IsBlue(unsigned c)
-{
-    return (c >> 16) < 0x20 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) > 0xE0;
-}
-
-// The page code as step 5 gives it after a reported upload, read back from the clipboard.
-std::string PageCodeOnClipboard(Editor& editor, const PupuLayout::Box& main)
-{
-    std::string webHost = ReadTextFile(editor.Root() + "/config/tesvan/site.ini");
-    webHost = webHost.substr(8, webHost.find('\n') - 8);
-    if (!editor.Send("upload|http://" + webHost + "/photo/x.jpg"))
-        return {};
-    PupuLayout::Box step5 = PupuLayout::WorkflowButton(4, main.w, main.h);
-    editor.Click(main.x + step5.CenterX(), main.y + step5.CenterY());
-    unsigned long code = editor.Windows().WaitForTitle("生成代码", 10000);
-    if (!code)
-        return {};
-    std::this_thread::sleep_for(Scaled(300));
-    PupuLayout::Box box = editor.Geometry(code);
-    editor.Click(box.x + PupuLayout::CodeDlg::Copy().CenterX(), box.y + PupuLayout::CodeDlg::Copy().CenterY());
-    std::this_thread::sleep_for(Scaled(500));
-    return RunCommand("DISPLAY=" + editor.Display() + " timeout 5 xclip -o -selection clipboard");
-}
-
-} // namespace
-
 // Step 3 after a text took SPANs out of the page: the next texts still go into the SPANs they
 // were found in; a text whose SPAN has gone is written nowhere.
-TEST(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
+TEST_F(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string folder = editor.Root() + "/Shop/";
     WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
                                         "background:#2040c0'><p><span>One <span>inner</span></span></p>"
                                         "<p><span>Two</span></p></body></html>");
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
-    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
-    ASSERT_EQ(editor.WaitForColour(main.x + area.CenterX(), main.y + area.y + area.h - 20, kTemplateColour),
-              kTemplateColour) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(2600));
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
 
-    PupuLayout::Box step3 = PupuLayout::WorkflowButton(2, main.w, main.h);
-    editor.Click(main.x + step3.CenterX(), main.y + step3.CenterY());
-    unsigned long dialog = editor.Windows().WaitForTitle("修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】", 10000);
+    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(1500));
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
     // The three records in turn: the outer SPAN, the inner one (gone once the first is
@@ -626,12 +612,12 @@ TEST(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
         editor.Keys(dialog, std::string("type --delay 30 '") + words + "'");
         // The page takes its keys in the web engine's own process, after the typing ends.
         std::this_thread::sleep_for(Scaled(300));
-        editor.Click(box.x + Text::UpdateCurrent().CenterX(), box.y + Text::UpdateCurrent().CenterY());
+        editor.ClickCentre(box, Text::UpdateCurrent());
         std::this_thread::sleep_for(Scaled(800));
     }
-    editor.Click(box.x + Text::Close().CenterX(), box.y + Text::Close().CenterY());
+    editor.ClickCentre(box, Text::Close());
 
-    std::string page = PageCodeOnClipboard(editor, main);
+    std::string page = PageCodeOnClipboard();
     size_t first = page.find("<span>First");
     EXPECT_NE(first, std::string::npos) << page;
     EXPECT_NE(page.find("<span>Third", first), std::string::npos) << page;
@@ -641,31 +627,20 @@ TEST(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
 
 // Two picture dialogs open: the designer's "saveok:" reloads the picture of the dialog that
 // handed it over, not of the dialog opened last.
-TEST(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
+TEST_F(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string folder = editor.Root() + "/Shop/";
     std::string picture = folder + "images/p1.jpg";
     fs::create_directories(folder + "images");
     ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + picture + "'").c_str()), 0);
     WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" "
                                         "target=\"_blank\"><img src=\"images/p1.jpg\"></a></body></html>");
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
-    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
-    ASSERT_TRUE(WaitFor([&] { return IsRed(editor.PixelAt(main.x + 100, main.y + area.y + 50)); }, 15000));
-    std::this_thread::sleep_for(Scaled(2600));
+    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
 
     namespace Band = PupuLayout::PicBand;
-    PupuLayout::Box step2 = PupuLayout::WorkflowButton(1, main.w, main.h);
-    editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
-    unsigned long first = editor.Windows().WaitForTitle(kPictureDialog, 10000);
+    unsigned long first = OpenFromStep(1, kPictureDialog, 300);
     ASSERT_NE(first, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(300));
-    PupuLayout::Box box = editor.Geometry(first);
-    editor.Click(box.x + Band::EditInDesigner().CenterX(), box.y + Band::EditInDesigner().CenterY());
+    editor.ClickCentre(editor.Geometry(first), Band::EditInDesigner());
     unsigned long designer = editor.Windows().WaitForTitle(kDesignerTitle, 30000);
     ASSERT_NE(designer, 0u) << editor.Stderr();
     // The designer's window goes aside, the first dialog above the place of the second, clear
@@ -674,7 +649,7 @@ TEST(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
     std::system(("DISPLAY=" + editor.Display() + " xdotool windowmove " + std::to_string(first) + " 0 " +
                  std::to_string(main.y + area.y + 120)).c_str());
 
-    editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
+    ClickStep(1);
     unsigned long second = editor.Windows().WaitForTitle(kPictureDialog, 10000, first);
     ASSERT_NE(second, 0u) << editor.Stderr();
     std::this_thread::sleep_for(Scaled(500));
@@ -691,7 +666,7 @@ TEST(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
     EXPECT_TRUE(WaitFor([&] { return IsBlue(oldBox(first)); }, 5000));
     EXPECT_TRUE(IsRed(oldBox(second)));
     // The page shows the picture as saved.
-    EXPECT_TRUE(WaitFor([&] { return IsBlue(editor.PixelAt(main.x + 100, main.y + area.y + 50)); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return IsBlue(PagePicture()); }, 5000));
     editor.Windows().RequestClose(designer);
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
@@ -699,10 +674,8 @@ TEST(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
 // A page picture that cannot be read is reported and nothing replaces it (the size of the
 // picture shown before it does not carry over); a replacement that cannot be saved is reported
 // and the page keeps its picture.
-TEST(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
+TEST_F(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string folder = editor.Root() + "/Shop/";
     fs::create_directories(folder + "pics");
     fs::create_directories(folder + "images");
@@ -713,37 +686,14 @@ TEST(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
     WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" "
                                         "target=\"_blank\"><img src=\"pics/p1.jpg\"></a><a href=\"y.htm\" "
                                         "target=\"_blank\"><img src=\"pics/bad.jpg\"></a></body></html>");
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
-    auto red = [&] { return IsRed(editor.PixelAt(main.x + 100, main.y + area.y + 50)); };
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
-    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
-    ASSERT_TRUE(WaitFor(red, 15000));
-    std::this_thread::sleep_for(Scaled(2600));
+    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
 
     namespace Band = PupuLayout::PicBand;
-    PupuLayout::Box step2 = PupuLayout::WorkflowButton(1, main.w, main.h);
-    editor.Click(main.x + step2.CenterX(), main.y + step2.CenterY());
-    unsigned long dialog = editor.Windows().WaitForTitle(kPictureDialog, 10000);
+    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(300));
-    const int bandTop = PupuLayout::kCropViewHeight + 22;
-    auto importSource = [&] {
-        PupuLayout::Box box = editor.Geometry(dialog);
-        editor.Click(box.x + Band::Import().CenterX(), box.y + Band::Import().CenterY());
-        unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
-        if (!chooser)
-            return false;
-        std::this_thread::sleep_for(Scaled(500));
-        editor.Keys(chooser, "type --delay 30 '" + source + "'");
-        editor.Keys(chooser, "key Return");
-        bool full = WaitFor([&] { return editor.Geometry(dialog).h > bandTop; }, 10000);
-        std::this_thread::sleep_for(Scaled(500));
-        return full;
-    };
     auto replace = [&] {
         PupuLayout::Box box = editor.Geometry(dialog);
-        editor.Click(box.x + Band::Replace().CenterX(), box.y + bandTop + Band::Replace().CenterY());
+        editor.Click(box.x + Band::Replace().CenterX(), box.y + kBandTop + Band::Replace().CenterY());
     };
     auto closeMessage = [&](unsigned long message) {
         editor.Keys(message, "key Return");
@@ -752,11 +702,11 @@ TEST(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
 
     // The second picture cannot be read: said so, and replacing it does nothing.
     PupuLayout::Box box = editor.Geometry(dialog);
-    editor.Click(box.x + Band::Next().CenterX(), box.y + Band::Next().CenterY());
+    editor.ClickCentre(box, Band::Next());
     unsigned long message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
     ASSERT_NE(message, 0u) << editor.Stderr();
     closeMessage(message);
-    ASSERT_TRUE(importSource());
+    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
     replace();
     std::this_thread::sleep_for(Scaled(1000));
     EXPECT_TRUE(fs::is_empty(folder + "images"));
@@ -764,11 +714,11 @@ TEST(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
 
     // The first picture, with no folder to save its replacement in.
     box = editor.Geometry(dialog);
-    editor.Click(box.x + Band::Previous().CenterX(), box.y + bandTop + Band::Previous().CenterY());
-    ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h < bandTop; }, 10000));
+    editor.Click(box.x + Band::Previous().CenterX(), box.y + kBandTop + Band::Previous().CenterY());
+    ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h < kBandTop; }, 10000));
     fs::remove_all(folder + "images");
     WriteTextFile(folder + "images", "in the way");
-    ASSERT_TRUE(importSource());
+    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
     replace();
     message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
     EXPECT_NE(message, 0u) << editor.Stderr();
@@ -776,24 +726,19 @@ TEST(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
         closeMessage(message);
     EXPECT_EQ(ReadTextFile(folder + "images"), "in the way");
     // The page still shows its own picture.
-    box = editor.Geometry(dialog);
-    editor.Click(box.x + Band::Close().CenterX(), box.y + Band::Close().CenterY());
-    std::string code = PageCodeOnClipboard(editor, main);
+    editor.ClickCentre(editor.Geometry(dialog), Band::Close());
+    std::string code = PageCodeOnClipboard();
     EXPECT_NE(code.find("src=\"pics/p1.jpg\""), std::string::npos) << code;
     EXPECT_EQ(code.find("/photo/"), std::string::npos) << code;
 }
 
 // The first template is loaded a second time two seconds on, but never over edits: a word
 // typed into the page in the design view right after it opened stays.
-TEST(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
+TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string folder = editor.Root() + "/Shop/";
     WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
                                         "background:#2040c0;font:16px sans-serif'><div>Hello</div></body></html>");
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
     ASSERT_TRUE(editor.Send("designerpower"));
     auto opened = std::chrono::steady_clock::now();
@@ -814,43 +759,27 @@ TEST(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
         GTEST_SKIP() << "the page took too long to be typed into: " << typedMs << " ms";
     std::this_thread::sleep_until(opened + std::chrono::milliseconds(3500));
 
-    editor.Click(main.x + area.CenterX(), main.y + area.y + area.h - 20);
-    editor.Keys(editor.Window(), "key ctrl+s");
-    unsigned long save = editor.Windows().WaitForTitle("另存为", 10000);
-    ASSERT_NE(save, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(500));
     std::string saved = editor.Root() + "/saved.htm";
-    editor.Keys(save, "key ctrl+a");
-    editor.Keys(save, "type --delay 20 '" + saved + "'");
-    editor.Keys(save, "key Return");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
+    ASSERT_NO_FATAL_FAILURE(SavePageAs(saved));
     EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved);
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
 // A template file written by an independent script opens with its picture shown from the
 // file's own folder; saved again unchanged ("保存模板" in designer mode) it has the same bytes.
-TEST(PupuProgram, OpensAnIndependentTemplateFileAndSavesTheSameBytes)
+TEST_F(PupuProgram, OpensAnIndependentTemplateFileAndSavesTheSameBytes)
 {
-    Editor editor;
-    ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
     std::string folder = editor.Root() + "/My Shop/";
     fs::create_directories(folder + "images");
     ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
     std::string fixture = folder + "Shop.pqt";
     ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " page '" + fixture + "'").c_str()), 0);
-    EXPECT_EQ(RunCommand("xxd -l 5 -p '" + fixture + "'"), "0100000006\n");   // one record, then "x1.htm"
-    PupuLayout::Box main = editor.Geometry(editor.Window());
-    PupuLayout::Box area = PupuLayout::EditorArea(main.w, main.h);
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
-    ASSERT_TRUE(editor.Send("designerpower"));
-    ASSERT_TRUE(editor.Send("open|" + fixture));
-    EXPECT_TRUE(WaitFor([&] { return IsRed(editor.PixelAt(main.x + 100, main.y + area.y + 50)); }, 15000))
-        << editor.Stderr();
+    EXPECT_EQ(Capture("xxd -l 5 -p '" + fixture + "'"), "0100000006\n");   // one record, then "x1.htm"
+    ASSERT_NO_FATAL_FAILURE(OpenTemplate(fixture, true));
+    EXPECT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << editor.Stderr();
     std::this_thread::sleep_for(Scaled(2600));   // the scan and the second load
 
-    PupuLayout::Box saveButton = PupuLayout::SaveButton(main.w);
-    editor.Click(main.x + saveButton.CenterX(), main.y + saveButton.CenterY());
+    ClickInMain(PupuLayout::SaveButton(main.w));
     unsigned long save = editor.Windows().WaitForTitle("保存", 10000);
     ASSERT_NE(save, 0u) << editor.Stderr();
     std::this_thread::sleep_for(Scaled(500));
@@ -863,7 +792,7 @@ TEST(PupuProgram, OpensAnIndependentTemplateFileAndSavesTheSameBytes)
     if (!WaitFor([&] { return fs::exists(saved); }, 3000) && editor.Windows().WaitForTitle("保存", 100))
         editor.Keys(save, "key Return");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
-    EXPECT_EQ(RunCommand("cmp '" + fixture + "' '" + saved + "' 2>&1"), "")
-        << RunCommand("xxd '" + saved + "' | head -40");
+    EXPECT_EQ(Capture("cmp '" + fixture + "' '" + saved + "' 2>&1"), "")
+        << Capture("xxd '" + saved + "' | head -40");
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
