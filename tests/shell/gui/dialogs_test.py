@@ -538,9 +538,10 @@ def long_job(des, res, folder):
     activate_menu(des, "图层(L)", "背景转换为图层")
     activate_menu(des, "图层(L)", "复制图层")
     up = lambda: des.enabled(des.menu_item("图层(L)", "排列", "上移一层"))  # noqa: E731
-    res.check(des.wait(up, 10) is not None, "the first of two layers can move up")
+    # Each layer command copies the 75-megapixel picture for undo: slow on a loaded machine.
+    res.check(des.wait(up, 30) is not None, "the first of two layers can move up")
     activate_menu(des, "编辑(E)", "删除图像")
-    res.check(des.wait(lambda: not up() and not des.enabled(des.menu_item("图层(L)", "排列", "移到最后")), 10)
+    res.check(des.wait(lambda: not up() and not des.enabled(des.menu_item("图层(L)", "排列", "移到最后")), 30)
               is not None, "删除图像 leaves one layer, which has nowhere to move")
     pause(0.5)
     middle = (700, 400, 1000, 600)
