@@ -33,17 +33,7 @@ bool CPupuApp::OnInit()
 // editor does not start.
 bool CPupuApp::StartPendingUpdate()
 {
-    std::string marker = m_strAppFolder + StartupRules::kUpdateMarker;
-    std::error_code ec;
-    if (!fs::exists(marker, ec))
-        return false;
-    fs::remove(marker, ec);
-    std::string updater = DataFolder::ProgramBeside(StartupRules::kUpdaterName);
-    if (fs::exists(updater, ec)) {
-        const char* argv[] = {updater.c_str(), StartupRules::kPupuUpdaterCopyArgument, nullptr};
-        wxExecute(argv, wxEXEC_ASYNC);
-    }
-    return true;
+    return StartupRules::StartPendingUpdate(m_strAppFolder, StartupRules::kPupuUpdaterCopyArgument);
 }
 
 std::string CPupuApp::GetFileExtension(const std::string& path)

@@ -384,16 +384,7 @@ void CPictureDoc::BeginInsertPicture(const std::string& path)
 
 void CPictureDoc::BeginInsertPictureList(const std::string& list)
 {
-    m_insertList.clear();
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t comma = list.find(',', start);
-        if (comma == std::string::npos)
-            comma = list.size();
-        if (comma > start)
-            m_insertList.push_back(list.substr(start, comma - start));
-        start = comma + 1;
-    }
+    m_insertList = SplitPhotoList(list);
     m_nToolMode = TOOL_INSERT_LIST;
 }
 

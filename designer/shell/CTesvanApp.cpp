@@ -22,7 +22,6 @@
 #include "UrlText.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,8 +46,6 @@ extern char** environ;
 #include <wx/log.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
-
-namespace fs = std::filesystem;
 
 wxBEGIN_EVENT_TABLE(CTesvanApp, wxApp)
     EVT_MENU(ID_APP_ABOUT, CTesvanApp::OnAppAbout)
@@ -258,16 +255,8 @@ void CTesvanApp::LoadProfile()
 // the designer does not start.
 bool CTesvanApp::StartPendingUpdate()
 {
-    std::string marker = g_strAppFolder + StartupRules::kUpdateMarker;
-    std::error_code ec;
-    if (!fs::exists(marker, ec))
+    if (!StartupRules::StartPendingUpdate(g_strAppFolder, StartupRules::kUpdaterCopyArgument))
         return false;
-    fs::remove(marker, ec);
-    std::string updater = DataFolder::ProgramBeside(StartupRules::kUpdaterName);
-    if (fs::exists(updater, ec)) {
-        const char* argv[] = {updater.c_str(), StartupRules::kUpdaterCopyArgument, nullptr};
-        wxExecute(argv, wxEXEC_ASYNC);
-    }
     s_bEndedForUpdate = true;
     return true;
 }

@@ -2,6 +2,12 @@
 #include "StartupRules.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <wx/utils.h>
+
+#include "DataFolder.h"
 
 namespace StartupRules {
 
@@ -78,6 +84,22 @@ bool AnnouncesNewerRelease(const std::string& page)
 bool IsReachableStatus(long status)
 {
     return status == 200 || status == 302;
+}
+
+bool StartPendingUpdate(const std::string& appFolder, const char* copyArgument)
+{
+    namespace fs = std::filesystem;
+    const std::string marker = appFolder + kUpdateMarker;
+    std::error_code ec;
+    if (!fs::exists(marker, ec))
+        return false;
+    fs::remove(marker, ec);
+    const std::string updater = DataFolder::ProgramBeside(kUpdaterName);
+    if (fs::exists(updater, ec)) {
+        const char* argv[] = {updater.c_str(), copyArgument, nullptr};
+        wxExecute(argv, wxEXEC_ASYNC);
+    }
+    return true;
 }
 
 } // namespace StartupRules

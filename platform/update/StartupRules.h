@@ -36,6 +36,11 @@ std::string ExtractBetween(const std::string& text, const std::string& start, co
 long ReleaseDateOf(const std::string& page);
 bool AnnouncesNewerRelease(const std::string& page);
 
+// An update that was unpacked but not yet copied into place: when the marker file is in the
+// program folder, removes it and starts the updater beside the running program (if it is
+// there) with the copy argument. True when the marker was there and the program must end.
+bool StartPendingUpdate(const std::string& appFolder, const char* copyArgument);
+
 // A site answers when its root gives 200 or 302.
 bool IsReachableStatus(long status);
 
