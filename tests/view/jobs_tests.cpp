@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 class FakeHost : public CJobHost {
 public:
-    explicit FakeHost(CPictureDoc& doc) : view(doc) {}
+    explicit FakeHost(CPictureDoc& doc) : view(doc), doc(doc) {}
     CDocView* JobView() override { return &view; }
     void PostJobStarted(bool wait) override
     {
@@ -40,6 +40,9 @@ public:
     {
         std::lock_guard<std::mutex> lock(m);
         done++;
+        // What the program reads on this message (the commands' states) must see the
+        // document as the job left it.
+        busyAtDone = doc.IsBusy();
         changed.notify_all();
     }
     void PostEffectCommitTimer() override { commits++; }
@@ -65,6 +68,8 @@ public:
     }
 
     StillView view;
+    CPictureDoc& doc;
+    std::atomic<bool> busyAtDone{true};
     std::atomic<int> started{0}, waitWindows{0}, commits{0};
     int done = 0;
     std::unique_ptr<PxImage> frame;
@@ -173,6 +178,7 @@ TEST_F(JobFixture, WorksOnTheSelectedLayerWithAnUndoStep)
     EXPECT_EQ(host.waitWindows, 1);
     EXPECT_EQ(layer->GetProgress(), 100);
     EXPECT_FALSE(doc.IsBusy());
+    EXPECT_FALSE(host.busyAtDone);
 }
 
 TEST_F(JobFixture, TargetWithoutPixelsFallsBackOrEnds)
@@ -208,6 +214,7 @@ TEST_F(JobFixture, QueuedJobsKeepTheDocumentBusyAndRunInOrder)
     EXPECT_EQ(host.done, 0);
     doc.m_jobMutex.unlock();
     ASSERT_TRUE(host.WaitDone(3));
+    EXPECT_FALSE(host.busyAtDone);   // told by the last one only once none was left
     WaitIdle();
     EXPECT_FALSE(doc.IsBusy());
     // The undo step before the second job holds the negative only: they ran in start order.
