@@ -109,8 +109,10 @@ wxString Utf8(const char* text)
 
 } // namespace
 
-CMainFrame::CMainFrame() : m_updateTimer(this, TIMER_RUN_UPDATER)
+CMainFrame::CMainFrame() : m_updateTimer(this, TIMER_RUN_UPDATER), m_menuTimer(this, TIMER_MENU_STATES)
 {
+    // Its only work is the idle time that follows it.
+    Bind(wxEVT_TIMER, [](wxTimerEvent&) {}, TIMER_MENU_STATES);
 }
 
 std::function<void(int, const std::string&)> CMainFrame::s_navigateMaterials;
@@ -481,11 +483,25 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
     UpdateIndicators();
     SwapMenus();
     FollowZoom();
-    // The menus show their commands' states also while closed (screen readers read them).
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_menusUpdated > std::chrono::milliseconds(300)) {
+    UpdateClosedMenus();
+}
+
+// The menus show their commands' states also while closed (screen readers read them). An idle
+// time sooner than 300 ms after the last update may be the last for a while (after a job's end,
+// say): the timer then brings one more idle time once the interval has passed, and that one
+// updates without arming it again.
+void CMainFrame::UpdateClosedMenus()
+{
+    using namespace std::chrono;
+    constexpr milliseconds interval(300);
+    const auto now = steady_clock::now();
+    const auto since = now - m_menusUpdated;
+    if (since > interval) {
+        m_menuTimer.Stop();
         m_menusUpdated = now;
         DoMenuUpdates();
+    } else if (!m_menuTimer.IsRunning()) {
+        m_menuTimer.StartOnce(int(duration_cast<milliseconds>(interval - since).count()) + 20);
     }
 }
 

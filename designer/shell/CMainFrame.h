@@ -241,12 +241,15 @@ private:
     void SwapMenus();
     // The slider follows the active document's zoom.
     void FollowZoom();
+    // The commands' states shown in the closed menus, at most every 300 ms.
+    void UpdateClosedMenus();
 
     wxAuiManager m_aui;
     std::unique_ptr<CFrameChannel> m_pChannel;
     std::unique_ptr<EmbedSocket> m_pBrowserSocket;
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
+    wxTimer m_menuTimer;
     int m_nIndicatorState = -1;
     std::thread m_batchThread;
     std::atomic<bool> m_bStopBatch{false};

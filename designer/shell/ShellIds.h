@@ -82,6 +82,7 @@ enum : int {
     TIMER_RUN_UPDATER = 777,
     TIMER_OPEN_FOUND = 168,
     TIMER_TEXT_TOOL_BLINK = 555,
+    TIMER_MENU_STATES = 779,   // one more look at the closed menus' states
 };
 
 // Messages to the main frame.
