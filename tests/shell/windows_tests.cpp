@@ -228,6 +228,50 @@ TEST_F(ShellWindows, OpenedPictureIsTheActiveDocument)
     SetDocShell(nullptr);
 }
 
+// A change that comes sooner than the menus' update interval after their last update, with no
+// event after it (a job's end), still shows in the closed menus.
+TEST_F(ShellWindows, ClosedMenusShowAChangeThatNoEventFollows)
+{
+    struct NoHandoff : CEditorHandoff {
+        bool SendSaveOk(const std::string&) override { return false; }
+    };
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    new wxDocTemplate(m_manager, "Tesvan", "*.*", "", "tvc", "CTesvanDoc", "CTesvanView",
+                      CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
+    CDocShellWx shell(m_manager, std::make_unique<NoHandoff>());
+    SetDocShell(&shell);
+    PxImage picture(64, 48, 24, PXIMAGE_FORMAT_BMP);
+    ASSERT_TRUE(picture.Save((m_temp / "p.bmp").c_str(), PXIMAGE_FORMAT_BMP));
+    auto* doc = dynamic_cast<CTesvanDoc*>(
+        m_manager->CreateDocument(wxString::FromUTF8(m_temp / "p.bmp"), wxDOC_SILENT));
+    ASSERT_NE(doc, nullptr);
+    Settle();
+    const int undoId = wxID_UNDO;   // 撤消
+    ASSERT_NE(frame->GetMenuBar()->FindItem(undoId), nullptr);
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(undoId));
+
+    // An update now, the change at once, and one idle time that comes too soon to update.
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    wxTheApp->ProcessIdle();
+    doc->PushUndo();
+    wxTheApp->ProcessIdle();
+    bool enabled = false;
+    wxEventLoop loop;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        enabled = frame->GetMenuBar()->IsEnabled(undoId);
+        loop.Exit();
+    });
+    look.StartOnce(800);
+    loop.Run();
+    EXPECT_TRUE(enabled);
+    doc->Modify(false);
+    m_manager->CloseDocuments(true);
+    Settle();
+    SetDocShell(nullptr);
+}
+
 TEST_F(ShellWindows, ClosingWritesTheProfileSections)
 {
     CMainFrame* frame = MakeFrame();
