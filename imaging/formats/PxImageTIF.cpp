@@ -510,7 +510,10 @@ bool PxImageTIF::ReadSamples(TIFF* tif, const Page& p)
             return Fail(kCorruptedTiles);
         band = tileL;
     }
-    if (lineBytes * band * 2 > kMaxBuffer)
+    // A row's samples, one byte each, are bounded too: a forged sample count makes a row of
+    // gigabytes out of a picture of a few rows.
+    const uint64_t rowSamples = uint64_t(p.width) * std::max<int>(p.spp, 3) + 16;
+    if (lineBytes * band * 2 > kMaxBuffer || rowSamples > kMaxBuffer / 8)
         return Fail(kNoMemory);
     std::vector<BYTE> buf, plane, tile, samples;
     std::vector<int> shifts;
@@ -518,7 +521,7 @@ bool PxImageTIF::ReadSamples(TIFF* tif, const Page& p)
         buf.resize(size_t(lineBytes * band));
         plane.resize(separate ? size_t(planeLine * band) : 0);
         tile.resize(tiled ? size_t(tileSize) : 0);
-        samples.resize(size_t(p.width) * std::max<int>(p.spp, 3) + 16);
+        samples.resize(size_t(rowSamples));
     } catch (const std::bad_alloc&) {
         return Fail(kNoMemory);
     }

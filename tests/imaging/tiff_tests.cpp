@@ -2,6 +2,7 @@
 // tiffinfo and read back in ImageMagick, pages, alpha, resolution and compression choices.
 #include "FormatTestKit.h"
 #include "PxImageTIF.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,12 @@ TEST(TiffRead, HeaderOnlyAndBrokenFiles)
     EXPECT_EQ(head.GetWidth(), 37u);
     EXPECT_EQ(head.GetHeight(), 21u);
     EXPECT_STREQ(head.GetLastError(), "output dimensions returned");
+
+    // 64520 x 6 pixels of 16129 samples each (a fuzzer's find): a row of samples would take a
+    // gigabyte, and the page is refused before any of it is allocated.
+    PxImage manySamples;
+    EXPECT_FALSE(manySamples.Load((std::string(TESVAN_FIXTURES) + "/many-samples.tif").c_str(), PXIMAGE_FORMAT_TIF));
+    EXPECT_STREQ(manySamples.GetLastError(), "PxImageTIF can't allocate memory");
 
     std::vector<unsigned char> bytes = ReadBytes(Source("grey"));
     PxImage notTiff;
