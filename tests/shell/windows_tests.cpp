@@ -86,8 +86,13 @@ protected:
     }
     void TearDown() override
     {
-        if (m_frame)
-            m_frame->Destroy();
+        if (m_frame) {
+            // Gone for good before its document manager goes: a frame still waiting for
+            // deletion passes its events to the manager, which the next case would meet.
+            wxWindow* frame = m_frame;
+            frame->Destroy();
+            RunUntil([frame] { return !wxTopLevelWindows.Find(frame) && !wxPendingDelete.Member(frame); }, 10000);
+        }
         Settle(100);
         delete m_manager;
         delete wxConfigBase::Set(nullptr);
@@ -246,9 +251,23 @@ TEST_F(ShellWindows, ClosedMenusShowAChangeThatNoEventFollows)
     auto* doc = dynamic_cast<CTesvanDoc*>(
         m_manager->CreateDocument(wxString::FromUTF8(m_temp / "p.bmp"), wxDOC_SILENT));
     ASSERT_NE(doc, nullptr);
-    Settle();
+    // The document and the shell go before the case ends, however it ends.
+    struct Closer {
+        wxDocManager* manager;
+        CTesvanDoc* doc;
+        ~Closer()
+        {
+            doc->Modify(false);
+            manager->CloseDocuments(true);
+            Settle();
+            SetDocShell(nullptr);
+        }
+    } closer{m_manager, doc};
     const int undoId = wxID_UNDO;   // 撤消
-    ASSERT_NE(frame->GetMenuBar()->FindItem(undoId), nullptr);
+    // The document's menus once its frame is the active one, with their states updated.
+    ASSERT_TRUE(RunUntil([&] { return frame->GetActiveDoc() == doc && frame->GetMenuBar()->FindItem(undoId); },
+                         20000));
+    Settle(400);
     EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(undoId));
 
     // An update now, the change at once, and one idle time that comes too soon to update.
@@ -266,10 +285,6 @@ TEST_F(ShellWindows, ClosedMenusShowAChangeThatNoEventFollows)
     look.StartOnce(800);
     loop.Run();
     EXPECT_TRUE(enabled);
-    doc->Modify(false);
-    m_manager->CloseDocuments(true);
-    Settle();
-    SetDocShell(nullptr);
 }
 
 TEST_F(ShellWindows, ClosingWritesTheProfileSections)
