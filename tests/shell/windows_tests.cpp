@@ -86,6 +86,13 @@ protected:
     }
     void TearDown() override
     {
+        if (m_shell) {
+            for (wxDocument* doc : m_manager->GetDocumentsVector())
+                doc->Modify(false);
+            m_manager->CloseDocuments(true);
+            Settle();
+            SetDocShell(nullptr);
+        }
         if (m_frame) {
             // Gone for good before its document manager goes: a frame still waiting for
             // deletion passes its events to the manager, which the next case would meet.
@@ -96,6 +103,22 @@ protected:
         Settle(100);
         delete m_manager;
         delete wxConfigBase::Set(nullptr);
+    }
+    // A 64 x 48 picture opened through the document template, the shell set up around it;
+    // the case's end closes both.
+    wxDocument* OpenPicture()
+    {
+        struct NoHandoff : CEditorHandoff {
+            bool SendSaveOk(const std::string&) override { return false; }
+        };
+        new wxDocTemplate(m_manager, "Tesvan", "*.*", "", "tvc", "CTesvanDoc", "CTesvanView",
+                          CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
+        m_shell = std::make_unique<CDocShellWx>(m_manager, std::make_unique<NoHandoff>());
+        SetDocShell(m_shell.get());
+        PxImage picture(64, 48, 24, PXIMAGE_FORMAT_BMP);
+        if (!picture.Save((m_temp / "p.bmp").c_str(), PXIMAGE_FORMAT_BMP))
+            return nullptr;
+        return m_manager->CreateDocument(wxString::FromUTF8(m_temp / "p.bmp"), wxDOC_SILENT);
     }
     CMainFrame* MakeFrame()
     {
@@ -113,6 +136,7 @@ protected:
     wxFileConfig* m_config = nullptr;
     wxDocManager* m_manager = nullptr;
     CMainFrame* m_frame = nullptr;
+    std::unique_ptr<CDocShellWx> m_shell;
 };
 
 } // namespace
@@ -207,62 +231,30 @@ TEST_F(ShellWindows, AdjustmentPageMasksTheTopOfTheFrame)
 // which finds it as the active document and shows the document's progress.
 TEST_F(ShellWindows, OpenedPictureIsTheActiveDocument)
 {
-    struct NoHandoff : CEditorHandoff {
-        bool SendSaveOk(const std::string&) override { return false; }
-    };
     CMainFrame* frame = MakeFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetActiveDoc(), nullptr);
-    new wxDocTemplate(m_manager, "Tesvan", "*.*", "", "tvc", "CTesvanDoc", "CTesvanView",
-                      CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
-    CDocShellWx shell(m_manager, std::make_unique<NoHandoff>());
-    SetDocShell(&shell);
-    PxImage picture(64, 48, 24, PXIMAGE_FORMAT_BMP);
-    ASSERT_TRUE(picture.Save((m_temp / "p.bmp").c_str(), PXIMAGE_FORMAT_BMP));
-    wxDocument* doc = m_manager->CreateDocument(wxString::FromUTF8(m_temp / "p.bmp"), wxDOC_SILENT);
+    wxDocument* doc = OpenPicture();
     ASSERT_NE(doc, nullptr);
     Settle();
     EXPECT_EQ(frame->GetActiveDoc(), doc);
-    shell.SetStatusProgress(40);
+    m_shell->SetStatusProgress(40);
     EXPECT_EQ(frame->m_pStatusProgress->GetValue(), 40);
-    shell.ShowResourcePage(2);
-    EXPECT_EQ(shell.GetResourcePage(), 2);
+    m_shell->ShowResourcePage(2);
+    EXPECT_EQ(m_shell->GetResourcePage(), 2);
     m_manager->CloseDocuments(true);
     Settle();
     EXPECT_EQ(frame->GetActiveDoc(), nullptr);
-    SetDocShell(nullptr);
 }
 
 // A change that comes sooner than the menus' update interval after their last update, with no
 // event after it (a job's end), still shows in the closed menus.
 TEST_F(ShellWindows, ClosedMenusShowAChangeThatNoEventFollows)
 {
-    struct NoHandoff : CEditorHandoff {
-        bool SendSaveOk(const std::string&) override { return false; }
-    };
     CMainFrame* frame = MakeFrame();
     ASSERT_NE(frame, nullptr);
-    new wxDocTemplate(m_manager, "Tesvan", "*.*", "", "tvc", "CTesvanDoc", "CTesvanView",
-                      CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
-    CDocShellWx shell(m_manager, std::make_unique<NoHandoff>());
-    SetDocShell(&shell);
-    PxImage picture(64, 48, 24, PXIMAGE_FORMAT_BMP);
-    ASSERT_TRUE(picture.Save((m_temp / "p.bmp").c_str(), PXIMAGE_FORMAT_BMP));
-    auto* doc = dynamic_cast<CTesvanDoc*>(
-        m_manager->CreateDocument(wxString::FromUTF8(m_temp / "p.bmp"), wxDOC_SILENT));
+    auto* doc = dynamic_cast<CTesvanDoc*>(OpenPicture());
     ASSERT_NE(doc, nullptr);
-    // The document and the shell go before the case ends, however it ends.
-    struct Closer {
-        wxDocManager* manager;
-        CTesvanDoc* doc;
-        ~Closer()
-        {
-            doc->Modify(false);
-            manager->CloseDocuments(true);
-            Settle();
-            SetDocShell(nullptr);
-        }
-    } closer{m_manager, doc};
     const int undoId = wxID_UNDO;   // 撤消
     // The document's menus once its frame is the active one, with their states updated.
     ASSERT_TRUE(RunUntil([&] { return frame->GetActiveDoc() == doc && frame->GetMenuBar()->FindItem(undoId); },
