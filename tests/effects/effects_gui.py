@@ -299,6 +299,9 @@ def main():
     with open(stderr) as f:
         report = sanitizer_report(f.read())
     check(report is None, "the designer reports no sanitizer error:\n" + (report or ""))
+    # The folders hold a copy of the program: a few hundred megabytes a run in the sanitized tree.
+    shutil.rmtree(os.path.dirname(stderr), ignore_errors=True)
+    shutil.rmtree(work, ignore_errors=True)
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
 
