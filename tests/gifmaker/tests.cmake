@@ -4,9 +4,9 @@ if(NOT TARGET designer_shell_core)
     return()
 endif()
 add_executable(gifmaker_animation_tests ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/animation_tests.cpp
-               ${CMAKE_SOURCE_DIR}/designer/tools/GifAnimation.cpp)
+               ${CMAKE_SOURCE_DIR}/designer/gif/GifAnimation.cpp)
 target_include_directories(gifmaker_animation_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-                           ${CMAKE_SOURCE_DIR}/designer/tools)
+                           ${CMAKE_SOURCE_DIR}/designer/gif)
 target_link_libraries(gifmaker_animation_tests PRIVATE imaging test_support tesvan_safesave
                       GTest::gtest GTest::gtest_main)
 gtest_discover_tests(gifmaker_animation_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gifmaker)
