@@ -33,6 +33,18 @@ std::string NameWithoutExtension(const std::string& path)
     return name;
 }
 
+// Formats of one depth get the picture in that depth, as an export does: WBMP holds black and
+// white (dithered), PGX grey.
+void ConvertForFormat(PxImage& picture, int id)
+{
+    if (!picture.IsValid())
+        return;
+    if (id == PXIMAGE_FORMAT_WBMP && picture.GetBpp() != 1)
+        picture.Dither(0);
+    else if (id == PXIMAGE_FORMAT_PGX && !(picture.IsIndexed() && picture.IsGrayScale()))
+        picture.GrayScale();
+}
+
 bool IsPlaceholder(const PxImage& layer)
 {
     return layer.GetPathPointCount() >= 2;
@@ -391,6 +403,8 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
             picture = flat.get();
         }
         picture->SetJpegQuality(app.m_nJpegQuality);
+        if (picture != m_pImage)
+            ConvertForFormat(*picture, id);
         ok = WriteImageFile(path, id, *picture);
         if (ok && id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions)
             DocShell()->ShowJpegOptions(*picture, path);
@@ -467,5 +481,10 @@ bool CPictureDoc::SaveLayeredDocument(const std::string& path)
     }
     SetModifiedFlag(false);
     SetPathName(path);
+    // Saved under another name, the document is that file's now: the next save goes there,
+    // not back to the file the template editor handed over.
+    CDocApp& app = *DocApp();
+    if (!app.m_strReturnPath.empty() && path != app.m_strReturnPath)
+        app.m_strReturnPath.clear();
     return true;
 }
