@@ -79,9 +79,9 @@ void CMainFrame::ShowInBrowser(const std::string& address)
         if (auto child = WindowRegistry::FindChild(m_pBrowserSocket->GetId(), kBrowserFrameClass);
             child && HasBrowserChild()) {
             PlaceBrowserChild();
-            std::string error;
-            if (!CopyDataChannel::SendCopyData(child->id, text, kNavigateBufferSize + 1, &error))
-                std::fprintf(stderr, "Tesvan: address not handed to the browser: %s\n", error.c_str());
+            // Posted: a browser busy with a slow site must not hold the designer's window.
+            CopyDataChannel::Post(child->id, ChannelMessage::CopyData(text, kNavigateBufferSize + 1),
+                                  "Tesvan: address not handed to the browser");
             return;
         }
     }
@@ -127,5 +127,5 @@ void CMainFrame::CloseBrowserChild()
     if (!m_pBrowserSocket)
         return;
     if (auto child = WindowRegistry::FindChild(m_pBrowserSocket->GetId(), kBrowserFrameClass))
-        CopyDataChannel::Send(child->id, ChannelMessage::Close(), nullptr, 2000);
+        CopyDataChannel::Post(child->id, ChannelMessage::Close(), "Tesvan: the browser was not closed");
 }
