@@ -124,6 +124,32 @@ def wizard_scenario(bin_dir, display, res):
         again.close()
 
 
+def first_start_scenario(bin_dir, display, res):
+    """A wizard choice at a first start loads its site page: the address, Chinese query and
+    all, reaches the site, and the page (in the site's code page, naming no charset) shows."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    os.makedirs(os.path.join(site, "qsqs", "home"))
+    with open(os.path.join(site, "qsqs", "home", "pilo.php"), "wb") as f:
+        f.write("<html><head><title>模板</title></head><body style='margin:0;background:#3080c0'>"
+                "<script>if (document.title != '\\u6a21\\u677f') document.body.style.background = '#d02020';"
+                "</script>&nbsp;</body></html>".encode("gbk"))
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}", wizard=True)
+    try:
+        wizard = des.wait(lambda: wizard_window(des), 15)
+        res.check(wizard is not None, "a first start shows the start wizard")
+        if wizard is not None:
+            des.click_at(*centre(des.find(wizard, role="toggle button", name="宝贝图片")[0]))
+        asked = lambda: "/qsqs/home/pilo.php?ac=class&kid=1&topid=1&topclassname=宝贝图片" in open(log).read()  # noqa: E731
+        res.check(des.wait(asked, 30) is not None, "the site is asked for the choice's page, Chinese query and all")
+        res.check(des.wait(lambda: near(colour_at(des, os.path.join(des.root, "shot.png"), 800, 600), PAGE), 20)
+                  is not None, "the page shows in the designer, its Chinese read in the site's code page")
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
+
+
 def page_of(des):
     return Shot(des).find((64, 160, 64), tolerance=20)
 
@@ -199,7 +225,8 @@ def ads_scenario(bin_dir, display, res):
 
 def main():
     bin_dir = sys.argv[1]
-    scenarios = {"ads": ads_scenario, "materials": materials_scenario, "wizard": wizard_scenario}
+    scenarios = {"ads": ads_scenario, "materials": materials_scenario, "wizard": wizard_scenario,
+                 "firststart": first_start_scenario}
     if len(sys.argv) > 2 and sys.argv[2] in scenarios:
         display = Display()
         res = Results()
