@@ -141,6 +141,8 @@ int64_t CFrameChannel::OnCopyData(const std::string& text)
         later([this, path = command.argument] { OpenFile(path); });
         return 1;
     case Kind::Archive:
+        // The browser closes itself after this report.
+        m_pFrame->OnBrowserClosing();
         FetchArchive(command.argument);
         return 1;
     default:

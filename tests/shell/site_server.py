@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """A stand-in for the maker's site: serves a folder on 127.0.0.1 (a free port, printed first).
 The path /redirect answers 302 and /missing 404; pages named .php are HTML; a path holding
-"stall" is answered only once a file named "release" exists in the folder (a slow site).
+"stall" and a digit N is answered only once a file named "releaseN" exists in the folder (a
+slow site).
 Requests are logged as "PATH AGENT" when they arrive, with the path's escapes decoded."""
 import functools
 import http.server
 import os
+import re
 import sys
 import time
 import urllib.parse
@@ -24,9 +26,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Location", "/")
             self.end_headers()
             return
-        if "stall" in self.path:
+        stall = re.search(r"stall(\d)", self.path)
+        if stall:
             end = time.time() + 120
-            while not os.path.exists(os.path.join(root, "release")) and time.time() < end:
+            while not os.path.exists(os.path.join(root, "release" + stall.group(1))) and time.time() < end:
                 time.sleep(0.1)
         super().do_GET()
 
