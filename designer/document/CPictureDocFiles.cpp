@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -45,6 +47,22 @@ void ConvertForFormat(PxImage& picture, int id)
         picture.GrayScale();
 }
 
+// Why a file cannot be opened, said to the user: missing, unreadable, or not a picture of ours
+// (with the library's own words when it has some).
+std::string OpenFailureText(const std::string& path, const std::string& libraryError)
+{
+    std::string reason;
+    if (FILE* fp = std::fopen(path.c_str(), "rb"))
+        std::fclose(fp);
+    else if (errno == ENOENT || errno == ENOTDIR)
+        reason = "文件不存在";
+    else
+        reason = std::string("文件无法读取（") + std::strerror(errno) + "）";
+    if (reason.empty())
+        reason = libraryError.empty() ? "不是能打开的图片" : "不是能打开的图片（" + libraryError + "）";
+    return "无法打开 " + path + "：" + reason;
+}
+
 bool IsPlaceholder(const PxImage& layer)
 {
     return layer.GetPathPointCount() >= 2;
@@ -69,7 +87,7 @@ bool CPictureDoc::LoadLayeredPicture(const std::string& path, bool& textTool)
     tvc.m_pImage = image.get();
     std::string error;
     if (!SerializeFromFile(path, tvc, &error)) {
-        DocShell()->MessageBox(error);
+        DocShell()->MessageBox(OpenFailureText(path, error));
         return false;
     }
     delete m_pImage;
@@ -257,7 +275,7 @@ bool CPictureDoc::OnOpenDocument(const std::string& path)
     } else {
         auto image = std::make_unique<PxImage>(path.c_str(), DWORD(id));
         if (!image->IsValid()) {
-            shell->MessageBox(path + ": " + image->GetLastError());
+            shell->MessageBox(OpenFailureText(path, image->GetLastError()));
             return false;
         }
         delete m_pImage;

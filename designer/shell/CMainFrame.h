@@ -120,6 +120,9 @@ public:
     void ShowInBrowser(const std::string& address);
     // Closes the browser child (when there is one) and checks the design tab.
     void CloseBrowserChild();
+    // The browser said it closes itself (after an archive report): an address shown before it
+    // is gone waits for it and starts a new browser.
+    void OnBrowserClosing();
     bool HasBrowserChild() const;
     // The browser's rectangle: the client area below the top tab bar.
     wxRect BrowserChildRect() const;
@@ -211,6 +214,8 @@ private:
     void OnWizardChoice(CUserMessageEvent& event);
     void StartBrowser(const std::string& address);
     void PlaceBrowserChild();
+    void OnBrowserGone();
+    bool IsBrowserClosing() const;
     void BindTemplatePanels();
     void AutoFillTemplates();
     void BatchOpenFiles(std::vector<std::string> paths);
@@ -249,6 +254,10 @@ private:
     wxAuiManager m_aui;
     std::unique_ptr<CFrameChannel> m_pChannel;
     std::unique_ptr<EmbedSocket> m_pBrowserSocket;
+    // When the browser was asked to close, or said it would (0: not closing), and the address
+    // to show once it is gone.
+    std::chrono::steady_clock::time_point m_browserClosingSince{};
+    std::string m_strAddressAfterBrowser;
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
     wxTimer m_menuTimer;
