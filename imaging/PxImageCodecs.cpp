@@ -2,6 +2,7 @@
 // paths, and detection of the format by content.
 #include "PxFormats.h"
 #include "PxImageRAW.h"
+#include "PxIsolatedDecoder.h"
 #include "SafeSave.h"
 
 #include <cerrno>
@@ -26,13 +27,23 @@ bool StartsLikeTiff(PxFile* file)
                    (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42));
 }
 
-// Runs one reader on a fresh format object that starts from the caller's settings.
+// Runs one reader on a fresh format object that starts from the caller's settings; a reader
+// that would hand the stream to an outside library reads it in the decoder process. Extra
+// codec option bits may be given for the reader (content detection's).
 std::unique_ptr<PxImage> TryReader(const PxFormatCodec& codec, const PxImage& settings, PxFile* file, DWORD id,
-                                   bool& ok)
+                                   bool& ok, DWORD extraOption = 0)
 {
     std::unique_ptr<PxImage> format(codec.make());
     format->CopyInfo(settings);
-    ok = codec.decode(*format, file, id);
+    const DWORD option = format->GetCodecOption(codec.firstId);
+    if (extraOption)
+        format->SetCodecOption(option | extraOption, codec.firstId);
+    if (PxIsolatedDecoder::Wants(codec, file))
+        ok = PxIsolatedDecoder::Decode(codec, *format, file, id);
+    else
+        ok = codec.decode(*format, file, id);
+    if (extraOption)
+        format->SetCodecOption(option, codec.firstId);
     return format;
 }
 
@@ -84,22 +95,20 @@ bool PxImage::Decode(PxFile* file, DWORD imagetype)
     }
 
     const long start = file->Tell();
-    bool rawTried = false;
     for (const PxFormatCodec& codec : PxFormatCodecs()) {
         // Camera RAW files (DNG, NEF, ARW, PEF ...) are TIFF files whose first directory is
-        // usually a small preview: when LibRaw knows such a file, it reads it before the TIFF
-        // reader would take the preview. Every other file keeps the readers' order.
-        if (codec.firstId == PXIMAGE_FORMAT_TIF && StartsLikeTiff(file) && PxImageRAW::IsCameraRaw(file)) {
+        // usually a small preview: when LibRaw unpacks such a file as sound camera data, it
+        // reads it before the TIFF reader would take the preview. Every other file keeps the
+        // readers' order.
+        if (codec.firstId == PXIMAGE_FORMAT_TIF && StartsLikeTiff(file)) {
             const PxFormatCodec* raw = PxFindFormatCodec(PXIMAGE_FORMAT_RAW);
             bool ok = false;
-            std::unique_ptr<PxImage> format = TryReader(*raw, *this, file, raw->detectId, ok);
+            std::unique_ptr<PxImage> format =
+                TryReader(*raw, *this, file, raw->detectId, ok, PxImageRAW::kCameraDataOnly);
             if (ok)
                 return Transfer(*format, true);
             file->Seek(start, SEEK_SET);
-            rawTried = true;
         }
-        if (rawTried && codec.firstId == PXIMAGE_FORMAT_RAW)
-            continue;
         bool ok = false;
         std::unique_ptr<PxImage> format = TryReader(codec, *this, file, codec.detectId, ok);
         if (ok)

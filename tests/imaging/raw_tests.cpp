@@ -1,9 +1,14 @@
 // Camera RAW: a small DNG written here with libtiff decodes through LibRaw to dcraw's picture
 // within one level, also when a preview comes first; other files are refused with their texts,
-// and RAW is never written.
+// and RAW is never written. LibRaw reads in the decoder process: a file that brings the library
+// down, and a decoder process that dies, hangs or answers nonsense, fail the one read with a
+// message. A plain TIFF that only names a camera is read as the TIFF it is.
 #include "FormatTestKit.h"
+#include "PxIsolatedDecoder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 using namespace fmtkit;
@@ -168,6 +173,94 @@ TEST(Raw, OtherFilesAreRefusedAndRawIsNeverWritten)
     out.Open();
     EXPECT_FALSE(pic.Encode(&out, PXIMAGE_FORMAT_RAW));
     EXPECT_STREQ(pic.GetLastError(), "Save RAW not supported");
+}
+
+// LibRaw 0.20 overflows a buffer on this file's model name and aborts, whatever it is called.
+TEST(Raw, FileThatAbortsTheLibraryFailsWithAMessage)
+{
+    const std::string fixture = std::string(TESVAN_FIXTURES) + "/hasselblad-model-overflow.tif";
+    const struct {
+        const char* name;
+        DWORD type;
+    } cases[] = {
+        {"overflow.tif", PXIMAGE_FORMAT_TIF}, {"overflow.3fr", PXIMAGE_FORMAT_UNKNOWN},
+        {"overflow", PXIMAGE_FORMAT_UNKNOWN}, {"overflow.raw", PXIMAGE_FORMAT_RAW}};
+    for (const auto& c : cases) {
+        const std::string path = Scratch(c.name);
+        ASSERT_EQ(Sh("cp '" + fixture + "' '" + path + "'"), 0);
+        for (bool header : {false, true}) {
+            PxImage img;
+            img.SetEscape(header ? -1 : 0);
+            EXPECT_FALSE(img.Load(path.c_str(), c.type)) << c.name;
+            EXPECT_FALSE(img.IsValid()) << c.name;
+            EXPECT_STRNE(img.GetLastError(), "") << c.name;
+        }
+    }
+    PxImage raw;
+    EXPECT_FALSE(raw.Load(fixture.c_str(), PXIMAGE_FORMAT_RAW));
+    EXPECT_STREQ(raw.GetLastError(), PXERR_UNREADABLE);
+}
+
+// Decoder programs that fail in each way a wrecked process can: the read fails with the
+// message, and the next read with the real decoder works.
+TEST(Raw, BrokenDecoderProcessFailsTheReadOnly)
+{
+    const std::string dng = MakeDng("broken.dng", 1);
+    ASSERT_FALSE(dng.empty());
+    const std::string real = std::string(TESVAN_BINARY_DIR) + "/bin/" + PxIsolatedDecoder::kProgram;
+    const struct {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"garbage", "head -c 70000 /dev/urandom >&4"},
+        {"dies", "kill -SEGV $$"},
+        {"fails", "exit 1"},
+        {"hangs", "exec sleep 60"},
+        {"cut-short", "exec 5>&4; '" + real + "' 4>&1 | head -c 2000 >&5"},
+        {"says-more", "exec 5>&4; { '" + real + "' 4>&1; echo more; } >&5"},
+    };
+    PxIsolatedDecoder::SetTimeLimit(2);
+    for (const auto& c : cases) {
+        const std::string script = Scratch(std::string("decoder-") + c.name);
+        {
+            std::ofstream out(script);
+            out << "#!/bin/sh\n" << c.script << "\n";
+        }
+        chmod(script.c_str(), 0755);
+        PxIsolatedDecoder::SetProgram(script);
+        PxImage img;
+        EXPECT_FALSE(DecodeBytes(img, ReadBytes(dng), PXIMAGE_FORMAT_RAW)) << c.name;
+        EXPECT_STREQ(img.GetLastError(), PXERR_UNREADABLE) << c.name;
+        EXPECT_FALSE(img.IsValid()) << c.name;
+    }
+    PxIsolatedDecoder::SetProgram(Scratch("no-such-decoder"));
+    PxImage missing;
+    EXPECT_FALSE(missing.Load(dng.c_str(), PXIMAGE_FORMAT_RAW));
+    EXPECT_STRNE(missing.GetLastError(), "");
+
+    PxIsolatedDecoder::SetProgram("");
+    PxIsolatedDecoder::SetTimeLimit(120);
+    PxImage img;
+    ASSERT_TRUE(Loads(img, dng, PXIMAGE_FORMAT_RAW));
+    EXPECT_EQ(img.GetWidth(), 96u);
+}
+
+// A 16-bit grey TIFF with a camera's make and model: LibRaw would take it for that camera's
+// sensor data (dcraw finds it corrupt); it reads as the grey picture ImageMagick sees, found by
+// content under any name.
+TEST(Raw, TiffNamingACameraReadsAsItsGreyPicture)
+{
+    const std::string tif = Scratch("camera-named");
+    ASSERT_EQ(Sh("convert -size 64x48 gradient:black-white -rotate 90 -depth 16 -colorspace gray "
+                 "-compress none tiff:'" + tif + "'"), 0);
+    ASSERT_EQ(Sh("tiffset -s 271 Canon '" + tif + "' && tiffset -s 272 'Canon EOS 5D' '" + tif + "'"), 0);
+    ASSERT_EQ(Sh("tiffinfo '" + tif + "' | grep -q 'Model: Canon EOS 5D'"), 0);
+    const std::string ref = Scratch("camera-named.ppm");
+    ASSERT_EQ(Sh("convert tiff:'" + tif + "' -depth 8 '" + ref + "'"), 0);
+    PxImage img;
+    ASSERT_TRUE(Loads(img, tif, PXIMAGE_FORMAT_UNKNOWN));
+    EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_TIF);
+    EXPECT_TRUE(Near(FromImage(img), ReadPnm(ref), 1));
 }
 
 } // namespace
