@@ -137,7 +137,7 @@ bool PxImage::Load(const char* filename, DWORD imagetype)
     if (GetTypeIndexFromId(imagetype) != 0) {
         FILE* fp = fopen(filename, "rb");
         if (!fp)
-            return Fail(strerror(errno));
+            return false;
         const bool ok = Decode(fp, imagetype);
         fclose(fp);
         if (ok)
@@ -148,7 +148,7 @@ bool PxImage::Load(const char* filename, DWORD imagetype)
 
     FILE* fp = fopen(filename, "rb");
     if (!fp)
-        return Fail(strerror(errno));
+        return false;
     const bool ok = Decode(fp, PXIMAGE_FORMAT_UNKNOWN);
     fclose(fp);
     if (!ok && imagetype != PXIMAGE_FORMAT_UNKNOWN)
