@@ -157,7 +157,8 @@ def roads(des, res, folder, given):
     activate_menu(des, "文件(F)", "另存为")
     res.check(file_chooser(des) is not None, "另存为 asks for the design's file")
     type_file_name(des, os.path.join(folder, "product_cut.png"))
-    said = shown_dialog(des, "Tesvan", 10)
+    alerts = des.wait(lambda: [d for d in des.dialogs() if d.getRoleName() == "alert"], 10)
+    said = alerts[0] if alerts else None
     texts = [n.name for n in des.find(said, role="label")] if said is not None else []
     res.check(any("保存" in t for t in texts), f"a picture's name is refused in Chinese: {texts}")
     if said is not None:
