@@ -6,13 +6,8 @@
 #include "SafeSave.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

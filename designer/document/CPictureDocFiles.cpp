@@ -360,10 +360,12 @@ bool CPictureDoc::FlattenForSave(PxImage& target)
 }
 
 // Every picture goes through a temporary file that replaces the old one only once it was
-// written whole, so a save that fails part-way (a full disk) keeps the old file as it was.
+// written whole, so a save that fails part-way (a full disk) keeps the old file as it was. In a
+// folder that takes no new file, a file that may be written is written over once the new
+// picture is complete.
 bool CPictureDoc::WriteImageFile(const std::string& path, int id, PxImage& picture)
 {
-    CSafeSave save(path);
+    CSafeSave save(path, CSafeSave::Locked::WriteInPlace);
     if (!save.IsOpen()) {
         picture.SetLastError(save.GetLastError().c_str());
         return false;

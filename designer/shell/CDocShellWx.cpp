@@ -223,8 +223,20 @@ bool CDocShellWx::SetClipboardDib(const PxImage& image)
     std::vector<BYTE> dib = image.CopyToHandle();
     if (dib.empty())
         return false;
+    // The DIB has no room for transparency: a picture with an alpha plane also goes out as a
+    // PNG of its own, which keeps it.
+    std::vector<uint8_t> png;
+    if (image.AlphaIsValid()) {
+        PxImage copy(image);
+        PxMemFile file;
+        file.Open();
+        if (copy.Encode(&file, PXIMAGE_FORMAT_PNG)) {
+            const BYTE* bytes = file.GetBuffer(false);
+            png.assign(bytes, bytes + file.Size());
+        }
+    }
     std::unique_ptr<ClipboardImage> clipboard = CreateSystemClipboardImage();
-    return clipboard && clipboard->SetDib(dib);
+    return clipboard && clipboard->SetDib(dib, std::move(png));
 }
 
 void CDocShellWx::BeginWaitCursor()
