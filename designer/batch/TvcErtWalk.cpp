@@ -5,11 +5,10 @@
 #include "CTesvanAppBase.h"
 #include "GbkText.h"
 #include "GifAnimation.h"
+#include "PxCores.h"
 #include "PxImage.h"
 #include "PxImageJPG.h"
 #include "TvcObject.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -134,19 +133,6 @@ bool AnimatedThumbnail(const std::string& path, long frames, int tw, int th, con
     return WriteGifAnimation(target, list, error);
 }
 
-// The processors this process may run on, at most 8.
-int UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int n = 0;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        n = CPU_COUNT(&set);
-    if (n <= 0)
-        n = int(std::thread::hardware_concurrency());
-    return std::clamp(n, 1, 8);
-}
-
 // Files converted several at a time, each on a worker of its own: the walk hands them out in
 // file order and waits while every worker is busy, so no more pictures are held than there are
 // workers, however large the folder.
@@ -232,7 +218,7 @@ public:
     std::vector<TvcErtFailure> Run()
     {
         {
-            const int count = UsableCores();
+            const int count = PxUsableCores();
             FileWorkers workers(count > 1 ? count : 0, [this](size_t file) { ConvertJob(file); });
             m_workers = &workers;
             WalkFolder(fs::path(m_s.imageFolder), "");

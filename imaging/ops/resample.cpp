@@ -677,7 +677,7 @@ inline RGBQUAD SampleKernel(const SampleSource& s, float x, float y, Weights wei
     }
     // Alpha is a coverage: it is taken relative to the kernel's own weight, so a kernel whose
     // weights do not sum to one (sinc, Gaussian, Bessel) leaves an opaque neighbourhood opaque.
-    if (s.rows.alpha) {
+    if (!Weights::kUnitSum && s.rows.alpha) {
         float wx = 0.0f, wy = 0.0f;
         for (int i = 0; i < N; ++i) {
             wx += kx[i];
@@ -691,8 +691,12 @@ inline RGBQUAD SampleKernel(const SampleSource& s, float x, float y, Weights wei
 }
 
 // Weight tables as types, so that each method's sampler is compiled with its weights inline.
+// kUnitSum: the weights at any fraction sum to one (or, for Lanczos, a hair above it).
 template <Kernel K>
 struct Weights4 {
+    static constexpr bool kUnitSum = K != KernelSinc && K != KernelBlackman && K != KernelBessel &&
+                                     K != KernelGaussian && K != KernelHanning && K != KernelPower &&
+                                     K != KernelFlatHermite;
     void operator()(long i0, float x, float* k) const
     {
         for (int i = 0; i < 4; ++i)
@@ -701,6 +705,7 @@ struct Weights4 {
 };
 
 struct Weights12 {
+    static constexpr bool kUnitSum = true;
     void operator()(long i0, float x, float* k) const { LanczosWeights(i0, x, k); }
 };
 
