@@ -229,6 +229,28 @@ int WriteRequest(const Request& request)
     return fds[0];
 }
 
+// The caller's environment, with the C library's allocator told to back large blocks with huge
+// pages: a fresh process touches every page of its picture buffers for the first time, and
+// with 4 KB pages those faults cost a camera file's decoding as much again.
+std::vector<std::string> DecoderEnvironment()
+{
+    constexpr char kTunables[] = "GLIBC_TUNABLES=";
+    constexpr char kHugePages[] = "glibc.malloc.hugetlb=1";
+    std::vector<std::string> env;
+    bool tuned = false;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind(kTunables, 0) == 0) {
+            entry += std::string(entry.size() > sizeof(kTunables) - 1 ? ":" : "") + kHugePages;
+            tuned = true;
+        }
+        env.push_back(std::move(entry));
+    }
+    if (!tuned)
+        env.push_back(std::string(kTunables) + kHugePages);
+    return env;
+}
+
 pid_t Spawn(const std::string& program, int request, int in, int out)
 {
     posix_spawn_file_actions_t actions;
@@ -247,8 +269,13 @@ pid_t Spawn(const std::string& program, int request, int in, int out)
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<std::string> env = DecoderEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ) != 0)
+    if (posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data()) != 0)
         pid = -1;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
