@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -491,7 +492,7 @@ int PxIsolatedDecoder::Serve(int request, int in, int out)
     if (!codec || !fp)
         return 2;
 
-    PxImage* format = codec->make();
+    std::unique_ptr<PxImage> format(codec->make());
     PxImageInfo& info = InfoOf(*format);
     info.nEscape = asked.escape;
     info.nFrame = asked.frame;
@@ -537,6 +538,6 @@ int PxIsolatedDecoder::Serve(int request, int in, int out)
         sent = WriteAll(out, format->GetBits(0), size_t(reply.pixelBytes));
     if (sent && reply.hasAlpha)
         sent = WriteAll(out, format->AlphaGetPointer(), size_t(reply.alphaBytes));
-    // The process ends here: the operating system frees the rest faster than the destructors.
+    fclose(fp);
     return sent ? 0 : 3;
 }
