@@ -67,6 +67,7 @@ struct Reply {
     uint32_t type;
     int32_t width, height;
     uint32_t bpp;
+    uint32_t importantColors;
     int32_t frames;
     int32_t xDpi, yDpi;
     int32_t transIndex;
@@ -230,18 +231,19 @@ int WriteRequest(const Request& request)
     return fds[0];
 }
 
-// The caller's environment, with the C library's allocator told to back large blocks with huge
-// pages: a fresh process touches every page of its picture buffers for the first time, and
-// with 4 KB pages those faults cost a camera file's decoding as much again.
-std::vector<std::string> DecoderEnvironment()
+// The caller's environment; for LibRaw with the C library's allocator told to back large
+// blocks with huge pages: a fresh process touches every page of a camera file's buffers
+// (hundreds of megabytes) for the first time, and with 4 KB pages those faults cost as much as
+// the decoding. Smaller pictures keep small pages, whose peak is the tighter.
+std::vector<std::string> DecoderEnvironment(bool hugePages)
 {
     constexpr char kTunables[] = "GLIBC_TUNABLES=";
     constexpr char kHugePages[] = "glibc.malloc.hugetlb=1";
     std::vector<std::string> env;
-    bool tuned = false;
+    bool tuned = !hugePages;
     for (char** e = environ; e && *e; ++e) {
         std::string entry = *e;
-        if (entry.rfind(kTunables, 0) == 0) {
+        if (!tuned && entry.rfind(kTunables, 0) == 0) {
             entry += std::string(entry.size() > sizeof(kTunables) - 1 ? ":" : "") + kHugePages;
             tuned = true;
         }
@@ -252,7 +254,7 @@ std::vector<std::string> DecoderEnvironment()
     return env;
 }
 
-pid_t Spawn(const std::string& program, int request, int in, int out)
+pid_t Spawn(const std::string& program, bool hugePages, int request, int in, int out)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -270,7 +272,7 @@ pid_t Spawn(const std::string& program, int request, int in, int out)
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    std::vector<std::string> env = DecoderEnvironment();
+    std::vector<std::string> env = DecoderEnvironment(hugePages);
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -401,7 +403,7 @@ bool PxIsolatedDecoder::Decode(const PxFormatCodec& codec, PxImage& format, PxFi
             close(requestFd);
         return Refuse(format, PXERR_UNREADABLE);
     }
-    const pid_t pid = Spawn(program, requestFd, in, pipeFds[1]);
+    const pid_t pid = Spawn(program, codec.firstId == PXIMAGE_FORMAT_RAW, requestFd, in, pipeFds[1]);
     close(requestFd);
     close(in);
     close(pipeFds[1]);
@@ -462,8 +464,10 @@ bool PxIsolatedDecoder::Decode(const PxFormatCodec& codec, PxImage& format, PxFi
         HeadOf(img).biWidth = reply.width;
         HeadOf(img).biHeight = reply.height;
     }
-    InfoOf(img).xDPI = reply.xDpi;
-    InfoOf(img).yDPI = reply.yDpi;
+    img.SetXDPI(reply.xDpi);
+    img.SetYDPI(reply.yDpi);
+    if (reply.hasPixels)
+        img.SetImportantColors(reply.importantColors);
     InfoOf(img).nBkgndIndex = reply.transIndex;
     InfoOf(img).nBkgndColor = reply.transColor;
     InfoOf(img).fQuality = reply.quality;
@@ -512,6 +516,7 @@ int PxIsolatedDecoder::Serve(int request, int in, int out)
     reply.width = HeadOf(*format).biWidth;
     reply.height = HeadOf(*format).biHeight;
     reply.bpp = format->GetBpp();
+    reply.importantColors = format->GetImportantColors();
     reply.frames = int32_t(std::max(0L, FramesOf(*format)));
     reply.xDpi = int32_t(info.xDPI);
     reply.yDpi = int32_t(info.yDPI);
