@@ -421,6 +421,7 @@ bool PxIsolatedDecoder::Decode(const PxFormatCodec& codec, PxImage& format, PxFi
     if (sound) {
         reply.error[sizeof(reply.error) - 1] = 0;
         sound = reply.frames >= 0 && reply.hasPixels <= 1 && reply.hasAlpha <= 1 &&
+                (!reply.ok || (reply.type >= codec.firstId && reply.type <= codec.lastId)) &&
                 (reply.hasPixels || (reply.paletteBytes == 0 && reply.pixelBytes == 0 && reply.alphaBytes == 0));
     }
     PxImage& img = format;
