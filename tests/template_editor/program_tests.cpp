@@ -909,3 +909,39 @@ TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
     editor.ClickCentre(box, Text::Close());
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
+
+// A shop owner (no designer mode) opens a template file written by an independent script with
+// "打开文件"; a later open that is cancelled keeps that template and its records: step 2 still
+// finds the page's picture.
+TEST_F(PupuProgram, OpenFileOpensATemplateAndACancelledOpenKeepsIt)
+{
+    std::string folder = editor.Root() + "/My Shop/";
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+    std::string fixture = folder + "Shop.pqt";
+    ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " page '" + fixture + "'").c_str()), 0);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
+
+    auto chooser = [&] {
+        ClickInMain(PupuLayout::OpenButton(main.w));
+        unsigned long open = editor.Windows().WaitForTitle("打开", 10000);
+        if (open)
+            std::this_thread::sleep_for(Scaled(500));
+        return open;
+    };
+    unsigned long open = chooser();
+    ASSERT_NE(open, 0u) << editor.Stderr();
+    editor.Keys(open, "type --delay 20 '" + fixture + "'");
+    std::this_thread::sleep_for(Scaled(300));
+    editor.Keys(open, "key Return");
+    ASSERT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << editor.Stderr();
+    std::this_thread::sleep_for(Scaled(2600));   // the scan and the second load
+
+    open = chooser();
+    ASSERT_NE(open, 0u) << editor.Stderr();
+    editor.Keys(open, "key Escape");
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("打开", 50) == 0; }, 5000));
+    EXPECT_TRUE(IsRed(PagePicture()));
+    EXPECT_NE(OpenFromStep(1, kPictureDialog, 300), 0u) << "step 2 lost the page's picture";
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
