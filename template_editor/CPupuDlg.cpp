@@ -347,10 +347,20 @@ void CPupuDlg::OnDesignMode(wxCommandEvent&)
         m_pEditor->SetViewMode(false, true);
 }
 
+// The file is shown as it lies on disk, after the user has agreed to lose the edits made since
+// it was opened. A template file is read again, a page file loaded.
 void CPupuDlg::OnBrowseMode(wxCommandEvent&)
 {
     if (!m_pEditor || m_strTemplatePath.empty())
         return;
+    bool edited = m_bEdited || m_pEditor->IsSourceView() || m_pEditor->IsPageEdited();
+    if (edited && wxMessageBox(wxString::FromUTF8(TEXT_RELOAD_LOSES_EDITS), wxString::FromUTF8("浏览"),
+                               wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
+        return;
+    if (TemplateText::EqualsNoCase(CPupuApp::GetFileExtension(m_strTemplatePath), "pqt")) {
+        OpenTemplate(m_strTemplatePath);
+        return;
+    }
     m_pEditor->SetViewMode(false, false);
     m_pEditor->NavigateTo(m_strTemplatePath);
 }
