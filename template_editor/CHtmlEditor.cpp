@@ -12,6 +12,7 @@
 #include "SafeSave.h"
 #include "TemplateText.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -169,14 +170,16 @@ bool CHtmlEditor::LoadPageFile(const std::string& path)
 // form sent would put another page, with its own records, in place of the template.
 void CHtmlEditor::OnNavigating(wxWebViewEvent& event)
 {
-    if (!m_bOwnLoadOpen || Unescaped(event.GetURL().utf8_string()) != m_strOwnAddress)
+    std::string address = Unescaped(event.GetURL().utf8_string());
+    if (std::find(m_ownAddresses.begin(), m_ownAddresses.end(), address) == m_ownAddresses.end())
         event.Veto();
 }
 
+// Loads started one after the other may reach the view in any order: each is let through until
+// a page the editor asked for has loaded.
 void CHtmlEditor::ExpectLoad(const std::string& address)
 {
-    m_strOwnAddress = Unescaped(address);
-    m_bOwnLoadOpen = true;
+    m_ownAddresses.push_back(Unescaped(address));
 }
 
 std::string CHtmlEditor::Unescaped(const std::string& address)
@@ -229,9 +232,9 @@ int CHtmlEditor::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent
 void CHtmlEditor::OnLoaded(wxWebViewEvent& event)
 {
     std::string url = event.GetURL().utf8_string();
-    // The page the editor asked for is there: from now on nothing navigates.
-    if (Unescaped(url) == m_strOwnAddress)
-        m_bOwnLoadOpen = false;
+    // A page the editor asked for is there: from now on nothing navigates.
+    if (std::find(m_ownAddresses.begin(), m_ownAddresses.end(), Unescaped(url)) != m_ownAddresses.end())
+        m_ownAddresses.clear();
 
     if (!m_bDesignInitialised) {
         m_bDesignInitialised = true;

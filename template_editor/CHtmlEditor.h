@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <wx/panel.h>
 #include <wx/timer.h>
 
@@ -126,8 +127,7 @@ private:
     std::string m_strPendingBody;
     bool m_bPendingBody = false;
     bool m_bPageEdited = false;
-    std::string m_strOwnAddress;   // of the page the editor loads last, unescaped
-    bool m_bOwnLoadOpen = false;   // until that page has loaded
+    std::vector<std::string> m_ownAddresses;   // of the pages the editor is loading, unescaped
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     wxDECLARE_EVENT_TABLE();

@@ -945,3 +945,41 @@ TEST_F(PupuProgram, OpenFileOpensATemplateAndACancelledOpenKeepsIt)
     EXPECT_NE(OpenFromStep(1, kPictureDialog, 300), 0u) << "step 2 lost the page's picture";
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
+
+// "浏览" (designer mode) asks before it loads the file again over edits: declined, the edit
+// stays; agreed, the page is the file's again.
+TEST_F(PupuProgram, BrowseAsksBeforeItDropsEdits)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    std::string page = folder + "index.htm";
+    WriteTextFile(page, "<html><head><meta charset='utf-8'></head><body style='margin:0;background:#2040c0;"
+                        "font:16px sans-serif'><div>Hello</div><span>t</span></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(page, true));
+    ClickInMain(PupuLayout::ViewButton(1));   // 设计
+    std::this_thread::sleep_for(Scaled(1200));
+    std::system(("DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " + std::to_string(editor.Window()) +
+                 " mousemove " + std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9) +
+                 " click 1 sleep 0.3 key End sleep 0.1 type ' kept'").c_str());
+    std::this_thread::sleep_for(Scaled(500));
+
+    auto browse = [&] {
+        ClickInMain(PupuLayout::ViewButton(2));
+        return editor.Windows().WaitForTitle("浏览", 10000);
+    };
+    unsigned long question = browse();
+    ASSERT_NE(question, 0u) << editor.Stderr();
+    editor.Keys(question, "key Escape");
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("浏览", 50) == 0; }, 5000));
+    std::string saved = editor.Root() + "/saved.htm";
+    ASSERT_NO_FATAL_FAILURE(SavePageAs(saved));
+    EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved);
+
+    question = browse();
+    ASSERT_NE(question, 0u) << editor.Stderr();
+    editor.Keys(question, "key alt+y");
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("浏览", 50) == 0; }, 5000));
+    std::this_thread::sleep_for(Scaled(1500));
+    std::string code = PageCodeOnClipboard();
+    EXPECT_NE(code.find("<div>Hello</div>"), std::string::npos) << code;
+    EXPECT_EQ(code.find("kept"), std::string::npos) << code;
+}
