@@ -90,6 +90,10 @@ bool CHtmlEditor::CreateFromPlaceholder(wxWindow* placeholder, wxWindow* owner, 
     m_pView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlEditor::OnScriptMessage, this);
     m_pView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlEditor::OnLoaded, this);
     m_pView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlEditor::OnNavigating, this);
+    m_pView->Bind(wxEVT_WEBVIEW_ERROR, [this](wxWebViewEvent& event) {
+        m_ownAddresses.clear();
+        event.Skip();
+    });
     m_pView->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent&) {});
     SetDesignScripts(false);
     m_doc.Bind(m_pView);
@@ -380,6 +384,11 @@ void CHtmlEditor::SetViewMode(bool sourceView, bool designMode)
                 LoadWholePage(text);
             }
         }
+    }
+    else if (!sourceView && !m_ownAddresses.empty()) {
+        // A page the editor has sent for is still on its way: it comes up in the mode asked
+        // for. Reloading the page on show would put the one before it back in its place.
+        SetDesignScripts(designMode);
     }
     else if (!sourceView && m_doc.IsDesignMode() != designMode) {
         std::string html = m_doc.GetPageHtml();
