@@ -3,6 +3,7 @@
 #include "OExploreApp.h"
 
 #include "BrowserIds.h"
+#include "ChineseLocale.h"
 #include "CopyDataChannel.h"
 #include "IEView.h"
 #include "MainFrame.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtk/gtk.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 unsigned long g_hCallerWnd = 0;
@@ -128,10 +130,13 @@ std::string COExploreApp::GetProfilePath()
     return std::string(home ? home : "") + "/.config/tesvan/TesvanIE.ini";
 }
 
+COExploreApp::~COExploreApp() = default;
+
 bool COExploreApp::OnInit()
 {
     // The command line was read before wx started; wx's own parser would refuse it.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    m_pLocale = InstallChineseLocale();
     // A message box would block the caller's window that the frame lives in.
     wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                           const wxString& msg) {

@@ -12,6 +12,7 @@
 #include <wx/app.h>
 
 class CMainFrame;
+class wxLocale;
 
 // The caller's window (the socket the frame lives in): parent of the frame and target of the
 // reports. 0 until the command line has been read.
@@ -27,6 +28,8 @@ struct BrowserStart {
 
 class COExploreApp : public wxApp {
 public:
+    ~COExploreApp() override;
+
     // Splits the first argument that does not begin with '/' or '-'; false (with the reason)
     // when there is none, or it has no '|' or no ':' before the '|'.
     static bool ParseCommandLine(int argc, char** argv, BrowserStart& start, std::string* error);
@@ -55,6 +58,7 @@ private:
     static BrowserStart s_start;
     EmbedPlug m_plug;
     CMainFrame* m_pFrame = nullptr;
+    std::unique_ptr<wxLocale> m_pLocale;
     ChannelEndpoint m_endpoint;
     std::unique_ptr<GLibEndpointWatch> m_watch;
 };

@@ -1,13 +1,20 @@
-// The editor over a WebKit view. Pages show with their own scripts switched off; our script
-// module (EditorBridge) is injected into each of them and does the document work through
-// CDomDocument. Design mode is a property of the loads: while it is on, every page the view
+// The editor over a WebKit view. Pages show with their own scripts kept from running (each
+// page is loaded with a guard, PageGuard) but kept in their markup; our script module
+// (EditorBridge) is injected into each of them and does the document work through
+// CDomDocument. The view goes only where the editor sends it: a page's refresh, its links and
+// forms lead nowhere. Design mode is a property of the loads: while it is on, every page the view
 // loads comes up editable, as the document of the original control kept it across loads.
 #include "CHtmlEditor.h"
 
 #include "CPupuDlg.h"
 #include "EditorBridge.h"
+#include "PageGuard.h"
 #include "SafeSave.h"
 #include "TemplateText.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <webkit2/webkit2.h>
 #include <wx/filedlg.h>
@@ -75,18 +82,24 @@ bool CHtmlEditor::CreateFromPlaceholder(wxWindow* placeholder, wxWindow* owner, 
     if (!m_pView)
         return false;
     m_pView->SetName("DHtmlEditor");
-    // Templates come from downloaded archives: their scripts never run here.
     auto* web = static_cast<WebKitWebView*>(m_pView->GetNativeBackend());
     WebKitSettings* settings = webkit_web_view_get_settings(web);
-    g_object_set(settings, "enable-javascript-markup", FALSE, "javascript-can-access-clipboard", TRUE, nullptr);
-    m_pView->EnableContextMenu(false);
+    g_object_set(settings, "javascript-can-access-clipboard", TRUE, nullptr);
+    g_signal_connect(web, "context-menu", G_CALLBACK(&CHtmlEditor::OnContextMenu), this);
     m_pView->AddScriptMessageHandler(kMessageHandler);
     m_pView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlEditor::OnScriptMessage, this);
     m_pView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlEditor::OnLoaded, this);
+    m_pView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlEditor::OnNavigating, this);
+    m_pView->Bind(wxEVT_WEBVIEW_ERROR, [this](wxWebViewEvent& event) {
+        m_ownAddresses.clear();
+        event.Skip();
+    });
+    m_pView->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent&) {});
     SetDesignScripts(false);
     m_doc.Bind(m_pView);
     // The blank page may have completed before the handlers were bound: load it once more so
     // its completion is seen.
+    ExpectLoad("about:blank");
     m_pView->LoadURL("about:blank");
     return true;
 }
@@ -134,8 +147,88 @@ void CHtmlEditor::Notify(int code, bool post)
 void CHtmlEditor::LoadWholePage(const std::string& html)
 {
     std::string base = m_strBase.empty() ? "about:blank" : TemplateText::FolderFileAddress(m_strBase);
-    m_pView->SetPage(wxString::FromUTF8(html), wxString::FromUTF8(base));
+    ExpectLoad(base);
+    m_pView->SetPage(wxString::FromUTF8(PageGuard::Guarded(html)), wxString::FromUTF8(base));
     StartTimer(IDT_EDITOR_DOC_READY, 100);
+}
+
+// A page file goes in as its bytes with the guard, in the character set it declares.
+bool CHtmlEditor::LoadPageFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string charset = PageGuard::DeclaredCharset(bytes);
+    std::string page = PageGuard::Guarded(bytes);
+    GBytes* data = g_bytes_new(page.data(), page.size());
+    std::string address = TemplateText::MakeFileUrl(path, {});
+    ExpectLoad(address);
+    webkit_web_view_load_bytes(static_cast<WebKitWebView*>(m_pView->GetNativeBackend()), data, "text/html",
+                               charset.empty() ? nullptr : charset.c_str(), address.c_str());
+    g_bytes_unref(data);
+    return true;
+}
+
+// Only the loads the editor starts itself go ahead: a page's refresh, a link followed or a
+// form sent would put another page, with its own records, in place of the template.
+void CHtmlEditor::OnNavigating(wxWebViewEvent& event)
+{
+    std::string address = Unescaped(event.GetURL().utf8_string());
+    if (std::find(m_ownAddresses.begin(), m_ownAddresses.end(), address) == m_ownAddresses.end())
+        event.Veto();
+}
+
+// Loads started one after the other may reach the view in any order: each is let through until
+// a page the editor asked for has loaded.
+void CHtmlEditor::ExpectLoad(const std::string& address)
+{
+    m_ownAddresses.push_back(Unescaped(address));
+}
+
+std::string CHtmlEditor::Unescaped(const std::string& address)
+{
+    gchar* plain = g_uri_unescape_string(address.c_str(), nullptr);
+    std::string text = plain ? plain : address;
+    g_free(plain);
+    return text;
+}
+
+// The browser's own menu, except while the page is designed; without the items that would
+// leave the page or open another window.
+int CHtmlEditor::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                               void* self)
+{
+    auto* editor = static_cast<CHtmlEditor*>(self);
+    if (editor->m_bDesignScripts)
+        return TRUE;
+    for (GList* item = webkit_context_menu_get_items(menu); item;) {
+        GList* next = item->next;
+        auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+        switch (webkit_context_menu_item_get_stock_action(entry)) {
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+        case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+        case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+        case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+            webkit_context_menu_remove(menu, entry);
+            break;
+        default:
+            break;
+        }
+        item = next;
+    }
+    return FALSE;
 }
 
 // The first completion turns design mode on and loads the start page; a real page starts the
@@ -143,6 +236,10 @@ void CHtmlEditor::LoadWholePage(const std::string& html)
 void CHtmlEditor::OnLoaded(wxWebViewEvent& event)
 {
     std::string url = event.GetURL().utf8_string();
+    // A page the editor asked for is there: from now on nothing navigates.
+    if (std::find(m_ownAddresses.begin(), m_ownAddresses.end(), Unescaped(url)) != m_ownAddresses.end())
+        m_ownAddresses.clear();
+
     if (!m_bDesignInitialised) {
         m_bDesignInitialised = true;
         SetDesignScripts(true);
@@ -288,6 +385,11 @@ void CHtmlEditor::SetViewMode(bool sourceView, bool designMode)
             }
         }
     }
+    else if (!sourceView && !m_ownAddresses.empty()) {
+        // A page the editor has sent for is still on its way: it comes up in the mode asked
+        // for. Reloading the page on show would put the one before it back in its place.
+        SetDesignScripts(designMode);
+    }
     else if (!sourceView && m_doc.IsDesignMode() != designMode) {
         std::string html = m_doc.GetPageHtml();
         SetDesignScripts(designMode);
@@ -313,14 +415,20 @@ bool CHtmlEditor::NavigateTo(const std::string& address)
     if (m_bSourceView)
         return false;
     SetViewMode(false, false);
-    std::string url = address;
-    if (!url.empty() && url[0] == '/')
-        url = "file://" + url;
-    m_strBase = TemplateText::FolderOf(address);
+    std::string path = address;
+    if (path.rfind("file://", 0) == 0) {
+        gchar* local = g_filename_from_uri(address.c_str(), nullptr, nullptr);
+        path = local ? local : "";
+        g_free(local);
+    }
+    // Pages are opened from files only: a page elsewhere would come without its pictures'
+    // folder and with scripts the guard never saw.
+    if (path.empty() || path[0] != '/')
+        return false;
+    m_strBase = TemplateText::FolderOf(path);
     m_strScannedPage.clear();
     m_bPageEdited = false;
-    m_pView->LoadURL(wxString::FromUTF8(url));
-    return true;
+    return LoadPageFile(path);
 }
 
 std::string CHtmlEditor::GetHtml(bool wholePage)

@@ -1,6 +1,6 @@
 // The HTML editing control of the template editor: a web view whose page is edited in place
 // (design mode) paired with a plain-text source pane over the same rectangle. Page scripts of
-// the documents it shows never run; our own script module does the document work (CDomDocument)
+// the documents it shows never run but stay in their markup; our own script module does the document work (CDomDocument)
 // and reports the page's keys, focus, paste and selection changes back here.
 #pragma once
 
@@ -8,9 +8,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitContextMenu WebKitContextMenu;
+typedef struct _WebKitHitTestResult WebKitHitTestResult;
+typedef union _GdkEvent GdkEvent;
 class wxTextCtrl;
 class wxWebView;
 class wxWebViewEvent;
@@ -84,6 +89,12 @@ public:
 
 private:
     void OnLoaded(wxWebViewEvent& event);
+    void OnNavigating(wxWebViewEvent& event);
+    static int OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
+                             WebKitHitTestResult* hit, void* self);
+    bool LoadPageFile(const std::string& path);
+    void ExpectLoad(const std::string& address);
+    static std::string Unescaped(const std::string& address);
     void OnScriptMessage(wxWebViewEvent& event);
     void OnPageMessage(const std::string& message);
     void OnTimer(wxTimerEvent& event);
@@ -116,6 +127,7 @@ private:
     std::string m_strPendingBody;
     bool m_bPendingBody = false;
     bool m_bPageEdited = false;
+    std::vector<std::string> m_ownAddresses;   // of the pages the editor is loading, unescaped
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     wxDECLARE_EVENT_TABLE();

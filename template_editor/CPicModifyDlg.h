@@ -17,8 +17,9 @@ class wxPanel;
 class wxStaticText;
 class wxTextCtrl;
 
+// No roll-up is promised on a double click: the title bar belongs to the window manager.
 inline constexpr const char* TEXT_PICTURE_DLG_CAPTION =
-    "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果";
+    "修改图片         预览更换图片(单击更换图片按钮)后的效果";
 inline constexpr const char* TEXT_PICTURE_NOT_LOADED = "图片无法读取:";
 // The title of the dialog's own messages (a picture not read, a replacement not saved).
 inline constexpr const char* TEXT_PICTURE_MESSAGE_CAPTION = "修改图片";

@@ -2,6 +2,7 @@
 #include "CPupuApp.h"
 
 #include "CPupuDlg.h"
+#include "ChineseLocale.h"
 #include "DataFolder.h"
 #include "SiteHosts.h"
 #include "StartupRules.h"
@@ -9,14 +10,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
 namespace fs = std::filesystem;
 
+CPupuApp::~CPupuApp() = default;
+
 bool CPupuApp::OnInit()
 {
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    m_pLocale = InstallChineseLocale();
     m_strAppFolder = DataFolder::UserFolder();
     if (StartPendingUpdate())
         return false;

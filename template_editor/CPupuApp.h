@@ -3,8 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <wx/app.h>
+
+class wxLocale;
 
 class CPupuApp : public wxApp {
 public:
@@ -23,8 +26,12 @@ public:
     // The per-user data folder that stands for the program folder, with a trailing '/'.
     std::string m_strAppFolder;
 
+    ~CPupuApp() override;
+
 private:
     bool StartPendingUpdate();
+
+    std::unique_ptr<wxLocale> m_pLocale;
 };
 
 wxDECLARE_APP(CPupuApp);

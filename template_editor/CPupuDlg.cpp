@@ -96,7 +96,6 @@ void CPupuDlg::CreateControls()
     m_btnOpen = new wxButton(this, IDC_BTN_OPEN, wxString::FromUTF8("打开文件"));
     m_btnSave = new wxButton(this, IDC_BTN_SAVE, wxString::FromUTF8("保存模板"));
     m_btnSave->Hide();
-    m_btnOpen->Hide();
     const char* views[] = {"源码", "设计", "浏览"};
     for (int i = 0; i < 3; i++) {
         m_btnViews[i] = new wxButton(this, IDC_BTN_SOURCE + i, wxString::FromUTF8(views[i]));
@@ -269,10 +268,11 @@ void CPupuDlg::OnGenerateCode(wxCommandEvent&)
     dlg.ShowModal();
 }
 
+// The lists are cleared by the template that opens: a cancelled or refused open keeps the
+// page on show and the records made from it.
 void CPupuDlg::OnOpenFile(wxCommandEvent&)
 {
     CloseBrowserChild();
-    ClearTemplateLists();
     wxString filter = m_bDesignerMode ? "(.pqt;.html;.htm)|*.pqt;*.htm;*.html|pqt (.pqt)|*.pqt|htm (.htm)|*.htm|"
                                         "html (.html)|*.html"
                                       : "pqt (.pqt)|*.pqt";
@@ -347,10 +347,20 @@ void CPupuDlg::OnDesignMode(wxCommandEvent&)
         m_pEditor->SetViewMode(false, true);
 }
 
+// The file is shown as it lies on disk, after the user has agreed to lose the edits made since
+// it was opened. A template file is read again, a page file loaded.
 void CPupuDlg::OnBrowseMode(wxCommandEvent&)
 {
     if (!m_pEditor || m_strTemplatePath.empty())
         return;
+    bool edited = m_bEdited || m_pEditor->IsSourceView() || m_pEditor->IsPageEdited();
+    if (edited && wxMessageBox(wxString::FromUTF8(TEXT_RELOAD_LOSES_EDITS), wxString::FromUTF8("浏览"),
+                               wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
+        return;
+    if (TemplateText::EqualsNoCase(CPupuApp::GetFileExtension(m_strTemplatePath), "pqt")) {
+        OpenTemplate(m_strTemplatePath);
+        return;
+    }
     m_pEditor->SetViewMode(false, false);
     m_pEditor->NavigateTo(m_strTemplatePath);
 }

@@ -7,6 +7,8 @@
 #include "RecordCounter.h"
 
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
+#include <iterator>
 #include <wx/button.h>
 #include <wx/colordlg.h>
 #include <wx/combobox.h>
@@ -44,15 +46,60 @@ struct Tool {
     int command;
     bool latched;
 };
+// In the strip's order (PupuLayout::TextDlg::Tool).
 const Tool kTools[] = {
     {1032, "B", "加粗", IDM_BOLD, true},          {1031, "I", "斜体", IDM_ITALIC, true},
     {1030, "U", "下划线", IDM_UNDERLINE, true},   {1038, "左", "左对齐", IDM_JUSTIFYLEFT, true},
     {1039, "中", "中间对齐", IDM_JUSTIFYCENTER, true}, {1040, "右", "右对齐", IDM_JUSTIFYRIGHT, true},
     {1036, "复制", "复制", IDM_COPY, false},      {1033, "剪切", "剪切/删除", IDM_CUT, false},
     {1037, "粘贴", "粘贴", IDM_PASTE, false},     {1041, "链接", "修改链接", IDM_HYPERLINK, false},
-    {1044, "文字色", "文字颜色", IDM_FORECOLOR, false}, {1043, "背景色", "文字背景颜色", IDM_BACKCOLOR, false},
+    {1044, "字色", "文字颜色", IDM_FORECOLOR, false}, {1043, "底色", "文字背景颜色", IDM_BACKCOLOR, false},
     {1045, "撤消", "撤消", IDM_UNDO, false},
 };
+static_assert(std::size(kTools) == Layout::kToolCount);
+
+// The face a family list is drawn in: its first family, or for a generic family the face the
+// font configuration gives it.
+std::string DrawnFace(const std::string& families)
+{
+    std::string first = families.substr(0, families.find(','));
+    first.erase(0, first.find_first_not_of(" \t\"'"));
+    first.erase(first.find_last_not_of(" \t\"'") + 1);
+    bool generic = first.rfind("-webkit-", 0) == 0 || first == "serif" || first == "sans-serif" ||
+                   first == "monospace" || first == "cursive" || first == "fantasy" || first == "system-ui";
+    if (!generic)
+        return first;
+    std::string pattern = first.rfind("-webkit-", 0) == 0 ? (first == "-webkit-standard" ? "serif" : first.substr(8)) : first;
+    FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+    if (!wanted)
+        return first;
+    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+    FcDefaultSubstitute(wanted);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, wanted, &result);
+    FcChar8* family = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
+        first = reinterpret_cast<const char*>(family);
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(wanted);
+    return first;
+}
+
+// The text broken into lines no wider than `width` on the window: a Chinese text has no blanks
+// at which the toolkit's own wrapping could break it.
+wxString WrappedToWidth(wxWindow* window, const wxString& text, int width)
+{
+    wxString out, line;
+    for (wxUniChar c : text) {
+        if (!line.empty() && window->GetTextExtent(line + c).x > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += c;
+    }
+    return out + line;
+}
 
 wxPoint At(const Box& b)
 {
@@ -82,32 +129,41 @@ std::string CTextModifyDlg::ColorToHtml(unsigned char red, unsigned char green, 
 
 void CTextModifyDlg::CreateControls()
 {
-    int x = 4, latched = 0;
-    for (const Tool& tool : kTools) {
+    int latched = 0;
+    for (size_t i = 0; i < std::size(kTools); i++) {
+        const Tool& tool = kTools[i];
+        Box box = Layout::Tool(int(i));
+        wxString label = wxString::FromUTF8(tool.label);
         wxControl* button;
         if (tool.latched) {
-            auto* toggle = new wxToggleButton(this, tool.id, wxString::FromUTF8(tool.label), wxPoint(x, 32), wxSize(30, 26));
+            auto* toggle = new wxToggleButton(this, tool.id, label, At(box), SizeOf(box), wxBU_EXACTFIT);
             m_latchButtons[latched++] = toggle;
             button = toggle;
         }
         else {
-            button = new wxButton(this, tool.id, wxString::FromUTF8(tool.label), wxPoint(x, 32), wxSize(tool.label[1] ? 44 : 30, 26));
+            button = new wxButton(this, tool.id, label, At(box), SizeOf(box), wxBU_EXACTFIT);
         }
         button->SetToolTip(wxString::FromUTF8(tool.tip));
         button->Bind(tool.latched ? wxEVT_TOGGLEBUTTON : wxEVT_BUTTON, &CTextModifyDlg::OnToolCommand, this);
-        x += button->GetSize().x + 1;
     }
-    new wxStaticText(this, wxID_ANY, wxString::FromUTF8("字体:"), wxPoint(4, 8));
+    new wxStaticText(this, wxID_ANY, wxString::FromUTF8("字体:"), At(Layout::FontLabel()), SizeOf(Layout::FontLabel()));
     wxArrayString faces = wxFontEnumerator::GetFacenames();
     faces.Sort();
-    m_pFontName = new wxComboBox(this, IDC_FONT_NAME, wxEmptyString, wxPoint(40, 2), wxSize(180, 28), faces,
-                                 wxCB_DROPDOWN | wxCB_SORT);
-    new wxStaticText(this, wxID_ANY, wxString::FromUTF8("大小:"), wxPoint(230, 8));
+    m_pFontName = new wxComboBox(this, IDC_FONT_NAME, wxEmptyString, At(Layout::FontName()), SizeOf(Layout::FontName()),
+                                 faces, wxCB_DROPDOWN | wxCB_SORT);
+    new wxStaticText(this, wxID_ANY, wxString::FromUTF8("大小:"), At(Layout::SizeLabel()), SizeOf(Layout::SizeLabel()));
     wxArrayString sizes;
     for (const char* s : {"", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "20",
                           "22", "24", "26", "28", "30", "32", "34", "36"})
         sizes.Add(s);
-    m_pFontSize = new wxComboBox(this, IDC_FONT_SIZE, wxEmptyString, wxPoint(266, 2), wxSize(80, 28), sizes, wxCB_DROPDOWN);
+    m_pFontSize = new wxComboBox(this, IDC_FONT_SIZE, wxEmptyString, At(Layout::FontSize()), SizeOf(Layout::FontSize()),
+                                 sizes, wxCB_DROPDOWN);
+    // A field whose list is dropped down is not changed under the user's eyes.
+    wxComboBox* combos[2] = {m_pFontName, m_pFontSize};
+    for (int i = 0; i < 2; i++) {
+        combos[i]->Bind(wxEVT_COMBOBOX_DROPDOWN, [this, i](wxCommandEvent& e) { m_bListDropped[i] = true; e.Skip(); });
+        combos[i]->Bind(wxEVT_COMBOBOX_CLOSEUP, [this, i](wxCommandEvent& e) { m_bListDropped[i] = false; e.Skip(); });
+    }
     auto* placeholder = new wxStaticText(this, IDC_PLACEHOLDER, wxEmptyString, At(Layout::Editor()), SizeOf(Layout::Editor()));
     m_pEditor = new CHtmlEditor;
     if (!m_pEditor->CreateFromPlaceholder(placeholder, this, false, true)) {
@@ -116,7 +172,8 @@ void CTextModifyDlg::CreateControls()
         return;
     }
     m_pEditor->m_nOwnerId = 129;
-    m_pEditor->Bind(wxEVT_HTMLEDITOR_NOTIFY, &CTextModifyDlg::OnEditorNotify, this);
+    // The editor reports to its owner, this dialog.
+    Bind(wxEVT_HTMLEDITOR_NOTIFY, &CTextModifyDlg::OnEditorNotify, this);
     m_pCounter = RecordCounter::Create(this, 1026, Layout::Counter());
     m_pOldText = new wxTextCtrl(this, IDC_OLD_TEXT, wxEmptyString, At(Layout::OldText()), SizeOf(Layout::OldText()),
                                 wxTE_MULTILINE | wxTE_READONLY);
@@ -129,7 +186,7 @@ void CTextModifyDlg::CreateControls()
                                   wxString::FromUTF8("说明: 通过\"上一个\"或\"下一个\"来切换可以编辑的文字,然后在最上方编辑框修改文字内容与链接! "
                                                      "编辑好后,单击\"更新\"按钮保存并切换到\"下一个\"可编辑文字."),
                                   At(Layout::Help()), SizeOf(Layout::Help()));
-    help->Wrap(Layout::Help().w);
+    help->SetLabel(WrappedToWidth(help, help->GetLabel(), Layout::Help().w));
 }
 
 // In the main window's bottom-right corner.
@@ -270,14 +327,32 @@ void CTextModifyDlg::RefreshToolStates()
     if (m_pEditor->GetEditMode() != IDM_EDITMODE)
         return;
     std::string value;
-    if (m_pEditor->QueryCommandValue(IDM_FONTNAME, value) && value != m_strShownFont[0]) {
-        m_strShownFont[0] = value;
-        m_pFontName->ChangeValue(wxString::FromUTF8(value));
+    if (m_pEditor->QueryCommandValue(IDM_FONTNAME, value) && !m_bListDropped[0]) {
+        value = DrawnFace(value);
+        if (!value.empty() && value != m_strShownFont[0]) {
+            m_strShownFont[0] = value;
+            ShowFontName(value);
+        }
     }
-    if (m_pEditor->QueryCommandValue(IDM_FONTSIZE_PX, value) && value != m_strShownFont[1]) {
+    if (m_pEditor->QueryCommandValue(IDM_FONTSIZE_PX, value) && value != m_strShownFont[1] &&
+        !m_bListDropped[1]) {
         m_strShownFont[1] = value;
         m_pFontSize->ChangeValue(wxString::FromUTF8(value));
     }
+}
+
+// The list item that begins with the face, searched as the list would (without regard to case);
+// a face the list lacks stands as the field's text.
+void CTextModifyDlg::ShowFontName(const std::string& face)
+{
+    wxString wanted = wxString::FromUTF8(face).Lower();
+    for (unsigned i = 0; i < m_pFontName->GetCount(); i++) {
+        if (m_pFontName->GetString(i).Lower().StartsWith(wanted)) {
+            m_pFontName->SetSelection(int(i));
+            return;
+        }
+    }
+    m_pFontName->ChangeValue(wxString::FromUTF8(face));
 }
 
 void CTextModifyDlg::OnOK()

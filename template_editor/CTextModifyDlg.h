@@ -17,7 +17,9 @@ class wxStaticText;
 class wxTextCtrl;
 class wxToggleButton;
 
-inline constexpr const char* TEXT_TEXT_DLG_CAPTION = "修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】";
+// The caption promises no roll-up on a double click: the title bar belongs to the window
+// manager, which keeps that click for itself.
+inline constexpr const char* TEXT_TEXT_DLG_CAPTION = "修改文字";
 inline constexpr const char* TEXT_INVALID_FOR_FUNCTION = "The selection or cursor position is invalid for this function!";
 inline constexpr const char* TEXT_INVALID_FONT = "The selection or cursor position is invalid!";
 
@@ -46,6 +48,7 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnEditorNotify(wxCommandEvent& event);
     void RefreshToolStates();
+    void ShowFontName(const std::string& face);
 
     CPupuDlg* m_pMain;
     CHtmlEditor* m_pEditor = nullptr;
@@ -58,6 +61,7 @@ private:
     wxToggleButton* m_latchButtons[6] = {};
     int m_nLatched[6] = {};
     std::string m_strShownFont[2];
+    bool m_bListDropped[2] = {};
     wxTimer m_showTimer{this, 125};
     wxTimer m_sizeTimer{this, 107};
 

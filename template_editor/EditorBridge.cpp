@@ -1,7 +1,8 @@
-// The script module the editor injects into every page it shows. Page scripts are switched off
-// in the editor's view, so this is the only script a page runs; the editor calls it with one
-// JSON request per operation ({"op": name, "a": [arguments]}) and gets one text back. Page
-// events the editor needs (keys, focus, paste, selection) are posted to its "pupu" handler.
+// The script module the editor injects into every page it shows. Page scripts are kept from
+// running by the guard each page gets (PageGuard), so this is the only script a page runs;
+// the editor calls it with one JSON request per operation ({"op": name, "a": [arguments]}) and
+// gets one text back. Page events the editor needs (keys, focus, paste, selection) are posted
+// to its "pupu" handler.
 #include "EditorBridge.h"
 
 const char* const kEditorBridgeScript = R"JS(
@@ -345,8 +346,16 @@ var ops = {
     spanHtml: function (i) { var s = scannedSpan(i); return s ? s.innerHTML : ""; },
     setSpanHtml: function (i, html) { var s = scannedSpan(i); if (!s) return "0"; s.innerHTML = html; return "1"; }
 };
+// The guard that kept the page's own scripts from running goes once the page is parsed (its
+// policy stays in force): the page reads back as it was given.
+function dropGuard() {
+    var g = document.getElementById("pupu-guard");
+    if (g && g.tagName.toUpperCase() === "META") g.remove();
+}
+document.addEventListener("DOMContentLoaded", dropGuard, true);
 window.__pupu = {
     call: function (request) {
+        dropGuard();
         var r = JSON.parse(request), op = ops[r.op];
         if (!op) return "";
         var result = op.apply(null, r.a || []);

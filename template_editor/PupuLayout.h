@@ -71,7 +71,25 @@ inline Box Close() { return {620, 176, 120, 30}; }
 // Text replacement dialog (298 x 345 units).
 constexpr int kTextDlgWidth = X(298), kTextDlgHeight = Y(345);
 namespace TextDlg {
-inline Box Editor() { return {0, 61, X(294), Y(179)}; }
+// The tool strip in two rows at the toolkit's control sizes: the font fields with bold, italic
+// and underline, then the alignments and the other tools (0 to 12 in the strip's order: B I U,
+// left centre right, copy cut paste link, text colour, background colour, undo).
+constexpr int kStripRow[2] = {2, 34};
+constexpr int kStripRowHeight = 30;
+inline Box FontLabel() { return {4, 8, 36, 20}; }
+inline Box FontName() { return {40, 2, 160, kStripRowHeight}; }
+inline Box SizeLabel() { return {206, 8, 36, 20}; }
+inline Box FontSize() { return {242, 2, 84, kStripRowHeight}; }
+inline Box Tool(int i)
+{
+    if (i < 3)
+        return {330 + 38 * i, kStripRow[0], 36, kStripRowHeight};
+    if (i < 6)
+        return {4 + 38 * (i - 3), kStripRow[1], 36, kStripRowHeight};
+    return {118 + 47 * (i - 6), kStripRow[1], 46, kStripRowHeight};
+}
+constexpr int kToolCount = 13;
+inline Box Editor() { return {0, 66, X(294), Y(179) - 5}; }
 inline Box Counter() { return {6, 360, 90, 36}; }
 inline Box OldText() { return {100, 356, X(298) - 106, 60}; }
 inline Box Previous() { return {6, 430, 80, 28}; }

@@ -12,6 +12,7 @@
 #include "CTesvanView.h"
 #include "CKTDlg.h"
 #include "CTvkSaveDlg.h"
+#include "ChineseLocale.h"
 #include "CWelcomeDlg.h"
 #include "DataFolder.h"
 #include "DesignerProfile.h"
@@ -137,21 +138,9 @@ CTesvanApp::~CTesvanApp()
     g_pTemplateLogo = nullptr;
 }
 
-// With the system's Chinese locale the toolkit and GTK both translate their texts; without it
-// the toolkit's own catalog still gives its dialogs Chinese texts.
 void CTesvanApp::SetUpLocale()
 {
-    wxLogNull quiet;
-    if (wxLocale::IsAvailable(wxLANGUAGE_CHINESE_SIMPLIFIED)) {
-        m_pLocale = std::make_unique<wxLocale>();
-        if (m_pLocale->Init(wxLANGUAGE_CHINESE_SIMPLIFIED))
-            return;
-        m_pLocale.reset();
-    }
-    auto* translations = new wxTranslations;
-    translations->SetLanguage(wxLANGUAGE_CHINESE_SIMPLIFIED);
-    translations->AddStdCatalog();
-    wxTranslations::Set(translations);
+    m_pLocale = InstallChineseLocale();
 }
 
 bool CTesvanApp::InitInstance()

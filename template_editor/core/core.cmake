@@ -8,7 +8,8 @@ if(NOT TARGET pupu_core)
         ${CMAKE_CURRENT_LIST_DIR}/TemplateText.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CropGeometry.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CImageTracker.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/ReplacementName.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/ReplacementName.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/PageGuard.cpp)
     target_include_directories(pupu_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
     target_link_libraries(pupu_core PUBLIC platform_types tesvan_safesave)
 endif()

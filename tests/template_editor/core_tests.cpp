@@ -3,6 +3,7 @@
 // arithmetic and tracker, replacement names and the update check's stored time.
 #include "CImageTracker.h"
 #include "CropGeometry.h"
+#include "PageGuard.h"
 #include "ReplacementName.h"
 #include "StartupRules.h"
 #include "TemplateArchive.h"
@@ -188,6 +189,36 @@ TEST(TemplateText, PageStoredAndShownKeepsCase)
               "<IMG SRC=\"file:///srv/b/images/A.jpg\"><img src=\"http://h/Images/x.jpg\">");
     EXPECT_EQ(TemplateText::PageCode(page, folder, "http://img.host/photo/2010/"),
               "<IMG SRC=\"http://img.host/photo/2010/A.jpg\"><img src=\"http://h/Images/x.jpg\">");
+}
+
+// The guard goes before anything a page's parser could run, and only at a place where it
+// leaves the page's own tree as it was.
+TEST(PageGuard, StandsBeforeThePagesScripts)
+{
+    const std::string guard = PageGuard::Guarded("");
+    EXPECT_NE(guard.find("Content-Security-Policy"), std::string::npos);
+    EXPECT_NE(guard.find(PageGuard::kElementId), std::string::npos);
+    struct Case {
+        std::string before, after;
+    } cases[] = {
+        {"<html><head>", "<script>x</script></head>"},
+        {"<!DOCTYPE html><html lang=zh>", "<body onload=x>"},
+        {"<!-- <head> --><HTML><HEAD >", "<title>t</title>"},
+        {"", "<script>var a = '<head>';</script><head>"},
+        {"  <!doctype html>", "text"},
+        {"", "<header>x</header>"},
+        {"<html>", "<script>1</script><head></head>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PageGuard::Guarded(c.before + c.after), c.before + guard + c.after) << c.before << c.after;
+}
+
+TEST(PageGuard, DeclaredCharset)
+{
+    EXPECT_EQ(PageGuard::DeclaredCharset("<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">"), "gb2312");
+    EXPECT_EQ(PageGuard::DeclaredCharset("<meta charset='GBK'>"), "GBK");
+    EXPECT_EQ(PageGuard::DeclaredCharset("\xEF\xBB\xBF<p>"), "UTF-8");
+    EXPECT_EQ(PageGuard::DeclaredCharset("<p>" + std::string(1100, ' ') + "<meta charset=big5>"), "");
 }
 
 TEST(TemplateText, SplitsPictureAndLink)

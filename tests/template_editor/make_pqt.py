@@ -7,6 +7,11 @@ counts as little-endian int32, strings with the archive's length prefixes, GBK t
   make_pqt.py wide OUT       a page stored as a UTF-16LE string
   make_pqt.py page OUT       a blue page with a linked picture and a text, whose records are
                              those the editor finds in it when it is opened from OUT's folder
+  make_pqt.py scripts OUT HOST
+                             a blue page with a script in its head, an onload handler and a
+                             "javascript:" link, each of which would fetch /beacon from HOST,
+                             a picture fetched from HOST/control.png, and a text holding the user-defined character 0xAAA1; written as
+                             the editor's engine serialises it, with the records it finds
 """
 import struct
 import subprocess
@@ -75,7 +80,25 @@ def page(path):
     return out
 
 
+def scripts(host):
+    def gb18030(text):
+        return subprocess.run(["iconv", "-f", "UTF-8", "-t", "GB18030"], input=text.encode("utf-8"),
+                              capture_output=True, check=True).stdout
+
+    def beacon(what):
+        return f"new Image().src='http://{host}/beacon/{what}'"
+    text = "店铺\ue000公告"
+    html = (f'<html><head><script>{beacon("head")};</script></head><body onload="{beacon("onload")}" '
+            f'style="margin:0;background:#2040c0"><a href="javascript:{beacon("link")}">link</a>'
+            f'<div><img src="http://{host}/control.png"></div><span>{text}</span></body></html>')
+    out = struct.pack("<i", 0) + string(gb18030(html)) + struct.pack("<i", 1)
+    for s in ("", text, "", text):
+        out += string(gb18030(s))
+    return out
+
+
 kind, path = sys.argv[1], sys.argv[2]
-makers = {"sample": sample, "lengths": lengths, "wide": wide, "page": lambda: page(path)}
+makers = {"sample": sample, "lengths": lengths, "wide": wide, "page": lambda: page(path),
+          "scripts": lambda: scripts(sys.argv[3])}
 with open(path, "wb") as f:
     f.write(makers[kind]())

@@ -28,8 +28,8 @@ constexpr unsigned kGalleryColour = 0x30A050;
 constexpr unsigned kTemplateColour = 0x2040C0;
 
 const std::string kPictureDialog =
-    "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果";
-const std::string kTextDialog = "修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】";
+    "修改图片         预览更换图片(单击更换图片按钮)后的效果";
+const std::string kTextDialog = "修改文字";
 const std::string kDesignerTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
 const std::string kPictureMessage = "修改图片";
 // Where the picture dialog's band starts in its full layout, below the crop view.
@@ -291,6 +291,23 @@ protected:
         editor.Keys(save, "key ctrl+a");
         editor.Keys(save, "type --delay 20 '" + saved + "'");
         editor.Keys(save, "key Return");
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
+    }
+
+    // The template saved with "保存模板" (designer mode) under the name given.
+    void SaveTemplateAs(const std::string& saved)
+    {
+        ClickInMain(PupuLayout::SaveButton(main.w));
+        unsigned long save = editor.Windows().WaitForTitle("保存", 10000);
+        ASSERT_NE(save, 0u) << editor.Stderr();
+        std::this_thread::sleep_for(Scaled(500));
+        editor.Keys(save, "key ctrl+a");
+        editor.Keys(save, "type --delay 20 '" + saved + "'");
+        std::this_thread::sleep_for(Scaled(500));
+        editor.Keys(save, "key Return");
+        // A completion list the chooser may show takes the first Return.
+        if (!WaitFor([&] { return fs::exists(saved); }, 3000) && editor.Windows().WaitForTitle("保存", 100))
+            editor.Keys(save, "key Return");
         ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
     }
 
@@ -779,20 +796,190 @@ TEST_F(PupuProgram, OpensAnIndependentTemplateFileAndSavesTheSameBytes)
     EXPECT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << editor.Stderr();
     std::this_thread::sleep_for(Scaled(2600));   // the scan and the second load
 
-    ClickInMain(PupuLayout::SaveButton(main.w));
-    unsigned long save = editor.Windows().WaitForTitle("保存", 10000);
-    ASSERT_NE(save, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(500));
     std::string saved = editor.Root() + "/saved.pqt";
-    editor.Keys(save, "key ctrl+a");
-    editor.Keys(save, "type --delay 20 '" + saved + "'");
-    std::this_thread::sleep_for(Scaled(500));
-    editor.Keys(save, "key Return");
-    // A completion list the chooser may show takes the first Return.
-    if (!WaitFor([&] { return fs::exists(saved); }, 3000) && editor.Windows().WaitForTitle("保存", 100))
-        editor.Keys(save, "key Return");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
+    ASSERT_NO_FATAL_FAILURE(SaveTemplateAs(saved));
     EXPECT_EQ(Capture("cmp '" + fixture + "' '" + saved + "' 2>&1"), "")
         << Capture("xxd '" + saved + "' | head -40");
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// A template whose page carries a script in its head, an onload handler and a "javascript:"
+// link, and a text with GBK's user-defined character 0xAAA1: it opens, none of its page code
+// runs (the stand-in site sees the page's picture fetched but no beacon, also after the link
+// is clicked), and saved again unchanged it has the same bytes, scripts and character kept.
+TEST_F(PupuProgram, KeepsPageScriptsWithoutRunningThemAndSavesTheSameBytes)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    fs::create_directories(folder);
+    std::string fixture = folder + "Scripts.pqt";
+    ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " scripts '" + fixture + "' " +
+                           editor.WebHost()).c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(fixture, true));
+    EXPECT_TRUE(WaitFor([&] { return editor.ServerLog().find("/control.png") != std::string::npos; }, 5000))
+        << editor.ServerLog();
+    // The link lies at the page's top left.
+    editor.Click(main.x + 8, main.y + area.y + 6);
+    std::this_thread::sleep_for(Scaled(1000));
+    EXPECT_EQ(WaitForTemplate(), kTemplateColour);
+
+    std::string saved = editor.Root() + "/saved.pqt";
+    ASSERT_NO_FATAL_FAILURE(SaveTemplateAs(saved));
+    EXPECT_EQ(Capture("cmp '" + fixture + "' '" + saved + "' 2>&1"), "")
+        << Capture("xxd '" + saved + "' | head -40");
+    EXPECT_EQ(editor.ServerLog().find("/beacon/"), std::string::npos) << editor.ServerLog();
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// A page that asks to be refreshed with a page of the site a second after it shows stays in
+// the editor: the site is never asked for that page.
+TEST_F(PupuProgram, APagesRefreshDoesNotNavigate)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(editor.Root() + "/site/refreshed.htm", "<html><body style='background:#30a050'>x</body></html>");
+    WriteTextFile(folder + "index.htm", "<html><head><meta http-equiv=\"refresh\" content=\"1;url=http://" +
+                                            editor.WebHost() + "/refreshed.htm\"></head><body style='margin:0;"
+                                            "background:#2040c0'><span>t</span></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenTemplate(folder + "index.htm"));
+    ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
+    std::this_thread::sleep_for(Scaled(3000));
+    EXPECT_EQ(editor.PixelAt(PageFootX(), PageFootY()), kTemplateColour);
+    EXPECT_EQ(editor.ServerLog().find("/refreshed.htm"), std::string::npos) << editor.ServerLog();
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+namespace {
+
+int Luminance(unsigned c)
+{
+    return int(((c >> 16) & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + (c & 0xFF)) / 10;
+}
+
+// Dark (text) pixels inside a box of a screenshot, a few pixels in from its edges.
+int DarkPixels(const Screenshot& shot, int x0, int y0, const PupuLayout::Box& box)
+{
+    int dark = 0;
+    for (int y = y0 + box.y + 3; y < y0 + box.y + box.h - 3; y++)
+        for (int x = x0 + box.x + 3; x < x0 + box.x + box.w - 3; x++)
+            dark += Luminance(shot.Pixel(x, y)) < 110;
+    return dark;
+}
+
+} // namespace
+
+// The text dialog as a shop owner gets it: every control of its tool strip lies inside the
+// dialog and shows its label; "B" is ticked while the caret stands in bold text and unticked
+// again in plain text.
+TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0'><span>plain plain plain <b>BOLD BOLD BOLD</b></span>"
+                                        "</body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
+    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    PupuLayout::Box box = editor.Geometry(dialog);
+    namespace Text = PupuLayout::TextDlg;
+
+    {
+        Screenshot shot(editor.Display(), editor.Root() + "/strip.png");
+        std::vector<PupuLayout::Box> strip = {Text::FontName(), Text::FontSize()};
+        for (int i = 0; i < Text::kToolCount; i++)
+            strip.push_back(Text::Tool(i));
+        for (size_t i = 0; i < strip.size(); i++) {
+            const PupuLayout::Box& b = strip[i];
+            EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= box.w && b.y + b.h <= Text::Editor().y) << "control " << i;
+            EXPECT_GT(DarkPixels(shot, box.x, box.y, b), 3) << "no label on control " << i;
+        }
+    }
+
+    // The caret into the plain words, into the bold ones, and back.
+    const PupuLayout::Box bold = Text::Tool(0);
+    auto boldButton = [&] { return editor.PixelAt(box.x + bold.x + 5, box.y + bold.y + bold.h - 7); };
+    auto caretAt = [&](int x) {
+        editor.Click(box.x + x, box.y + Text::Editor().y + 10);
+        std::this_thread::sleep_for(Scaled(800));
+        return boldButton();
+    };
+    unsigned plain = caretAt(30);
+    unsigned inBold = caretAt(190);
+    EXPECT_NE(inBold, plain);
+    EXPECT_EQ(caretAt(30), plain);
+    EXPECT_EQ(caretAt(190), inBold);
+    editor.ClickCentre(box, Text::Close());
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// A shop owner (no designer mode) opens a template file written by an independent script with
+// "打开文件"; a later open that is cancelled keeps that template and its records: step 2 still
+// finds the page's picture.
+TEST_F(PupuProgram, OpenFileOpensATemplateAndACancelledOpenKeepsIt)
+{
+    std::string folder = editor.Root() + "/My Shop/";
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+    std::string fixture = folder + "Shop.pqt";
+    ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " page '" + fixture + "'").c_str()), 0);
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
+
+    auto chooser = [&] {
+        ClickInMain(PupuLayout::OpenButton(main.w));
+        unsigned long open = editor.Windows().WaitForTitle("打开", 10000);
+        if (open)
+            std::this_thread::sleep_for(Scaled(500));
+        return open;
+    };
+    unsigned long open = chooser();
+    ASSERT_NE(open, 0u) << editor.Stderr();
+    editor.Keys(open, "type --delay 20 '" + fixture + "'");
+    std::this_thread::sleep_for(Scaled(300));
+    editor.Keys(open, "key Return");
+    ASSERT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << editor.Stderr();
+    std::this_thread::sleep_for(Scaled(2600));   // the scan and the second load
+
+    open = chooser();
+    ASSERT_NE(open, 0u) << editor.Stderr();
+    editor.Keys(open, "key Escape");
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("打开", 50) == 0; }, 5000));
+    EXPECT_TRUE(IsRed(PagePicture()));
+    EXPECT_NE(OpenFromStep(1, kPictureDialog, 300), 0u) << "step 2 lost the page's picture";
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// "浏览" (designer mode) asks before it loads the file again over edits: declined, the edit
+// stays; agreed, the page is the file's again.
+TEST_F(PupuProgram, BrowseAsksBeforeItDropsEdits)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    std::string page = folder + "index.htm";
+    WriteTextFile(page, "<html><head><meta charset='utf-8'></head><body style='margin:0;background:#2040c0;"
+                        "font:16px sans-serif'><div>Hello</div><span>t</span></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(page, true));
+    ClickInMain(PupuLayout::ViewButton(1));   // 设计
+    std::this_thread::sleep_for(Scaled(1200));
+    std::system(("DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " + std::to_string(editor.Window()) +
+                 " mousemove " + std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9) +
+                 " click 1 sleep 0.3 key End sleep 0.1 type ' kept'").c_str());
+    std::this_thread::sleep_for(Scaled(500));
+
+    auto browse = [&] {
+        ClickInMain(PupuLayout::ViewButton(2));
+        return editor.Windows().WaitForTitle("浏览", 10000);
+    };
+    unsigned long question = browse();
+    ASSERT_NE(question, 0u) << editor.Stderr();
+    editor.Keys(question, "key Escape");
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("浏览", 50) == 0; }, 5000));
+    std::string saved = editor.Root() + "/saved.htm";
+    ASSERT_NO_FATAL_FAILURE(SavePageAs(saved));
+    EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved);
+
+    question = browse();
+    ASSERT_NE(question, 0u) << editor.Stderr();
+    editor.Keys(question, "key alt+y");
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("浏览", 50) == 0; }, 5000));
+    std::this_thread::sleep_for(Scaled(1500));
+    std::string code = PageCodeOnClipboard();
+    EXPECT_NE(code.find("<div>Hello</div>"), std::string::npos) << code;
+    EXPECT_EQ(code.find("kept"), std::string::npos) << code;
 }
