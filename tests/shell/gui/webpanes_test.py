@@ -19,7 +19,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
-                              escape_dialog, make_picture, pixel)
+                              escape_dialog, make_picture, pixel, showing)
 
 PAGE = (48, 128, 192)
 RED = (208, 32, 32)
@@ -246,6 +246,75 @@ def downloads_scenario(bin_dir, display, res):
         server.wait(scaled(5))
 
 
+def geometry(des, wid):
+    """(x, y, width, height) of an X window on the screen."""
+    out = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True, env=des.env).stdout
+    values = dict(re.findall(r"(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out))
+    return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+def browser_window(des):
+    """The browser's frame window plugged into the designer (the largest window so named)."""
+    ids = subprocess.run(["xdotool", "search", "--name", "^TesvanIE$"], capture_output=True, text=True,
+                         env=des.env).stdout.split()
+    shapes = [(geometry(des, wid), wid) for wid in ids]
+    return max(shapes, key=lambda s: s[0][2] * s[0][3])[1] if shapes else None
+
+
+def embedding_scenario(bin_dir, display, res):
+    """The browser inside the designer fills the area below the tab bar at every size of the
+    window; after it was shown the resource pane's close button works, and when the browser
+    closes itself the design tab is the checked one."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    make_site(site)
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    shot = os.path.join(des.root, "shot.png")
+    try:
+        des.click(des.button("在线教程"))
+        res.check(des.wait(lambda: near(colour_at(des, shot, 800, 600), PAGE), 20) is not None, "the page shows")
+        frame = des.frame_xid()
+        browser = des.wait(lambda: browser_window(des), 10)
+        fx, fy, fw, fh = geometry(des, frame)
+        bx, by, bw, bh = geometry(des, browser)
+        res.check((bx, bw) == (fx, fw) and by > fy and by + bh < fy + fh, f"the browser fills the area: {bx, by, bw, bh}")
+        below_bar, status = by - fy, fy + fh - (by + bh)
+        for width, height in ((1100, 700), (1400, 900)):
+            subprocess.run(["xdotool", "windowsize", frame, str(width), str(height)], env=des.env)
+            wanted = (fx, fy + below_bar, width, height - below_bar - status)
+            res.check(des.wait(lambda: geometry(des, browser) == wanted, 10) is not None,
+                      f"at {width}x{height} the browser fills the area below the tab bar: "
+                      f"{geometry(des, browser)} != {wanted}")
+            res.check(des.wait(lambda: near(colour_at(des, shot, width - 20, height - status - 20), PAGE), 10)
+                      is not None, f"at {width}x{height} the page reaches the corner")
+
+        # Closed by the design tab, the browser leaves the pane's buttons working.
+        des.click(des.button("做图设计"))
+        res.check(des.wait(lambda: not browser_children(des), 10) is not None, "the design tab ends the browser")
+        pane = lambda: [n for n in des.find(des.frame, name="资源窗口") if showing(n)]  # noqa: E731
+        shown = des.wait(pane, 15)
+        res.check(shown is not None, "the resource pane shows")
+        if shown:
+            e = shown[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            des.click_at(e.x + e.width - 8, e.y - 9)
+            res.check(des.wait(lambda: not pane(), 5) is not None, "the pane's close button hides it")
+
+        # The browser closes itself after a download link: the design tab is checked again.
+        des.click(des.button("在线教程"))
+        res.check(des.wait(lambda: near(colour_at(des, shot, 700, 500), PAGE), 20) is not None,
+                  "the page shows again")
+        pause(0.5)
+        des.click_at(700, 500)
+        res.check(des.wait(lambda: not browser_children(des), 20) is not None, "the browser ends after the link")
+        res.check(des.wait(lambda: des.checked(des.button("做图设计")), 10) is not None,
+                  "the design tab is checked after the browser closed itself")
+        res.check(not des.checked(des.button("在线教程")), "the site tab is no longer checked")
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
+
+
 def page_of(des):
     return Shot(des).find((64, 160, 64), tolerance=20)
 
@@ -322,7 +391,8 @@ def ads_scenario(bin_dir, display, res):
 def main():
     bin_dir = sys.argv[1]
     scenarios = {"ads": ads_scenario, "materials": materials_scenario, "wizard": wizard_scenario,
-                 "firststart": first_start_scenario, "downloads": downloads_scenario}
+                 "firststart": first_start_scenario, "downloads": downloads_scenario,
+                 "embedding": embedding_scenario}
     if len(sys.argv) > 2 and sys.argv[2] in scenarios:
         display = Display()
         res = Results()
