@@ -10,6 +10,7 @@ Usage: webpanes_test.py BIN_DIR [wizard|materials|ads] (run under dbus-run-sessi
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -366,6 +367,57 @@ def materials_scenario(bin_dir, display, res):
         again.close()
 
 
+def resource_page(site, number, chosen, colour):
+    folder = os.path.join(site, "qsqs", "html", str(number))
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, f"{number}_1.htm"), "w") as f:
+        f.write(f"<html><body style='margin:0;background:{colour}'><div id='sel'>{chosen}</div>"
+                "<a href='getpic' style='display:block;height:100vh'>&nbsp;</a></body></html>")
+
+
+def resources_scenario(bin_dir, display, res):
+    """A network background goes into the open picture; a list of pictures of which the page's
+    mirror already saved the first fetches every other one and opens them all."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    for folder in ("bg", "mb"):
+        os.makedirs(os.path.join(site, folder, "pics"))
+    make_picture(os.path.join(site, "bg", "pics", "bg.png"), "xc:#c020c0", "400x300")
+    make_picture(os.path.join(site, "mb", "pics", "one.png"), "xc:#2020d0", "300x200")
+    make_picture(os.path.join(site, "mb", "pics", "two.png"), "xc:#20c0c0", "300x200")
+    resource_page(site, 70, "pics/bg.png", "#40a040")
+    resource_page(site, 152, "pics/one.png,pics/two.png", "#40a040")
+    server, port, log = start_server(site)
+    picture = make_picture(os.path.join(site, "open.png"), "xc:#d02020", "400x300")
+    des = Designer(bin_dir, display, argument=picture, site_host=f"127.0.0.1:{port}")
+    # The first file of the list is here already, as the page mirror leaves it.
+    os.makedirs(os.path.join(des.home, "mb", "pics"))
+    shutil.copy(os.path.join(site, "mb", "pics", "one.png"), os.path.join(des.home, "mb", "pics", "one.png"))
+    try:
+        res.check(des.wait(lambda: Shot(des).find(RED, tolerance=20), 20) is not None, "the picture shows")
+        activate_menu(des, "资源(R)", "网络背景")
+        spot = des.wait(lambda: page_of(des), 20)
+        res.check(spot is not None, "the background page shows in the pane")
+        if spot is not None:
+            des.click_at(spot[0] + 20, spot[1] + 200)
+            res.check(des.wait(lambda: Shot(des).find((192, 32, 192), tolerance=20), 20) is not None,
+                      "the background shows: " + des.stderr_text())
+            res.check(des.tabs() == ["open.png"], f"in the open picture, not a new one: {des.tabs()}")
+
+        activate_menu(des, "资源(R)", "套版素材")
+        res.check(des.wait(lambda: "/qsqs/html/152/152_1.htm" in open(log).read(), 20) is not None,
+                  "the list's page is asked for")
+        spot = des.wait(lambda: page_of(des), 20)
+        if spot is not None:
+            des.click_at(spot[0] + 20, spot[1] + 200)
+            res.check(des.wait(lambda: {"one.png", "two.png"} <= set(des.tabs()), 20) is not None,
+                      f"every picture of the list opens: {des.tabs()} {des.stderr_text()}")
+            res.check("/mb/pics/two.png" in open(log).read(), "the missing file was fetched")
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
+
+
 def ads_scenario(bin_dir, display, res):
     root = tempfile.mkdtemp(prefix="tesvan-gui-")
     os.makedirs(os.path.join(root, "home"))
@@ -392,7 +444,7 @@ def main():
     bin_dir = sys.argv[1]
     scenarios = {"ads": ads_scenario, "materials": materials_scenario, "wizard": wizard_scenario,
                  "firststart": first_start_scenario, "downloads": downloads_scenario,
-                 "embedding": embedding_scenario}
+                 "embedding": embedding_scenario, "resources": resources_scenario}
     if len(sys.argv) > 2 and sys.argv[2] in scenarios:
         display = Display()
         res = Results()
