@@ -438,6 +438,24 @@ def ads_scenario(bin_dir, display, res):
             res.check(1600 - 224 <= box[0] and box[2] < 1600 - 224 + 210, f"the strip sits at the right end: {box}")
     finally:
         des.close()
+    # A site without the page answers 404: the strip stays away, no error box in the tab bar.
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    try:
+        tab = des.button("做图设计").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        res.check(des.wait(lambda: "/qsqs/record/ads.htm" in open(log).read(), 20) is not None,
+                  "the site is asked for the ads page")
+
+        def light_box():
+            shot = Shot(des)
+            return any(min(shot.pixel(x, y)) > 235 for x in range(1600 - 220, 1600 - 20, 8)
+                       for y in range(tab.y + 4, tab.y + 24, 4))
+        res.check(des.wait(light_box, 5) is None, "no error box shows where the strip would be")
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
 
 
 def main():
