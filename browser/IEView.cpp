@@ -9,13 +9,14 @@
 #include "OExploreApp.h"
 #include "PageWebView.h"
 #include "SiteHosts.h"
-#include "SitePage.h"
+#include "SitePageWx.h"
 #include "UploadDialog.h"
 #include "WindowRegistry.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <webkit2/webkit2.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
@@ -377,6 +378,10 @@ void CIEView::OnNavigateComplete2(wxWebViewEvent& event)
 void CIEView::OnLoadError(wxWebViewEvent& event)
 {
     m_strPendingAddress.clear();
+    // A file refused as a download ends its load too; that is no unreachable site.
+    bool refused = std::exchange(m_bRefusedDownload, false);
+    if (!refused && !m_bClosing && SitePage::IsUnreachable(event))
+        SitePage::ShowUnreachableLater(m_pBrowser, event);
     event.Skip();
 }
 
@@ -511,6 +516,7 @@ void CIEView::RefuseDownload(const std::string& address, bool mainDocument)
 {
     fprintf(stderr, "TesvanIE: a download was refused: %s\n", address.c_str());
     m_strPendingAddress.clear();
+    m_bRefusedDownload = mainDocument;
     if (!m_pFrame || m_bClosing)
         return;
     // A page that shows nothing but was opened for the file alone goes again.

@@ -129,6 +129,7 @@ private:
     CMainFrame* m_pFrame = nullptr;
     wxWebView* m_pBrowser = nullptr;
     bool m_bClosing = false;
+    bool m_bRefusedDownload = false;   // the main document's load ends as a refused download
     bool m_bOpenedByPage = false;
     // A document other than the blank start page has been shown.
     bool m_bHasDocument = false;
