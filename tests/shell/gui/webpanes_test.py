@@ -398,8 +398,12 @@ def resources_scenario(bin_dir, display, res):
         spot = des.wait(lambda: page_of(des), 20)
         res.check(spot is not None, "the background page shows in the pane")
         if spot is not None:
+            fetched = lambda: "/bg/pics/bg.png" in open(log).read()  # noqa: E731
             des.click_at(spot[0] + 20, spot[1] + 200)
-            res.check(des.wait(lambda: Shot(des).find((192, 32, 192), tolerance=20), 20) is not None,
+            if des.wait(fetched, 10) is None:
+                des.click_at(spot[0] + 20, spot[1] + 200)   # a click lost while the page settled
+            res.check(des.wait(fetched, 10) is not None, "the background is fetched")
+            res.check(des.wait(lambda: Shot(des).find((192, 32, 192), tolerance=20), 30) is not None,
                       "the background shows: " + des.stderr_text())
             res.check(des.tabs() == ["open.png"], f"in the open picture, not a new one: {des.tabs()}")
 
