@@ -18,12 +18,12 @@
 #include <thread>
 #include <utility>
 #include <webkit2/webkit2.h>
+#include <wx/app.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
-#include <wx/app.h>
 #include <wx/uri.h>
 #include <wx/weakref.h>
 #include <wx/webview.h>
@@ -330,16 +330,17 @@ void CIEView::OnBeforeNavigate2(wxWebViewEvent& event)
 
 void CIEView::HandleDownloadLink(const std::string& lowerAddress)
 {
-    // The site may answer slowly: the page and the caller's window go on meanwhile.
-    wxWeakRef<CIEView> self(this);
-    std::thread([self, lowerAddress] {
+    // The site may answer slowly: the page and the caller's window go on meanwhile. The page
+    // is looked at again only on this thread, where it is destroyed.
+    std::weak_ptr<bool> alive = m_pAlive;
+    std::thread([this, alive, lowerAddress] {
         std::string error;
         std::string answer = ReadUrlText(lowerAddress + "&downtype=1", true, &error);
         if (!wxTheApp)
             return;
-        wxTheApp->CallAfter([self, lowerAddress, answer, error] {
-            if (self && !self->m_bClosing)
-                self->ReportArchive(lowerAddress, answer, error);
+        wxTheApp->CallAfter([this, alive, lowerAddress, answer, error] {
+            if (!alive.expired() && !m_bClosing)
+                ReportArchive(lowerAddress, answer, error);
         });
     }).detach();
 }
