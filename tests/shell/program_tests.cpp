@@ -315,7 +315,7 @@ TEST(DesignerProgram, BrokenPictureOnTheCommandLineEndsTheStart)
     ASSERT_TRUE(display.Ok());
     auto program = install.Start(display.Name(), pictures / "broken.jpg");
     EXPECT_EQ(program->Wait(20000), 1);
-    EXPECT_NE(ReadTextFile(install.StderrPath()).find("broken.jpg: Not a JPEG file"), std::string::npos)
+    EXPECT_NE(ReadTextFile(install.StderrPath()).find("broken.jpg：不是能打开的图片（Not a JPEG file"), std::string::npos)
         << ReadTextFile(install.StderrPath());
 }
 
