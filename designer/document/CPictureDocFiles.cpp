@@ -35,6 +35,18 @@ std::string NameWithoutExtension(const std::string& path)
     return name;
 }
 
+// Formats of one depth get the picture in that depth, as an export does: WBMP holds black and
+// white (dithered), PGX grey.
+void ConvertForFormat(PxImage& picture, int id)
+{
+    if (!picture.IsValid())
+        return;
+    if (id == PXIMAGE_FORMAT_WBMP && picture.GetBpp() != 1)
+        picture.Dither(0);
+    else if (id == PXIMAGE_FORMAT_PGX && !(picture.IsIndexed() && picture.IsGrayScale()))
+        picture.GrayScale();
+}
+
 // Why a file cannot be opened, said to the user: missing, unreadable, or not a picture of ours
 // (with the library's own words when it has some).
 std::string OpenFailureText(const std::string& path, const std::string& libraryError)
@@ -348,10 +360,12 @@ bool CPictureDoc::FlattenForSave(PxImage& target)
 }
 
 // Every picture goes through a temporary file that replaces the old one only once it was
-// written whole, so a save that fails part-way (a full disk) keeps the old file as it was.
+// written whole, so a save that fails part-way (a full disk) keeps the old file as it was. In a
+// folder that takes no new file, a file that may be written is written over once the new
+// picture is complete.
 bool CPictureDoc::WriteImageFile(const std::string& path, int id, PxImage& picture)
 {
-    CSafeSave save(path);
+    CSafeSave save(path, CSafeSave::Locked::WriteInPlace);
     if (!save.IsOpen()) {
         picture.SetLastError(save.GetLastError().c_str());
         return false;
@@ -409,6 +423,8 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
             picture = flat.get();
         }
         picture->SetJpegQuality(app.m_nJpegQuality);
+        if (picture != m_pImage)
+            ConvertForFormat(*picture, id);
         ok = WriteImageFile(path, id, *picture);
         if (ok && id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions)
             DocShell()->ShowJpegOptions(*picture, path);
@@ -485,5 +501,10 @@ bool CPictureDoc::SaveLayeredDocument(const std::string& path)
     }
     SetModifiedFlag(false);
     SetPathName(path);
+    // Saved under another name, the document is that file's now: the next save goes there,
+    // not back to the file the template editor handed over.
+    CDocApp& app = *DocApp();
+    if (!app.m_strReturnPath.empty() && path != app.m_strReturnPath)
+        app.m_strReturnPath.clear();
     return true;
 }

@@ -100,7 +100,8 @@ public:
     // The open command: the open dialog with preview, then the batch that opens the chosen files.
     void OnOpenFiles();
     // Opens every path of m_strOpenList on a worker, one step at a time, with a step window.
-    void StartBatchOpen();
+    // Opens the paths given, else those of the comma-separated open list, one by one.
+    void StartBatchOpen(std::vector<std::string> paths = {});
     void OnBatchOpenFile(const std::string& path);
     // Saves every open document as folder + title + "_n." + extension after a save dialog, and
     // puts a chosen photo frame on every open document; each on a worker, one step at a time.
@@ -217,7 +218,8 @@ private:
     bool IsBrowserClosing() const;
     void BindTemplatePanels();
     void AutoFillTemplates();
-    void BatchOpenFiles();
+    void BatchOpenFiles(std::vector<std::string> paths);
+    static std::vector<std::string> SplitOpenList(const std::string& list);
     void StopBatch();
     void StartBatchWorker(int kind, std::function<void()> work);
     void BatchSaveDocs();
