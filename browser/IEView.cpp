@@ -9,20 +9,21 @@
 #include "OExploreApp.h"
 #include "PageWebView.h"
 #include "SiteHosts.h"
-#include "SitePage.h"
+#include "SitePageWx.h"
 #include "UploadDialog.h"
 #include "WindowRegistry.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <webkit2/webkit2.h>
+#include <wx/app.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
-#include <wx/app.h>
 #include <wx/uri.h>
 #include <wx/weakref.h>
 #include <wx/webview.h>
@@ -329,16 +330,17 @@ void CIEView::OnBeforeNavigate2(wxWebViewEvent& event)
 
 void CIEView::HandleDownloadLink(const std::string& lowerAddress)
 {
-    // The site may answer slowly: the page and the caller's window go on meanwhile.
-    wxWeakRef<CIEView> self(this);
-    std::thread([self, lowerAddress] {
+    // The site may answer slowly: the page and the caller's window go on meanwhile. The page
+    // is looked at again only on this thread, where it is destroyed.
+    std::weak_ptr<bool> alive = m_pAlive;
+    std::thread([this, alive, lowerAddress] {
         std::string error;
         std::string answer = ReadUrlText(lowerAddress + "&downtype=1", true, &error);
         if (!wxTheApp)
             return;
-        wxTheApp->CallAfter([self, lowerAddress, answer, error] {
-            if (self && !self->m_bClosing)
-                self->ReportArchive(lowerAddress, answer, error);
+        wxTheApp->CallAfter([this, alive, lowerAddress, answer, error] {
+            if (!alive.expired() && !m_bClosing)
+                ReportArchive(lowerAddress, answer, error);
         });
     }).detach();
 }
@@ -377,6 +379,10 @@ void CIEView::OnNavigateComplete2(wxWebViewEvent& event)
 void CIEView::OnLoadError(wxWebViewEvent& event)
 {
     m_strPendingAddress.clear();
+    // A file refused as a download ends its load too; that is no unreachable site.
+    bool refused = std::exchange(m_bRefusedDownload, false);
+    if (!refused && !m_bClosing && SitePage::IsUnreachable(event))
+        SitePage::ShowUnreachableLater(m_pBrowser, event);
     event.Skip();
 }
 
@@ -511,6 +517,7 @@ void CIEView::RefuseDownload(const std::string& address, bool mainDocument)
 {
     fprintf(stderr, "TesvanIE: a download was refused: %s\n", address.c_str());
     m_strPendingAddress.clear();
+    m_bRefusedDownload = mainDocument;
     if (!m_pFrame || m_bClosing)
         return;
     // A page that shows nothing but was opened for the file alone goes again.

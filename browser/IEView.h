@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <glib.h>
+#include <memory>
 #include <string>
 #include <wx/panel.h>
 
@@ -129,6 +130,8 @@ private:
     CMainFrame* m_pFrame = nullptr;
     wxWebView* m_pBrowser = nullptr;
     bool m_bClosing = false;
+    bool m_bRefusedDownload = false;   // the main document's load ends as a refused download
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);   // for work handed to workers
     bool m_bOpenedByPage = false;
     // A document other than the blank start page has been shown.
     bool m_bHasDocument = false;

@@ -10,6 +10,7 @@
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
+#include <wx/mdi.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
@@ -88,7 +89,12 @@ bool CTesvanDoc::IsViewMaximized()
     wxView* view = GetFirstView();
     wxWindow* frame = view ? view->GetFrame() : nullptr;
     RECT client{};
-    if (!frame || !DocShell()->GetMDIClientRect(client))
+    if (!frame)
+        return false;
+    // Tabbed documents always fill the client area: their frames say they are maximized.
+    if (auto* child = wxDynamicCast(frame, wxMDIChildFrame))
+        return child->IsMaximized();
+    if (!DocShell()->GetMDIClientRect(client))
         return false;
     const wxSize size = frame->GetSize();
     return size.GetWidth() == client.right - client.left && size.GetHeight() == client.bottom - client.top;

@@ -45,7 +45,9 @@ void CMainFrame::BindBrowserCommands()
         std::string path = tab.path;
         Bind(wxEVT_MENU, [this, path](wxCommandEvent&) { ShowInBrowser(SiteHosts::GetWebRoot() + path); }, tab.id);
     }
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    // The frame's own size events stop at the pane manager (it lays out an MDI frame itself);
+    // the client window it sizes tells every change of the frame and of its panes.
+    GetClientWindow()->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         CallAfter([this] { PlaceBrowserChild(); });
     });

@@ -38,6 +38,7 @@ bool EmbedSocket::HasPlug() const
 
 void EmbedSocket::Prepare()
 {
+    m_window->Show();
     gtk_widget_show(m_socket);
 }
 
@@ -51,9 +52,11 @@ void EmbedSocket::PlugAdded(GtkWidget*, gpointer data)
 gboolean EmbedSocket::PlugRemoved(GtkWidget* socket, gpointer data)
 {
     // Returning TRUE keeps the socket alive under wxNativeWindow; hiding it clears the last
-    // picture of the embedded window.
-    gtk_widget_hide(socket);
+    // picture of the embedded window. wx hides it too: a window wx takes for shown gets the
+    // parent's mouse events over its area (a pane's caption buttons, say).
     auto* self = static_cast<EmbedSocket*>(data);
+    self->m_window->Hide();
+    gtk_widget_hide(socket);
     if (self->OnPlugRemoved)
         self->OnPlugRemoved();
     return TRUE;

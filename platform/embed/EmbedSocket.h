@@ -24,7 +24,8 @@ public:
     unsigned long GetId() const;
     bool HasPlug() const;
 
-    // Shows the socket again before another program plugs into it.
+    // Shows the socket again before another program plugs into it (it hides itself, for wx
+    // too, when the program leaves).
     void Prepare();
 
     std::function<void()> OnPlugAdded;

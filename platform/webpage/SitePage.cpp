@@ -9,18 +9,11 @@ namespace SitePage {
 
 namespace {
 
-gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
+// The engine's own (English) error page would load after ours and replace it: a failed load is
+// taken as handled, and the view's owner shows our page in its place.
+gboolean SuppressStockErrorPage(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer)
 {
-    // A stopped load, a page replaced by another, or a download handed elsewhere is no failure.
-    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
-        return FALSE;
-    std::string address = uri ? uri : "";
-    std::string page = UnreachablePage(address, error && error->message ? error->message : "");
-    // Shown under the failed address, so going back and reloading work as for the page itself.
-    webkit_web_view_load_alternate_html(view, page.c_str(), address.c_str(), nullptr);
-    return TRUE;
+    return !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
 }
 
 } // namespace
@@ -44,7 +37,7 @@ std::string EscapeHtml(const std::string& text)
 std::string UnreachablePage(const std::string& address, const std::string& reason)
 {
     return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>无法打开网页</title></head>"
-           "<body style='font:13px sans-serif;color:#333;margin:16px'>"
+           "<body style='font:13px sans-serif;color:#333;margin:0;padding:16px;background:#fff8e0'>"
            "<h3 style='margin:0 0 8px'>无法打开网页：网站连接不上</h3>"
            "<p style='margin:4px 0'>网址：" + EscapeHtml(address) + "</p>"
            "<p style='margin:4px 0'>请检查网络连接。网站地址在设置文件 " + EscapeHtml(SiteHosts::ConfigPath()) +
@@ -53,14 +46,19 @@ std::string UnreachablePage(const std::string& address, const std::string& reaso
            "</body></html>";
 }
 
-void Prepare(WebKitWebView* view, bool ownErrorPage)
+void Prepare(WebKitWebView* view)
 {
     if (!view)
         return;
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_default_charset(settings, kDefaultCharset);
-    if (ownErrorPage)
-        g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
+    webkit_settings_set_default_charset(webkit_web_view_get_settings(view), kDefaultCharset);
+    g_signal_connect(view, "load-failed", G_CALLBACK(SuppressStockErrorPage), nullptr);
+}
+
+void ShowUnreachable(WebKitWebView* view, const std::string& address, const std::string& reason)
+{
+    // Shown under the failed address, so reloading tries the site again.
+    if (view)
+        webkit_web_view_load_alternate_html(view, UnreachablePage(address, reason).c_str(), address.c_str(), nullptr);
 }
 
 bool HasGoodPage(WebKitWebView* view)

@@ -12,9 +12,12 @@ namespace SitePage {
 // The encoding of a page that declares none.
 constexpr const char* kDefaultCharset = "GBK";
 
-// Sets the default charset and, with `ownErrorPage`, shows UnreachablePage() in place of a
-// failed main page (without, a failed page is left to the view's owner to hide).
-void Prepare(WebKitWebView* view, bool ownErrorPage = true);
+// Sets the default charset and keeps the engine's own error page away.
+void Prepare(WebKitWebView* view);
+
+// Shows UnreachablePage() in place of the main page that failed to load from `address` (the
+// owner calls it when the load failed for want of the site, not when it was stopped).
+void ShowUnreachable(WebKitWebView* view, const std::string& address, const std::string& reason);
 
 // Whether the view's page is a document the site (or a local file) gave: not an error
 // answer (404 and the like) and not an error page put in its place.

@@ -14,6 +14,9 @@
 #include <thread>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace BrowserTest;
 
@@ -47,6 +50,23 @@ std::string Trim(std::string text)
     return text;
 }
 
+// A port of this machine that nobody listens on (one the engine does not bar as well known).
+int ClosedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
 bool ProcessGone(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -62,13 +82,15 @@ protected:
         UseFolders(m_folder, m_site.Host());
     }
 
-    // Starts a caller that starts the browser at `page`; waits until the browser is plugged in.
+    // Starts a caller that starts the browser at `page` of the site (or at a whole address);
+    // waits until the browser is plugged in.
     void StartCaller(const std::string& page, const std::string& title = "Tesvan")
     {
+        const std::string url = page.rfind("http://", 0) == 0 ? page : m_site.Url(page);
         m_log = m_folder / ("caller" + std::to_string(++m_callers) + ".log");
         m_caller = std::make_unique<ChildProcess>();
         ASSERT_TRUE(m_caller->Start({ TESVAN_TEST_CALLER, "--log", m_log, "--title", title, "--browser",
-                                      TESVAN_BROWSER_PROGRAM, "--url", m_site.Url(page) }));
+                                      TESVAN_BROWSER_PROGRAM, "--url", url }));
         ASSERT_TRUE(WaitUntil([this] { return HasLine(m_log, "plug-added"); }, 60000))
             << "the browser never plugged into the caller";
         std::string ids = LineAfter(m_log, "ready ");
@@ -111,6 +133,21 @@ TEST_F(EmbeddedBrowser, ShowsThePageInTheCallerFollowsItsSizeAndTakesKeys)
     EXPECT_TRUE(WaitPixel(kPageX, kPageY, kWhite));
     ASSERT_EQ(XDoTool("key ctrl+F4"), 0);
     EXPECT_TRUE(WaitPixel(kPageX, kPageY, kGreen));
+}
+
+// The site's pages are written in its Chinese code page and may not say so; the page turns
+// green when its title reads as the Chinese it holds.
+TEST_F(EmbeddedBrowser, APageNamingNoCharsetReadsInTheSitesCodePage)
+{
+    StartCaller("gbk.htm");
+    EXPECT_TRUE(WaitPixel(kPageX, kPageY, kGreen)) << "the page's Chinese was not read as GBK";
+}
+
+// A site that cannot be reached shows a page of ours (its pale yellow), not the engine's.
+TEST_F(EmbeddedBrowser, AnUnreachableSiteShowsOurOwnPage)
+{
+    StartCaller("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/qsqs/index.htm");
+    EXPECT_TRUE(WaitPixel(kPageX, kPageY, 0xFFF8E0)) << "no page of ours for an unreachable site";
 }
 
 TEST_F(EmbeddedBrowser, SecondStartHandsItsAddressToTheRunningFrame)

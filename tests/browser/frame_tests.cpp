@@ -181,7 +181,7 @@ protected:
 
     std::string Url(CIEView* page) const { return std::string(page->GetLocationURL().utf8_str()); }
 
-    // The text of the note the frame shows, "" when none is up.
+    // The text the note the frame shows reads, "" when none is up.
     std::string MessageText() const
     {
         wxDialog* note = m_frame->GetMessageDialog();
@@ -189,7 +189,7 @@ protected:
             return {};
         for (wxWindow* child : note->GetChildren())
             if (auto* text = dynamic_cast<wxStaticText*>(child))
-                return std::string(text->GetLabel().utf8_str());
+                return std::string(text->GetLabelText().utf8_str());
         return {};
     }
 
@@ -501,7 +501,8 @@ TEST_F(BrowserFrame, FilesThePageCannotShowAreRefusedWithANote)
     // An answer sent as an attachment, in the same page: the page stays where it was.
     ClickPage(700, 400);
     ASSERT_TRUE(PumpUntil([&] { return !MessageText().empty(); })) << "no note for the attachment";
-    EXPECT_NE(MessageText().find(m_site.Url("attach/notes")), std::string::npos) << MessageText();
+    // The address is shown whole, its "&" included.
+    EXPECT_NE(MessageText().find(m_site.Url("attach/notes?a=1&b=2")), std::string::npos) << MessageText();
     EXPECT_EQ(Url(files), m_site.Url("files.html"));
     EXPECT_EQ(Tabs()->GetItemCount(), 2);
 

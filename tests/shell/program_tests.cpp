@@ -94,6 +94,18 @@ bool WaitForFile(const std::string& path, int timeoutMs)
     return false;
 }
 
+// Waits until the file holds the text.
+bool WaitForText(const std::string& path, const std::string& text, int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ReadTextFile(path).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 bool HasAtom(const std::vector<std::string>& atoms, const std::string& name)
 {
     return std::find(atoms.begin(), atoms.end(), name) != atoms.end();
@@ -303,7 +315,7 @@ TEST(DesignerProgram, BrokenPictureOnTheCommandLineEndsTheStart)
     ASSERT_TRUE(display.Ok());
     auto program = install.Start(display.Name(), pictures / "broken.jpg");
     EXPECT_EQ(program->Wait(20000), 1);
-    EXPECT_NE(ReadTextFile(install.StderrPath()).find("broken.jpg: Not a JPEG file"), std::string::npos)
+    EXPECT_NE(ReadTextFile(install.StderrPath()).find("broken.jpg：不是能打开的图片（Not a JPEG file"), std::string::npos)
         << ReadTextFile(install.StderrPath());
 }
 
@@ -433,6 +445,12 @@ TEST(DesignerProgram, OpenAndInsertCommandsArriveOverTheChannel)
     EXPECT_TRUE(WaitForCentreColour(display.Name(), pictures.Path(), 0x2020D0, 10000));
     EXPECT_TRUE(CopyDataChannel::SendCopyData(frame, "Insert|" + red, 256));
     EXPECT_TRUE(WaitForCentreColour(display.Name(), pictures.Path(), 0xD02020, 10000));
+
+    // A file that is not there: the message says so (every message also goes to stderr).
+    std::string missing = pictures / "Mixed Case/缺少.png";
+    EXPECT_TRUE(CopyDataChannel::SendCopyData(frame, "open|" + missing, 256));
+    EXPECT_TRUE(WaitForText(install.StderrPath(), "无法打开 " + missing + "：文件不存在", 10000))
+        << ReadTextFile(install.StderrPath());
 
     // The modified document would ask about saving at close; the program is ended instead.
 }

@@ -1,7 +1,7 @@
 // The web view of the designer's web panes.
 #include "CHtmlViewEx.h"
 
-#include "SitePage.h"
+#include "SitePageWx.h"
 
 #include <wx/filename.h>
 #include <wx/sizer.h>
@@ -27,6 +27,7 @@ wxWebView* CHtmlViewEx::EnsureBrowser()
     m_pBrowser->EnableContextMenu(false);
     PrepareView(static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend()));
     m_pBrowser->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) { OnBeforeNavigate2(event); });
+    m_pBrowser->Bind(wxEVT_WEBVIEW_ERROR, [this](wxWebViewEvent& event) { OnLoadFailed(event); });
     m_pBrowser->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& event) {
         std::string address = event.GetURL().utf8_string();
         if (address != "about:blank")
@@ -56,6 +57,12 @@ std::string CHtmlViewEx::GetLocationURL() const
 void CHtmlViewEx::PrepareView(WebKitWebView* view)
 {
     SitePage::Prepare(view);
+}
+
+void CHtmlViewEx::OnLoadFailed(wxWebViewEvent& event)
+{
+    if (SitePage::IsUnreachable(event))
+        SitePage::ShowUnreachableLater(m_pBrowser, event);
 }
 
 bool CHtmlViewEx::IsFilteredKey(int keyCode, bool ctrl, bool alt)

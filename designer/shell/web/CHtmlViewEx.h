@@ -31,9 +31,10 @@ protected:
     // A page (not the blank page) has loaded.
     virtual void OnDocumentComplete(const std::string& address) { }
     wxWebView* EnsureBrowser();
-    // Once, when the web view is made: the site's charset and our page for a site that
-    // cannot be reached.
+    // Once, when the web view is made: the site's charset.
     virtual void PrepareView(WebKitWebView* view);
+    // A page did not load: our own page when the site cannot be reached.
+    virtual void OnLoadFailed(wxWebViewEvent& event);
 
 private:
     void OnCharHook(wxKeyEvent& event);

@@ -2,6 +2,7 @@
 #include "CLeftHtmlView.h"
 
 #include "AppGlobals.h"
+#include "CDownloadListDlg.h"
 #include "CMainFrame.h"
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
 
@@ -266,17 +268,25 @@ void CLeftHtmlView::ApplyChosenResource()
         return;
     }
     const int kind = m_nKind;
-    std::error_code ec;
-    if (fs::exists(resource.file, ec) && !wxGetKeyState(WXK_CONTROL)) {
+    // Every file of a list that is not here yet (the page mirror may have saved some of them).
+    std::vector<std::pair<std::string, std::string>> missing;
+    const bool again = wxGetKeyState(WXK_CONTROL);
+    for (const auto& download : resource.downloads) {
+        std::error_code ec;
+        if (again || !fs::exists(download.second, ec))
+            missing.push_back(download);
+    }
+    if (missing.empty()) {
         ApplyResource(kind, resource);
         return;
     }
     if (m_bDownloading.exchange(true))
         return;
     std::weak_ptr<bool> alive = m_alive;
-    std::thread([this, alive, kind, resource] {
+    std::thread([this, alive, kind, resource, missing] {
         bool ok = true;
-        for (const auto& [address, path] : resource.downloads) {
+        std::string failure;
+        for (const auto& [address, path] : missing) {
             SiteArchive::DownloadRequest request;
             request.url = address;
             request.path = path;
@@ -284,18 +294,22 @@ void CLeftHtmlView::ApplyChosenResource()
             SiteArchive::DownloadResult result = SiteArchive::Download(request);
             if (!result.ok) {
                 std::fprintf(stderr, "Tesvan: %s not downloaded: %s\n", address.c_str(), result.error.c_str());
+                failure = address + "\n" + CDownloadListDlg::DownloadFailure(result);
                 ok = false;
                 break;
             }
         }
         if (!wxTheApp)
             return;
-        wxTheApp->CallAfter([this, alive, kind, resource, ok] {
+        wxTheApp->CallAfter([this, alive, kind, resource, ok, failure] {
             if (alive.expired())
                 return;
             m_bDownloading = false;
             if (ok)
                 ApplyResource(kind, resource);
+            else
+                wxMessageBox(wxString::FromUTF8("素材没有下载成功：" + failure), wxString::FromUTF8("下载"),
+                             wxOK | wxICON_WARNING, this);
         });
     }).detach();
 }

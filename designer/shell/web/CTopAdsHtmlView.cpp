@@ -59,7 +59,7 @@ void CTopAdsHtmlView::OnDocumentComplete(const std::string& address)
 }
 
 // A strip too small for a page of ours: when the site cannot be reached it stays hidden.
-void CTopAdsHtmlView::PrepareView(WebKitWebView* view)
+void CTopAdsHtmlView::OnLoadFailed(wxWebViewEvent&)
 {
-    SitePage::Prepare(view, false);
+    Hide();
 }

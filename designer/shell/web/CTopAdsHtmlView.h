@@ -26,7 +26,7 @@ public:
 
 protected:
     void OnDocumentComplete(const std::string& address) override;
-    void PrepareView(WebKitWebView* view) override;
+    void OnLoadFailed(wxWebViewEvent& event) override;
 
 private:
     wxTimer m_firstTimer;

@@ -10,6 +10,7 @@ Usage: webpanes_test.py BIN_DIR [wizard|materials|ads] (run under dbus-run-sessi
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -19,7 +20,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
-                              escape_dialog, make_picture, pixel)
+                              escape_dialog, make_picture, pixel, showing)
 
 PAGE = (48, 128, 192)
 RED = (208, 32, 32)
@@ -246,6 +247,75 @@ def downloads_scenario(bin_dir, display, res):
         server.wait(scaled(5))
 
 
+def geometry(des, wid):
+    """(x, y, width, height) of an X window on the screen."""
+    out = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True, env=des.env).stdout
+    values = dict(re.findall(r"(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out))
+    return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+def browser_window(des):
+    """The browser's frame window plugged into the designer (the largest window so named)."""
+    ids = subprocess.run(["xdotool", "search", "--name", "^TesvanIE$"], capture_output=True, text=True,
+                         env=des.env).stdout.split()
+    shapes = [(geometry(des, wid), wid) for wid in ids]
+    return max(shapes, key=lambda s: s[0][2] * s[0][3])[1] if shapes else None
+
+
+def embedding_scenario(bin_dir, display, res):
+    """The browser inside the designer fills the area below the tab bar at every size of the
+    window; after it was shown the resource pane's close button works, and when the browser
+    closes itself the design tab is the checked one."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    make_site(site)
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    shot = os.path.join(des.root, "shot.png")
+    try:
+        des.click(des.button("在线教程"))
+        res.check(des.wait(lambda: near(colour_at(des, shot, 800, 600), PAGE), 20) is not None, "the page shows")
+        frame = des.frame_xid()
+        browser = des.wait(lambda: browser_window(des), 10)
+        fx, fy, fw, fh = geometry(des, frame)
+        bx, by, bw, bh = geometry(des, browser)
+        res.check((bx, bw) == (fx, fw) and by > fy and by + bh < fy + fh, f"the browser fills the area: {bx, by, bw, bh}")
+        below_bar, status = by - fy, fy + fh - (by + bh)
+        for width, height in ((1100, 700), (1400, 900)):
+            subprocess.run(["xdotool", "windowsize", frame, str(width), str(height)], env=des.env)
+            wanted = (fx, fy + below_bar, width, height - below_bar - status)
+            res.check(des.wait(lambda: geometry(des, browser) == wanted, 10) is not None,
+                      f"at {width}x{height} the browser fills the area below the tab bar: "
+                      f"{geometry(des, browser)} != {wanted}")
+            res.check(des.wait(lambda: near(colour_at(des, shot, width - 20, height - status - 20), PAGE), 10)
+                      is not None, f"at {width}x{height} the page reaches the corner")
+
+        # Closed by the design tab, the browser leaves the pane's buttons working.
+        des.click(des.button("做图设计"))
+        res.check(des.wait(lambda: not browser_children(des), 10) is not None, "the design tab ends the browser")
+        pane = lambda: [n for n in des.find(des.frame, name="资源窗口") if showing(n)]  # noqa: E731
+        shown = des.wait(pane, 15)
+        res.check(shown is not None, "the resource pane shows")
+        if shown:
+            e = shown[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            des.click_at(e.x + e.width - 8, e.y - 9)
+            res.check(des.wait(lambda: not pane(), 5) is not None, "the pane's close button hides it")
+
+        # The browser closes itself after a download link: the design tab is checked again.
+        des.click(des.button("在线教程"))
+        res.check(des.wait(lambda: near(colour_at(des, shot, 700, 500), PAGE), 20) is not None,
+                  "the page shows again")
+        pause(0.5)
+        des.click_at(700, 500)
+        res.check(des.wait(lambda: not browser_children(des), 20) is not None, "the browser ends after the link")
+        res.check(des.wait(lambda: des.checked(des.button("做图设计")), 10) is not None,
+                  "the design tab is checked after the browser closed itself")
+        res.check(not des.checked(des.button("在线教程")), "the site tab is no longer checked")
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
+
+
 def page_of(des):
     return Shot(des).find((64, 160, 64), tolerance=20)
 
@@ -297,6 +367,61 @@ def materials_scenario(bin_dir, display, res):
         again.close()
 
 
+def resource_page(site, number, chosen, colour):
+    folder = os.path.join(site, "qsqs", "html", str(number))
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, f"{number}_1.htm"), "w") as f:
+        f.write(f"<html><body style='margin:0;background:{colour}'><div id='sel'>{chosen}</div>"
+                "<a href='getpic' style='display:block;height:100vh'>&nbsp;</a></body></html>")
+
+
+def resources_scenario(bin_dir, display, res):
+    """A network background goes into the open picture; a list of pictures of which the page's
+    mirror already saved the first fetches every other one and opens them all."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    for folder in ("bg", "mb"):
+        os.makedirs(os.path.join(site, folder, "pics"))
+    make_picture(os.path.join(site, "bg", "pics", "bg.png"), "xc:#c020c0", "400x300")
+    make_picture(os.path.join(site, "mb", "pics", "one.png"), "xc:#2020d0", "300x200")
+    make_picture(os.path.join(site, "mb", "pics", "two.png"), "xc:#20c0c0", "300x200")
+    resource_page(site, 70, "pics/bg.png", "#40a040")
+    resource_page(site, 152, "pics/one.png,pics/two.png", "#40a040")
+    server, port, log = start_server(site)
+    picture = make_picture(os.path.join(site, "open.png"), "xc:#d02020", "400x300")
+    des = Designer(bin_dir, display, argument=picture, site_host=f"127.0.0.1:{port}")
+    # The first file of the list is here already, as the page mirror leaves it.
+    os.makedirs(os.path.join(des.home, "mb", "pics"))
+    shutil.copy(os.path.join(site, "mb", "pics", "one.png"), os.path.join(des.home, "mb", "pics", "one.png"))
+    try:
+        res.check(des.wait(lambda: Shot(des).find(RED, tolerance=20), 20) is not None, "the picture shows")
+        activate_menu(des, "资源(R)", "网络背景")
+        spot = des.wait(lambda: page_of(des), 20)
+        res.check(spot is not None, "the background page shows in the pane")
+        if spot is not None:
+            fetched = lambda: "/bg/pics/bg.png" in open(log).read()  # noqa: E731
+            des.click_at(spot[0] + 20, spot[1] + 200)
+            if des.wait(fetched, 10) is None:
+                des.click_at(spot[0] + 20, spot[1] + 200)   # a click lost while the page settled
+            res.check(des.wait(fetched, 10) is not None, "the background is fetched")
+            res.check(des.wait(lambda: Shot(des).find((192, 32, 192), tolerance=20), 30) is not None,
+                      "the background shows: " + des.stderr_text())
+            res.check(des.tabs() == ["open.png"], f"in the open picture, not a new one: {des.tabs()}")
+
+        activate_menu(des, "资源(R)", "套版素材")
+        res.check(des.wait(lambda: "/qsqs/html/152/152_1.htm" in open(log).read(), 20) is not None,
+                  "the list's page is asked for")
+        spot = des.wait(lambda: page_of(des), 20)
+        if spot is not None:
+            des.click_at(spot[0] + 20, spot[1] + 200)
+            res.check(des.wait(lambda: {"one.png", "two.png"} <= set(des.tabs()), 20) is not None,
+                      f"every picture of the list opens: {des.tabs()} {des.stderr_text()}")
+            res.check("/mb/pics/two.png" in open(log).read(), "the missing file was fetched")
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
+
+
 def ads_scenario(bin_dir, display, res):
     root = tempfile.mkdtemp(prefix="tesvan-gui-")
     os.makedirs(os.path.join(root, "home"))
@@ -317,12 +442,31 @@ def ads_scenario(bin_dir, display, res):
             res.check(1600 - 224 <= box[0] and box[2] < 1600 - 224 + 210, f"the strip sits at the right end: {box}")
     finally:
         des.close()
+    # A site without the page answers 404: the strip stays away, no error box in the tab bar.
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    try:
+        tab = des.button("做图设计").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        res.check(des.wait(lambda: "/qsqs/record/ads.htm" in open(log).read(), 20) is not None,
+                  "the site is asked for the ads page")
+
+        def light_box():
+            shot = Shot(des)
+            return any(min(shot.pixel(x, y)) > 235 for x in range(1600 - 220, 1600 - 20, 8)
+                       for y in range(tab.y + 4, tab.y + 24, 4))
+        res.check(des.wait(light_box, 5) is None, "no error box shows where the strip would be")
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
 
 
 def main():
     bin_dir = sys.argv[1]
     scenarios = {"ads": ads_scenario, "materials": materials_scenario, "wizard": wizard_scenario,
-                 "firststart": first_start_scenario, "downloads": downloads_scenario}
+                 "firststart": first_start_scenario, "downloads": downloads_scenario,
+                 "embedding": embedding_scenario, "resources": resources_scenario}
     if len(sys.argv) > 2 and sys.argv[2] in scenarios:
         display = Display()
         res = Results()
