@@ -77,6 +77,12 @@ void CMainFrame::OnOpenFiles()
     StartBatchOpen();
 }
 
+void CMainFrame::OpenFileList(const std::string& list)
+{
+    m_strOpenList = list;
+    StartBatchOpen();
+}
+
 void CMainFrame::StartBatchOpen()
 {
     StopBatch();
