@@ -25,7 +25,11 @@ foreach(src ${shell_test_files})
         target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
     add_dependencies(${target} Tesvan designer_data)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS shell TIMEOUT 240)
+    set(heavy)
+    if(name MATCHES "^(program|windows|materials)_tests$")
+        set(heavy ${TESVAN_HEAVY})
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS shell TIMEOUT 240 ${heavy})
 endforeach()
 
 # The program driven as a person drives it: its menus, bars, keys and the clipboard, read over
