@@ -8,5 +8,5 @@ target_link_libraries(designer_shell PUBLIC designer_app designer_view_wx design
     designer_colour designer_dialogs designer_text designer_cutout designer_gif designer_effects
     designer_templates designer_batch designer_shell_wizard designer_shell_web
     tesvan_update tesvan_wximage tesvan_ipc tesvan_clipboard tesvan_archive tesvan_embed
-    tesvan_gdi tesvan_ui tesvan_registry tesvan_net tesvan_datafolder tesvan_site designer_wx_framework
+    tesvan_gdi tesvan_ui tesvan_registry tesvan_net tesvan_datafolder tesvan_site tesvan_webpage designer_wx_framework
     X11::X11 PkgConfig::TESVAN_DESIGNER_GTK)
