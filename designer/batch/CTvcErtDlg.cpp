@@ -1,7 +1,7 @@
 // The batch conversion window.
 #include "CTvcErtDlg.h"
 
-#include "CTesvanApp.h"
+#include "FileDialogs.h"
 #include "CommandIds.h"
 
 #include <filesystem>
@@ -115,7 +115,7 @@ void CTvcErtDlg::OnBrowse(int edit)
 {
     wxTextCtrl* control = edit == IDC_IMAGE_FOLDER ? m_pImageFolder : m_pOutputFolder;
     std::string folder = control->GetValue().utf8_string();
-    if (!CTesvanApp::BrowseForFolder(folder, kBrowseTitle))
+    if (!BrowseForFolder(folder, kBrowseTitle))
         return;
     control->SetValue(wxString::FromUTF8(WithSlash(folder)));
 }

@@ -3,7 +3,7 @@
 
 #include "AppGlobals.h"
 #include "CRegistry.h"
-#include "CTesvanApp.h"
+#include "FileDialogs.h"
 #include "WxImageBridge.h"
 
 #include <algorithm>
@@ -90,7 +90,7 @@ private:
 CShowPicOpenDlg::CShowPicOpenDlg(wxWindow* parent, bool open, const std::string& defaultExt,
                                  const std::string& fileName, long style, const std::string& filter)
     : wxFileDialog(parent, wxFileSelectorPromptStr, wxFileName(wxString::FromUTF8(fileName)).GetPath(),
-                   wxFileName(wxString::FromUTF8(fileName)).GetFullName(), CTesvanApp::ToDialogFilter(filter),
+                   wxFileName(wxString::FromUTF8(fileName)).GetFullName(), ToDialogFilter(filter),
                    style | (open ? wxFD_OPEN : wxFD_SAVE))
 {
     (void)defaultExt;

@@ -1,11 +1,11 @@
 // The adjustment panel.
 #include "CTxtzDlg.h"
 
-#include "CMainFrame.h"
 #include "CTesvanDoc.h"
+#include "EffectHub.h"
 #include "EffectIds.h"
 #include "PxImage.h"
-#include "ShellIds.h"
+#include "ShellServices.h"
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
@@ -75,9 +75,9 @@ wxBitmap Swatch(unsigned colour)
     return bitmap;
 }
 
-CMainFrame* Hub()
+CEffectHub* Hub()
 {
-    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    return EffectHub();
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ bool CTxtzDlg::Create(wxWindow* parent, int id)
 
 void CTxtzDlg::OnButton(wxCommandEvent& event)
 {
-    CMainFrame* hub = Hub();
+    CEffectHub* hub = Hub();
     if (!hub)
         return;
     const int id = event.GetId();
@@ -145,7 +145,7 @@ void CTxtzDlg::OnButton(wxCommandEvent& event)
 
 void CTxtzDlg::EndAdjustDocument(bool apply)
 {
-    CMainFrame* hub = Hub();
+    CEffectHub* hub = Hub();
     if (!hub)
         return;
     hub->ShowResourcePage(PAGE_MATERIALS);

@@ -2,8 +2,8 @@
 #include "CTxtzEffectDlg.h"
 
 #include "CBitmapSlider.h"
-#include "CMainFrame.h"
 #include "CTesvanDoc.h"
+#include "EffectHub.h"
 #include "EffectIds.h"
 #include "ImageJob.h"
 #include "PxImage.h"
@@ -54,9 +54,9 @@ wxString SectionKey(const char* section, const char* key)
     return U("/") + U(section) + "/" + U(key);
 }
 
-CMainFrame* Hub()
+CEffectHub* Hub()
 {
-    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    return EffectHub();
 }
 
 // A value chosen on the displayed-size preview, for the full-size picture.
@@ -132,7 +132,7 @@ bool CTxtzEffectDlg::BuildWindow(wxWindow* parent)
         slider->SetBitmapChannel(channel);
         slider->SetBitmapThumb(thumb);
         slider->DrawFocusRect(false);
-        slider->m_hNotifyWnd = Hub();
+        slider->m_hNotifyWnd = Hub() ? Hub()->SliderTarget() : nullptr;
         slider->SetRange(s.min, s.max);
         slider->SetPos(m_nValue[i]);
         slider->SetMargin(1, 0, 1, 0);
@@ -180,13 +180,13 @@ void CTxtzEffectDlg::OnOK()
         EndModal(wxID_OK);
         return;
     }
-    CMainFrame* hub = Hub();
+    CEffectHub* hub = Hub();
     if (hub && m_pDoc) {
         // The previews end before their backup goes.
         CancelImageJobs(m_pDoc);
         delete m_pDoc->m_pPreviewBackup;
         m_pDoc->m_pPreviewBackup = nullptr;
-        m_pDoc->SetZoom(float(hub->m_dSavedZoom));
+        m_pDoc->SetZoom(float(hub->SavedZoom()));
         StartFinalJob(*hub);
         m_pDoc->SetTool(TOOL_SELECT);
     }
@@ -199,7 +199,7 @@ void CTxtzEffectDlg::OnCancel()
         EndModal(wxID_CANCEL);
         return;
     }
-    CMainFrame* hub = Hub();
+    CEffectHub* hub = Hub();
     if (hub && m_pDoc) {
         hub->CancelEffect();
         m_pDoc->SetTool(TOOL_SELECT);
@@ -215,9 +215,9 @@ CTxtzRufuDlg::CTxtzRufuDlg() : CTxtzEffectDlg(kSoftSkin)
 {
 }
 
-void CTxtzRufuDlg::StartFinalJob(CMainFrame& hub)
+void CTxtzRufuDlg::StartFinalJob(CEffectHub& hub)
 {
-    m_pDoc->StartSoftSkinJob(Scaled(m_nValue[0], hub.m_dPreviewScale), int(hub.m_crSkinColor), m_nValue[1],
+    m_pDoc->StartSoftSkinJob(Scaled(m_nValue[0], hub.PreviewScale()), int(hub.SkinColour()), m_nValue[1],
                              m_nValue[2], PHASE_RESTORE_DROP);
 }
 
@@ -225,10 +225,10 @@ CTxtzRujaoDlg::CTxtzRujaoDlg() : CTxtzEffectDlg(kSoftFocus)
 {
 }
 
-void CTxtzRujaoDlg::StartFinalJob(CMainFrame& hub)
+void CTxtzRujaoDlg::StartFinalJob(CEffectHub& hub)
 {
-    const double s = hub.m_dPreviewScale;
-    m_pDoc->StartSoftFocusJob(Scaled(hub.m_ptEffectCentre.x, s), Scaled(hub.m_ptEffectCentre.y, s), m_nValue[0],
+    const double s = hub.PreviewScale();
+    m_pDoc->StartSoftFocusJob(Scaled(hub.EffectCentre().x, s), Scaled(hub.EffectCentre().y, s), m_nValue[0],
                               Scaled(m_nValue[1], s), Scaled(m_nValue[2], s), 8, PHASE_RESTORE_KEEP);
 }
 
@@ -236,9 +236,9 @@ CTxtzHBCSDlg::CTxtzHBCSDlg() : CTxtzEffectDlg(kColourReveal)
 {
 }
 
-void CTxtzHBCSDlg::StartFinalJob(CMainFrame& hub)
+void CTxtzHBCSDlg::StartFinalJob(CEffectHub& hub)
 {
-    const double s = hub.m_dPreviewScale;
-    m_pDoc->StartColorRevealJob(Scaled(hub.m_ptEffectCentre.x, s), Scaled(hub.m_ptEffectCentre.y, s), m_nValue[0],
+    const double s = hub.PreviewScale();
+    m_pDoc->StartColorRevealJob(Scaled(hub.EffectCentre().x, s), Scaled(hub.EffectCentre().y, s), m_nValue[0],
                                 Scaled(m_nValue[1], s), Scaled(m_nValue[2], s), 8, PHASE_RESTORE_KEEP);
 }

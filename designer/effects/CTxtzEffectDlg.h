@@ -7,7 +7,7 @@
 #include <wx/dialog.h>
 
 class CBitmapSlider;
-class CMainFrame;
+class CEffectHub;
 class CTesvanDoc;
 
 struct EffectSliderSpec {
@@ -46,7 +46,7 @@ public:
 
 protected:
     // The final job of a modeless dialog, with the hub's state.
-    virtual void StartFinalJob(CMainFrame& hub) {}
+    virtual void StartFinalJob(CEffectHub& hub) {}
 
 private:
     bool BuildWindow(wxWindow* parent);
@@ -68,7 +68,7 @@ public:
     CTxtzRufuDlg();
 
 protected:
-    void StartFinalJob(CMainFrame& hub) override;
+    void StartFinalJob(CEffectHub& hub) override;
 };
 
 class CTxtzRujaoDlg : public CTxtzEffectDlg {
@@ -76,7 +76,7 @@ public:
     CTxtzRujaoDlg();
 
 protected:
-    void StartFinalJob(CMainFrame& hub) override;
+    void StartFinalJob(CEffectHub& hub) override;
 };
 
 class CTxtzHBCSDlg : public CTxtzEffectDlg {
@@ -84,7 +84,7 @@ public:
     CTxtzHBCSDlg();
 
 protected:
-    void StartFinalJob(CMainFrame& hub) override;
+    void StartFinalJob(CEffectHub& hub) override;
 };
 
 // The spacing of the dialogs' sliders: slider i lies at (kEffectSliderLeft, kEffectSliderTop

@@ -2,8 +2,8 @@
 #include "CTxtzMeifuDlg.h"
 
 #include "CBitmapSlider.h"
-#include "CMainFrame.h"
 #include "CTesvanDoc.h"
+#include "EffectHub.h"
 #include "EffectIds.h"
 #include "PxImage.h"
 #include "UserMessage.h"
@@ -48,9 +48,9 @@ const wxPoint kPreviewCentre(138, 200);
 const wxRect kPreviewRect(38, 100, 200, 200);
 constexpr int kPreviewLimit = 200;
 
-CMainFrame* Hub()
+CEffectHub* Hub()
 {
-    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    return EffectHub();
 }
 
 }  // namespace
@@ -260,12 +260,12 @@ void CTxtzMeifuDlg::OnOK()
         m_nRadius = m_pRadius->GetPos();
     if (m_pStrength)
         m_nStrength = m_pStrength->GetPos();
-    CMainFrame* hub = Hub();
+    CEffectHub* hub = Hub();
     if (hub && m_pDoc) {
         // What was painted stays; the copy taken at opening is no longer needed.
         delete m_pDoc->m_pEffectBackup;
         m_pDoc->m_pEffectBackup = nullptr;
-        m_pDoc->SetZoom(float(hub->m_dSavedZoom));
+        m_pDoc->SetZoom(float(hub->SavedZoom()));
         m_pDoc->UpdateViews(HINT_IMAGE_REPLACED);
         m_pDoc->SetTool(TOOL_SELECT);
     }
@@ -274,11 +274,11 @@ void CTxtzMeifuDlg::OnOK()
 
 void CTxtzMeifuDlg::OnCancel()
 {
-    CMainFrame* hub = Hub();
+    CEffectHub* hub = Hub();
     if (hub && m_pDoc) {
         hub->CancelEffect();
         m_pDoc->SetTool(TOOL_SELECT);
-        m_pDoc->SetZoom(float(hub->m_dSavedZoom));
+        m_pDoc->SetZoom(float(hub->SavedZoom()));
         m_pDoc->UpdateViews(HINT_IMAGE_REPLACED);
     }
     Destroy();

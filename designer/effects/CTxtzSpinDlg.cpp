@@ -2,10 +2,11 @@
 #include "CTxtzSpinDlg.h"
 
 #include "CBitmapSlider.h"
-#include "CMainFrame.h"
 #include "EffectIds.h"
+#include "ShellServices.h"
 
 #include <wx/button.h>
+#include <wx/frame.h>
 
 namespace {
 wxString U(const char* text)
@@ -42,7 +43,7 @@ int CTxtzSpinDlg::ShowModal()
     new wxButton(this, wxID_OK, U("应 用"), wxPoint(283, 5), wxSize(80, 26));
     new wxButton(this, wxID_CANCEL, U("取 消"), wxPoint(370, 5), wxSize(80, 26));
     // The bottom-right corner 10 pixels inside the MDI client area's.
-    if (auto* frame = dynamic_cast<CMainFrame*>(GetParent())) {
+    if (CShellServices* frame = Shell()) {
         RECT client;
         if (frame->GetMDIClientRect(&client))
             Move(client.right - kWidth - 10, client.bottom - kHeight - 10);

@@ -20,6 +20,7 @@
 #include "CTxtzDlg.h"
 #include "ClipboardImage.h"
 #include "FatalMessage.h"
+#include "FileDialogs.h"
 #include "ImageCommands.h"
 #include "PxImage.h"
 #include "ShellIds.h"
@@ -196,7 +197,7 @@ bool CDocShellWx::PromptForLayeredFile(const std::string& title, const std::stri
 {
     wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(title),
                         wxString::FromUTF8(folder), wxString::FromUTF8(path),
-                        CTesvanApp::ToDialogFilter(filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                        ToDialogFilter(filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     // A picture's name is refused and the dialog comes back with it, to be mended or cancelled.
     for (;;) {
         if (dialog.ShowModal() != wxID_OK)
@@ -310,7 +311,7 @@ bool CDocShellWx::RunLevelsDialog(CPictureDoc& doc, float gamma)
 bool CDocShellWx::ChooseFiles(const std::string& filter, std::vector<std::string>& files)
 {
     wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFileSelectorPromptStr, wxString(),
-                        wxString(), CTesvanApp::ToDialogFilter(filter),
+                        wxString(), ToDialogFilter(filter),
                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return false;

@@ -113,13 +113,18 @@ CMainFrame::CMainFrame() : m_updateTimer(this, TIMER_RUN_UPDATER), m_menuTimer(t
 {
     // Its only work is the idle time that follows it.
     Bind(wxEVT_TIMER, [](wxTimerEvent&) {}, TIMER_MENU_STATES);
+    // The design tools reach the frame through these two while it lives.
+    SetShell(this);
+    SetEffectHub(this);
 }
 
-std::function<void(int, const std::string&)> CMainFrame::s_navigateMaterials;
-std::function<void()> CMainFrame::s_startMaterialsHome;
 
 CMainFrame::~CMainFrame()
 {
+    if (Shell() == this)
+        SetShell(nullptr);
+    if (EffectHub() == this)
+        SetEffectHub(nullptr);
     m_pChannel.reset();
     StopBatch();
     // The menu bar not shown is ours to delete; the shown one goes with the frame.
@@ -384,6 +389,17 @@ void CMainFrame::OpenMask()
     m_pMaskDlg->CoverTopOf(this);
 }
 
+void CMainFrame::SetResourcePaneShown(bool shown)
+{
+    if (!m_pResourcePane)
+        return;
+    wxAuiPaneInfo& pane = m_aui.GetPane(m_pResourcePane);
+    if (pane.IsOk() && pane.IsShown() != shown) {
+        pane.Show(shown);
+        m_aui.Update();
+    }
+}
+
 void CMainFrame::CloseMask()
 {
     if (m_pMaskDlg) {
@@ -629,8 +645,8 @@ void CMainFrame::OnResourceCommand(wxCommandEvent& event)
     };
     if (event.GetId() == ID_RES_HOME) {
         ShowResourcePage(PAGE_MATERIALS);
-        if (s_startMaterialsHome)
-            s_startMaterialsHome();
+        if (CLeftHtmlView::s_startMaterialsHome)
+            CLeftHtmlView::s_startMaterialsHome();
         return;
     }
     for (const ResourceCommand& c : commands)
@@ -647,8 +663,8 @@ void CMainFrame::ShowWebResources(int kind, const std::string& url)
     }
     if (m_pResourcePane->GetActivePage() != PAGE_MATERIALS)
         m_pResourcePane->SetActivePage(PAGE_MATERIALS);
-    if (s_navigateMaterials)
-        s_navigateMaterials(kind, url);
+    if (CLeftHtmlView::s_navigateMaterials)
+        CLeftHtmlView::s_navigateMaterials(kind, url);
 }
 
 // Deletes the saved site pages (htm and html files, in any case) under "res/" of the program

@@ -4,6 +4,8 @@
 // settings written at close.
 #pragma once
 
+#include "EffectHub.h"
+#include "ShellServices.h"
 #include "UserMessage.h"
 #include "WinTypes.h"
 
@@ -38,7 +40,7 @@ class wxGauge;
 // Sent to the main frame after photos were imported: the filling of the templates starts.
 constexpr unsigned WM_AUTO_FILL = 1556;
 
-class CMainFrame : public wxDocMDIParentFrame {
+class CMainFrame : public wxDocMDIParentFrame, public CShellServices, public CEffectHub {
 public:
     static constexpr const char* kTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
     static constexpr const char* kResourcePaneTitle = "资源窗口";
@@ -56,23 +58,19 @@ public:
     bool Create(wxDocManager* manager);
 
     // The document of the active view of the active child frame; null when there is none.
-    CTesvanDoc* GetActiveDoc() const;
+    CTesvanDoc* GetActiveDoc() const override;
     // Screen rectangle of the MDI client area; false before it exists.
-    bool GetMDIClientRect(RECT* rect) const;
+    bool GetMDIClientRect(RECT* rect) const override;
     // Shows the resource pane when hidden and activates the page.
-    void ShowResourcePage(int page);
+    void ShowResourcePage(int page) override;
+    void SetResourcePaneShown(bool shown) override;
     // Shows the pane on the materials page and lets the materials view show the resource
     // page of the kind.
     void ShowWebResources(int kind, const std::string& url);
-    // The materials view's navigation to a resource page of a kind; unset while the
-    // materials pane has none.
-    static std::function<void(int kind, const std::string& url)> s_navigateMaterials;
-    // The materials view's home page (timer of the materials pane); unset while it has none.
-    static std::function<void()> s_startMaterialsHome;
     // The active document's tool, and its layer order (the template panel's buttons run the
     // document's commands 32977 to 32980 through it).
-    void SetActiveToolMode(int mode);
-    void RunActiveDocumentCommand(int number);
+    void SetActiveToolMode(int mode) override;
+    void RunActiveDocumentCommand(int number) override;
     // The tool bar's zoom slider moved to a percentage: the active document shows that zoom.
     void OnZoomSliderMoving(int pos);
     // The x and width of the status progress bar: at x = max(client width − 460, 200), kept
@@ -88,8 +86,9 @@ public:
     wxMenuBar* GetFrameMenuBar() const { return m_pFrameMenu; }
     wxMenuBar* GetDocumentMenuBar() const { return m_pDocumentMenu; }
     // Opens the mask over the top of the frame (ending one still open) and closes it.
-    void OpenMask();
-    void CloseMask();
+    void OpenMask() override;
+    void CloseMask() override;
+    bool IsMaskOpen() const override { return m_pMaskDlg != nullptr; }
     // Full-screen mode on or off.
     void SetFullScreen(bool on);
     // Timer 777: two seconds after a newer release was announced, the updater runs.
@@ -102,7 +101,8 @@ public:
     // Opens every path of m_strOpenList on a worker, one step at a time, with a step window.
     // Opens the paths given, else those of the comma-separated open list, one by one.
     void StartBatchOpen(std::vector<std::string> paths = {});
-    void OnBatchOpenFile(const std::string& path);
+    void OnBatchOpenFile(const std::string& path) override;
+    void OpenFileList(const std::string& list) override;
     // Saves every open document as folder + title + "_n." + extension after a save dialog, and
     // puts a chosen photo frame on every open document; each on a worker, one step at a time.
     void StartBatchSave();
@@ -133,7 +133,7 @@ public:
     void OpenForCutout(const std::string& folder);
     // Fills the empty placeholders of every open document with the photo panel's unused
     // photos, on a worker, one document at a time, with a step window (CMainFramePanels.cpp).
-    void StartAutoFill();
+    void StartAutoFill() override;
     void OnAutoFillRequest();
     // The cartoon face panel, made at its first use.
     void OnCartoonPanel();
@@ -160,17 +160,22 @@ public:
     // ---- The effect hub (CMainFrameEffects.cpp) ----
     // The placement of an effect dialog: the resource pane's screen rectangle.
     wxRect EffectPlacement() const;
-    void RunQuickFix(int kind, int min, int max, int start);
-    void RunSoftLight();
-    void RunColorize();
-    void OpenSoftSkin();
-    void OpenSoftFocus();
-    void OpenColorReveal();
+    void RunQuickFix(int kind, int min, int max, int start) override;
+    void RunSoftLight() override;
+    void RunColorize() override;
+    void OpenSoftSkin() override;
+    void OpenSoftFocus() override;
+    void OpenColorReveal() override;
     void OpenCentredEffect(CTxtzEffectDlg* dialog, int job, int pickTool);
-    void OpenSkinRetouch();
-    void CancelEffect();
+    void OpenSkinRetouch() override;
+    void CancelEffect() override;
     // The adjustment panel's one-click operations on the active document.
-    void RunOneClick(int button);
+    void RunOneClick(int button) override;
+    wxEvtHandler* SliderTarget() override { return this; }
+    double SavedZoom() const override { return m_dSavedZoom; }
+    double PreviewScale() const override { return m_dPreviewScale; }
+    COLORREF SkinColour() const override { return m_crSkinColor; }
+    POINT EffectCentre() const override { return m_ptEffectCentre; }
     bool m_bFullScreen = false;
 
     CTopHandMenuDlgBar* m_pTopBar = nullptr;

@@ -17,6 +17,7 @@
 #include "DataFolder.h"
 #include "DesignerProfile.h"
 #include "FatalMessage.h"
+#include "FileDialogs.h"
 #include "ShellIds.h"
 #include "SiteHosts.h"
 #include "StartupRules.h"
@@ -428,16 +429,6 @@ bool CTesvanApp::RunAndWait(const std::string& program, const std::string& argum
     return true;
 }
 
-bool CTesvanApp::BrowseForFolder(std::string& folder, const std::string& title)
-{
-    wxDirDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(title),
-                       wxString::FromUTF8(folder), wxDD_DEFAULT_STYLE);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    folder = dialog.GetPath().utf8_string();
-    return true;
-}
-
 void CTesvanApp::OnAppAbout(wxCommandEvent&)
 {
     CAboutDlg dialog(GetTopWindow());
@@ -455,15 +446,6 @@ void CTesvanApp::OnFileCloseAll(wxCommandEvent&)
         doc->Modify(false);
         m_pDocManager->CloseDocument(doc, true);
     }
-}
-
-wxString CTesvanApp::ToDialogFilter(const std::string& filter)
-{
-    std::string text = filter;
-    std::replace(text.begin(), text.end(), '\0', '|');
-    while (!text.empty() && text.back() == '|')
-        text.pop_back();
-    return wxString::FromUTF8(text);
 }
 
 bool CTesvanApp::RunFileDialog(const ImagePromptProposal& proposal, long flags, bool open,

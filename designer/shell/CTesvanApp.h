@@ -32,10 +32,8 @@ public:
     bool InitInstance();
     void ExitInstance();
 
-    // Settings read by the rest of the program.
-    int m_bRunWizard = 1;
+    // Settings read by the rest of the program (more in CTesvanAppBase).
     std::atomic<bool> m_bWorkDone{false};
-    std::atomic<bool> m_bOnline{false};
     CWelcomeDlg* m_pSplash = nullptr;
     PxTextInfo m_textDefaults{};
     wxDocManager* m_pDocManager = nullptr;
@@ -45,16 +43,11 @@ public:
     // after the application object is gone).
     static bool EndedForUpdate() { return s_bEndedForUpdate; }
 
-    // A filter of BuildFileFilter's form (description, NUL, patterns, NUL ...) or of the
-    // "description|patterns|...||" form, as the file dialog wants it.
-    static wxString ToDialogFilter(const std::string& filter);
-
     // Helpers for the rest of the program.
     static bool RunAndWait(const std::string& program, const std::string& arguments);
     static std::string ReadUrlText(const std::string& address, const std::atomic<bool>* cancel = nullptr);
     static std::string ExtractBetween(const std::string& text, const std::string& start,
                                       const std::string& end);
-    static bool BrowseForFolder(std::string& folder, const std::string& title);
     static bool IsInternetReachable(const std::atomic<bool>* cancel = nullptr);
     // Reads the update page; true when it announces a newer release.
     static bool CheckForUpdate(const std::atomic<bool>* cancel = nullptr);

@@ -81,6 +81,12 @@ void CMainFrame::OnOpenFiles()
     StartBatchOpen(std::move(paths));
 }
 
+void CMainFrame::OpenFileList(const std::string& list)
+{
+    m_strOpenList = list;
+    StartBatchOpen();
+}
+
 std::vector<std::string> CMainFrame::SplitOpenList(const std::string& list)
 {
     std::vector<std::string> paths;

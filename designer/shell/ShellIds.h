@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommandIds.h"
+#include "ShellServices.h"
 
 #include <wx/defs.h>
 
@@ -85,13 +86,3 @@ enum : int {
     TIMER_MENU_STATES = 779,   // one more look at the closed menus' states
 };
 
-// Messages to the main frame.
-constexpr unsigned WM_RESOURCE_PAGE_CHANGED = 1145;
-
-// Pages of the resource pane.
-enum : int {
-    PAGE_MATERIALS = 0,
-    PAGE_ADJUST = 1,
-    PAGE_TEMPLATE = 2,
-    PAGE_PHOTOS = 3,
-};

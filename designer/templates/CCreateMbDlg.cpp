@@ -1,12 +1,12 @@
 // The template-making panel.
 #include "CCreateMbDlg.h"
 
-#include "CMainFrame.h"
 #include "CPictureDoc.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
 #include "PhotoFilling.h"
 #include "PxImage.h"
+#include "ShellServices.h"
 
 #include <mutex>
 
@@ -83,14 +83,14 @@ wxBitmap ToolBitmap(int tool)
     return bitmap;
 }
 
-CMainFrame* Frame()
+CShellServices* Frame()
 {
-    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    return Shell();
 }
 
 CTesvanDoc* ActiveDoc()
 {
-    CMainFrame* frame = Frame();
+    CShellServices* frame = Frame();
     return frame ? frame->GetActiveDoc() : nullptr;
 }
 
@@ -162,7 +162,7 @@ void CCreateMbDlg::OnPathTool(wxCommandEvent& event)
 {
     // A radio group: the clicked one is checked, the others not, even when it was checked.
     CheckOnly(event.GetId());
-    CMainFrame* frame = Frame();
+    CShellServices* frame = Frame();
     if (!frame)
         return;
     for (const PathTool& t : kPathTools)
@@ -179,7 +179,7 @@ void CCreateMbDlg::OnCornerRadius(wxCommandEvent&)
 
 void CCreateMbDlg::OnButton(wxCommandEvent& event)
 {
-    CMainFrame* frame = Frame();
+    CShellServices* frame = Frame();
     if (!frame)
         return;
     const int id = event.GetId();

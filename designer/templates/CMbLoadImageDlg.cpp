@@ -3,11 +3,11 @@
 
 #include "CBrowseImportDlg.h"
 #include "CDialogBar.h"
-#include "CMainFrame.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
 #include "CThumbnailGrid.h"
 #include "PxImage.h"
+#include "ShellServices.h"
 #include "UserMessage.h"
 
 #include <algorithm>
@@ -27,9 +27,9 @@ wxString U(const char* text)
     return wxString::FromUTF8(text);
 }
 
-CMainFrame* Frame()
+CShellServices* Frame()
 {
-    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    return Shell();
 }
 
 CTesvanView* FirstView(CTesvanDoc* doc)
@@ -221,7 +221,7 @@ void CMbLoadImageDlg::OnButton(wxCommandEvent& event)
     switch (event.GetId()) {
     case IDC_IMPORT: OnImport(); break;
     case IDC_AUTO_FILL:
-        if (CMainFrame* frame = Frame())
+        if (CShellServices* frame = Frame())
             frame->StartAutoFill();
         break;
     case IDC_CLEAR: ClearPhotos(); break;
@@ -264,7 +264,7 @@ void CMbLoadImageDlg::OnBeginDrag(CThumbnailGridEvent& event)
     m_bTicksShown = false;
     m_pTickView = nullptr;
     m_bDragging = true;
-    CMainFrame* frame = Frame();
+    CShellServices* frame = Frame();
     m_pTargetDoc = frame ? frame->GetActiveDoc() : nullptr;
     SetCursor(wxCursor(wxCURSOR_HAND));
     CaptureMouse();

@@ -1,24 +1,21 @@
 // The photo-frame save dialog.
 #include "CTvkSaveDlg.h"
 
-#include "CMainFrame.h"
 #include "CPictureDoc.h"
 #include "CTesvanDoc.h"
-#include "CDockPageBar.h"
-#include "CWindowMaskDlg.h"
 #include "DocServices.h"
 #include "FrameSave.h"
+#include "ShellServices.h"
 
 #include <wx/app.h>
-#include <wx/aui/framemanager.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 
 namespace {
 
-CMainFrame* MainFrame()
+CShellServices* MainFrame()
 {
-    return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    return Shell();
 }
 
 wxString Utf8(const char* text)
@@ -51,16 +48,11 @@ CTvkSaveDlg::CTvkSaveDlg(wxWindow* parent)
 
 CTvkSaveDlg* CTvkSaveDlg::OpenFrameMaking()
 {
-    CMainFrame* frame = MainFrame();
-    if (frame && frame->m_pResourcePane) {
-        wxAuiPaneInfo& pane = frame->GetAuiManager().GetPane(frame->m_pResourcePane);
-        if (pane.IsOk() && pane.IsShown()) {
-            pane.Hide();
-            frame->GetAuiManager().Update();
-        }
-    }
-    if (frame)
+    CShellServices* frame = MainFrame();
+    if (frame) {
+        frame->SetResourcePaneShown(false);
         frame->OpenMask();
+    }
     auto* dlg = new CTvkSaveDlg(nullptr);
     dlg->Move(3, 180);
     dlg->Show();
@@ -69,7 +61,7 @@ CTvkSaveDlg* CTvkSaveDlg::OpenFrameMaking()
 
 void CTvkSaveDlg::OnSaveFrame()
 {
-    CMainFrame* frame = MainFrame();
+    CShellServices* frame = MainFrame();
     CTesvanDoc* doc = frame ? frame->GetActiveDoc() : nullptr;
     std::string error;
     const FrameSaveResult result = SaveFrameTemplate(
@@ -91,18 +83,13 @@ void CTvkSaveDlg::OnCancel()
 
 CTesvanDoc* CTvkSaveDlg::CloseFrameMaking()
 {
-    CMainFrame* frame = MainFrame();
+    CShellServices* frame = MainFrame();
     if (!frame)
         return nullptr;
-    if (frame->m_pMaskDlg)
+    if (frame->IsMaskOpen())
         frame->CloseMask();
-    if (m_bShowPaneOnClose && frame->m_pResourcePane) {
-        wxAuiPaneInfo& pane = frame->GetAuiManager().GetPane(frame->m_pResourcePane);
-        if (pane.IsOk() && !pane.IsShown()) {
-            pane.Show();
-            frame->GetAuiManager().Update();
-        }
-    }
+    if (m_bShowPaneOnClose)
+        frame->SetResourcePaneShown(true);
     CTesvanDoc* doc = frame->GetActiveDoc();
     if (doc) {
         doc->SetTool(TOOL_SELECT);

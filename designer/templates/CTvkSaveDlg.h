@@ -8,7 +8,6 @@
 
 #include <string>
 
-class CMainFrame;
 class CTesvanDoc;
 
 class CTvkSaveDlg : public wxDialog {

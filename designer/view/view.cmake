@@ -9,5 +9,5 @@ if(NOT TARGET designer_view_core)
         ${CMAKE_CURRENT_LIST_DIR}/ViewToolGeometry.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ViewPathGeometry.cpp)
     target_include_directories(designer_view_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-    target_link_libraries(designer_view_core PUBLIC designer_jobs designer_document designer_render tesvan_gdi)
+    target_link_libraries(designer_view_core PUBLIC designer_document designer_render tesvan_gdi)
 endif()

@@ -1,6 +1,6 @@
 # The GIF maker's animation file, headless: written from pictures and read back by gifsicle and
 # ImageMagick.
-if(NOT TARGET designer_shell_core)
+if(NOT TARGET designer_app)
     return()
 endif()
 add_executable(gifmaker_animation_tests ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/animation_tests.cpp

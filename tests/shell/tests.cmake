@@ -1,6 +1,6 @@
 # The designer's shell: its rules headless, its windows inside the test's own wx program, and
 # the program Tesvan started on a display of each test's own.
-if(NOT TARGET designer_wx)
+if(NOT TARGET designer_shell)
     return()
 endif()
 
@@ -20,12 +20,16 @@ foreach(src ${shell_test_files})
     get_filename_component(name ${src} NAME_WE)
     set(target shell_${name})
     add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE designer_wx shell_test_support GTest::gtest)
+    target_link_libraries(${target} PRIVATE designer_shell shell_test_support GTest::gtest)
     if(NOT name STREQUAL "windows_tests")
         target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
     add_dependencies(${target} Tesvan designer_data)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS shell TIMEOUT 240)
+    set(heavy)
+    if(name MATCHES "^(program|windows|materials)_tests$")
+        set(heavy ${TESVAN_HEAVY})
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS shell TIMEOUT 240 ${heavy})
 endforeach()
 
 # The program driven as a person drives it: its menus, bars, keys and the clipboard, read over

@@ -25,4 +25,5 @@ target_compile_definitions(template_editor_program_tests PRIVATE
     TESVAN_BINARY_DIR=tesvan_test::binaryDir
     TESVAN_PQT_MAKER=tesvan_test::pqtMaker)
 add_dependencies(template_editor_program_tests pupu TesvanIE)
-gtest_discover_tests(template_editor_program_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS template_editor TIMEOUT 120)
+gtest_discover_tests(template_editor_program_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS template_editor TIMEOUT 120
+                     ${TESVAN_HEAVY})

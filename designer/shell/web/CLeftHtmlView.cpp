@@ -3,17 +3,18 @@
 
 #include "AppGlobals.h"
 #include "CDownloadListDlg.h"
-#include "CMainFrame.h"
-#include "CTesvanApp.h"
+#include "CTesvanAppBase.h"
 #include "CTesvanDoc.h"
 #include "PxImage.h"
 #include "SiteArchive.h"
+#include "ShellServices.h"
 #include "SiteHosts.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
@@ -54,11 +55,13 @@ bool StaysInside(const std::string& path)
 
 bool IsOnline()
 {
-    auto* app = dynamic_cast<CTesvanApp*>(wxTheApp);
-    return app && app->m_bOnline;
+    return TesvanApp()->m_bOnline;
 }
 
 } // namespace
+
+std::function<void(int, const std::string&)> CLeftHtmlView::s_navigateMaterials;
+std::function<void()> CLeftHtmlView::s_startMaterialsHome;
 
 CLeftHtmlView::CLeftHtmlView() : m_homeTimer(this, kHomeTimer), m_homeFilesTimer(this, kHomeFilesTimer)
 {
@@ -67,8 +70,8 @@ CLeftHtmlView::CLeftHtmlView() : m_homeTimer(this, kHomeTimer), m_homeFilesTimer
 CLeftHtmlView::~CLeftHtmlView()
 {
     *m_alive = false;
-    CMainFrame::s_navigateMaterials = nullptr;
-    CMainFrame::s_startMaterialsHome = nullptr;
+    s_navigateMaterials = nullptr;
+    s_startMaterialsHome = nullptr;
 }
 
 bool CLeftHtmlView::Create(wxWindow* parent, int id)
@@ -90,7 +93,7 @@ bool CLeftHtmlView::Create(wxWindow* parent, int id)
             }
         }).detach();
     }, kHomeFilesTimer);
-    CMainFrame::s_navigateMaterials = [this](int kind, const std::string& url) {
+    s_navigateMaterials = [this](int kind, const std::string& url) {
         m_nKind = kind;
         std::string path = url;
         if (!path.empty() && path[0] == '/')
@@ -98,7 +101,7 @@ bool CLeftHtmlView::Create(wxWindow* parent, int id)
         NavigateMapped(StartsWithNoCase(path, "http://") || StartsWithNoCase(path, "https://")
                            ? path : SiteHosts::GetWebRoot() + path);
     };
-    CMainFrame::s_startMaterialsHome = [this] {
+    s_startMaterialsHome = [this] {
         m_nKind = 5;
         StartHomeTimer();
     };
@@ -225,7 +228,7 @@ void CLeftHtmlView::OnBeforeNavigate2(wxWebViewEvent& event)
     // The selected layer's frame drawn inside or pushed outside.
     if (lower.find("tvkin") != std::string::npos || lower.find("tvkout") != std::string::npos) {
         event.Veto();
-        auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        CShellServices* frame = Shell();
         CTesvanDoc* doc = frame ? frame->GetActiveDoc() : nullptr;
         PxImage* image = doc ? doc->m_pImage : nullptr;
         if (!image)
@@ -256,7 +259,7 @@ void CLeftHtmlView::OnBeforeNavigate2(wxWebViewEvent& event)
 // Downloads what is missing (everything again while Ctrl is held) on a worker, then applies it.
 void CLeftHtmlView::ApplyChosenResource()
 {
-    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    CShellServices* frame = Shell();
     if (!frame || (NeedsDocument(m_nKind) && !frame->GetActiveDoc()))
         return;
     std::string chosen;
@@ -316,7 +319,7 @@ void CLeftHtmlView::ApplyChosenResource()
 
 void CLeftHtmlView::ApplyResource(int kind, const Resource& resource)
 {
-    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    CShellServices* frame = Shell();
     if (!frame)
         return;
     CTesvanDoc* doc = frame->GetActiveDoc();
@@ -342,8 +345,7 @@ void CLeftHtmlView::ApplyResource(int kind, const Resource& resource)
     if (!open)
         return;
     if (resource.list.find(',') != std::string::npos) {
-        frame->m_strOpenList = resource.list;
-        frame->StartBatchOpen();
+        frame->OpenFileList(resource.list);
     } else {
         frame->OnBatchOpenFile(file);
     }

@@ -7,6 +7,7 @@
 #include "CDHtmlViewEvents.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,11 @@ public:
     static constexpr int kHomeTimer = 800;
     static constexpr int kHomeFilesTimer = 111;
     static constexpr int kHomeFilesDelayMs = 120000;
+
+    // The materials view's navigation to a resource page of a kind, and its home page (timer
+    // of the materials pane), which the main frame calls; unset while there is no view.
+    static std::function<void(int kind, const std::string& url)> s_navigateMaterials;
+    static std::function<void()> s_startMaterialsHome;
 
     CLeftHtmlView();
     ~CLeftHtmlView() override;

@@ -3,7 +3,7 @@
 #include "CLeftHtmlView.h"
 
 #include "AppGlobals.h"
-#include "CTesvanApp.h"
+#include "CTesvanAppBase.h"
 #include "SafeSave.h"
 #include "SiteArchive.h"
 #include "SiteHosts.h"
@@ -123,8 +123,7 @@ void CLeftHtmlView::OnDocumentComplete(const std::string& address)
     if (lower.find("search.asp") != std::string::npos || lower.find("cartoon=8") != std::string::npos)
         return;
     const std::string local = LocalMirrorPath(address);
-    auto* app = dynamic_cast<CTesvanApp*>(wxTheApp);
-    if (local.empty() || !app || !app->m_bOnline || !GetBrowser())
+    if (local.empty() || !TesvanApp()->m_bOnline || !GetBrowser())
         return;
     std::error_code ec;
     if (fs::exists(local, ec) && !wxGetKeyState(WXK_CONTROL))

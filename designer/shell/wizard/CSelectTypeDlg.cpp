@@ -2,7 +2,7 @@
 #include "CSelectTypeDlg.h"
 
 #include "CRegistry.h"
-#include "CTesvanApp.h"
+#include "CTesvanAppBase.h"
 #include "SiteHosts.h"
 #include "UserMessage.h"
 
@@ -14,6 +14,7 @@
 #include <wx/display.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
+#include <wx/app.h>
 #include <wx/utils.h>
 
 namespace {
@@ -112,8 +113,7 @@ bool CSelectTypeDlg::OnInitDialog()
     }
 
     m_pRunAgain = new wxCheckBox(this, kRunAgainCheck, Utf8("启动时显示制作向导"), wxPoint(24, 440));
-    auto* app = dynamic_cast<CTesvanApp*>(wxTheApp);
-    m_pRunAgain->SetValue(app ? app->m_bRunWizard != 0 : true);
+    m_pRunAgain->SetValue(TesvanApp()->m_bRunWizard != 0);
     m_pRunAgain->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnRunAgainCheck(); });
     new wxButton(this, wxID_CANCEL, Utf8("退出向导"), wxPoint(kWidth - 124, 434), wxSize(100, 30));
 
@@ -157,8 +157,7 @@ bool CSelectTypeDlg::WriteRunAgain(bool on)
     bool written = registry.Open("Software\\Tesvan") && registry.Write("RUNAG", on ? 1 : 0);
     registry.Close();
     if (written)
-        if (auto* app = dynamic_cast<CTesvanApp*>(wxTheApp))
-            app->m_bRunWizard = on ? 1 : 0;
+        TesvanApp()->m_bRunWizard = on ? 1 : 0;
     return written;
 }
 

@@ -19,9 +19,20 @@ TITLE = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是�
 SLOWDOWN = max(1.0, float(os.environ.get("TESVAN_TEST_SLOWDOWN", "1")))
 
 
+def busyness():
+    """The last minute's load per processor (1 when it cannot be read), at most 8: a machine
+    busier than its processors can serve runs the program that much slower."""
+    try:
+        with open("/proc/loadavg") as f:
+            load = float(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 1.0
+    return min(8.0, max(1.0, load / (os.cpu_count() or 1)))
+
+
 def scaled(seconds):
-    """A time of the plain build, stretched by the slowdown."""
-    return seconds * SLOWDOWN
+    """A time of the plain build, stretched by the slowdown and the machine's load."""
+    return seconds * SLOWDOWN * busyness()
 
 
 def pause(seconds):

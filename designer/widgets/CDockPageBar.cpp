@@ -1,7 +1,6 @@
 // The resource pane's pages.
 #include "CDockPageBar.h"
 
-#include "ShellIds.h"
 #include "UserMessage.h"
 
 #include <wx/app.h>

@@ -1,7 +1,7 @@
 // The docked, scrolling strip dialog.
 #include "CScrollDialog.h"
 
-#include "CMainFrame.h"
+#include "ShellServices.h"
 
 #include <algorithm>
 
@@ -78,8 +78,8 @@ bool CScrollDialog::CreateStrip(wxWindow* pParent, const wxString& title)
 bool CScrollDialog::OnInitDialog()
 {
     RECT r;
-    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-    if (frame && frame->GetMDIClientRect(&r))
+    CShellServices* shell = Shell();
+    if (shell && shell->GetMDIClientRect(&r))
         SetSize(r.left, r.bottom - kStripHeight, r.right - r.left, kStripHeight);
     m_pContent->SetSize(GetClientSize());
     m_steps.hPos = m_steps.vPos = 0;

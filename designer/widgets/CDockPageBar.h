@@ -11,6 +11,9 @@
 class wxBookCtrlEvent;
 class wxAuiNotebook;
 
+// Posted to the main window when another page became active.
+constexpr unsigned WM_RESOURCE_PAGE_CHANGED = 1145;
+
 class CDockPageBar : public wxPanel {
 public:
     CDockPageBar() = default;

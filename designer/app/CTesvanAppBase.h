@@ -4,6 +4,7 @@
 
 #include "DocServices.h"
 
+#include <atomic>
 #include <string>
 
 // One row of the image-type table: the formats the designer reads and writes, in dialog order.
@@ -78,6 +79,11 @@ public:
     std::string DescriptionOfType(int type) override { return GetDescriptionOfType(type); }
     bool TypeIsWritable(int type) override { return IsTypeWritable(type) != 0; }
     std::string ResourcePageUrl(const std::string& key) override;
+
+    // Whether the start wizard runs at the next start, and whether the maker's site answered
+    // at this start.
+    int m_bRunWizard = 1;
+    std::atomic<bool> m_bOnline{false};
 
 protected:
     // Runs the file dialog; `path` holds the proposed full path on entry and the chosen one on

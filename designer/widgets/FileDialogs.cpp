@@ -1,0 +1,26 @@
+// The toolkit's file and folder dialogs in the form the designer's windows use them.
+#include "FileDialogs.h"
+
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+
+wxString ToDialogFilter(const std::string& filter)
+{
+    std::string text = filter;
+    std::replace(text.begin(), text.end(), '\0', '|');
+    while (!text.empty() && text.back() == '|')
+        text.pop_back();
+    return wxString::FromUTF8(text);
+}
+
+bool BrowseForFolder(std::string& folder, const std::string& title)
+{
+    wxDirDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(title),
+                       wxString::FromUTF8(folder), wxDD_DEFAULT_STYLE);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    folder = dialog.GetPath().utf8_string();
+    return true;
+}
