@@ -4,6 +4,7 @@
 // settings written at close.
 #pragma once
 
+#include "DocRef.h"
 #include "UserMessage.h"
 #include "WinTypes.h"
 
@@ -17,7 +18,9 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/docmdi.h>
+#include <wx/dialog.h>   // complete for the weak reference, which is laid out by its type
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 class CCreateMbDlg;
 class CDockPageBar;
@@ -164,7 +167,13 @@ public:
     void OpenColorReveal();
     void OpenCentredEffect(CTxtzEffectDlg* dialog, int job, int pickTool);
     void OpenSkinRetouch();
-    void CancelEffect();
+    // Puts the document's picture back as it was when its effect began, and ends the effect.
+    void CancelEffect(CTesvanDoc* doc);
+    // The effect on the document ended (kept or cancelled): its previews and slider moves stop.
+    void EndEffect(CTesvanDoc* doc);
+    // The document the effect in progress works on, whatever document is active; null when
+    // none is in progress or it closed.
+    CTesvanDoc* EffectDoc() const;
     // The adjustment panel's one-click operations on the active document.
     void RunOneClick(int button);
     bool m_bFullScreen = false;
@@ -194,6 +203,11 @@ private:
     // Opening an effect: the copy put aside, the picture reduced to its on-screen size; false
     // without an active view and document.
     bool BeginEffect(CTesvanDoc*& doc, bool reduce, int followUp);
+    // Shows a modeless effect dialog on the document; one is open at a time.
+    void ShowModelessEffect(wxDialog* dialog, CTesvanDoc* doc, int tool);
+    void CancelOpenEffect();
+    DocRef m_effectDoc;
+    wxWeakRef<wxDialog> m_effectDialog;
     bool CreateStatusBarPanes();
     bool CreateBars();
     bool CreateResourcePane();
