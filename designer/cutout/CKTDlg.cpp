@@ -900,7 +900,7 @@ bool CKTDlg::ReadPreset(const std::string& path)
     std::error_code ignored;
     // A preset that is there but cannot be used says why; a missing one is simply not used.
     if (std::filesystem::exists(path, ignored))
-        wxMessageBox(wxString::FromUTF8(error + "; the default settings are used."), U("编辑图片(抠图)"),
+        wxMessageBox(wxString::FromUTF8(error + ",将使用默认配置."), U("编辑图片(抠图)"),
                      wxOK | wxICON_WARNING, this);
     // The default preset is tried once: its failure keeps the settings as they are.
     if (!m_bReadingDefault)
@@ -946,7 +946,7 @@ void CKTDlg::OnSavePreset()
 
 // ---- Saving and closing ----
 
-bool CKTDlg::SaveToFile(const std::string& path)
+bool CKTDlg::SaveToFile(const std::string& path, std::string* error)
 {
     PxImage* working = m_pCanvas->GetWorking();
     if (IsRunning() || !working || !working->IsValid())
@@ -955,8 +955,13 @@ bool CKTDlg::SaveToFile(const std::string& path)
     std::string extension = dot == std::string::npos ? "" : path.substr(dot);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
+    auto failed = [error](const PxImage& picture) {
+        if (error)
+            *error = picture.GetLastError();
+        return false;
+    };
     if (extension != ".jpg")
-        return working->Save(path.c_str(), PXIMAGE_FORMAT_PNG);
+        return working->Save(path.c_str(), PXIMAGE_FORMAT_PNG) || failed(*working);
     // JPEG has no alpha: flatten over the background colour.
     PxImage flat(working->GetWidth(), working->GetHeight(), 24);
     const long w = long(working->GetWidth()), h = long(working->GetHeight());
@@ -970,38 +975,70 @@ bool CKTDlg::SaveToFile(const std::string& path)
                                RGB(mix(c.rgbRed, GetRValue(m_crBackground)), mix(c.rgbGreen, GetGValue(m_crBackground)),
                                    mix(c.rgbBlue, GetBValue(m_crBackground))));
         }
-    return flat.Save(path.c_str(), PXIMAGE_FORMAT_JPG);
+    return flat.Save(path.c_str(), PXIMAGE_FORMAT_JPG) || failed(flat);
 }
 
-void CKTDlg::SaveToDocument()
+PxImage* CKTDlg::Target() const
+{
+    if (m_bEditLayer)
+        return m_source.Get();
+    CPictureDoc* doc = m_doc.Get();
+    return doc ? doc->m_pImage : nullptr;
+}
+
+bool CKTDlg::SaveToDocument()
 {
     PxImage* working = m_pCanvas->GetWorking();
-    if (IsRunning() || !m_pDoc || !m_pSource || !working || !working->IsValid())
-        return;
+    auto* doc = m_doc.As<CTesvanDoc>();
+    PxImage* target = Target();
+    if (IsRunning() || !doc || !target || !working || !working->IsValid())
+        return false;
     m_pCanvas->DropSelection();
     int left = 0, top = 0;
-    m_pSource->GetLeftTop(left, top);
-    m_pSource->Destroy(true);
-    m_pSource->Copy(*working);
-    m_pSource->SelectionDelete();
+    target->GetLeftTop(left, top);
+    target->Destroy(true);
+    target->Copy(*working);
+    target->SelectionDelete();
     if (m_bEditLayer)
-        m_pSource->AlphaCropKeepPosition();
+        target->AlphaCropKeepPosition();
     int newLeft = 0, newTop = 0;
-    m_pSource->GetLeftTop(newLeft, newTop);
+    target->GetLeftTop(newLeft, newTop);
     if (!m_bEditLayer) {
         newLeft = left;
         newTop = top;
     }
-    m_pSource->SetLeftTop(newLeft, newTop, 0, 0);
+    target->SetLeftTop(newLeft, newTop, 0, 0);
     WritePreset(DefaultPresetPath());
     // Grabs land 50 pixels apart down the page, counted by slot.
     for (size_t i = 0; i < m_grabs.size(); i++) {
         m_grabs[i]->SetLeftTop(int(50 * i), int(50 * i), 0, 0);
-        m_pDoc->AddLayerFromImage(m_grabs[i].get());
+        doc->AddLayerFromImage(m_grabs[i].get());
     }
-    m_pDoc->SetModifiedFlag(true);
-    m_pDoc->UpdateViews(HINT_IMAGE_REPLACED);
+    doc->SetModifiedFlag(true);
+    doc->UpdateViews(HINT_IMAGE_REPLACED);
     Destroy();
+    return true;
+}
+
+bool CKTDlg::SaveAsFile()
+{
+    wxFileDialog dialog(wxTheApp->GetTopWindow(), U("保存"), "", "", U("PNG (.png)|*.png|jpeg (.jpg)|*.jpg"),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    std::string path = dialog.GetPath().utf8_string();
+    if (path.find('.', path.find_last_of('/') + 1) == std::string::npos)
+        path += dialog.GetFilterIndex() == 1 ? ".jpg" : ".png";
+    std::string error;
+    if (!SaveToFile(path, &error)) {
+        wxString text = U("无法保存文件:") + wxString::FromUTF8(path);
+        if (!error.empty())
+            text += "\n" + wxString::FromUTF8(error);
+        wxMessageBox(text, U("编辑图片(抠图)"), wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    Destroy();
+    return true;
 }
 
 void CKTDlg::OnSave(wxCommandEvent&)
@@ -1009,19 +1046,15 @@ void CKTDlg::OnSave(wxCommandEvent&)
     if (IsRunning())
         return;
     m_pCanvas->DropSelection();
-    if (m_pDoc) {
-        SaveToDocument();
-        return;
+    if (m_bHadDocument) {
+        if (SaveToDocument())
+            return;
+        // The picture closed or the layer was deleted while the editor was open: the cut is
+        // kept by saving it into a file instead.
+        wxMessageBox(U("抠图的图片或图层已关闭或删除,请将结果保存为文件."), U("编辑图片(抠图)"),
+                     wxOK | wxICON_INFORMATION, this);
     }
-    wxFileDialog dialog(wxTheApp->GetTopWindow(), U("保存"), "", "", U("PNG (.png)|*.png|jpeg (.jpg)|*.jpg"),
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() == wxID_OK) {
-        std::string path = dialog.GetPath().utf8_string();
-        if (path.find('.', path.find_last_of('/') + 1) == std::string::npos)
-            path += dialog.GetFilterIndex() == 1 ? ".jpg" : ".png";
-        SaveToFile(path);
-    }
-    Destroy();
+    SaveAsFile();
 }
 
 void CKTDlg::OnCancel()
@@ -1041,6 +1074,13 @@ void CKTDlg::OnClose(wxCloseEvent& event)
     Destroy();
 }
 
+// The editor works on its own copy, so it outlives its document; it goes with the program.
+void CKTDlg::OnDocClosing(CPictureDoc* doc)
+{
+    if (!doc)
+        Destroy();
+}
+
 CKTDlg* CKTDlg::OpenForDocument(CTesvanDoc* doc, int layer)
 {
     if (!doc || !doc->m_pImage)
@@ -1051,9 +1091,10 @@ CKTDlg* CKTDlg::OpenForDocument(CTesvanDoc* doc, int layer)
     if (!source || !source->IsValid())
         return nullptr;
     auto* editor = new CKTDlg;
-    editor->m_pDoc = doc;
+    editor->m_doc = doc;
+    editor->m_bHadDocument = true;
     editor->m_bEditLayer = editLayer;
-    editor->m_pSource = source;
+    editor->m_source = LayerRef(doc, source);
     editor->ShowMaximized();
     editor->m_pCanvas->SetSourceImage(*source);
     return editor;
@@ -1065,10 +1106,9 @@ CKTDlg* CKTDlg::OpenForPicture(std::unique_ptr<PxImage> picture)
         return nullptr;
     auto* editor = new CKTDlg;
     editor->m_pOwnedSource = std::move(picture);
-    editor->m_pSource = editor->m_pOwnedSource.get();
     editor->FindWindow(wxID_OK)->SetLabel(U("保 存"));
     editor->ShowMaximized();
-    editor->m_pCanvas->SetSourceImage(*editor->m_pSource);
+    editor->m_pCanvas->SetSourceImage(*editor->m_pOwnedSource);
     return editor;
 }
 

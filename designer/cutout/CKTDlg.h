@@ -6,6 +6,7 @@
 
 #include "CutoutPreset.h"
 #include "CutoutUndo.h"
+#include "DocRef.h"
 #include "WinTypes.h"
 
 #include <wx/frame.h>
@@ -63,7 +64,10 @@ public:
     // Opens the editor on a picture it then owns, with no document.
     static CKTDlg* OpenForPicture(std::unique_ptr<PxImage> picture);
 
-    CTesvanDoc* m_pDoc = nullptr;
+    // The document being edited and whether the source is one of its layers (else its whole
+    // picture). The reference reads null once the document closed; the editor then keeps its
+    // cut and saves it into a file.
+    DocRef m_doc;
     bool m_bEditLayer = false;
 
     CKTView* GetCanvas() const { return m_pCanvas; }
@@ -124,12 +128,20 @@ public:
     CutoutPreset CurrentPreset() const;
 
     // ---- Saving ----
-    // Writes the working picture: ".jpg" flattened over the background colour, else PNG with alpha.
-    bool SaveToFile(const std::string& path);
-    // Writes the result back into the document, adds the grabs as layers and closes the editor.
-    void SaveToDocument();
+    // Writes the working picture: ".jpg" flattened over the background colour, else PNG with
+    // alpha; false with the reason in `error`.
+    bool SaveToFile(const std::string& path, std::string* error = nullptr);
+    // Writes the result back into the document, adds the grabs as layers and closes the editor;
+    // false, changing nothing, when the document or the edited layer is gone.
+    bool SaveToDocument();
+    // The save dialog and the file: the editor closes once the file is written, and stays open
+    // with its cut when the dialog is cancelled or the file cannot be written (it says why).
+    bool SaveAsFile();
+    // The layer or picture the result goes back into; null without a document, or once the
+    // document closed or the picture no longer holds the layer.
+    PxImage* Target() const;
 
-    PxImage* m_pSource = nullptr;               // the document's layer or picture, when a document
+    LayerRef m_source;                          // the document's layer being edited
     std::unique_ptr<PxImage> m_pOwnedSource;    // the picture opened without a document
     unsigned long m_crBackground = 0xFFFFFF;
 
@@ -156,6 +168,7 @@ private:
     void RunFinished(bool manual);
     void StartRun(bool manual);
     void RebuildGrabList();
+    void OnDocClosing(class CPictureDoc* doc);
 
     CKTView* m_pCanvas = nullptr;
     std::vector<std::pair<wxToggleButton*, int>> m_toolButtons, m_viewButtons;
@@ -196,6 +209,8 @@ private:
     std::mutex m_ktStep;                 // serialises runs
     std::vector<std::thread> m_workers;  // joined when the editor goes
     int m_nRunning = 0;                  // runs started whose progress window has not closed yet
+    bool m_bHadDocument = false;         // opened on a document (which may have closed since)
+    DocWatch m_watch{[this](CPictureDoc* doc) { OnDocClosing(doc); }};
 };
 
 // Points the document's cut-out hook at the editor.

@@ -37,7 +37,7 @@ bool ReadCutoutPreset(const std::string& path, CutoutPreset& preset, std::string
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "cannot open the preset " + path;
+        error = "无法打开配置文件 " + path;
         return false;
     }
     std::string text;
@@ -45,7 +45,7 @@ bool ReadCutoutPreset(const std::string& path, CutoutPreset& preset, std::string
     in.read(text.data(), std::streamsize(text.size()));
     text.resize(size_t(in.gcount()));
     if (text.size() > CUTOUT_PRESET_MAX_BYTES) {
-        error = "the preset " + path + " is too large";
+        error = "配置文件 " + path + " 太大";
         return false;
     }
     CutoutPreset result = preset;
@@ -68,7 +68,7 @@ bool ReadCutoutPreset(const std::string& path, CutoutPreset& preset, std::string
         }
         const size_t equals = line.find('=');
         if (equals == std::string::npos) {
-            error = "the preset " + path + " is broken at line " + std::to_string(lineNumber);
+            error = "配置文件 " + path + " 第" + std::to_string(lineNumber) + "行已损坏";
             return false;
         }
         if (section != "Config")
@@ -78,7 +78,7 @@ bool ReadCutoutPreset(const std::string& path, CutoutPreset& preset, std::string
         errno = 0;
         const long number = std::strtol(value.c_str(), &end, 10);
         if (value.empty() || *end || errno || number < INT32_MIN || number > INT32_MAX) {
-            error = "the preset " + path + " has a bad value at line " + std::to_string(lineNumber);
+            error = "配置文件 " + path + " 第" + std::to_string(lineNumber) + "行的值不正确";
             return false;
         }
         for (const auto& [name, member] : kKeys)

@@ -2,6 +2,7 @@
 // the stopwatch and status bar, duplicates, insert lists, crop and frame-border geometry.
 #include "CPictureDoc.h"
 
+#include "DocRef.h"
 #include "PxImage.h"
 #include "PxImageJPG.h"
 
@@ -21,6 +22,7 @@ std::vector<CPictureDoc*>& LiveDocuments()
 }
 
 std::atomic<int> g_nSemaphoreCounter{1};
+unsigned long g_nNextSerial = 1;
 
 std::string Format(const char* fmt, auto... args)
 {
@@ -69,11 +71,20 @@ std::string FormatSaveOk(const std::string& returnPath)
 CPictureDoc::CPictureDoc()
 {
     m_strJobSemaphoreName = Format("RCIT%d", g_nSemaphoreCounter.fetch_add(1));
+    m_nSerial = g_nNextSerial++;
     LiveDocuments().push_back(this);
+}
+
+bool CPictureDoc::IsLive(const CPictureDoc* doc)
+{
+    const auto& docs = LiveDocuments();
+    return std::find(docs.begin(), docs.end(), doc) != docs.end();
 }
 
 CPictureDoc::~CPictureDoc()
 {
+    // A document deleted without the framework's close still tells its windows first.
+    DocWatch::NotifyClosing(this);
     delete m_pEffectBackup;
     m_pEffectBackup = nullptr;
     if (m_pImage)

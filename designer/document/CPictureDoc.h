@@ -153,6 +153,12 @@ public:
     static void MapSquareToDisc(double x, double y, double& ox, double& oy);
 
     bool HasPicture() const { return m_pImage != nullptr; }
+    // Every document's own number, never given twice, and whether its closing was announced
+    // (DocRef); IsLive tells whether a pointer is a document that still exists.
+    unsigned long GetSerial() const { return m_nSerial; }
+    bool IsClosing() const { return m_bClosing; }
+    void MarkClosing() { m_bClosing = true; }
+    static bool IsLive(const CPictureDoc* doc);
     bool IsBusy() const { return m_hWorkerThread != 0; }
 
     // ---- Layer commands (CPictureDocLayers.cpp) ----
@@ -299,6 +305,9 @@ public:
     BYTE m_bShowOutline = 0;
     PxImage* m_pImage = nullptr;
     PxImage* m_pEffectBackup = nullptr;
+    // The picture shown is an effect's preview (reduced, the effect applied) and
+    // m_pEffectBackup the picture itself: saves write the backup.
+    bool m_bShowsEffectPreview = false;
     std::atomic<uintptr_t> m_hWorkerThread{0};
     std::atomic<uintptr_t> m_hProgressThread{0};
     POINT m_pOutlinePoints[MAX_OUTLINE_POINTS] = {};
@@ -322,6 +331,8 @@ protected:
     CDocView* FirstView();
 
 private:
+    unsigned long m_nSerial = 0;
+    bool m_bClosing = false;
     bool LoadLayeredPicture(const std::string& path, bool& textTool);
     void OpenFurtherFrames(const std::string& path, int id, const std::string& folder,
                            const std::string& name);

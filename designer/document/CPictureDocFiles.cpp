@@ -304,6 +304,38 @@ bool CPictureDoc::OnOpenDocument(const std::string& path)
 
 // ---- Saving ----
 
+namespace {
+
+// While an effect's dialog is open the document shows its preview and keeps the picture
+// itself aside; a save writes the picture, so for its length the two change places, with no
+// job at work on either.
+class SavedPicture {
+public:
+    explicit SavedPicture(CPictureDoc& doc) : m_doc(doc)
+    {
+        if (!doc.m_bShowsEffectPreview || !doc.m_pImage || !doc.m_pEffectBackup || !doc.m_pEffectBackup->IsValid())
+            return;
+        m_lock = std::unique_lock<std::recursive_mutex>(doc.m_jobMutex);
+        std::swap(doc.m_pImage, doc.m_pEffectBackup);
+        doc.m_bShowsEffectPreview = false;
+    }
+    ~SavedPicture()
+    {
+        if (!m_lock.owns_lock())
+            return;
+        std::swap(m_doc.m_pImage, m_doc.m_pEffectBackup);
+        m_doc.m_bShowsEffectPreview = true;
+    }
+    SavedPicture(const SavedPicture&) = delete;
+    SavedPicture& operator=(const SavedPicture&) = delete;
+
+private:
+    CPictureDoc& m_doc;
+    std::unique_lock<std::recursive_mutex> m_lock;
+};
+
+}  // namespace
+
 bool CPictureDoc::DoSave(const std::string& path, bool replace)
 {
     if (!m_pImage)
@@ -401,6 +433,7 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
     int id = GetFileType(path);
     if (id <= 0)
         return false;
+    SavedPicture saved(*this);
     CDocApp& app = *DocApp();
     bool layered = id == TYPE_LAYERED_DOCUMENT ||
                    (app.IsInProgramFolder(path) && app.m_strReturnPath.empty());
@@ -481,6 +514,7 @@ bool CPictureDoc::OnSaveAsLayered()
 
 bool CPictureDoc::SaveLayeredDocument(const std::string& path)
 {
+    SavedPicture saved(*this);
     if (!m_pImage)
         return false;
     TimeOperation(0);

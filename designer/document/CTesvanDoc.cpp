@@ -1,6 +1,7 @@
 // The picture document joined to the framework's document/view machinery.
 #include "CTesvanDoc.h"
 
+#include "DocRef.h"
 #include "PxImage.h"
 
 #include <wx/filename.h>
@@ -114,6 +115,12 @@ void CTesvanDoc::UpdateViews(int hint)
 {
     CViewHint object(hint);
     UpdateAllViews(nullptr, &object);
+}
+
+bool CTesvanDoc::OnCloseDocument()
+{
+    DocWatch::NotifyClosing(this);
+    return wxDocument::OnCloseDocument();
 }
 
 void CTesvanDoc::CloseDocument()

@@ -29,6 +29,8 @@ public:
     bool OnNewDocument() override;
     bool OnOpenDocument(const wxString& filename) override;
     bool OnSaveDocument(const wxString& filename) override;
+    // Tells the tool windows first (DocWatch), while the picture is still whole.
+    bool OnCloseDocument() override;
     // Saving on close and any other save the framework starts: the document's own path.
     bool Save() override;
     // Always asks for the file.

@@ -8,6 +8,7 @@ if(NOT TARGET designer_document)
     add_library(designer_document STATIC
         ${CMAKE_CURRENT_LIST_DIR}/DocServices.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDoc.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/DocRef.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocFiles.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocImage.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocLayers.cpp

@@ -181,14 +181,16 @@ void CTxtzEffectDlg::OnOK()
         return;
     }
     CEffectHub* hub = Hub();
-    if (hub && m_pDoc) {
+    if (CTesvanDoc* doc = Doc(); hub && doc) {
         // The previews end before their backup goes.
-        CancelImageJobs(m_pDoc);
-        delete m_pDoc->m_pPreviewBackup;
-        m_pDoc->m_pPreviewBackup = nullptr;
-        m_pDoc->SetZoom(float(hub->SavedZoom()));
+        CancelImageJobs(doc);
+        doc->m_bShowsEffectPreview = false;
+        delete doc->m_pPreviewBackup;
+        doc->m_pPreviewBackup = nullptr;
+        doc->SetZoom(float(hub->SavedZoom()));
         StartFinalJob(*hub);
-        m_pDoc->SetTool(TOOL_SELECT);
+        doc->SetTool(TOOL_SELECT);
+        hub->EndEffect(doc);
     }
     Destroy();
 }
@@ -200,11 +202,16 @@ void CTxtzEffectDlg::OnCancel()
         return;
     }
     CEffectHub* hub = Hub();
-    if (hub && m_pDoc) {
-        hub->CancelEffect();
-        m_pDoc->SetTool(TOOL_SELECT);
+    if (CTesvanDoc* doc = Doc(); hub && doc) {
+        hub->CancelEffect(doc);
+        doc->SetTool(TOOL_SELECT);
     }
     Destroy();
+}
+
+CTesvanDoc* CTxtzEffectDlg::Doc() const
+{
+    return m_doc.As<CTesvanDoc>();
 }
 
 CTxtzRuguangDlg::CTxtzRuguangDlg() : CTxtzEffectDlg(kSoftLight)
@@ -217,7 +224,7 @@ CTxtzRufuDlg::CTxtzRufuDlg() : CTxtzEffectDlg(kSoftSkin)
 
 void CTxtzRufuDlg::StartFinalJob(CEffectHub& hub)
 {
-    m_pDoc->StartSoftSkinJob(Scaled(m_nValue[0], hub.PreviewScale()), int(hub.SkinColour()), m_nValue[1],
+    Doc()->StartSoftSkinJob(Scaled(m_nValue[0], hub.PreviewScale()), int(hub.SkinColour()), m_nValue[1],
                              m_nValue[2], PHASE_RESTORE_DROP);
 }
 
@@ -228,7 +235,7 @@ CTxtzRujaoDlg::CTxtzRujaoDlg() : CTxtzEffectDlg(kSoftFocus)
 void CTxtzRujaoDlg::StartFinalJob(CEffectHub& hub)
 {
     const double s = hub.PreviewScale();
-    m_pDoc->StartSoftFocusJob(Scaled(hub.EffectCentre().x, s), Scaled(hub.EffectCentre().y, s), m_nValue[0],
+    Doc()->StartSoftFocusJob(Scaled(hub.EffectCentre().x, s), Scaled(hub.EffectCentre().y, s), m_nValue[0],
                               Scaled(m_nValue[1], s), Scaled(m_nValue[2], s), 8, PHASE_RESTORE_KEEP);
 }
 
@@ -239,6 +246,6 @@ CTxtzHBCSDlg::CTxtzHBCSDlg() : CTxtzEffectDlg(kColourReveal)
 void CTxtzHBCSDlg::StartFinalJob(CEffectHub& hub)
 {
     const double s = hub.PreviewScale();
-    m_pDoc->StartColorRevealJob(Scaled(hub.EffectCentre().x, s), Scaled(hub.EffectCentre().y, s), m_nValue[0],
+    Doc()->StartColorRevealJob(Scaled(hub.EffectCentre().x, s), Scaled(hub.EffectCentre().y, s), m_nValue[0],
                                 Scaled(m_nValue[1], s), Scaled(m_nValue[2], s), 8, PHASE_RESTORE_KEEP);
 }

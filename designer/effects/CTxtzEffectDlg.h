@@ -4,6 +4,8 @@
 // The modeless ones start their final job themselves on "确定".
 #pragma once
 
+#include "DocRef.h"
+
 #include <wx/dialog.h>
 
 class CBitmapSlider;
@@ -37,7 +39,9 @@ public:
 
     int m_nValue[3] = {};
     wxRect m_rcPlace;
-    CTesvanDoc* m_pDoc = nullptr;
+    // The document the effect works on; the dialog closes when it closes.
+    DocRef m_doc;
+    CTesvanDoc* Doc() const;
     CBitmapSlider* m_pSliders[3] = {};
 
     // "确定" and "取消" (Esc and closing too).
@@ -55,6 +59,10 @@ private:
 
     const EffectDlgSpec& m_spec;
     bool m_bModeless = false;
+    DocWatch m_watch{[this](CPictureDoc* doc) {
+        if (!doc || m_doc.Is(doc))
+            Destroy();
+    }};
 };
 
 // Soft light, opened modally by the hub, which runs the final job after it returns.

@@ -154,53 +154,56 @@ void CTxtzMeifuDlg::CheckOnly(int id)
 
 void CTxtzMeifuDlg::OnTool(wxCommandEvent& event)
 {
+    CTesvanDoc* const doc = Doc();
     const int id = event.GetId();
     auto* button = dynamic_cast<wxToggleButton*>(event.GetEventObject());
     // Radio behaviour: a click never leaves the group without a checked tool.
     CheckOnly(id);
-    if (!m_pDoc)
+    if (!doc)
         return;
     for (const ToolSpec& t : kTools) {
         if (t.id != id)
             continue;
-        if (id == IDC_RETOUCH_ZOOM_IN && m_pDoc->m_nToolMode == TOOL_ZOOM) {
-            m_pDoc->OnViewActualSize();
-        } else if (id == IDC_RETOUCH_PAN && m_pDoc->m_nToolMode == TOOL_PAN) {
-            m_pDoc->FitZoomToWindow();
-            m_pDoc->UpdateViews(HINT_IMAGE_REPLACED);
+        if (id == IDC_RETOUCH_ZOOM_IN && doc->m_nToolMode == TOOL_ZOOM) {
+            doc->OnViewActualSize();
+        } else if (id == IDC_RETOUCH_PAN && doc->m_nToolMode == TOOL_PAN) {
+            doc->FitZoomToWindow();
+            doc->UpdateViews(HINT_IMAGE_REPLACED);
         }
         if (button || id >= IDC_RETOUCH_ZOOM_IN)
-            m_pDoc->SetTool(t.mode);
+            doc->SetTool(t.mode);
     }
 }
 
 void CTxtzMeifuDlg::OnToolDoubleClick(int id)
 {
-    if (!m_pDoc)
+    CTesvanDoc* const doc = Doc();
+    if (!doc)
         return;
     CheckOnly(id);
     if (id == IDC_RETOUCH_ZOOM_IN) {
-        m_pDoc->SetTool(TOOL_ZOOM);
-        m_pDoc->OnViewActualSize();
+        doc->SetTool(TOOL_ZOOM);
+        doc->OnViewActualSize();
     } else {
-        m_pDoc->SetTool(TOOL_PAN);
-        m_pDoc->FitZoomToWindow();
-        m_pDoc->UpdateViews(HINT_IMAGE_REPLACED);
+        doc->SetTool(TOOL_PAN);
+        doc->FitZoomToWindow();
+        doc->UpdateViews(HINT_IMAGE_REPLACED);
     }
 }
 
 void CTxtzMeifuDlg::OnSliderMoved(CUserMessageEvent& event)
 {
-    if (!m_pDoc)
+    CTesvanDoc* const doc = Doc();
+    if (!doc)
         return;
     const int v = int(event.m_lParam);
     if (int(event.m_wParam) == IDC_RETOUCH_RADIUS) {
-        m_pDoc->m_nBrushRadius = v;
+        doc->m_nBrushRadius = v;
         m_nRadius = v;
-        m_pDoc->UpdateBrushCursors();
+        doc->UpdateBrushCursors();
         RefreshPreview();
     } else if (int(event.m_wParam) == IDC_RETOUCH_STRENGTH) {
-        m_pDoc->m_nBrushStrength = v;
+        doc->m_nBrushStrength = v;
         m_nStrength = v;
     }
 }
@@ -223,9 +226,10 @@ void CTxtzMeifuDlg::OnPaint(wxPaintEvent&)
 
 void CTxtzMeifuDlg::OnBracketKey(int key)
 {
-    if (!m_pDoc)
+    CTesvanDoc* const doc = Doc();
+    if (!doc)
         return;
-    int& radius = m_pDoc->m_nBrushRadius;
+    int& radius = doc->m_nBrushRadius;
     radius = key == '[' ? std::max(radius - 2, 2) : std::min(radius + 2, 100);
     if (m_pRadius)
         m_pRadius->SetPos(radius);
@@ -235,7 +239,8 @@ void CTxtzMeifuDlg::OnBracketKey(int key)
 // Every key that reaches the dialog while it works on a document is its own.
 void CTxtzMeifuDlg::OnCharHook(wxKeyEvent& event)
 {
-    if (!m_pDoc) {
+    CTesvanDoc* const doc = Doc();
+    if (!doc) {
         event.Skip();
         return;
     }
@@ -256,30 +261,38 @@ void CTxtzMeifuDlg::OnButton(wxCommandEvent& event)
 
 void CTxtzMeifuDlg::OnOK()
 {
+    CTesvanDoc* const doc = Doc();
     if (m_pRadius)
         m_nRadius = m_pRadius->GetPos();
     if (m_pStrength)
         m_nStrength = m_pStrength->GetPos();
     CEffectHub* hub = Hub();
-    if (hub && m_pDoc) {
+    if (hub && doc) {
         // What was painted stays; the copy taken at opening is no longer needed.
-        delete m_pDoc->m_pEffectBackup;
-        m_pDoc->m_pEffectBackup = nullptr;
-        m_pDoc->SetZoom(float(hub->SavedZoom()));
-        m_pDoc->UpdateViews(HINT_IMAGE_REPLACED);
-        m_pDoc->SetTool(TOOL_SELECT);
+        delete doc->m_pEffectBackup;
+        doc->m_pEffectBackup = nullptr;
+        doc->SetZoom(float(hub->SavedZoom()));
+        doc->UpdateViews(HINT_IMAGE_REPLACED);
+        doc->SetTool(TOOL_SELECT);
+        hub->EndEffect(doc);
     }
     Destroy();
 }
 
 void CTxtzMeifuDlg::OnCancel()
 {
+    CTesvanDoc* const doc = Doc();
     CEffectHub* hub = Hub();
-    if (hub && m_pDoc) {
-        hub->CancelEffect();
-        m_pDoc->SetTool(TOOL_SELECT);
-        m_pDoc->SetZoom(float(hub->SavedZoom()));
-        m_pDoc->UpdateViews(HINT_IMAGE_REPLACED);
+    if (hub && doc) {
+        hub->CancelEffect(doc);
+        doc->SetTool(TOOL_SELECT);
+        doc->SetZoom(float(hub->SavedZoom()));
+        doc->UpdateViews(HINT_IMAGE_REPLACED);
     }
     Destroy();
+}
+
+CTesvanDoc* CTxtzMeifuDlg::Doc() const
+{
+    return m_doc.As<CTesvanDoc>();
 }

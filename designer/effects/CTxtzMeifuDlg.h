@@ -4,6 +4,8 @@
 // took when the dialog opened. '[' and ']' make the brush smaller or larger.
 #pragma once
 
+#include "DocRef.h"
+
 #include <wx/dialog.h>
 
 class CBitmapSlider;
@@ -28,7 +30,9 @@ public:
     int m_nRadius = 9;
     int m_nStrength = 30;
     wxRect m_rcPlace;
-    CTesvanDoc* m_pDoc = nullptr;
+    // The document painted on; the dialog closes when it closes.
+    DocRef m_doc;
+    CTesvanDoc* Doc() const;
 
     // '[' makes the brush 2 smaller (not below 2), ']' 2 larger (not above 100).
     void OnBracketKey(int key);
@@ -48,4 +52,8 @@ private:
     CBitmapSlider* m_pRadius = nullptr;
     CBitmapSlider* m_pStrength = nullptr;
     wxToggleButton* m_pTools[6] = {};
+    DocWatch m_watch{[this](CPictureDoc* doc) {
+        if (!doc || m_doc.Is(doc))
+            Destroy();
+    }};
 };

@@ -28,8 +28,13 @@ public:
     virtual void RunOneClick(int button) = 0;
     // Where the effect sliders post their moves.
     virtual wxEvtHandler* SliderTarget() = 0;
-    // Ends the open effect and puts the picture back as it was.
-    virtual void CancelEffect() = 0;
+    // Puts the document's picture back as it was when its effect began, and ends the effect.
+    virtual void CancelEffect(CTesvanDoc* doc) = 0;
+    // The effect on the document ended (kept or cancelled): its previews and slider moves stop.
+    virtual void EndEffect(CTesvanDoc* doc) = 0;
+    // The document the effect in progress works on, whatever document is active; null when
+    // none is in progress or it closed.
+    virtual CTesvanDoc* EffectDoc() const = 0;
 
     // The open effect: the zoom before it, the scale of its reduced preview, the chosen skin
     // colour and the centre picked on the preview.

@@ -3,6 +3,8 @@
 #include "PxImageGIF.h"
 #include "SafeSave.h"
 
+#include <algorithm>
+
 namespace {
 constexpr char kComment[] = "Tesvan 制作";
 constexpr int kLoopForever = 0;
@@ -17,8 +19,13 @@ double GifFrameDelaySeconds(long hundredths)
 
 unsigned long GifDelayHundredths(double seconds)
 {
+    // A GIF frame holds at most 65535 hundredths; a number typed or pasted beyond that (or
+    // not a number at all) must not overflow the conversion.
+    constexpr double kMostHundredths = 65535;
+    if (!(seconds > 0))
+        return 0;
     // The small allowance keeps a delay read as 0.29 s from coming back as 28 hundredths.
-    return seconds <= 0 ? 0 : static_cast<unsigned long>(seconds * 100.0 + 1e-6);
+    return static_cast<unsigned long>(std::min(seconds * 100.0 + 1e-6, kMostHundredths));
 }
 
 bool WriteGifAnimation(const std::string& path, const std::vector<PxImage*>& frames, std::string& error)

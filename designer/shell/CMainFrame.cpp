@@ -24,6 +24,7 @@
 #include "DesignerMenus.h"
 #include "DesignerProfile.h"
 #include "DesktopShortcut.h"
+#include "DocRef.h"
 #include "FatalMessage.h"
 #include "LayeredFiles.h"
 #include "PxImage.h"
@@ -754,5 +755,12 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 {
     SaveSettings();
     CloseMask();
+    // The documents close first (each asks to be saved); the tool windows, which may have no
+    // parent to take them down, then hear that the program ends.
+    if (wxDocManager* manager = GetDocumentManager(); manager && !manager->Clear(!event.CanVeto())) {
+        event.Veto();
+        return;
+    }
+    DocWatch::NotifyProgramClosing();
     event.Skip();
 }

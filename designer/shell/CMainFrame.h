@@ -4,6 +4,7 @@
 // settings written at close.
 #pragma once
 
+#include "DocRef.h"
 #include "EffectHub.h"
 #include "ShellServices.h"
 #include "UserMessage.h"
@@ -19,7 +20,9 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/docmdi.h>
+#include <wx/dialog.h>   // complete for the weak reference, which is laid out by its type
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 class CCreateMbDlg;
 class CDockPageBar;
@@ -168,7 +171,9 @@ public:
     void OpenColorReveal() override;
     void OpenCentredEffect(CTxtzEffectDlg* dialog, int job, int pickTool);
     void OpenSkinRetouch() override;
-    void CancelEffect() override;
+    void CancelEffect(CTesvanDoc* doc) override;
+    void EndEffect(CTesvanDoc* doc) override;
+    CTesvanDoc* EffectDoc() const override;
     // The adjustment panel's one-click operations on the active document.
     void RunOneClick(int button) override;
     wxEvtHandler* SliderTarget() override { return this; }
@@ -203,6 +208,11 @@ private:
     // Opening an effect: the copy put aside, the picture reduced to its on-screen size; false
     // without an active view and document.
     bool BeginEffect(CTesvanDoc*& doc, bool reduce, int followUp);
+    // Shows a modeless effect dialog on the document; one is open at a time.
+    void ShowModelessEffect(wxDialog* dialog, CTesvanDoc* doc, int tool);
+    void CancelOpenEffect();
+    DocRef m_effectDoc;
+    wxWeakRef<wxDialog> m_effectDialog;
     bool CreateStatusBarPanes();
     bool CreateBars();
     bool CreateResourcePane();

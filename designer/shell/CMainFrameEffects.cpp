@@ -70,23 +70,23 @@ void KeepEffectValues(CMainFrame& frame, const int (&values)[3])
 void EndPreviews(CTesvanDoc* doc, double savedZoom)
 {
     CancelImageJobs(doc);
+    doc->m_bShowsEffectPreview = false;
     delete doc->m_pPreviewBackup;
     doc->m_pPreviewBackup = nullptr;
     doc->SetZoom(float(savedZoom));
 }
 
-// Shows an effect's modeless dialog at its place, working on the document, and gives the view
-// the tool the dialog works with; a dialog that cannot be made is deleted.
+// The modeless dialogs' document and placement, which they keep in members of the same names.
 template <class Dialog>
-void ShowModelessEffect(CMainFrame* frame, Dialog* dialog, CTesvanDoc* doc, int tool)
+bool CreateModelessEffect(CMainFrame* frame, Dialog* dialog, CTesvanDoc* doc)
 {
-    dialog->m_pDoc = doc;
+    dialog->m_doc = doc;
     dialog->m_rcPlace = frame->EffectPlacement();
     if (!dialog->CreateModeless(frame)) {
         delete dialog;
-        return;
+        return false;
     }
-    doc->SetTool(tool);
+    return true;
 }
 
 // The sliders of the effect dialogs: the value each one keeps and the preview its move starts.
@@ -162,6 +162,32 @@ void CMainFrame::BindEffectHub()
     };
 }
 
+// Shows an effect's modeless dialog at its place, working on the document, and gives the view
+// the tool the dialog works with; a dialog that cannot be made is deleted.
+void CMainFrame::ShowModelessEffect(wxDialog* dialog, CTesvanDoc* doc, int tool)
+{
+    bool made = false;
+    if (auto* effect = dynamic_cast<CTxtzEffectDlg*>(dialog))
+        made = CreateModelessEffect(this, effect, doc);
+    else if (auto* retouch = dynamic_cast<CTxtzMeifuDlg*>(dialog))
+        made = CreateModelessEffect(this, retouch, doc);
+    if (!made)
+        return;
+    m_effectDialog = dialog;
+    doc->SetTool(tool);
+}
+
+// The hub keeps one effect's state: an effect dialog still open is cancelled before another
+// effect starts, so its preview never becomes the picture the next one starts from.
+void CMainFrame::CancelOpenEffect()
+{
+    if (wxDialog* open = m_effectDialog.get()) {
+        m_effectDialog = nullptr;
+        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+        open->ProcessWindowEvent(cancel);
+    }
+}
+
 wxRect CMainFrame::EffectPlacement() const
 {
     return m_pResourcePane ? m_pResourcePane->GetScreenRect() : wxRect();
@@ -176,6 +202,7 @@ bool CMainFrame::BeginEffect(CTesvanDoc*& doc, bool reduce, int followUp)
     // The copies are taken, and the reduction started, from the picture as no job changes it.
     std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
     doc->TimeOperation(0);
+    m_effectDoc = doc;
     delete doc->m_pEffectBackup;
     doc->m_pEffectBackup = new PxImage(*doc->m_pImage);
     m_dSavedZoom = doc->GetZoom();
@@ -183,6 +210,7 @@ bool CMainFrame::BeginEffect(CTesvanDoc*& doc, bool reduce, int followUp)
     delete doc->m_pPreviewBackup;
     doc->m_pPreviewBackup = nullptr;
     if (reduce) {
+        doc->m_bShowsEffectPreview = true;
         const RECT r = view->GetImageRect();
         const int w = r.right - r.left, h = r.bottom - r.top;
         doc->SetZoom(1.0f);
@@ -197,6 +225,7 @@ bool CMainFrame::BeginEffect(CTesvanDoc*& doc, bool reduce, int followUp)
 
 void CMainFrame::RunQuickFix(int kind, int min, int max, int start)
 {
+    CancelOpenEffect();
     CTesvanDoc* doc = nullptr;
     if (!BeginEffect(doc, true, 0))
         return;
@@ -206,7 +235,7 @@ void CMainFrame::RunQuickFix(int kind, int min, int max, int start)
     strip.m_nMax = max;
     strip.m_nPos = start;
     if (strip.ShowModal() != wxID_OK) {
-        CancelEffect();
+        CancelEffect(doc);
         return;
     }
     // The final run starts from the full-size copy.
@@ -222,6 +251,7 @@ void CMainFrame::RunQuickFix(int kind, int min, int max, int start)
 
 void CMainFrame::RunSoftLight()
 {
+    CancelOpenEffect();
     CTxtzRuguangDlg dialog;
     dialog.m_rcPlace = EffectPlacement();
     CTesvanDoc* doc = GetActiveDoc();
@@ -235,7 +265,7 @@ void CMainFrame::RunSoftLight()
     }
     if (!dialog.CreateModal(this) || dialog.ShowModal() != wxID_OK) {
         doc->m_bCommitBusy = 0;
-        CancelEffect();
+        CancelEffect(doc);
         return;
     }
     EndPreviews(doc, m_dSavedZoom);
@@ -246,6 +276,7 @@ void CMainFrame::RunSoftLight()
 
 void CMainFrame::RunColorize()
 {
+    CancelOpenEffect();
     CTesvanDoc* doc = nullptr;
     if (!BeginEffect(doc, true, 0))
         return;
@@ -253,7 +284,7 @@ void CMainFrame::RunColorize()
     CColorSpaceDlg dialog(this);
     dialog.m_rcPlace = EffectPlacement();
     if (dialog.ShowModal() != wxID_OK) {
-        CancelEffect();
+        CancelEffect(doc);
         return;
     }
     EndPreviews(doc, m_dSavedZoom);
@@ -263,6 +294,7 @@ void CMainFrame::RunColorize()
 
 void CMainFrame::OpenSoftSkin()
 {
+    CancelOpenEffect();
     auto* dialog = new CTxtzRufuDlg;
     KeepEffectValues(*this, dialog->m_nValue);
     CTesvanDoc* doc = nullptr;
@@ -270,7 +302,7 @@ void CMainFrame::OpenSoftSkin()
         delete dialog;
         return;
     }
-    ShowModelessEffect(this, dialog, doc, TOOL_PICK_SCREEN_COLOR);
+    ShowModelessEffect(dialog, doc, TOOL_PICK_SCREEN_COLOR);
 }
 
 void CMainFrame::OpenSoftFocus()
@@ -287,6 +319,7 @@ void CMainFrame::OpenColorReveal()
 // view's pick tool moves it.
 void CMainFrame::OpenCentredEffect(CTxtzEffectDlg* dialog, int job, int pickTool)
 {
+    CancelOpenEffect();
     CTesvanDoc* doc = GetActiveDoc();
     CTesvanView* view = FirstViewOf(doc);
     if (!doc || !view) {
@@ -302,11 +335,12 @@ void CMainFrame::OpenCentredEffect(CTxtzEffectDlg* dialog, int job, int pickTool
         delete dialog;
         return;
     }
-    ShowModelessEffect(this, dialog, doc, pickTool);
+    ShowModelessEffect(dialog, doc, pickTool);
 }
 
 void CMainFrame::OpenSkinRetouch()
 {
+    CancelOpenEffect();
     auto* dialog = new CTxtzMeifuDlg;
     CTesvanDoc* doc = nullptr;
     if (!BeginEffect(doc, false, 0)) {
@@ -316,17 +350,29 @@ void CMainFrame::OpenSkinRetouch()
     doc->m_nBrushRadius = dialog->m_nRadius;
     doc->m_nBrushStrength = dialog->m_nStrength;
     doc->UpdateBrushCursors();
-    ShowModelessEffect(this, dialog, doc, TOOL_ZOOM);
+    ShowModelessEffect(dialog, doc, TOOL_ZOOM);
 }
 
-void CMainFrame::CancelEffect()
+CTesvanDoc* CMainFrame::EffectDoc() const
 {
-    CTesvanDoc* doc = GetActiveDoc();
+    return m_effectDoc.As<CTesvanDoc>();
+}
+
+void CMainFrame::EndEffect(CTesvanDoc* doc)
+{
+    if (m_effectDoc.Is(doc))
+        m_effectDoc.Reset();
+}
+
+void CMainFrame::CancelEffect(CTesvanDoc* doc)
+{
     if (!doc)
         return;
+    EndEffect(doc);
     // A preview still running would write into the picture being put back.
     CancelImageJobs(doc);
     doc->TimeOperation(0);
+    doc->m_bShowsEffectPreview = false;
     if (doc->m_pEffectBackup && doc->m_pEffectBackup->IsValid() && doc->m_pImage) {
         doc->m_pImage->Copy(*doc->m_pEffectBackup);
         delete doc->m_pEffectBackup;
@@ -380,7 +426,7 @@ void CMainFrame::OnSliderMoving(CUserMessageEvent& event)
         return;
     }
     if (control == IDC_QUICKFIX_SLIDER && m_nQuickFixKind >= 0)
-        if (CTesvanDoc* doc = GetActiveDoc())
+        if (CTesvanDoc* doc = EffectDoc())
             EnsurePreviewBackup(doc);
 }
 
@@ -390,7 +436,7 @@ void CMainFrame::OnSliderMoved(CUserMessageEvent& event)
     const int v = int(event.m_lParam);
     if (control == IDC_QUICKFIX_SLIDER) {
         if (m_nQuickFixKind >= 0)
-            if (CTesvanDoc* doc = GetActiveDoc()) {
+            if (CTesvanDoc* doc = EffectDoc()) {
                 EnsurePreviewBackup(doc);
                 StartQuickFixJob(doc, m_nQuickFixKind, v, PHASE_PREVIEW);
             }
@@ -400,7 +446,7 @@ void CMainFrame::OnSliderMoved(CUserMessageEvent& event)
     if (!slider)
         return;
     this->*slider->value = v;
-    CTesvanDoc* doc = GetActiveDoc();
+    CTesvanDoc* doc = EffectDoc();
     if (!doc)
         return;
     switch (slider->preview) {
@@ -434,7 +480,7 @@ void CMainFrame::OnSliderMoved(CUserMessageEvent& event)
 
 void CMainFrame::OnColorizePreview(CUserMessageEvent& event)
 {
-    CTesvanDoc* doc = GetActiveDoc();
+    CTesvanDoc* doc = EffectDoc();
     if (!doc)
         return;
     EnsurePreviewBackup(doc);

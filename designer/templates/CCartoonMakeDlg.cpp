@@ -66,17 +66,6 @@ wxBitmap LassoBitmap()
     return bitmap;
 }
 
-bool IsOpenDocument(const CTesvanDoc* doc)
-{
-    wxDocManager* manager = wxDocManager::GetDocumentManager();
-    if (!doc || !manager)
-        return false;
-    for (wxList::compatibility_iterator node = manager->GetDocuments().GetFirst(); node; node = node->GetNext())
-        if (static_cast<wxDocument*>(node->GetData()) == doc)
-            return true;
-    return false;
-}
-
 CTesvanView* FirstView(CTesvanDoc* doc)
 {
     const wxList& views = doc->GetViews();
@@ -180,13 +169,12 @@ bool CCartoonMakeDlg::Create(wxWindow* parent)
 
 CTesvanDoc* CCartoonMakeDlg::GetTargetDoc() const
 {
-    // A document that closed is no target any more.
-    return IsOpenDocument(m_pTargetDoc) ? m_pTargetDoc : nullptr;
+    return m_target.As<CTesvanDoc>();
 }
 
 void CCartoonMakeDlg::SetTargetDoc(CPictureDoc* doc)
 {
-    m_pTargetDoc = dynamic_cast<CTesvanDoc*>(doc);
+    m_target = dynamic_cast<CTesvanDoc*>(doc);
 }
 
 void CCartoonMakeDlg::OnOpenPortrait(wxCommandEvent&)
@@ -200,7 +188,7 @@ void CCartoonMakeDlg::OnOpenPortrait(wxCommandEvent&)
         return;
     wxDocument* doc = manager->CreateDocument(dialog.GetPath(), wxDOC_SILENT);
     if (auto* opened = dynamic_cast<CTesvanDoc*>(doc))
-        m_pTargetDoc = opened;
+        m_target = opened;
     if (CTesvanAppBase* app = TesvanApp())
         app->m_nDocNumber++;
 }

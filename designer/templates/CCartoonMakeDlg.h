@@ -4,6 +4,8 @@
 // one target document, which the views set when they are activated or clicked.
 #pragma once
 
+#include "DocRef.h"
+
 #include "WinTypes.h"
 
 #include <wx/dialog.h>
@@ -60,7 +62,7 @@ private:
     void OnUpdateControls(wxUpdateUIEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    CTesvanDoc* m_pTargetDoc = nullptr;
+    DocRef m_target;   // reads null once the document closed
     wxCheckBox* m_pGuides = nullptr;
     wxCheckBox* m_pShowOutline = nullptr;
     wxCheckBox* m_pFillFace = nullptr;

@@ -249,10 +249,9 @@ void CMbLoadImageDlg::OnImport()
 
 // ---- Dragging a photo onto a placeholder ----
 
-bool CMbLoadImageDlg::IsTargetOpen() const
+CTesvanDoc* CMbLoadImageDlg::Target() const
 {
-    const std::vector<CTesvanDoc*> docs = OpenDocuments();
-    return m_pTargetDoc && std::find(docs.begin(), docs.end(), m_pTargetDoc) != docs.end();
+    return m_target.As<CTesvanDoc>();
 }
 
 void CMbLoadImageDlg::OnBeginDrag(CThumbnailGridEvent& event)
@@ -265,7 +264,7 @@ void CMbLoadImageDlg::OnBeginDrag(CThumbnailGridEvent& event)
     m_pTickView = nullptr;
     m_bDragging = true;
     CShellServices* frame = Frame();
-    m_pTargetDoc = frame ? frame->GetActiveDoc() : nullptr;
+    m_target = frame ? frame->GetActiveDoc() : nullptr;
     SetCursor(wxCursor(wxCURSOR_HAND));
     CaptureMouse();
 }
@@ -273,10 +272,10 @@ void CMbLoadImageDlg::OnBeginDrag(CThumbnailGridEvent& event)
 int CMbLoadImageDlg::PlaceholderUnder(const wxPoint& screen, CTesvanView** view, RECT* box)
 {
     *view = nullptr;
-    if (!IsTargetOpen())
+    if (!Target())
         return -1;
-    CTesvanView* v = FirstView(m_pTargetDoc);
-    if (!v || !v->GetCanvas() || m_pTargetDoc->IsBusy())
+    CTesvanView* v = FirstView(Target());
+    if (!v || !v->GetCanvas() || Target()->IsBusy())
         return -1;
     *view = v;
     const wxPoint client = v->GetCanvas()->ScreenToClient(screen);
@@ -293,7 +292,7 @@ void CMbLoadImageDlg::OnMouseMove(wxMouseEvent& event)
     const int hit = PlaceholderUnder(ClientToScreen(event.GetPosition()), &view, &box);
     if (hit < 0)
         return;
-    PxImage* image = m_pTargetDoc->m_pImage;
+    PxImage* image = Target()->m_pImage;
     if (image->GetSelLayerID() != hit)
         image->SetSelLayerID(hit);
     else if (m_bTicksShown && m_pTickView == view)
@@ -311,7 +310,7 @@ void CMbLoadImageDlg::EndDrag()
         ReleaseMouse();
     SetCursor(wxNullCursor);
     m_bDragging = false;
-    if (m_pTickView && IsTargetOpen())
+    if (m_pTickView && Target())
         m_pTickView->ShowDropTicks(nullptr);
     m_pTickView = nullptr;
     m_bTicksShown = false;
@@ -329,20 +328,20 @@ void CMbLoadImageDlg::OnLeftUp(wxMouseEvent& event)
     const int hit = PlaceholderUnder(screen, &view, &box);
     if (hit < 0 || m_nDragRow < 0 || m_nDragRow >= int(m_rows.size()))
         return;
-    PxImage* image = m_pTargetDoc->m_pImage;
+    PxImage* image = Target()->m_pImage;
     image->SetSelLayerID(hit);
     m_rows[m_nDragRow].used.assign(1, '1');   // assigning "1" trips a false -Wrestrict of GCC 12
     ShowRow(m_nDragRow);
     int left = 0, top = 0;
     image->GetLayer(hit)->GetLeftTop(left, top);
-    m_pTargetDoc->PlacePicture(m_rows[m_nDragRow].path, left, top, hit, FALSE, 0, 0, 0);
-    m_pTargetDoc->UpdateViews(0);
+    Target()->PlacePicture(m_rows[m_nDragRow].path, left, top, hit, FALSE, 0, 0, 0);
+    Target()->UpdateViews(0);
 }
 
 void CMbLoadImageDlg::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     m_bDragging = false;
-    if (m_pTickView && IsTargetOpen())
+    if (m_pTickView && Target())
         m_pTickView->ShowDropTicks(nullptr);
     m_pTickView = nullptr;
     SetCursor(wxNullCursor);

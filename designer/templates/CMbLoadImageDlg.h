@@ -4,6 +4,8 @@
 // starts the main frame's filling of every empty placeholder.
 #pragma once
 
+#include "DocRef.h"
+
 #include "PhotoFilling.h"
 
 #include <string>
@@ -79,7 +81,7 @@ private:
     // The rows' texts and positions in the list after a change.
     void PlaceRows();
     void ShowRow(int item);
-    bool IsTargetOpen() const;
+    CTesvanDoc* Target() const;
 
     CThumbnailGrid* m_pList = nullptr;
     wxTextCtrl* m_pCount = nullptr;
@@ -89,7 +91,7 @@ private:
 
     bool m_bDragging = false;
     int m_nDragRow = -1;
-    CTesvanDoc* m_pTargetDoc = nullptr;
+    DocRef m_target;   // the document a photo is dragged onto; null once it closed
     CTesvanView* m_pTickView = nullptr;
     bool m_bTicksShown = false;
 

@@ -11,6 +11,7 @@
 #include "TextWatermarkFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -574,13 +575,24 @@ bool CTextInputDlg::TakeText()
     std::string text = ToRecordLines(m_pText->GetValue().utf8_string());
     const bool fits = Utf8ToGbk(text).size() <= kMaxTextBytes;
     if (!fits) {
-        wxMessageBox(U(kTextTooLong), U(kTitle), wxOK, this);
         text = CutToRecordLength(text, kMaxTextBytes);
-        m_pText->ChangeValue(U(ToEditLines(text)));
-        m_pText->SetInsertionPointEnd();
+        // The control may still be inside its own insertion (a paste): changing its text now
+        // leaves the toolkit's iterators on freed text, so the cut is shown once it is done.
+        if (!m_bCutPending) {
+            m_bCutPending = true;
+            CallAfter(&CTextInputDlg::ShowCutText);
+        }
     }
     m_strText = text;
     return fits;
+}
+
+void CTextInputDlg::ShowCutText()
+{
+    m_bCutPending = false;
+    m_pText->ChangeValue(U(ToEditLines(m_strText)));
+    m_pText->SetInsertionPointEnd();
+    wxMessageBox(U(kTextTooLong), U(kTitle), wxOK, this);
 }
 
 void CTextInputDlg::OnText(wxCommandEvent&)
@@ -597,7 +609,9 @@ void CTextInputDlg::OnNumber(wxCommandEvent& event)
     const NumberField* f = FieldOfEdit(event.GetId());
     if (!f)
         return;
-    const int value = std::atoi(m_numbers[f->edit]->GetValue().utf8_string().c_str());
+    // Read as "atoi" reads, but a pasted run of digits too long for a number saturates.
+    const long long read = std::strtoll(m_numbers[f->edit]->GetValue().utf8_string().c_str(), nullptr, 10);
+    const int value = int(std::clamp<long long>(read, INT_MIN, INT_MAX));
     this->*(f->member) = value;
     m_spins[f->spin]->SetValue(std::clamp(value, f->min, f->max));
     LayerEdit layer{*this};

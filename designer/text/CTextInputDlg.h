@@ -142,11 +142,14 @@ private:
     void OnCancel();
     // The text the user typed, cut to the record's length; false when it had to be cut.
     bool TakeText();
+    // Puts the cut text into the control and says that it was cut.
+    void ShowCutText();
     // The colour dialog for one swatch: true with the colour chosen, false when cancelled
     // (`colour` then holds where the dialog ended).
     bool RunColourDialog(int kind, COLORREF& colour);
 
     wxTextCtrl* m_pText = nullptr;
+    bool m_bCutPending = false;
     wxComboBox* m_pFace = nullptr;
     wxStaticText* m_pFaceNote = nullptr;
     std::map<int, wxTextCtrl*> m_numbers;

@@ -4,6 +4,8 @@
 #include "CTesvanView.h"
 #include "PxImage.h"
 
+#include <filesystem>
+
 namespace {
 constexpr const char* kWatermarkFile = "文字水印.ini";
 constexpr const char* kSaveWatermarkFirst = "请先保存文字水印!";
@@ -34,7 +36,15 @@ bool CTesvanView::MakeOutlineLayer()
     CTesvanDoc* doc = GetDocument();
     if (!doc)
         return false;
-    return doc->CPictureDoc::MakeOutlineLayer();
+    // The two pictures are working files: they go into the data folder's temporary folder,
+    // never into the folder the program was started from, where they could replace the
+    // user's own files of those names.
+    std::filesystem::path folder = DocApp()->m_strAppFolder.empty()
+                                       ? std::filesystem::temp_directory_path()
+                                       : std::filesystem::path(DocApp()->m_strAppFolder) / "temp";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return doc->CPictureDoc::MakeOutlineLayer((folder / "face.png").string(), (folder / "face2.png").string());
 }
 
 // Runs on the image-job worker: it reads nothing of the window. The target's own pixels add

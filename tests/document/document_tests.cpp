@@ -2,9 +2,13 @@
 // duplicates and insert lists, driven headless through the stand-in shell.
 #include "TestShell.h"
 
+#include "DocRef.h"
 #include "PxImage.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -273,6 +277,63 @@ TEST_F(Document, ClosingTheSourceForgetsItInItsAdjustDocuments)
     doc.m_pSourceDoc = source.get();
     source.reset();
     EXPECT_EQ(doc.m_pSourceDoc, nullptr);
+}
+
+// The windows' weak references: a closed document, a deleted layer or a picture replaced by
+// undo read as gone, and a later document at the same address is not taken for the old one.
+TEST_F(Document, ReferencesReadNullOnceTheirDocumentOrLayerIsGone)
+{
+    Picture();
+    doc.m_pImage->LayerCreate(-1);
+    doc.m_pImage->LayerCreate(-1);
+    PxImage* layer = doc.m_pImage->GetLayer(1);
+    const DocRef docRef(&doc);
+    const LayerRef layerRef(&doc, layer), pictureRef(&doc, doc.m_pImage);
+    EXPECT_EQ(docRef.Get(), &doc);
+    EXPECT_EQ(layerRef.Get(), layer);
+    EXPECT_EQ(pictureRef.Get(), doc.m_pImage);
+
+    doc.m_pImage->LayerDelete(1);
+    EXPECT_EQ(layerRef.Get(), nullptr);
+    doc.PushUndo();
+    doc.Undo();
+    EXPECT_EQ(pictureRef.Get(), nullptr) << "undo puts another picture in its place";
+
+    auto other = std::make_unique<TestDoc>();
+    const DocRef closed(other.get());
+    CPictureDoc* address = other.get();
+    other.reset();
+    EXPECT_EQ(closed.Get(), nullptr);
+    // A new document may be given the freed memory: it is still not the one referred to.
+    auto later = std::make_unique<TestDoc>();
+    EXPECT_EQ(closed.Get(), nullptr) << (later.get() == address ? "made at the same address" : "made elsewhere");
+    EXPECT_EQ(DocRef(later.get()).Get(), later.get());
+}
+
+// Every watch hears a closing once, with the document still whole; a watch that went is not
+// called, even when another watcher ends it while the notice is going round.
+TEST_F(Document, WatchesHearAClosingOnceAndStopWhenTheyGo)
+{
+    Picture();
+    std::vector<std::string> heard;
+    std::unique_ptr<DocWatch> second;
+    DocWatch first([&](CPictureDoc* d) {
+        heard.push_back(d ? (d->m_pImage ? "first whole" : "first empty") : "first end");
+        second.reset();
+    });
+    second = std::make_unique<DocWatch>([&](CPictureDoc*) { heard.push_back("second"); });
+    {
+        DocWatch gone([&](CPictureDoc*) { heard.push_back("gone"); });
+    }
+    auto closing = std::make_unique<TestDoc>();
+    closing->m_pImage = new PxImage(4, 4, 24);
+    DocRef ref(closing.get());
+    DocWatch::NotifyClosing(closing.get());
+    EXPECT_EQ(ref.Get(), nullptr) << "a closing document is gone for its windows";
+    closing.reset();   // the destructor does not tell a second time
+    DocWatch::NotifyProgramClosing();
+    // The watches run in the order they were made: the first ends the second before its turn.
+    EXPECT_EQ(heard, (std::vector<std::string>{"first whole", "first end"}));
 }
 
 TEST_F(Document, DuplicateCarriesTheRunningNumber)

@@ -12,3 +12,12 @@ add_test(NAME effects_gui
                  /usr/bin/python3 ${effects_tests_dir}/effects_gui.py ${CMAKE_BINARY_DIR}/bin
                  $<TARGET_FILE:effect_reference>)
 set_tests_properties(effects_gui PROPERTIES LABELS shell TIMEOUT 180)
+
+# The effect dialogs and their own picture: saving while one is open, another picture made the
+# active one before 取消, and the picture closed under each modeless dialog.
+foreach(part save switch close)
+    add_test(NAME effects_documents_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${effects_tests_dir}/effect_documents_gui.py
+                     ${CMAKE_BINARY_DIR}/bin ${part})
+    set_tests_properties(effects_documents_${part} PROPERTIES LABELS shell TIMEOUT 240)
+endforeach()

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <sys/stat.h>
@@ -70,6 +71,10 @@ TEST(GifAnimation, DelaysShownAndStored)
     EXPECT_EQ(GifDelayHundredths(0.0), 0u);
     EXPECT_EQ(GifDelayHundredths(0.057), 5u);
     EXPECT_EQ(GifDelayHundredths(-1.0), 0u);
+    // A pasted run of digits, infinity or no number: the most a frame holds, or nothing.
+    EXPECT_EQ(GifDelayHundredths(1e300), 65535u);
+    EXPECT_EQ(GifDelayHundredths(std::numeric_limits<double>::infinity()), 65535u);
+    EXPECT_EQ(GifDelayHundredths(std::numeric_limits<double>::quiet_NaN()), 0u);
 }
 
 TEST(GifAnimation, ThreePicturesLoopForeverWithTheirDelays)

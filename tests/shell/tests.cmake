@@ -60,7 +60,11 @@ foreach(part ads firststart downloads embedding resources)
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.${part} PROPERTIES LABELS shell TIMEOUT 240)
 endforeach()
-foreach(part cut steps)
+# The tool windows that stay open while their picture closes.
+add_test(NAME DesignerGui.toolwindows
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/toolwindows_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.toolwindows PROPERTIES LABELS shell TIMEOUT 240)
+foreach(part cut steps closed deleted)
     add_test(NAME DesignerGui.cutout_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/cutout_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.cutout_${part} PROPERTIES LABELS shell TIMEOUT 240)

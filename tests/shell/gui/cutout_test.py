@@ -6,7 +6,9 @@ puts the result into the layer. The layer, written by the designer's own "保存
 read back by ImageMagick: its alpha shows every step (the part "cut"). The editor's 手动抠图 and a
 click open the alpha steps panel, whose steps unlock one after the other, the 图层透明 trackbar
 shows on the canvas, and a rectangle grabbed
-with Ctrl+C becomes a layer at the page's corner (the part "steps")."""
+with Ctrl+C becomes a layer at the page's corner (the part "steps"). The editor outlives its
+picture closed or its layer deleted, and keeps its cut until it is written (the parts "closed"
+and "deleted")."""
 
 import os
 import subprocess
@@ -15,7 +17,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import pause, Shot, activate_menu, centre, run_designer, showing  # noqa: E402
+from designer_session import (pause, Shot, activate_menu, centre, escape_dialog, focus_dialog_and_type,  # noqa: E402
+                              run_designer, showing)
 
 GREEN, RED = (0, 192, 0), (192, 32, 32)
 EDITOR = "编辑图片(抠图)"
@@ -82,9 +85,85 @@ def rgba(path):
     return w, h, data
 
 
+NOTE_GONE = "抠图的图片或图层已关闭或删除,请将结果保存为文件."
+
+
+def message_with(des, pred):
+    return next((w for w in des.dialogs() if des.find(w, pred=lambda n: pred(n.name or ""))), None)
+
+
+def answer(des, message, name):
+    """Presses the message box's button of that name (or its only one)."""
+    buttons = des.find(message, role="push button")
+    chosen = [b for b in buttons if b.name.replace("_", "").startswith(name)] or buttons
+    des.click(chosen[0])
+
+
+def outlives(des, res, part, press, green, canvas, folder):
+    """The editor's picture closes ("closed": 文件 › 关闭所有) or its layer goes ("deleted": the
+    tool bar's 删除) while the editor is open: the editor stays with its cut, and 保 存 says the
+    picture is gone and asks for a file. Cancelling that dialog, or a file that cannot be
+    written, keeps the editor and its cut; the file written holds the cut, read by ImageMagick."""
+    des.click_at(green[0] + 5, green[1] + 5)
+    res.check(des.wait(lambda: find_in(Shot(des), GREEN, canvas, 20) is None, 15) is not None,
+              "the pick keys the green ground out")
+    # The editor fills the screen over the main window: its menu and tool bar are reached
+    # through their accessible actions.
+    if part == "closed":
+        des.click(des.menu_item("文件(F)", "关闭所有"))
+        prompt = des.wait(lambda: message_with(des, lambda n: n.startswith("否")), 10)
+        if prompt is not None:
+            answer(des, prompt, "否")
+        res.check(des.wait(lambda: not des.tabs(), 10) is not None, f"关闭所有 closes the picture: {des.tabs()}")
+    else:
+        des.click(des.button("删除图像"))
+        res.check(des.wait(lambda: not des.enabled(des.menu_item("编辑(E)", "编辑(抠图)")), 10) is not None,
+                  "删除 deletes the picture's only layer")
+    res.check(editor_window(des) is not None, "the editor stays open with its cut")
+
+    def save_to(path):
+        press("保 存")
+        note = des.wait(lambda: message_with(des, lambda n: n == NOTE_GONE), 10)
+        res.check(note is not None, "保 存 says the picture is gone")
+        if note is None:
+            return
+        answer(des, note, "确定")
+        res.check(des.wait(lambda: [w for w in des.dialogs() if w.name == "保存"], 10) is not None,
+                  "保 存 asks for a file")
+        pause(0.5)
+        if path is None:
+            escape_dialog(des)
+        else:
+            focus_dialog_and_type(des, path)
+
+    save_to(None)
+    pause(0.5)
+    res.check(editor_window(des) is not None, "cancelling the file dialog keeps the editor and its cut")
+    if part == "closed":
+        # No one may write into the kernel's folder, not even the super-user.
+        save_to("/proc/tesvan-cut.png")
+        failed = des.wait(lambda: message_with(des, lambda n: n.startswith("无法保存文件")), 10)
+        res.check(failed is not None, "a file that cannot be written says so")
+        if failed is not None:
+            answer(des, failed, "确定")
+        pause(0.5)
+        res.check(editor_window(des) is not None, "the failed save keeps the editor and its cut")
+    target = os.path.join(folder, "cut.png")
+    save_to(target)
+    res.check(des.wait(lambda: os.path.exists(target), 10) is not None, "the cut is written into the file")
+    res.check(des.wait(lambda: editor_window(des) is None, 10) is not None, "the written file closes the editor")
+    if os.path.exists(target):
+        w, h, data = rgba(target)
+        corner, middle = data[0:4], data[((h // 2) * w + w // 2) * 4:][:4]
+        res.check(corner[3] == 0 and tuple(middle) == (192, 32, 32, 255),
+                  f"the file holds the cut: corner {tuple(corner)}, middle {tuple(middle)}")
+    res.check(des.process.poll() is None, "the designer is alive")
+
+
 def main():
     bin_dir = sys.argv[1]
-    # "cut": pick, brush, selection, undo and the saved layer; "steps": grab, manual run, panel.
+    # "cut": pick, brush, selection, undo and the saved layer; "steps": grab, manual run, panel;
+    # "closed" and "deleted": the editor outlives its picture or layer.
     part = sys.argv[2] if len(sys.argv) > 2 else "cut"
     folder = tempfile.mkdtemp(prefix="tesvan-cutout-")
     photo = os.path.join(folder, "product.png")
@@ -125,6 +204,9 @@ def main():
             red = None
         res.check(green is not None and red is not None, f"the canvas shows the photo: {green} {red}")
         if green is None or red is None:
+            return
+        if part in ("closed", "deleted"):
+            outlives(des, res, part, press, green, canvas, folder)
             return
         saved = os.path.join(des.home, "图片水印.png")
         if part == "cut":

@@ -324,9 +324,19 @@ def cartoon(des, res, folder):
                     return True
         return False
 
+    # Its working files go into the data folder's temporary folder, never into the folder the
+    # designer was started from, where they could replace the user's own files.
+    start = os.getcwd()
+    kept = {n: os.stat(os.path.join(start, n)).st_mtime_ns for n in ("face.png", "face2.png")
+            if os.path.exists(os.path.join(start, n))}
     press("合并脸部")
 
     res.check(des.wait(lambda: des.enabled(button("整体合并")), 10) is not None, "合并脸部 takes the outline")
+    res.check(des.wait(lambda: os.path.exists(os.path.join(des.home, "temp", "face2.png")), 10) is not None,
+              "合并脸部 works in the data folder's temporary folder")
+    now = {n: os.stat(os.path.join(start, n)).st_mtime_ns for n in ("face.png", "face2.png")
+           if os.path.exists(os.path.join(start, n))}
+    res.check(now == kept, "合并脸部 writes nothing into the folder the designer was started from")
     res.check(des.wait(face_shows, 10) is not None, "合并脸部 adds the face")
     pause(2)   # the face layer is placed by a job
     press("整体合并")

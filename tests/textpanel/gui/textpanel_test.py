@@ -2,7 +2,7 @@
 reaches them: the tool bar's text tool, a click on the picture, keys typed into the panel, the
 panel's face list and buttons, the file menu. What the picture shows is read from screenshots.
 
-usage: textpanel_test.py BIN_DIR typing|watermark   (under dbus-run-session)"""
+usage: textpanel_test.py BIN_DIR typing|watermark|pasting   (under dbus-run-session)"""
 
 import os
 import shutil
@@ -253,13 +253,79 @@ def watermark(bin_dir, display, work, res):
         des.close()
 
 
+def paste_text(des, text):
+    """Pastes the text over the whole of the focused box through the clipboard, as a person
+    pastes from another program; the process serving it (xclip) is returned for the caller
+    to end."""
+    server = subprocess.Popen(["xclip", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE, env=des.env)
+    server.stdin.write(text.encode("utf-8"))
+    server.stdin.close()
+    pause(0.5)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a", "ctrl+v"], env=des.env)
+    return server
+
+
+def too_long_message(des):
+    return next((w for w in des.dialogs() if des.find(w, name="超出文字长度范围,最大小1024个字节")), None)
+
+
+def pasting(bin_dir, display, work, res):
+    """Pasted text longer than the layer's 1024 bytes (GBK: two a Chinese character) is cut to
+    them with the panel's message, and the panel goes on working; number boxes take pasted
+    digits beyond any number and lines of text."""
+    picture = os.path.join(work, "blue.png")
+    subprocess.run(["convert", "-size", "640x480", "xc:rgb(48,128,192)", picture], check=True)
+    des = Designer(bin_dir, display, picture)
+    try:
+        box = Screen(des).box_of(BLUE)
+        text_tool_at(des, res, box[0] + 60, box[1] + 80)
+        res.check(des.wait(lambda: panel_text(des) == "请输入", 10) is not None, "a new text layer is in the panel")
+        for pasted, kept in (("a" * 1100, "a" * 1024), ("促" * 600, "促" * 512)):
+            focus_panel(des)
+            server = paste_text(des, pasted)
+            message = des.wait(lambda: too_long_message(des), 10)
+            res.check(message is not None, f"a paste of {len(pasted)} characters says the text is too long")
+            if message is not None:
+                des.click_at(*centre(des.find(message, role="push button")[0]))
+            res.check(des.wait(lambda: panel_text(des) == kept, 10) is not None,
+                      f"the paste is cut to 1024 bytes: {len(panel_text(des))} characters")
+            server.terminate()
+            res.check(des.process.poll() is None, "the designer is alive after the paste")
+
+        # The panel goes on: typing replaces the cut text and the picture follows.
+        shot = Screen(des)
+        focus_panel(des)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], env=des.env)
+        res.check(type_char(des, "促" * 512, "x", "x"), "typing after the cut replaces the text: " + panel_text(des)[:20])
+        res.check(wait_change(des, shot, box) is not None, "the picture follows the typing after the cut")
+
+        # A number box takes a run of digits too long for any number, and text with line breaks.
+        size = des.find(panel(des), role="text", name="大小:")
+        res.check(bool(size), "the size box is there")
+        if size:
+            for pasted in ("9" * 40, "12\n34\n"):
+                des.click_at(*centre(size[0]))
+                server = paste_text(des, pasted)
+                pause(1.0)
+                server.terminate()
+                res.check(des.process.poll() is None, f"the designer is alive after pasting {pasted!r} into 大小")
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], env=des.env)
+            subprocess.run(["xdotool", "type", "--delay", "30", "24"], env=des.env)
+            res.check(des.wait(lambda: size[0].queryText().getText(0, -1) == "24", 5) is not None,
+                      "the size box goes on taking typed numbers")
+        focus_panel(des)
+        res.check(des.wait(lambda: panel_text(des) == "x", 5) is not None, "the panel keeps the typed text")
+    finally:
+        des.close()
+
+
 def main():
     bin_dir, case = sys.argv[1], sys.argv[2]
     res = Results()
     display = Display()
     work = tempfile.mkdtemp(prefix="tesvan-text-")
     try:
-        {"typing": typing, "watermark": watermark}[case](bin_dir, display, work, res)
+        {"typing": typing, "watermark": watermark, "pasting": pasting}[case](bin_dir, display, work, res)
     except Exception as e:  # a window that never came is a failure, not a crash of the test
         res.check(False, f"{case}: {type(e).__name__}: {e}")
     finally:
