@@ -504,6 +504,7 @@ void CKTDlg::StartRun(bool manual)
     auto token = std::make_shared<std::atomic<bool>>(false);
     auto* progress = new CLoginStatsDlg(this, token, [this, manual] { RunFinished(manual); });
     progress->SetLabel(2);
+    progress->SetProgressSource([working] { return working->GetProgress(); });
     progress->CentreOnParent();
     progress->Show();
     m_nRunning++;
@@ -979,6 +980,8 @@ void CKTDlg::SaveToDocument()
     if (IsRunning() || !m_pDoc || !m_pSource || !working || !working->IsValid())
         return;
     m_pCanvas->DropSelection();
+    // The design before the cut-out is a step 撤消 goes back to.
+    m_pDoc->PushUndo();
     int left = 0, top = 0;
     m_pSource->GetLeftTop(left, top);
     m_pSource->Destroy(true);

@@ -61,6 +61,14 @@ bool CDocShellWx::GetMDIClientRect(RECT& out)
     if (!frame || !frame->GetClientWindow())
         return false;
     wxRect r = frame->GetClientWindow()->GetScreenRect();
+    // A picture is fitted to its view, which lies under the tab strip: the active page's area
+    // once it has one.
+    if (wxMDIChildFrame* child = frame->GetActiveChild()) {
+        const wxSize size = child->GetClientSize();
+        const wxPoint at = child->ClientToScreen(wxPoint(0, 0));
+        if (size.x > 0 && size.y > 0 && r.Contains(at))
+            r = wxRect(at, size).Intersect(r);
+    }
     out = RECT{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
     return true;
 }

@@ -54,14 +54,14 @@ set_tests_properties(DesignerGui.materials PROPERTIES LABELS shell TIMEOUT 240)
 add_test(NAME DesignerGui.ads
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin ads)
 set_tests_properties(DesignerGui.ads PROPERTIES LABELS shell TIMEOUT 240)
-foreach(part cut steps)
+foreach(part cut steps light)
     add_test(NAME DesignerGui.cutout_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/cutout_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.cutout_${part} PROPERTIES LABELS shell TIMEOUT 240)
 endforeach()
 # The shared dialogs reached through the program's menus, keys and panel buttons.
 # The colourise result is checked by the effects' reference program.
-foreach(part new jpeg shadow insert adjust colorize frame job)
+foreach(part new jpeg shadow shadow_photo insert framed_cutout adjust colorize frame job)
     add_test(NAME DesignerGui.dialogs_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/dialogs_test.py ${CMAKE_BINARY_DIR}/bin
                      ${part} $<TARGET_FILE:effect_reference>)
@@ -72,7 +72,7 @@ add_test(NAME DesignerGui.batch
 set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 240)
 
 # The template, photo and cartoon panels and the frame-making window, reached as a person does.
-foreach(part fill cartoon frame)
+foreach(part fill cartoon frame paths)
     add_test(NAME DesignerGui.templates_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/templates_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.templates_${part} PROPERTIES LABELS shell TIMEOUT 120)
