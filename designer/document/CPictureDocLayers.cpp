@@ -213,7 +213,7 @@ void CPictureDoc::FitCanvasToFrame(CDocView* view)
     }
     const long c = long(frame->GetWidth()), d = long(frame->GetHeight());
     RECT a{};
-    if (!DocShell()->GetMDIClientRect(a) || a.right <= a.left || a.bottom <= a.top) {
+    if (!DocShell()->GetViewArea(a) || a.right <= a.left || a.bottom <= a.top) {
         const SIZE screen = DocShell()->GetScreenSize();
         a = RECT{0, 0, screen.cx - 300, screen.cy - 100};
     }

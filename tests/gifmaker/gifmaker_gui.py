@@ -200,6 +200,17 @@ def frame_names(des):
     return [n.name for n in des.find(des.app, pred=lambda n: n.name in FRAME_TITLES, showing=True)]
 
 
+def raise_maker(des):
+    """Brings the maker's strip to the front, as a window manager keeps a tool window above its
+    owner (there is none here, and the frame's new documents come up over it)."""
+    for wid in window_ids(des.env):
+        name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
+                              env=des.env).stdout
+        if "制作GIF动画" in name:
+            subprocess.run(["xdotool", "windowraise", wid], env=des.env)
+            pause(0.5)
+
+
 FRAME_COLOURS = [(208, 32, 32), (32, 160, 64), (32, 64, 208), (224, 192, 32), (192, 32, 192)]
 FRAME_TITLES = {"five.gif", "five_2", "five_3", "five_4", "five_5"}
 
@@ -226,12 +237,17 @@ def opened_animation(des, res, work):
         des.find(dialog[0], role="text")[0].queryEditableText().setTextContents("0.4")
         des.click_at(*centre(des.find(dialog[0], role="push button", name="确定")[0]))
         des.wait(lambda: not [d for d in des.dialogs() if d.name == "帧属性"], 5)
+    # The second animation comes through 添加帧, which opens it as the open command does.
     other = animation(os.path.join(work, "two.gif"), ["#808080", "#404040"], 20)
-    activate_menu(des, "文件(F)", "打开...")
-    res.check(des.wait(lambda: chooser_shown(des), 10) is not None, "打开... asks for a picture")
+    des.click_at(*centre(maker_button(des, "添加帧")))
+    res.check(des.wait(lambda: chooser_shown(des), 10) is not None, "添加帧 asks for pictures")
     focus_dialog_and_type(des, other)
+    choice = des.wait(lambda: [d for d in des.dialogs() if d.name == "添加帧/插入图片"], 10)
+    if choice:
+        des.click_at(*centre(des.find(choice[0], role="push button", name="确定")[0]))
     res.check(des.wait(lambda: len(des.tabs()) == 7, 15) is not None, f"the second animation opens: {des.tabs()}")
     pause(1)
+    raise_maker(des)
     target = os.path.join(work, "kept.gif")
     save_gif(des, res, target)
     info = subprocess.run(["gifsicle", "--info", target], capture_output=True, text=True).stdout
