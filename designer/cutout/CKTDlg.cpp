@@ -984,18 +984,38 @@ void CKTDlg::SaveToDocument()
     m_pDoc->PushUndo();
     int left = 0, top = 0;
     m_pSource->GetLeftTop(left, top);
+    // A layer keeps its place, the scale it is shown at and the photo frame it wears: the
+    // cut-out only changes which of its pixels show, and cropping to them moves nothing.
+    const long w0 = long(m_pSource->GetWidth()), h0 = long(m_pSource->GetHeight());
+    const PxImageInfo& info = m_pSource->GetInfo();
+    const double sx = m_bEditLayer && info.nShowWidth > 0 && w0 > 0 ? double(info.nShowWidth) / double(w0) : 1.0;
+    const double sy = m_bEditLayer && info.nShowHeight > 0 && h0 > 0 ? double(info.nShowHeight) / double(h0) : 1.0;
+    std::unique_ptr<PxImage> frame;
+    if (m_bEditLayer && m_pSource->GetSubImage())
+        frame = std::make_unique<PxImage>(*m_pSource->GetSubImage());
+    const short frameKind = m_pSource->GetFrameKind();
     m_pSource->Destroy(true);
     m_pSource->Copy(*working);
     m_pSource->SelectionDelete();
-    if (m_bEditLayer)
+    int newLeft = left, newTop = top, showWidth = 0, showHeight = 0;
+    if (m_bEditLayer) {
+        const POINT corner = cutout::OpaqueCorner(*m_pSource);
         m_pSource->AlphaCropKeepPosition();
-    int newLeft = 0, newTop = 0;
-    m_pSource->GetLeftTop(newLeft, newTop);
-    if (!m_bEditLayer) {
-        newLeft = left;
-        newTop = top;
+        const long w1 = long(m_pSource->GetWidth()), h1 = long(m_pSource->GetHeight());
+        if (w1 != w0 || h1 != h0) {
+            newLeft = left + int(std::lround(corner.x * sx));
+            newTop = top + int(std::lround(corner.y * sy));
+        }
+        if (sx != 1.0 || sy != 1.0) {
+            showWidth = int(std::lround(w1 * sx));
+            showHeight = int(std::lround(h1 * sy));
+        }
     }
-    m_pSource->SetLeftTop(newLeft, newTop, 0, 0);
+    m_pSource->SetLeftTop(newLeft, newTop, showWidth, showHeight);
+    if (frame) {
+        m_pSource->SetSubImage(frame.release());
+        m_pSource->SetFrameKind(frameKind);
+    }
     WritePreset(DefaultPresetPath());
     // Grabs land 50 pixels apart down the page, counted by slot.
     for (size_t i = 0; i < m_grabs.size(); i++) {

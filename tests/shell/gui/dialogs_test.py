@@ -369,6 +369,20 @@ def shadow(des, res, folder, picture):
     res.check(des.wait(lambda: not has_shadow(), 10) is not None, "unchecking 使用阴影 takes the shadow away")
 
 
+def save_picture_as(des, res, folder, name):
+    """Types the name into the save dialog shown; the picture is written in the format the
+    dialog proposes (a JPEG's options are taken as they are). The file's path, or None."""
+    type_file_name(des, os.path.join(folder, name))
+    written = lambda: [f for f in os.listdir(folder) if f.startswith(name + ".")]  # noqa: E731
+    options = des.wait(lambda: written() or shown_dialog(des, "保存设置", 0.1), 10)
+    if shown_dialog(des, "保存设置", 0.1):
+        ok = [b for b in des.find(shown_dialog(des, "保存设置"), role="push button") if b.name == "确定"]
+        click_node(des, ok[0])
+    found = des.wait(lambda: [f for f in written() if identify(os.path.join(folder, f), "%w")], 10)
+    res.check(options is not None and found is not None, f"the picture is written: {written()}")
+    return os.path.join(folder, found[0]) if found else None
+
+
 def shadow_on_photo(des, res, folder):
     """An inserted JPEG has no alpha channel of its own: 添加阴影 still casts its shadow, which
     the saved picture holds."""
@@ -395,10 +409,9 @@ def shadow_on_photo(des, res, folder):
     pause(0.5)
     des.key("ctrl+s")
     res.check(file_chooser(des) is not None, "Ctrl+S asks for a file")
-    target = os.path.join(folder, "shadowed.png")
-    type_file_name(des, target)
-    res.check(des.wait(lambda: os.path.exists(target) and identify(target, "%w") != "", 10) is not None,
-              "the picture is written")
+    target = save_picture_as(des, res, folder, "shadowed")
+    if target is None:
+        return
     # The shadow's grey lies on the white canvas below and right of the photo.
     out = subprocess.run(["convert", target, "-depth", "8", "txt:-"], capture_output=True, text=True).stdout
     greys = 0
@@ -406,7 +419,7 @@ def shadow_on_photo(des, res, folder):
         rgb = line.split("(")[1].split(")")[0].split(",")[:3] if "(" in line else None
         if rgb:
             r, g, b = (int(float(v)) for v in rgb)
-            greys += r == g == b and 40 < r < 230
+            greys += max(r, g, b) - min(r, g, b) <= 8 and 40 < r < 230
     res.check(greys > 1000, f"the saved picture holds the shadow's grey: {greys} pixels")
 
 
@@ -533,11 +546,8 @@ def framed_photo_cutout(des, res, folder):
     # The picture saved holds the frame where the view shows it.
     des.key("ctrl+s")
     res.check(file_chooser(des) is not None, "Ctrl+S asks for a file")
-    target = os.path.join(folder, "framed.png")
-    type_file_name(des, target)
-    res.check(des.wait(lambda: os.path.exists(target) and identify(target, "%w") != "", 10) is not None,
-              "the picture is written")
-    if os.path.exists(target):
+    target = save_picture_as(des, res, folder, "framed")
+    if target:
         size = identify(target, "%w %h").split()
         w, h = int(size[0]), int(size[1])
         data = subprocess.run(["convert", target, "-depth", "8", "rgb:-"], capture_output=True).stdout
