@@ -67,6 +67,12 @@ foreach(part new jpeg shadow shadow_photo insert framed_cutout adjust colorize f
                      ${part} $<TARGET_FILE:effect_reference>)
     set_tests_properties(DesignerGui.dialogs_${part} PROPERTIES LABELS shell TIMEOUT 240)
 endforeach()
+foreach(part crop fit undo)
+    add_test(NAME DesignerGui.window_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/window_items_test.py ${CMAKE_BINARY_DIR}/bin
+                     ${part})
+    set_tests_properties(DesignerGui.window_${part} PROPERTIES LABELS shell TIMEOUT 120)
+endforeach()
 add_test(NAME DesignerGui.batch
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/batch_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 240)
