@@ -273,7 +273,10 @@ bool CMainFrame::LoadDefaultFrame()
     std::string path = g_strAppFolder + kDefaultFrameName;
     std::string error = "missing";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || !LoadLayeredFile(path, *m_pDefaultFrame, &error)) {
+    auto load = [&] { return std::filesystem::is_regular_file(path, ec) && LoadLayeredFile(path, *m_pDefaultFrame, &error); };
+    // A damaged copy in the user's data folder is replaced by the installed one first.
+    bool loaded = load() || (DataFolder::RestoreShipped(DataFolder::ShippedFolder(), g_strAppFolder, kDefaultFrameName) && load());
+    if (!loaded) {
         std::fprintf(stderr, "Tesvan: %s: %s\n", path.c_str(), error.c_str());
         ReportMissingProgramFile(this, Utf8(kMissingDefaultFrameText));
         return false;

@@ -2,6 +2,7 @@
 #include "CWelcomeDlg.h"
 
 #include "AppGlobals.h"
+#include "DataFolder.h"
 #include "FatalMessage.h"
 #include "PxImage.h"
 #include "ShellIds.h"
@@ -27,10 +28,19 @@ wxPoint CWelcomeDlg::PlaceOnScreen(const wxSize& picture, const wxSize& screen)
     return wxPoint((screen.x - picture.x) / 2, (screen.y - picture.y) / 2);
 }
 
-bool CWelcomeDlg::OnInitDialog()
+wxImage CWelcomeDlg::LoadPicture() const
 {
     PxImage picture((g_strAppFolder + kPictureName).c_str(), PXIMAGE_FORMAT_BMP);
-    wxImage image = ToWxImage(picture);
+    return ToWxImage(picture);
+}
+
+bool CWelcomeDlg::OnInitDialog()
+{
+    wxImage image = LoadPicture();
+    // A damaged copy in the user's data folder is replaced by the installed one before the
+    // start gives up.
+    if (!image.IsOk() && DataFolder::RestoreShipped(DataFolder::ShippedFolder(), g_strAppFolder, kPictureName))
+        image = LoadPicture();
     if (!image.IsOk()) {
         ReportMissingProgramFile(this, wxString::FromUTF8(kMissingFileText));
         return false;

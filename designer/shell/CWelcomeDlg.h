@@ -5,6 +5,7 @@
 #include "CDlgEx.h"
 
 #include <wx/bitmap.h>
+#include <wx/image.h>
 
 class CWelcomeDlg : public CDlgEx {
 public:
@@ -24,6 +25,7 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    wxImage LoadPicture() const;
     void OnEraseBackground(wxEraseEvent& event);
     void OnPaint(wxPaintEvent& event);
 

@@ -98,6 +98,18 @@ bool Seed(const std::string& shipped, const std::string& user, std::string* erro
     return true;
 }
 
+bool RestoreShipped(const std::string& shipped, const std::string& user, const std::string& name,
+                    std::string* error)
+{
+    std::error_code ec;
+    fs::path from = fs::path(shipped) / name;
+    if (!fs::is_regular_file(from, ec))
+        return Fail(error, "no shipped copy of " + name);
+    fs::path to = fs::path(user) / name;
+    fs::create_directories(to.parent_path(), ec);
+    return CopyInto(from, to, error);
+}
+
 std::string ProgramBeside(const std::string& name)
 {
     std::string base = name;

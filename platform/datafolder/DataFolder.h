@@ -23,6 +23,13 @@ std::string UserFolder();
 // in `error` when the user folder cannot be made or a copy fails.
 bool Seed(const std::string& shipped, const std::string& user, std::string* error = nullptr);
 
+// Puts the shipped copy of one file (a name relative to both folders) in place of the user's,
+// for a user copy that can no longer be read: seeding never replaces a file that is there, so
+// a damaged copy would otherwise stop every start. False when nothing of that name is shipped
+// or the copy fails.
+bool RestoreShipped(const std::string& shipped, const std::string& user, const std::string& name,
+                    std::string* error = nullptr);
+
 // An executable that a program names ("update.exe", "TesvanIE.exe", "pupu.exe") looked up
 // beside the running one, without the ".exe".
 std::string ProgramBeside(const std::string& name);

@@ -355,6 +355,25 @@ INSTANTIATE_TEST_SUITE_P(Files, DesignerMissingFile, ::testing::Values(
         return name;
     });
 
+// A damaged copy of a shipped file in the user's data folder is put back from the installation
+// and the start goes on: reinstalling could not help, as seeding keeps every file that is there.
+TEST(DesignerProgram, DamagedUserCopiesOfShippedFilesAreReplaced)
+{
+    Installation install;
+    const char* names[] = {"welcome.bmp", "default.tvk"};
+    for (const char* name : names)
+        WriteTextFile(install.Home() + "/" + name, "damaged");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ok());
+    auto program = install.Start(display.Name());
+    ASSERT_TRUE(program->Started());
+    XWindows windows(display.Name());
+    ASSERT_TRUE(windows.Ok());
+    EXPECT_NE(windows.WaitForTitle(kTitle, kStartTimeoutMs), 0u) << ReadTextFile(install.StderrPath());
+    for (const char* name : names)
+        EXPECT_EQ(ReadTextFile(install.Home() + "/" + name), ReadTextFile(install.Bin() + "/data/" + name)) << name;
+}
+
 namespace {
 
 // The colour at the middle of the client area, where an opened picture is centred.
