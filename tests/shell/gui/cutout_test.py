@@ -166,13 +166,7 @@ def main():
         return run_designer(bin_dir, lambda des, res: light_ground(des, res, photo), photo)
 
     def steps(des, res):
-        des.wait(lambda: des.enabled(des.menu_item("图层(L)", "背景转换为图层")), 15)
-        activate_menu(des, "图层(L)", "背景转换为图层")
-        res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "编辑(抠图)")), 10) is not None,
-                  "a selected layer enables 编辑(抠图)")
-        activate_menu(des, "编辑(E)", "编辑(抠图)")
-        editor = des.wait(lambda: editor_window(des), 10)
-        res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
+        editor = open_editor(des, res)
         if editor is None:
             return
         pause(1.0)

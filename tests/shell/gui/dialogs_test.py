@@ -114,12 +114,18 @@ def undo_enabled(des):
 
 # ---- New picture ----
 
-def new_picture(des, res, folder):
-    """Ctrl+N with a typed size gives a white picture of that size; its first save proposes the
-    user's save folder, as for every picture the program made itself."""
+def new_dialog(des, res):
+    """Ctrl+N: the 新建文档 dialog, once it shows."""
     des.key("ctrl+n")
     dialog = shown_dialog(des, "新建文档")
     res.check(dialog is not None, "Ctrl+N shows 新建文档")
+    return dialog
+
+
+def new_picture(des, res, folder):
+    """Ctrl+N with a typed size gives a white picture of that size; its first save proposes the
+    user's save folder, as for every picture the program made itself."""
+    dialog = new_dialog(des, res)
     if dialog is None:
         return
     edits = des.find(dialog, role="text")
@@ -170,9 +176,7 @@ def message_with(des, text, timeout=10):
 def new_picture_refusals(des, res):
     """新建文档 says in Chinese why a width of 0 or a picture too large to make is refused,
     and stays open for the numbers to be mended."""
-    des.key("ctrl+n")
-    dialog = shown_dialog(des, "新建文档")
-    res.check(dialog is not None, "Ctrl+N shows 新建文档")
+    dialog = new_dialog(des, res)
     if dialog is None:
         return
     edits = des.find(dialog, role="text")
@@ -308,9 +312,7 @@ def shadow(des, res, folder, picture):
     shape = os.path.join(folder, "shape.png")
     subprocess.run(["convert", "-size", "200x150", "xc:none", "-fill", "#dc1414", "-draw", "circle 100,75 100,20",
                     "PNG32:" + shape], check=True)
-    activate_menu(des, "图层(L)", "插入图像")
-    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
-    focus_dialog_and_type(des, shape)
+    insert_picture(des, res, shape)
     res.check(des.wait(lambda: des.enabled(des.menu_item("图像(I)", "添加阴影")), 10) is not None,
               "the inserted layer is selected")
     view = view_box(des)
@@ -369,6 +371,13 @@ def shadow(des, res, folder, picture):
     res.check(des.wait(lambda: not has_shadow(), 10) is not None, "unchecking 使用阴影 takes the shadow away")
 
 
+def insert_picture(des, res, path):
+    """图层/插入图像 with the picture's path typed into the chooser."""
+    activate_menu(des, "图层(L)", "插入图像")
+    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
+    focus_dialog_and_type(des, path)
+
+
 def save_picture_as(des, res, folder, name):
     """Types the name into the save dialog shown; the picture is written in the format the
     dialog proposes (a JPEG's options are taken as they are). The file's path, or None."""
@@ -392,9 +401,7 @@ def shadow_on_photo(des, res, folder):
         return
     photo = os.path.join(folder, "photo.jpg")
     subprocess.run(["convert", "-size", "300x200", "xc:#1414dc", "-quality", "100", photo], check=True)
-    activate_menu(des, "图层(L)", "插入图像")
-    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
-    focus_dialog_and_type(des, photo)
+    insert_picture(des, res, photo)
     res.check(des.wait(lambda: des.enabled(des.menu_item("图像(I)", "添加阴影")), 10) is not None,
               "the inserted photo is selected")
     pause(0.5)
@@ -443,9 +450,7 @@ def insert_and_reopen(des, res, folder):
         return
     photo = os.path.join(folder, "photo.jpg")
     subprocess.run(["convert", "-size", "300x200", "xc:#1414dc", "-quality", "100", photo], check=True)
-    activate_menu(des, "图层(L)", "插入图像")
-    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
-    focus_dialog_and_type(des, photo)
+    insert_picture(des, res, photo)
     before = settled_shot_with(des, res, BLUE, "the inserted picture shows")
     if before is None:
         return
@@ -495,9 +500,7 @@ def framed_photo_cutout(des, res, folder):
     photo = os.path.join(folder, "product.jpg")
     subprocess.run(["convert", "-size", "300x200", "xc:#00c000", "-fill", "#1414dc", "-draw",
                     "rectangle 100,60 199,139", "-quality", "100", photo], check=True)
-    activate_menu(des, "图层(L)", "插入图像")
-    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
-    focus_dialog_and_type(des, photo)
+    insert_picture(des, res, photo)
     if settled_shot_with(des, res, BLUE, "the inserted photo shows") is None:
         return
     view = view_box(des)
