@@ -475,7 +475,7 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
     }
     const wxString what = Utf8(preview ? "GIF预览" : "保存GIF");
     if (frames.empty()) {
-        wxMessageBox(Utf8("没有可以保存的帧, 请先添加帧。"), what, wxOK | wxICON_INFORMATION, MainWindow());
+        SayNoFrames(what);
         return;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -501,8 +501,18 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
     }).detach();
 }
 
+void CGifFrameDlg::SayNoFrames(const wxString& what)
+{
+    wxMessageBox(Utf8("没有可以保存的帧, 请先添加帧。"), what, wxOK | wxICON_INFORMATION, MainWindow());
+}
+
 void CGifFrameDlg::OnSaveGif()
 {
+    // Nothing to save: said before a file name is asked for.
+    if (GetFrameCount() == 0) {
+        SayNoFrames(Utf8("保存GIF"));
+        return;
+    }
     wxFileDialog dialog(MainWindow(), wxEmptyString, wxEmptyString, wxEmptyString, Utf8("Gif动画 (.gif)|*.gif"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)

@@ -255,6 +255,18 @@ def opened_animation(des, res, work):
     res.check(delays == ["0.10", "0.40", "0.10", "0.10", "0.10", "0.20", "0.20"],
               f"the hand-set delay stays, the others are the files': {delays}")
 
+    # With every document closed there is nothing to save, which the maker says in Chinese.
+    des.wait(lambda: not progress_windows(des), 5)
+    activate_menu(des, "文件(F)", "关闭所有")
+    res.check(des.wait(lambda: not des.tabs(), 10) is not None, "关闭所有 closes the frames' documents")
+    raise_maker(des)
+    des.click_at(*centre(maker_button(des, "保存GIF")))
+    said = des.wait(lambda: [d for d in des.dialogs()
+                             if des.find(d, role="label", pred=lambda n: "没有可以保存的帧" in (n.name or ""))], 10)
+    res.check(said is not None, "保存GIF without frames says so in Chinese")
+    if said:
+        des.click_at(*centre(des.find(said[0], role="push button")[0]))
+
 
 def main():
     bin_dir, part = sys.argv[1], sys.argv[2]

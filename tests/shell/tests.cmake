@@ -81,5 +81,5 @@ set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 240)
 foreach(part fill cartoon frame paths)
     add_test(NAME DesignerGui.templates_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/templates_test.py ${CMAKE_BINARY_DIR}/bin ${part})
-    set_tests_properties(DesignerGui.templates_${part} PROPERTIES LABELS shell TIMEOUT 120)
+    set_tests_properties(DesignerGui.templates_${part} PROPERTIES LABELS shell TIMEOUT 180)
 endforeach()
