@@ -5,7 +5,9 @@
 //   pixel_ops OPERATION in.ppm out.ppm
 //
 // Operations: gaussianblur-5, rotateex-30-bicubic-edge, rotateex-30-lanczos-transparent,
-// rotateex-30-lanczos-edge, rotateex-30-lanczos-wrap, rotateex-30-lanczos-mirror.
+// rotateex-30-lanczos-edge, rotateex-30-lanczos-wrap, rotateex-30-lanczos-mirror, and
+// job-rotate-30-bicubic-transparent: the designer's rotation job, which keeps a copy of the
+// layer for undo and turns it with the right-angle shortcuts on.
 #include "PxImage.h"
 
 #include <algorithm>
@@ -77,6 +79,12 @@ bool Run(const std::string& op, PxImage& img)
         return img.GaussianBlur(5.0f);
     if (op == "rotateex-30-bicubic-edge")
         return img.RotateEx(30.0f, nullptr, PXI_BICUBIC, PXOF_EDGE);
+    if (op == "job-rotate-30-bicubic-transparent") {
+        PxImage undo;
+        undo.Copy(img);
+        RGBQUAD clear{};
+        return undo.IsValid() && img.RotateEx(30.0f, nullptr, PXI_BICUBIC, PXOF_TRANSPARENT, &clear, true, false);
+    }
     const struct {
         const char* name;
         PxOverflow overflow;

@@ -3,8 +3,11 @@
 # GaussianBlur radius 5 beside `vips gaussblur` (sigma 2.75, its .v files), RotateEx 30 degrees
 # bicubic with edge overflow beside `vips similarity --interpolate bicubic` (both reading and
 # writing the same PPM), and our Lanczos rotations with repeating overflows beside our own with
-# transparent overflow. Each pair runs in turn and the figure is the median of the per-pair
-# ratios of wall time (below 1 the first is faster); the blur also gets the ratio of peak memory.
+# transparent overflow. The designer's rotation job (an undo copy of the layer, then RotateEx 30
+# degrees bicubic with transparent corners) runs beside `vips similarity` plus a copy of the
+# input. Each pair runs in turn and the figure is the median of the per-pair ratios of wall time
+# (below 1 the first is faster), with the median load average of its runs beside it; the blur
+# also gets the ratio of peak memory.
 #
 #   bench/pixel_ops_vs_vips.sh [BUILD_DIR] [RUNS]
 set -eu
@@ -34,9 +37,10 @@ peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 # pair NAME "COMMAND A" "COMMAND B" [peak]: prints A's and B's median seconds and the ratio.
 pair() {
     name=$1 a=$2 b=$3
-    : > "$work/ta"; : > "$work/tb"; : > "$work/r"
+    : > "$work/ta"; : > "$work/tb"; : > "$work/r"; : > "$work/l"
     i=0
     while [ "$i" -lt "$runs" ]; do
+        cut -d' ' -f1 /proc/loadavg >> "$work/l"
         # shellcheck disable=SC2086
         ta=$(wall $a)
         # shellcheck disable=SC2086
@@ -50,11 +54,11 @@ pair() {
         # shellcheck disable=SC2086
         mem=$(awk -v a="$(peak $a)" -v b="$(peak $b)" 'BEGIN { printf "%.2f", a / b }')
     fi
-    printf '%-34s %9.3f %9.3f %9.2f %9s\n' "$name" "$(median < "$work/ta" | awk '{ print $1 / 1e9 }')" \
-        "$(median < "$work/tb" | awk '{ print $1 / 1e9 }')" "$(median < "$work/r")" "$mem"
+    printf '%-34s %9.3f %9.3f %9.2f %9s %8s\n' "$name" "$(median < "$work/ta" | awk '{ print $1 / 1e9 }')" \
+        "$(median < "$work/tb" | awk '{ print $1 / 1e9 }')" "$(median < "$work/r")" "$mem" "$(median < "$work/l")"
 }
 
-printf '%-34s %9s %9s %9s %9s\n' "operation (A beside B)" A_s B_s A/B peak_A/B
+printf '%-34s %9s %9s %9s %9s %8s\n' "operation (A beside B)" A_s B_s A/B peak_A/B load
 pair "GaussianBlur 5 / vips gaussblur" "$ours gaussianblur-5 $in $work/o.ppm" \
     "vips gaussblur $work/in.v $work/o.v 2.75" peak
 pair "RotateEx 30 bicubic edge / vips" "$ours rotateex-30-bicubic-edge $in $work/o.ppm" \
@@ -63,3 +67,5 @@ for rule in edge wrap mirror; do
     pair "RotateEx 30 Lanczos $rule / transparent" "$ours rotateex-30-lanczos-$rule $in $work/o.ppm" \
         "$ours rotateex-30-lanczos-transparent $in $work/o2.ppm"
 done
+copy_and_turn() { cp "$in" "$work/copy.ppm" && vips similarity "$in" "$work/o2.ppm" --angle 30 --interpolate bicubic; }
+pair "Rotate job 30 bicubic / vips + copy" "$ours job-rotate-30-bicubic-transparent $in $work/o.ppm" copy_and_turn

@@ -17,3 +17,7 @@ if(TESVAN_HAVE_LLD)
     target_link_options(jpeg_decode PRIVATE -static-libstdc++ -static-libgcc
                         -Wl,-Bstatic -lstdc++ -Wl,-Bdynamic)
 endif()
+# The JPEG reader as the designer reaches it: PxImage::Load with every reader and its codec
+# library linked, the way the programs link the library.
+add_executable(jpeg_load ${CMAKE_CURRENT_LIST_DIR}/jpeg_load.cpp)
+target_link_libraries(jpeg_load PRIVATE imaging)

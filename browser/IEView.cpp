@@ -9,17 +9,20 @@
 #include "OExploreApp.h"
 #include "PageWebView.h"
 #include "SiteHosts.h"
+#include "SitePage.h"
 #include "UploadDialog.h"
 #include "WindowRegistry.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <webkit2/webkit2.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
+#include <wx/app.h>
 #include <wx/uri.h>
 #include <wx/weakref.h>
 #include <wx/webview.h>
@@ -119,6 +122,7 @@ CIEView::CIEView(wxWindow* parent, CMainFrame* frame, WebKitWebView* opener)
     Bind(wxEVT_WEBVIEW_ERROR, &CIEView::OnLoadError, this, m_pBrowser->GetId());
 
     auto* native = static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend());
+    SitePage::Prepare(native);
     g_object_set_data(G_OBJECT(native), kPageKey, this);
     g_signal_connect(native, "close", G_CALLBACK(&CIEView::OnScriptClose), this);
     g_signal_connect(native, "run-file-chooser", G_CALLBACK(&CIEView::OnRunFileChooser), this);
@@ -325,8 +329,22 @@ void CIEView::OnBeforeNavigate2(wxWebViewEvent& event)
 
 void CIEView::HandleDownloadLink(const std::string& lowerAddress)
 {
-    std::string error;
-    std::string answer = ReadUrlText(lowerAddress + "&downtype=1", true, &error);
+    // The site may answer slowly: the page and the caller's window go on meanwhile.
+    wxWeakRef<CIEView> self(this);
+    std::thread([self, lowerAddress] {
+        std::string error;
+        std::string answer = ReadUrlText(lowerAddress + "&downtype=1", true, &error);
+        if (!wxTheApp)
+            return;
+        wxTheApp->CallAfter([self, lowerAddress, answer, error] {
+            if (self && !self->m_bClosing)
+                self->ReportArchive(lowerAddress, answer, error);
+        });
+    }).detach();
+}
+
+void CIEView::ReportArchive(const std::string& lowerAddress, const std::string& answer, const std::string& error)
+{
     if (answer.empty()) {
         fprintf(stderr, "TesvanIE: no archive address from %s: %s\n", lowerAddress.c_str(), error.c_str());
         return;

@@ -102,6 +102,7 @@ private:
     bool IsReporting() const;
     void SendReport(const std::string& text, size_t bufferSize);
     void HandleDownloadLink(const std::string& lowerAddress);
+    void ReportArchive(const std::string& lowerAddress, const std::string& answer, const std::string& error);
     void OnCommandStateChange();
     void RefuseDownload(const std::string& address, bool mainDocument);
     void ShowTitleOrAddress();

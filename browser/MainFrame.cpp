@@ -243,7 +243,9 @@ void CMainFrame::ShowMessage(const wxString& text)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticBitmap(dialog, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)),
              0, wxALL, 10);
-    row->Add(new wxStaticText(dialog, wxID_ANY, text), 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+    // A label reads "&" as a mnemonic mark; the note shows addresses as they are.
+    row->Add(new wxStaticText(dialog, wxID_ANY, wxControl::EscapeMnemonics(text)), 1,
+             wxALL | wxALIGN_CENTER_VERTICAL, 10);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(row, 1, wxEXPAND);
     auto* ok = new wxButton(dialog, wxID_OK, wxString::FromUTF8("确定"));

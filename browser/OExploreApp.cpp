@@ -171,8 +171,9 @@ bool COExploreApp::OnInit()
     }
     m_watch = std::make_unique<GLibEndpointWatch>(m_endpoint);
 
+    // The callers write the address in UTF-8 whatever the locale this program runs in.
     if (CIEView* page = m_pFrame->GetActivePage())
-        page->Navigate(s_start.address);
+        page->Navigate(wxString::FromUTF8(s_start.address));
     CallAfter([this] { m_plug.StopDirectKeys(); });
     return true;
 }

@@ -2,6 +2,7 @@
 // (TESVAN_FUZZ_FORMAT): each reader gets the whole run to itself instead of a share of a
 // search through all of them.
 #include "PxImage.h"
+#include "PxIsolatedDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,9 +56,12 @@ bool TooManyTiles(const uint8_t* data, size_t size)
 
 // Inputs run one at a time: a team of OpenMP threads (LibRaw's demosaicing) would only spin
 // between the small pictures and take the processor from the run.
+// The readers over outside libraries run here, not in a decoder process: faults of ours in
+// their glue are found as fast as anywhere else.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("OMP_NUM_THREADS", "1", 0);
+    PxIsolatedDecoder::SetEnabled(false);
     return 0;
 }
 

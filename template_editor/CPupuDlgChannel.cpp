@@ -77,9 +77,9 @@ void CPupuDlg::ShowInBrowser(const std::string& url)
         return;
     std::string address = url.substr(0, kNavigateBufferSize);
     if (auto frame = WindowRegistry::FindChild(m_pSocket->GetId(), kBrowserFrameClass); frame && BrowserChildExists()) {
-        std::string error;
-        if (!CopyDataChannel::SendCopyData(frame->id, address, kNavigateBufferSize + 1, &error))
-            std::fprintf(stderr, "pupu: address not handed to the browser: %s\n", error.c_str());
+        // Posted: a browser busy with a slow site must not hold the editor's window.
+        CopyDataChannel::Post(frame->id, ChannelMessage::CopyData(address, kNavigateBufferSize + 1),
+                              "pupu: address not handed to the browser");
         return;
     }
     m_btnTemplateTab->SetValue(true);
@@ -113,7 +113,7 @@ void CPupuDlg::CloseBrowserChild()
     if (!m_pSocket)
         return;
     if (auto frame = WindowRegistry::FindChild(m_pSocket->GetId(), kBrowserFrameClass))
-        CopyDataChannel::Send(frame->id, ChannelMessage::Close(), nullptr, 2000);
+        CopyDataChannel::Post(frame->id, ChannelMessage::Close(), "pupu: the browser was not closed");
 }
 
 // Command words are recognised without regard to case; paths and addresses keep theirs.

@@ -5,13 +5,18 @@
 #include "CTesvanAppBase.h"
 #include "GbkText.h"
 #include "GifAnimation.h"
+#include "PxCores.h"
 #include "PxImage.h"
+#include "PxImageJPG.h"
 #include "TvcObject.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -46,6 +51,45 @@ bool LoadPicture(const std::string& path, const std::string& ext, PxImage& pictu
 {
     const int type = CTesvanAppBase::GetImageTypeFromExtension(ext);
     return picture.Load(path.c_str(), type > 0 ? DWORD(type) : PXIMAGE_FORMAT_UNKNOWN) && picture.IsValid();
+}
+
+// The largest JPEG decode denominator (8, 4 or 2; 1 for none) whose picture still covers the
+// thumbnail: libjpeg scales while it decodes, which costs a fraction of the full decode, and
+// the resampler does the rest of the way.
+int JpegScaleFor(int w, int h, int tw, int th)
+{
+    for (int d : {8, 4, 2})
+        if ((w + d - 1) / d >= tw && (h + d - 1) / d >= th)
+            return d;
+    return 1;
+}
+
+// Loads the picture for its thumbnail; w and h give the picture's own size, which a JPEG read at
+// a reduced scale no longer has.
+bool LoadForThumbnail(const std::string& path, const std::string& ext, const TvcErtSettings& s, PxImage& picture,
+                      int& w, int& h)
+{
+    const int type = CTesvanAppBase::GetImageTypeFromExtension(ext);
+    if (type == PXIMAGE_FORMAT_JPG) {
+        PxImage header;
+        header.SetEscape(-1);
+        if (header.Load(path.c_str(), PXIMAGE_FORMAT_JPG) && header.GetType() == PXIMAGE_FORMAT_JPG) {
+            w = int(header.GetWidth());
+            h = int(header.GetHeight());
+            int tw = 0, th = 0;
+            TvcErtThumbnailSize(w, h, s.width, s.height, tw, th);
+            if (tw > 0 && th > 0)
+                picture.SetJpegScale(BYTE(JpegScaleFor(w, h, tw, th)));
+            if (LoadPicture(path, ext, picture) && picture.GetType() == PXIMAGE_FORMAT_JPG)
+                return true;
+            picture.SetJpegScale(0);
+        }
+    }
+    if (!LoadPicture(path, ext, picture))
+        return false;
+    w = int(picture.GetWidth());
+    h = int(picture.GetHeight());
+    return true;
 }
 
 // The picture drawn stretched into a white box of its thumbnail size, 24 bits.
@@ -94,6 +138,78 @@ bool AnimatedThumbnail(const std::string& path, long frames, int tw, int th, con
     return WriteGifAnimation(target, list, error);
 }
 
+// Files converted several at a time, each on a worker of its own: the walk hands them out in
+// file order and waits while every worker is busy, so no more pictures are held than there are
+// workers, however large the folder.
+class FileWorkers {
+public:
+    FileWorkers(int count, std::function<void(size_t)> convert) : m_convert(std::move(convert))
+    {
+        for (int i = 0; i < count; ++i) {
+            try {
+                m_threads.emplace_back([this] { Work(); });
+            } catch (...) {
+                break;   // fewer workers; with none the walk converts its files itself
+            }
+        }
+    }
+    FileWorkers(const FileWorkers&) = delete;
+    FileWorkers& operator=(const FileWorkers&) = delete;
+    ~FileWorkers() { Finish(); }
+
+    void Submit(size_t file)
+    {
+        if (m_threads.empty()) {
+            m_convert(file);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [&] { return m_pending.size() + m_busy < m_threads.size(); });
+        m_pending.push_back(file);
+        m_ready.notify_one();
+    }
+
+    // Waits for the files handed out so far.
+    void Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
+        }
+        m_ready.notify_all();
+        for (std::thread& t : m_threads)
+            if (t.joinable())
+                t.join();
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_ready.wait(lock, [&] { return m_closed || !m_pending.empty(); });
+            if (m_pending.empty())
+                return;
+            const size_t file = m_pending.front();
+            m_pending.pop_front();
+            ++m_busy;
+            lock.unlock();
+            m_convert(file);
+            lock.lock();
+            --m_busy;
+            m_room.notify_one();
+        }
+    }
+
+    std::function<void(size_t)> m_convert;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_room;
+    std::deque<size_t> m_pending;
+    size_t m_busy = 0;
+    bool m_closed = false;
+};
+
 class Walk {
 public:
     Walk(const TvcErtSettings& s, const std::function<void(const std::string&)>& status, const std::atomic<bool>* stop)
@@ -106,14 +222,42 @@ public:
 
     std::vector<TvcErtFailure> Run()
     {
-        WalkFolder(fs::path(m_s.imageFolder), "");
-        return std::move(m_failures);
+        {
+            const int count = PxUsableCores();
+            FileWorkers workers(count > 1 ? count : 0, [this](size_t file) { ConvertJob(file); });
+            m_workers = &workers;
+            WalkFolder(fs::path(m_s.imageFolder), "");
+            workers.Finish();
+            m_workers = nullptr;
+        }
+        // In file order, as one file after another would have listed them.
+        std::stable_sort(m_failures.begin(), m_failures.end(),
+                         [](const Failure& a, const Failure& b) { return a.file < b.file; });
+        std::vector<TvcErtFailure> failures;
+        for (Failure& f : m_failures)
+            failures.push_back(std::move(f.failure));
+        return failures;
     }
 
 private:
+    // A file handed to the workers: where it is and where its output goes.
+    struct Job {
+        std::string path, ext, base;
+    };
+    struct Failure {
+        size_t file;
+        TvcErtFailure failure;
+    };
+
     bool Stopped() const { return m_stop && m_stop->load(); }
 
-    void Fail(const std::string& path, const std::string& reason) { m_failures.push_back({path, reason}); }
+    // Failures of the folder walk itself come before those of files not yet handed out.
+    void Fail(const std::string& path, const std::string& reason) { Fail(m_jobs.size(), path, reason); }
+    void Fail(size_t file, const std::string& path, const std::string& reason)
+    {
+        std::lock_guard<std::mutex> lock(m_failureLock);
+        m_failures.push_back({file, {path, reason}});
+    }
 
     // rel: the folder's path below the image folder, with a trailing '/' (empty at the top).
     void WalkFolder(const fs::path& folder, const std::string& rel)
@@ -161,35 +305,51 @@ private:
         const std::string ext = ExtensionOf(name);
         if (!TvcErtTakesFile(name))
             return;
-        const std::string base = m_s.outputFolder + rel + TitleOf(name);
-        if (m_s.makeThumbnails)
-            MakeThumbnail(path, ext, base);
-        if (m_s.makeLayered)
-            MakeLayered(path, ext, base);
+        if (!m_s.makeThumbnails && !m_s.makeLayered)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_jobLock);
+            m_jobs.push_back(Job{path, ext, m_s.outputFolder + rel + TitleOf(name)});
+        }
+        m_workers->Submit(m_jobs.size() - 1);
     }
 
-    void MakeThumbnail(const std::string& path, const std::string& ext, const std::string& base)
+    void ConvertJob(size_t file)
+    {
+        Job job;
+        {
+            std::lock_guard<std::mutex> lock(m_jobLock);
+            job = m_jobs[file];
+        }
+        if (m_s.makeThumbnails)
+            MakeThumbnail(file, job.path, job.ext, job.base);
+        if (m_s.makeLayered)
+            MakeLayered(file, job.path, job.ext, job.base);
+    }
+
+    void MakeThumbnail(size_t file, const std::string& path, const std::string& ext, const std::string& base)
     {
         PxImage picture;
-        if (!LoadPicture(path, ext, picture)) {
-            Fail(path, Reason(picture, "无法读取"));
+        int w = 0, h = 0;
+        if (!LoadForThumbnail(path, ext, m_s, picture, w, h)) {
+            Fail(file, path, Reason(picture, "无法读取"));
             return;
         }
         int tw = 0, th = 0;
-        TvcErtThumbnailSize(int(picture.GetWidth()), int(picture.GetHeight()), m_s.width, m_s.height, tw, th);
+        TvcErtThumbnailSize(w, h, m_s.width, m_s.height, tw, th);
         if (tw <= 0 || th <= 0) {
-            Fail(path, "缩略图尺寸无效");
+            Fail(file, path, "缩略图尺寸无效");
             return;
         }
         std::string error;
         if (ext.find("gif") != std::string::npos && picture.GetNumFrames() > 1) {
             if (!AnimatedThumbnail(path, picture.GetNumFrames(), tw, th, base + ".gif", error))
-                Fail(path, error);
+                Fail(file, path, error);
             return;
         }
         PxImage thumb;
         if (!StillThumbnail(picture, tw, th, thumb, error)) {
-            Fail(path, error);
+            Fail(file, path, error);
             return;
         }
         std::string target = base + ".jpg";
@@ -202,31 +362,39 @@ private:
                 thumb.DecreaseBpp(8, true);
         } else {
             thumb.SetJpegQuality(90);
+            // Colour at full resolution: a thumbnail is small enough that halving its colour
+            // detail shows, and the file grows little.
+            thumb.SetCodecOption(JPG_OPT_SUBSAMPLE_444, PXIMAGE_FORMAT_JPG);
         }
         if (!thumb.Save(target.c_str(), type))
-            Fail(path, Reason(thumb, "无法写入") + ": " + target);
+            Fail(file, path, Reason(thumb, "无法写入") + ": " + target);
     }
 
-    void MakeLayered(const std::string& path, const std::string& ext, const std::string& base)
+    void MakeLayered(size_t file, const std::string& path, const std::string& ext, const std::string& base)
     {
         PxImage picture;
         if (!LoadPicture(path, ext, picture)) {
             if (!m_s.makeThumbnails)   // already listed by the thumbnail
-                Fail(path, Reason(picture, "无法读取"));
+                Fail(file, path, Reason(picture, "无法读取"));
             return;
         }
         CTvcObject object;
         object.m_pImage = &picture;
         std::string error;
+        // The document store was written for one thread: one document is written at a time.
+        std::lock_guard<std::mutex> lock(m_layeredLock);
         if (!SerializeToFile(base + ".tvc", object, &error))
-            Fail(path, (error.empty() ? std::string("无法写入") : error) + ": " + base + ".tvc");
+            Fail(file, path, (error.empty() ? std::string("无法写入") : error) + ": " + base + ".tvc");
     }
 
     const TvcErtSettings& m_s;
     const std::function<void(const std::string&)>& m_status;
     const std::atomic<bool>* m_stop;
     fs::path m_outputInside, m_imageRoot;
-    std::vector<TvcErtFailure> m_failures;
+    FileWorkers* m_workers = nullptr;
+    std::mutex m_jobLock, m_failureLock, m_layeredLock;
+    std::deque<Job> m_jobs;   // every file handed out; a deque keeps them in place as it grows
+    std::vector<Failure> m_failures;
 };
 
 }  // namespace

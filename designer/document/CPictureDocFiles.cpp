@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -31,6 +33,34 @@ std::string NameWithoutExtension(const std::string& path)
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
     return name;
+}
+
+// Formats of one depth get the picture in that depth, as an export does: WBMP holds black and
+// white (dithered), PGX grey.
+void ConvertForFormat(PxImage& picture, int id)
+{
+    if (!picture.IsValid())
+        return;
+    if (id == PXIMAGE_FORMAT_WBMP && picture.GetBpp() != 1)
+        picture.Dither(0);
+    else if (id == PXIMAGE_FORMAT_PGX && !(picture.IsIndexed() && picture.IsGrayScale()))
+        picture.GrayScale();
+}
+
+// Why a file cannot be opened, said to the user: missing, unreadable, or not a picture of ours
+// (with the library's own words when it has some).
+std::string OpenFailureText(const std::string& path, const std::string& libraryError)
+{
+    std::string reason;
+    if (FILE* fp = std::fopen(path.c_str(), "rb"))
+        std::fclose(fp);
+    else if (errno == ENOENT || errno == ENOTDIR)
+        reason = "文件不存在";
+    else
+        reason = std::string("文件无法读取（") + std::strerror(errno) + "）";
+    if (reason.empty())
+        reason = libraryError.empty() ? "不是能打开的图片" : "不是能打开的图片（" + libraryError + "）";
+    return "无法打开 " + path + "：" + reason;
 }
 
 bool IsPlaceholder(const PxImage& layer)
@@ -57,7 +87,7 @@ bool CPictureDoc::LoadLayeredPicture(const std::string& path, bool& textTool)
     tvc.m_pImage = image.get();
     std::string error;
     if (!SerializeFromFile(path, tvc, &error)) {
-        DocShell()->MessageBox(error);
+        DocShell()->MessageBox(OpenFailureText(path, error));
         return false;
     }
     delete m_pImage;
@@ -245,7 +275,7 @@ bool CPictureDoc::OnOpenDocument(const std::string& path)
     } else {
         auto image = std::make_unique<PxImage>(path.c_str(), DWORD(id));
         if (!image->IsValid()) {
-            shell->MessageBox(path + ": " + image->GetLastError());
+            shell->MessageBox(OpenFailureText(path, image->GetLastError()));
             return false;
         }
         delete m_pImage;
@@ -330,10 +360,12 @@ bool CPictureDoc::FlattenForSave(PxImage& target)
 }
 
 // Every picture goes through a temporary file that replaces the old one only once it was
-// written whole, so a save that fails part-way (a full disk) keeps the old file as it was.
+// written whole, so a save that fails part-way (a full disk) keeps the old file as it was. In a
+// folder that takes no new file, a file that may be written is written over once the new
+// picture is complete.
 bool CPictureDoc::WriteImageFile(const std::string& path, int id, PxImage& picture)
 {
-    CSafeSave save(path);
+    CSafeSave save(path, CSafeSave::Locked::WriteInPlace);
     if (!save.IsOpen()) {
         picture.SetLastError(save.GetLastError().c_str());
         return false;
@@ -391,6 +423,8 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
             picture = flat.get();
         }
         picture->SetJpegQuality(app.m_nJpegQuality);
+        if (picture != m_pImage)
+            ConvertForFormat(*picture, id);
         ok = WriteImageFile(path, id, *picture);
         if (ok && id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions)
             DocShell()->ShowJpegOptions(*picture, path);
@@ -467,5 +501,10 @@ bool CPictureDoc::SaveLayeredDocument(const std::string& path)
     }
     SetModifiedFlag(false);
     SetPathName(path);
+    // Saved under another name, the document is that file's now: the next save goes there,
+    // not back to the file the template editor handed over.
+    CDocApp& app = *DocApp();
+    if (!app.m_strReturnPath.empty() && path != app.m_strReturnPath)
+        app.m_strReturnPath.clear();
     return true;
 }

@@ -221,13 +221,25 @@ bool CDocShellWx::PromptForLayeredFile(const std::string& title, const std::stri
     wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(title),
                         wxString::FromUTF8(folder), wxString::FromUTF8(path),
                         CTesvanApp::ToDialogFilter(filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    wxFileName chosen(dialog.GetPath());
-    if (chosen.GetExt().empty())
-        chosen.SetExt(wxString::FromUTF8(defaultExt));
-    path = chosen.GetFullPath().utf8_string();
-    return true;
+    // A picture's name is refused and the dialog comes back with it, to be mended or cancelled.
+    for (;;) {
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        const std::string typed = dialog.GetPath().utf8_string();
+        std::string chosen = CTesvanAppBase::LayeredFileName(typed, defaultExt);
+        // The dialog asked about the name typed; a file under the extended name is asked for here.
+        if (!chosen.empty() && chosen != typed && wxFileExists(wxString::FromUTF8(chosen)) &&
+            wxMessageBox(wxString::Format(wxString::FromUTF8("“%s”已经存在。要替换它吗?"), wxString::FromUTF8(chosen)),
+                         wxString::FromUTF8(title), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                         dialog.GetParent()) != wxYES)
+            continue;
+        if (!chosen.empty()) {
+            path = chosen;
+            return true;
+        }
+        MessageBox(wxString::Format(wxString::FromUTF8(TEXT_LAYERED_NOT_PICTURE), wxString::FromUTF8(defaultExt))
+                       .utf8_string());
+    }
 }
 
 bool CDocShellWx::SetClipboardDib(const PxImage& image)
@@ -235,8 +247,20 @@ bool CDocShellWx::SetClipboardDib(const PxImage& image)
     std::vector<BYTE> dib = image.CopyToHandle();
     if (dib.empty())
         return false;
+    // The DIB has no room for transparency: a picture with an alpha plane also goes out as a
+    // PNG of its own, which keeps it.
+    std::vector<uint8_t> png;
+    if (image.AlphaIsValid()) {
+        PxImage copy(image);
+        PxMemFile file;
+        file.Open();
+        if (copy.Encode(&file, PXIMAGE_FORMAT_PNG)) {
+            const BYTE* bytes = file.GetBuffer(false);
+            png.assign(bytes, bytes + file.Size());
+        }
+    }
     std::unique_ptr<ClipboardImage> clipboard = CreateSystemClipboardImage();
-    return clipboard && clipboard->SetDib(dib);
+    return clipboard && clipboard->SetDib(dib, std::move(png));
 }
 
 void CDocShellWx::BeginWaitCursor()

@@ -2,6 +2,8 @@
 #include "CFrameChannel.h"
 
 #include "AppGlobals.h"
+#include "CDownloadListDlg.h"
+#include "CStepProDlg.h"
 #include "CMainFrame.h"
 #include "CTesvanDoc.h"
 #include "ChannelEndpoint.h"
@@ -101,7 +103,7 @@ std::unique_ptr<CFrameChannel> CFrameChannel::Start(CMainFrame* frame)
         return nullptr;
     }
     channel->m_pWatch = std::make_unique<GLibEndpointWatch>(*channel->m_pEndpoint);
-    frame->Bind(wxEVT_TIMER, [self](wxTimerEvent&) { self->m_pFrame->StartBatchOpen(); }, kOpenTimerId);
+    frame->Bind(wxEVT_TIMER, [self](wxTimerEvent&) { self->OnOpenTimer(); }, kOpenTimerId);
     return channel;
 }
 
@@ -139,6 +141,8 @@ int64_t CFrameChannel::OnCopyData(const std::string& text)
         later([this, path = command.argument] { OpenFile(path); });
         return 1;
     case Kind::Archive:
+        // The browser closes itself after this report.
+        m_pFrame->OnBrowserClosing();
         FetchArchive(command.argument);
         return 1;
     default:
@@ -187,69 +191,144 @@ bool CFrameChannel::ListenOnBrowserSocket(uint64_t socketId)
 }
 
 // Archives come only from the maker's site: a relative address is made absolute on its root.
-// The download and the unpacking run on a worker; one archive at a time.
+// The download and the unpacking run on a worker, one archive at a time; the list window shows
+// each with its progress and, when it fails, why.
 void CFrameChannel::FetchArchive(const std::string& address)
 {
     std::string text = address;
     if (!text.empty() && text[0] == '/')
         text.erase(0, 1);
     auto place = std::make_shared<SiteArchive::ArchivePlace>();
+    std::string name = text.substr(text.rfind('/') == std::string::npos ? 0 : text.rfind('/') + 1);
     std::string error;
     if (!SiteArchive::Locate(text, SiteHosts::GetWebRoot(), g_strAppFolder + "temp",
                              SiteArchive::NameRule::WithoutLastExtension, *place, &error)) {
         std::fprintf(stderr, "Tesvan: archive refused: %s\n", error.c_str());
+        if (CDownloadListDlg* list = DownloadList())
+            list->SetFailed(list->Add(name), "地址不是网站上的压缩包（" + error + "）");
         return;
     }
-    if (m_bFetching.exchange(true))
+    PendingArchive pending;
+    pending.place = place;
+    pending.fetchAgain = wxGetKeyState(WXK_CONTROL);
+    if (CDownloadListDlg* list = DownloadList())
+        pending.row = list->Add(name);
+    m_queue.push_back(pending);
+    StartNextArchive();
+}
+
+CDownloadListDlg* CFrameChannel::DownloadList()
+{
+    if (!m_pDownloadList)
+        m_pDownloadList = new CDownloadListDlg(m_pFrame);
+    return m_pDownloadList;
+}
+
+void CFrameChannel::StartNextArchive()
+{
+    if (m_bFetching || m_queue.empty())
         return;
+    PendingArchive next = m_queue.front();
+    m_queue.pop_front();
+    m_bFetching = true;
+    auto place = next.place;
+    const int row = next.row;
     m_pFrame->m_strArchivePath = place->archivePath;
     std::error_code ec;
-    if (std::filesystem::exists(place->archivePath, ec) && !wxGetKeyState(WXK_CONTROL)) {
-        if (m_scan.joinable())
-            m_scan.join();
-        m_scan = std::thread([this, place] { ScanArchive(*place, false); });
+    if (m_scan.joinable())
+        m_scan.join();
+    if (std::filesystem::exists(place->archivePath, ec) && !next.fetchAgain) {
+        m_scan = std::thread([this, place, row] { ScanArchive(*place, false, row); });
         return;
     }
+    if (m_pDownloadList)
+        m_pDownloadList->SetStarted(row);
     SiteArchive::DownloadRequest request;
     request.url = place->downloadUrl;
     request.path = place->archivePath;
+    std::weak_ptr<bool> alive = m_alive;
+    auto shown = std::make_shared<std::atomic<int>>(-1);
+    auto progress = [this, alive, row, shown](uint64_t received, uint64_t total) {
+        // A step of the bar (or of 256 KB when the size is unknown) is worth a redraw.
+        int step = total > 0 ? int(received * 100 / total) : int(received >> 18);
+        if (shown->exchange(step) == step)
+            return;
+        m_pFrame->CallAfter([this, alive, row, received, total] {
+            if (!alive.expired() && m_pDownloadList)
+                m_pDownloadList->SetProgress(row, received, total);
+        });
+    };
     m_pDownload = std::make_unique<SiteArchive::DownloadJob>(
-        request, SiteArchive::ProgressFn{}, [this, place](const SiteArchive::DownloadResult& result) {
+        request, progress, [this, alive, place, row](const SiteArchive::DownloadResult& result) {
             if (!result.ok) {
                 std::fprintf(stderr, "Tesvan: archive not downloaded: %s\n", result.error.c_str());
-                m_bFetching = false;
+                std::string reason = CDownloadListDlg::DownloadFailure(result);
+                m_pFrame->CallAfter([this, alive, row, reason] {
+                    if (!alive.expired())
+                        OnArchiveFailed(row, reason);
+                });
                 return;
             }
-            ScanArchive(*place, true);
+            ScanArchive(*place, true, row);
         });
 }
 
-void CFrameChannel::ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack)
+void CFrameChannel::OnArchiveFailed(int row, const std::string& reason)
 {
+    m_bFetching = false;
+    m_pDownload.reset();
+    if (m_pDownloadList)
+        m_pDownloadList->SetFailed(row, reason);
+    StartNextArchive();
+}
+
+void CFrameChannel::ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack, int row)
+{
+    std::string problems;
     if (unpack) {
         SiteArchive::UnpackResult unpacked = SiteArchive::Unpack(place.archivePath, place.targetFolder);
         for (const std::string& refused : unpacked.refused)
             std::fprintf(stderr, "Tesvan: archive entry left out: %s\n", refused.c_str());
         if (!unpacked.ok)
             std::fprintf(stderr, "Tesvan: archive not unpacked: %s\n", unpacked.error.c_str());
+        problems = CDownloadListDlg::UnpackFailure(unpacked);
     }
     std::vector<std::string> found = SiteArchive::FindPictureFiles(place.targetFolder);
     std::weak_ptr<bool> alive = m_alive;
-    m_pFrame->CallAfter([this, alive, found] {
+    m_pFrame->CallAfter([this, alive, found, row, problems] {
         if (!alive.expired())
-            OpenFound(found);
+            OpenFound(found, row, problems);
     });
 }
 
-void CFrameChannel::OpenFound(const std::vector<std::string>& files)
+void CFrameChannel::OpenFound(const std::vector<std::string>& files, int row, const std::string& problems)
 {
     m_bFetching = false;
     m_pDownload.reset();
-    if (files.empty())
+    if (m_pDownloadList) {
+        if (!problems.empty())
+            m_pDownloadList->SetFailed(row, problems);
+        else
+            m_pDownloadList->SetOpening(row, files.size());
+    }
+    m_toOpen.insert(m_toOpen.end(), files.begin(), files.end());
+    if (!m_toOpen.empty() && !m_openTimer.IsRunning())
+        m_openTimer.StartOnce(kOpenDelayMs);
+    StartNextArchive();
+}
+
+void CFrameChannel::OnOpenTimer()
+{
+    if (m_toOpen.empty())
         return;
+    if (g_bBatchRunning) {
+        m_openTimer.StartOnce(kOpenDelayMs);
+        return;
+    }
     std::string list;
-    for (const std::string& file : files)
+    for (const std::string& file : m_toOpen)
         list += (list.empty() ? "" : ",") + file;
+    m_toOpen.clear();
     m_pFrame->m_strOpenList = list;
-    m_openTimer.StartOnce(kOpenDelayMs);
+    m_pFrame->StartBatchOpen();
 }

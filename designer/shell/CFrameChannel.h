@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include <wx/timer.h>
 
+class CDownloadListDlg;
 class CMainFrame;
 class ChannelEndpoint;
 class GLibEndpointWatch;
@@ -46,11 +48,22 @@ private:
     int64_t OnCopyData(const std::string& text);
     void InsertPicture(const std::string& path);
     void OpenFile(const std::string& path);
+    // Archives are fetched one after the other; a request during a download waits its turn.
     void FetchArchive(const std::string& address);
+    void StartNextArchive();
+    void OnArchiveFailed(int row, const std::string& reason);
     // Worker side: unpacks when asked, scans, and hands the found files to the frame.
-    void ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack);
-    void OpenFound(const std::vector<std::string>& files);
+    void ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack, int row);
+    void OpenFound(const std::vector<std::string>& files, int row, const std::string& problems);
+    // Opens what the archives held once no batch is running (a batch start stops a running one).
+    void OnOpenTimer();
+    CDownloadListDlg* DownloadList();
 
+    struct PendingArchive {
+        std::shared_ptr<SiteArchive::ArchivePlace> place;
+        bool fetchAgain = false;   // Ctrl held: download even when the archive is here
+        int row = 0;
+    };
     CMainFrame* m_pFrame;
     uint64_t m_windowId = 0;
     std::unique_ptr<ChannelEndpoint> m_pEndpoint;
@@ -59,7 +72,10 @@ private:
     std::unique_ptr<GLibEndpointWatch> m_pSocketWatch;
     std::unique_ptr<SiteArchive::DownloadJob> m_pDownload;
     std::thread m_scan;
-    std::atomic<bool> m_bFetching{false};
+    bool m_bFetching = false;
+    std::deque<PendingArchive> m_queue;
+    std::vector<std::string> m_toOpen;
+    CDownloadListDlg* m_pDownloadList = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     wxTimer m_openTimer;
 };

@@ -100,7 +100,8 @@ public:
     // The open command: the open dialog with preview, then the batch that opens the chosen files.
     void OnOpenFiles();
     // Opens every path of m_strOpenList on a worker, one step at a time, with a step window.
-    void StartBatchOpen();
+    // Opens the paths given, else those of the comma-separated open list, one by one.
+    void StartBatchOpen(std::vector<std::string> paths = {});
     void OnBatchOpenFile(const std::string& path);
     // Saves every open document as folder + title + "_n." + extension after a save dialog, and
     // puts a chosen photo frame on every open document; each on a worker, one step at a time.
@@ -119,6 +120,9 @@ public:
     void ShowInBrowser(const std::string& address);
     // Closes the browser child (when there is one) and checks the design tab.
     void CloseBrowserChild();
+    // The browser said it closes itself (after an archive report): an address shown before it
+    // is gone waits for it and starts a new browser.
+    void OnBrowserClosing();
     bool HasBrowserChild() const;
     // The browser's rectangle: the client area below the top tab bar.
     wxRect BrowserChildRect() const;
@@ -210,9 +214,12 @@ private:
     void OnWizardChoice(CUserMessageEvent& event);
     void StartBrowser(const std::string& address);
     void PlaceBrowserChild();
+    void OnBrowserGone();
+    bool IsBrowserClosing() const;
     void BindTemplatePanels();
     void AutoFillTemplates();
-    void BatchOpenFiles();
+    void BatchOpenFiles(std::vector<std::string> paths);
+    static std::vector<std::string> SplitOpenList(const std::string& list);
     void StopBatch();
     void StartBatchWorker(int kind, std::function<void()> work);
     void BatchSaveDocs();
@@ -246,6 +253,10 @@ private:
     wxAuiManager m_aui;
     std::unique_ptr<CFrameChannel> m_pChannel;
     std::unique_ptr<EmbedSocket> m_pBrowserSocket;
+    // When the browser was asked to close, or said it would (0: not closing), and the address
+    // to show once it is gone.
+    std::chrono::steady_clock::time_point m_browserClosingSince{};
+    std::string m_strAddressAfterBrowser;
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
     wxTimer m_menuTimer;

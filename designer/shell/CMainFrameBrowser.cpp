@@ -21,6 +21,8 @@ namespace {
 
 // The browser's frame reads an address of at most 255 characters.
 constexpr size_t kNavigateBufferSize = 255;
+// A browser that was to close and is still there after this long is taken as staying.
+constexpr auto kBrowserClosingGrace = std::chrono::seconds(5);
 
 struct SiteTab {
     int id;
@@ -70,18 +72,50 @@ void CMainFrame::PlaceBrowserChild()
     window->Raise();
 }
 
+bool CMainFrame::IsBrowserClosing() const
+{
+    return m_browserClosingSince != std::chrono::steady_clock::time_point{} && HasBrowserChild()
+           && std::chrono::steady_clock::now() - m_browserClosingSince < kBrowserClosingGrace;
+}
+
+void CMainFrame::OnBrowserClosing()
+{
+    m_browserClosingSince = std::chrono::steady_clock::now();
+}
+
+// The browser left the socket: an address asked for meanwhile starts the next one, else the
+// design tab is the one checked.
+void CMainFrame::OnBrowserGone()
+{
+    m_browserClosingSince = {};
+    Refresh();
+    std::string next = std::move(m_strAddressAfterBrowser);
+    m_strAddressAfterBrowser.clear();
+    if (!next.empty()) {
+        ShowInBrowser(next);
+        return;
+    }
+    if (m_pTopBar)
+        m_pTopBar->CheckDesignTab();
+}
+
 void CMainFrame::ShowInBrowser(const std::string& address)
 {
     if (address.empty())
         return;
     std::string text = address.substr(0, kNavigateBufferSize);
+    if (IsBrowserClosing()) {
+        m_strAddressAfterBrowser = text;
+        return;
+    }
+    m_strAddressAfterBrowser.clear();
     if (m_pBrowserSocket) {
         if (auto child = WindowRegistry::FindChild(m_pBrowserSocket->GetId(), kBrowserFrameClass);
             child && HasBrowserChild()) {
             PlaceBrowserChild();
-            std::string error;
-            if (!CopyDataChannel::SendCopyData(child->id, text, kNavigateBufferSize + 1, &error))
-                std::fprintf(stderr, "Tesvan: address not handed to the browser: %s\n", error.c_str());
+            // Posted: a browser busy with a slow site must not hold the designer's window.
+            CopyDataChannel::Post(child->id, ChannelMessage::CopyData(text, kNavigateBufferSize + 1),
+                                  "Tesvan: address not handed to the browser");
             return;
         }
     }
@@ -95,7 +129,7 @@ void CMainFrame::StartBrowser(const std::string& address)
 {
     if (!m_pBrowserSocket) {
         m_pBrowserSocket = std::make_unique<EmbedSocket>(this);
-        m_pBrowserSocket->OnPlugRemoved = [this] { Refresh(); };
+        m_pBrowserSocket->OnPlugRemoved = [this] { CallAfter([this] { OnBrowserGone(); }); };
     }
     m_pBrowserSocket->Prepare();
     wxWindow* window = m_pBrowserSocket->GetWindow();
@@ -126,6 +160,9 @@ void CMainFrame::CloseBrowserChild()
         m_pTopBar->CheckDesignTab();
     if (!m_pBrowserSocket)
         return;
-    if (auto child = WindowRegistry::FindChild(m_pBrowserSocket->GetId(), kBrowserFrameClass))
-        CopyDataChannel::Send(child->id, ChannelMessage::Close(), nullptr, 2000);
+    m_strAddressAfterBrowser.clear();
+    if (auto child = WindowRegistry::FindChild(m_pBrowserSocket->GetId(), kBrowserFrameClass)) {
+        OnBrowserClosing();
+        CopyDataChannel::Post(child->id, ChannelMessage::Close(), "Tesvan: the browser was not closed");
+    }
 }

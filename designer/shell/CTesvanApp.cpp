@@ -22,6 +22,7 @@
 #include "UrlText.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -55,6 +56,33 @@ wxBEGIN_EVENT_TABLE(CTesvanApp, wxApp)
 wxEND_EVENT_TABLE()
 
 namespace {
+
+// The framework's own answer to the save commands, reached when no view of a document took
+// them: they do what the document's commands do (the image save prompt and the layered Save
+// As), never a silent rewrite of the current path. Closing with "save" still goes through the
+// document's Save.
+class CTesvanDocManager : public wxDocManager {
+public:
+    CTesvanDocManager()
+    {
+        Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+            if (CTesvanDoc* doc = ActiveDoc())
+                doc->DoSave(std::string(), true);
+        }, wxID_SAVE);
+        Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+            if (CTesvanDoc* doc = ActiveDoc())
+                doc->OnSaveAsLayered();
+        }, wxID_SAVEAS);
+    }
+
+private:
+    CTesvanDoc* ActiveDoc()
+    {
+        if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
+            return frame->GetActiveDoc();
+        return dynamic_cast<CTesvanDoc*>(GetCurrentDocument());
+    }
+};
 
 // The site check runs on a worker; what it learns reaches the application through CallAfter,
 // and only while the application still runs.
@@ -149,7 +177,7 @@ bool CTesvanApp::InitInstance()
         return false;
     bool updateDue = ReadRegistry();
 
-    m_pDocManager = new wxDocManager;
+    m_pDocManager = new CTesvanDocManager;
     m_pDocManager->SetMaxDocsOpen(1000);
     m_pDocTemplate = new wxDocTemplate(m_pDocManager, "Tesvan", "*.*", "", "tvc", "CTesvanDoc", "CTesvanView",
                                        CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
@@ -179,7 +207,7 @@ bool CTesvanApp::InitInstance()
     g_pTemplateLogo->Load((g_strAppFolder + "mblogo.png").c_str(), PXIMAGE_FORMAT_PNG);
     CTesvanView::s_pTemplateLogo = g_pTemplateLogo;
 
-    std::string commandLine = RawCommandLine();
+    std::string commandLine = AbsolutePath(RawCommandLine());
     PruneRecentFiles();
     LoadTextDefaults();
     m_nJpegQuality = 95;
@@ -317,6 +345,19 @@ void CTesvanApp::LoadTextDefaults()
 }
 
 // The whole command line after the program name, as one path.
+// A relative path names a file of the folder the program was started in: made whole, it stays
+// right in the recent-file list and as the return path, whatever the current folder becomes.
+std::string CTesvanApp::AbsolutePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
+    if (error)
+        return path;
+    return (here / path).lexically_normal().string();
+}
+
 std::string CTesvanApp::RawCommandLine() const
 {
     std::string line;

@@ -74,6 +74,7 @@ private:
     void PruneRecentFiles();
     void StartSiteCheck(bool updateDue);
     std::string RawCommandLine() const;
+    static std::string AbsolutePath(const std::string& path);
 
     void BindDialogCommands();
     void OnFileNew(wxCommandEvent& event);

@@ -285,6 +285,20 @@ CTesvanAppBase::ImagePromptProposal CTesvanAppBase::ProposeImageFile(const std::
     return p;
 }
 
+std::string CTesvanAppBase::LayeredFileName(const std::string& path, const std::string& defaultExt)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) &&
+                        dot + 1 < path.size();
+    const int type = hasExt ? GetImageTypeFromExtension(Lower(path.substr(dot + 1))) : 0;
+    if (type == TYPE_LAYERED_DOCUMENT)
+        return path;
+    if (type > 0)
+        return std::string();
+    return (path.empty() || path.back() == '.' ? path : path + ".") + defaultExt;
+}
+
 std::string CTesvanAppBase::NameForSaveRow(const std::string& path, int filterIndex, const std::string& defaultExt)
 {
     const size_t slash = path.rfind('/');

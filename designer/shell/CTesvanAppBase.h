@@ -21,6 +21,9 @@ extern const int IMAGE_TYPE_COUNT;
 // Titles of the image file prompt.
 inline constexpr const char* TITLE_OPEN_IMAGE = "打开图像文件";
 inline constexpr const char* TITLE_SAVE_IMAGE = "保存图像文件";
+// Said when a picture's name is chosen in the layered Save As.
+inline constexpr const char* TEXT_LAYERED_NOT_PICTURE =
+    "“另存为”保存的是可以继续编辑的TESVAN文档 (.%s), 不能用图片的扩展名。\n要保存为图片, 请用“保存”。";
 
 class CTesvanAppBase : public CDocApp {
 public:
@@ -57,6 +60,10 @@ public:
     // not one of the row's patterns gets the row's first extension; the row of all pictures
     // keeps a known extension and gives a name without one the default extension.
     static std::string NameForSaveRow(const std::string& path, int filterIndex, const std::string& defaultExt);
+    // The name a layered document is written under: a layered extension stays, any other
+    // name gets the default one added; empty for a picture's extension, since a layered file
+    // under a picture's name opens nowhere (pictures are saved with 保存).
+    static std::string LayeredFileName(const std::string& path, const std::string& defaultExt);
 
     // The per-user data folder that stands for the program folder: $TESVAN_HOME when set,
     // else $XDG_DATA_HOME/tesvan (~/.local/share/tesvan); with a trailing '/'.

@@ -69,15 +69,33 @@ void CMainFrame::OnOpenFiles()
     dialog.m_nKind = kKindOpenFiles;
     if (dialog.DoModal() != wxID_OK)
         return;
-    wxArrayString paths;
-    dialog.GetPaths(paths);
+    wxArrayString chosen;
+    dialog.GetPaths(chosen);
+    // The names go to the batch as a list: a comma is a character of a file name.
+    std::vector<std::string> paths;
     m_strOpenList.clear();
-    for (const wxString& path : paths)
-        m_strOpenList += path.utf8_string() + ",";
-    StartBatchOpen();
+    for (const wxString& path : chosen) {
+        paths.push_back(path.utf8_string());
+        m_strOpenList += paths.back() + ",";
+    }
+    StartBatchOpen(std::move(paths));
 }
 
-void CMainFrame::StartBatchOpen()
+std::vector<std::string> CMainFrame::SplitOpenList(const std::string& list)
+{
+    std::vector<std::string> paths;
+    for (size_t start = 0; start < list.size();) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos)
+            comma = list.size();
+        if (comma > start)
+            paths.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return paths;
+}
+
+void CMainFrame::StartBatchOpen(std::vector<std::string> paths)
 {
     StopBatch();
     auto* progress = new CStepProDlg(nullptr);
@@ -91,7 +109,7 @@ void CMainFrame::StartBatchOpen()
     SetBatchProgressDlg(progress);
     progress->Show();
     m_bStopBatch = false;
-    m_batchThread = std::thread([this] { BatchOpenFiles(); });
+    m_batchThread = std::thread([this, paths = std::move(paths)] { BatchOpenFiles(paths); });
 }
 
 void CMainFrame::OnBatchOpenFile(const std::string& path)
@@ -132,19 +150,12 @@ bool CMainFrame::RunOnFrame(std::function<void()> work)
 
 // The worker: one file at a time, each after the frame is no longer busy, with a pause
 // between files so the frame repaints.
-void CMainFrame::BatchOpenFiles()
+void CMainFrame::BatchOpenFiles(std::vector<std::string> paths)
 {
     std::string list;
     RunOnFrame([this, &list] { list = m_strOpenList; });
-    std::vector<std::string> paths;
-    for (size_t start = 0; start < list.size();) {
-        size_t comma = list.find(',', start);
-        if (comma == std::string::npos)
-            comma = list.size();
-        if (comma > start)
-            paths.push_back(list.substr(start, comma - start));
-        start = comma + 1;
-    }
+    if (paths.empty())
+        paths = SplitOpenList(list);
     if (!paths.empty()) {
         PostStepProgress(0, intptr_t(paths.size()));
         int done = 0;

@@ -12,6 +12,7 @@ struct PxFormatCodec {
     DWORD lastId;
     DWORD detectId;
     bool reportsFramesOnFailure;   // a failed read still tells how many frames the file holds
+    bool outsideLibrary;           // decodes through an outside library: read in the decoder process
     PxImage* (*make)();
     bool (*decode)(PxImage& format, PxFile* file, DWORD id);
     bool (*encode)(PxImage& format, PxFile* file, DWORD id);
@@ -21,13 +22,15 @@ struct PxFormatCodec {
 // defaults), or exactly bool Decode(PxFile*, DWORD) and bool Encode(PxFile*, DWORD) when it
 // serves several ids and needs to know which one.
 template <class F>
-constexpr PxFormatCodec PxCodecOf(DWORD firstId, DWORD lastId, DWORD detectId, bool reportsFramesOnFailure = false)
+constexpr PxFormatCodec PxCodecOf(DWORD firstId, DWORD lastId, DWORD detectId, bool reportsFramesOnFailure = false,
+                                  bool outsideLibrary = false)
 {
     return PxFormatCodec{
         firstId,
         lastId,
         detectId,
         reportsFramesOnFailure,
+        outsideLibrary,
         []() -> PxImage* { return new F(); },
         [](PxImage& image, PxFile* file, DWORD id) {
             F& format = static_cast<F&>(image);

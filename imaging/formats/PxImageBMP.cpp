@@ -217,13 +217,16 @@ bool PxImageBMP::ReadRows(PxFile* file, DWORD fileImageSize)
     return ReadRowsInto(file, m_pBits, m_dwRowSize, m_dwRowSize, GetHeight(), n);
 }
 
-// Run-length data: rows from the bottom; nothing lands outside the pixel block.
+// Run-length data: rows from the bottom; nothing lands outside the pixel block. A stream that
+// ends before the end-of-bitmap code and before the last row is complete is a cut file, not a
+// picture with black rows.
 bool PxImageBMP::ReadRuns(PxFile* file, DWORD compression)
 {
     ByteReader in(file);
     const bool rle4 = compression == BI_RLE4;
     const long w = long(GetWidth()), h = long(GetHeight());
     long x = 0, y = 0;
+    auto cut = [&] { return (y < h - 1 || (y == h - 1 && x < w)) ? Fail(kTruncated) : true; };
     auto put = [&](BYTE v) {
         if (x < w && y < h)
             SetPixelIndexUnchecked(x, m_bTopDown ? h - 1 - y : y, v);
@@ -235,7 +238,7 @@ bool PxImageBMP::ReadRuns(PxFile* file, DWORD compression)
         const int count = in.Get();
         const int value = in.Get();
         if (count < 0 || value < 0)
-            break;
+            return cut();
         if (count > 0) {
             for (int i = 0; i < count && x < w; ++i)
                 put(rle4 ? BYTE((i & 1) ? (value & 0x0F) : (value >> 4)) : BYTE(value));
@@ -249,7 +252,7 @@ bool PxImageBMP::ReadRuns(PxFile* file, DWORD compression)
         } else if (value == 2) {
             const int dx = in.Get(), dy = in.Get();
             if (dx < 0 || dy < 0)
-                break;
+                return cut();
             x += dx;
             y += dy;
         } else {
@@ -258,7 +261,7 @@ bool PxImageBMP::ReadRuns(PxFile* file, DWORD compression)
             for (int i = 0; i < bytes; ++i) {
                 const int b = in.Get();
                 if (b < 0)
-                    return true;
+                    return cut();
                 if (rle4) {
                     if (pixels++ < value)
                         put(BYTE(b >> 4));

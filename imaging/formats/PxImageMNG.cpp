@@ -265,12 +265,14 @@ bool IsTextOrTime(const BYTE* head)
     return IsChunk(head, "tEXt") || IsChunk(head, "zTXt") || IsChunk(head, "iTXt") || IsChunk(head, "tIME");
 }
 
-// Where the PNG datastream of a still MNG starts and ends, when the MNG is nothing more than
-// one RGB or RGBA picture the size of the frame (as ImageMagick writes a still picture): no
-// object, position, palette, transparency or colour space that libmng would apply, only the
-// header, an advisory background, text and time around one IHDR ... IEND with 8 or 16 bits per
-// sample.
-bool FindPlainPng(PxFile* file, long start, long& begin, long& end)
+// Where the PNG datastream of a frame starts and ends, when the MNG is nothing more than
+// pictures the size of the frame shown one after another (as ImageMagick writes a still picture
+// or an animation): no object, position, palette, transparency or colour space that libmng would
+// apply, only the header, a repeat, an advisory background, the sRGB note, text and time around
+// IHDR ... IEND datastreams with 8 or 16 bits per sample. A still picture may be RGB or RGBA;
+// the frames of an animation must be RGB, each then covers the last one whole. frames gives
+// how many there are.
+bool FindPlainPng(PxFile* file, long start, long frame, long& begin, long& end, long& frames)
 {
     static const BYTE kMngSignature[8] = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     BYTE head[8], data[28], crc[4];
@@ -283,31 +285,37 @@ bool FindPlainPng(PxFile* file, long start, long& begin, long& end)
         return false;
     const uint32_t width = BigEndian32(data), height = BigEndian32(data + 4);
     enum { kBefore, kInside, kAfter, kEnded } at = kBefore;
+    bool withAlpha = false;
+    frames = 0;
     for (;;) {
         const long chunk = file->Tell();
         if (file->Read(head, 1, 8) != 8)
-            return at == kEnded;
+            return at == kEnded && frame >= 0 && frame < frames && !(withAlpha && frames > 1);
         if (at == kEnded)
             return false;   // bytes after MEND
         const uint32_t length = BigEndian32(head);
         if (length > 0x7FFFFFFFu)
             return false;
-        if (at == kBefore && IsChunk(head, "TERM")) {
+        if (at == kBefore && (IsChunk(head, "TERM") || (IsChunk(head, "sRGB") && length == 1))) {
         } else if (at == kBefore && IsChunk(head, "BACK")) {
             // An advisory background colour, which a picture with a canvas of its own ignores;
             // a mandatory one, or a background picture, libmng draws under the image.
             if ((length != 6 && length != 7) || file->Read(data, 1, length) != length || (length == 7 && data[6] != 0))
                 return false;
-        } else if (at == kBefore && IsChunk(head, "IHDR")) {
+        } else if ((at == kBefore || at == kAfter) && IsChunk(head, "IHDR")) {
             if (length != 13 || file->Read(data, 1, 13) != 13 || BigEndian32(data) != width ||
                 BigEndian32(data + 4) != height || (data[8] != 8 && data[8] != 16) || (data[9] != 2 && data[9] != 6) ||
                 data[10] != 0 || data[11] != 0 || data[12] > 1 || !file->Seek(chunk + 8, SEEK_SET))
                 return false;
-            begin = chunk;
+            withAlpha = withAlpha || data[9] == 6;
+            if (frames == frame)
+                begin = chunk;
             at = kInside;
         } else if (at == kInside && IsChunk(head, "IDAT")) {
         } else if (at == kInside && IsChunk(head, "IEND")) {
-            end = chunk + 12 + long(length);
+            if (frames == frame)
+                end = chunk + 12 + long(length);
+            ++frames;
             at = kAfter;
         } else if (at == kAfter && IsChunk(head, "MEND")) {
             at = kEnded;
@@ -488,7 +496,7 @@ bool PxImageMNG::Decode(PxFile* file)
     if (!file)
         return Fail(PXERR_NULL_FILE);
     const long start = file->Tell();
-    if (GetEscape() != -1 && GetFrame() == 0 && DecodePlainPng(file, start))
+    if (GetEscape() != -1 && DecodePlainPng(file, start))
         return true;
     if (!file->Seek(start, SEEK_SET))
         return Fail(kBadFile);
@@ -503,27 +511,30 @@ bool PxImageMNG::Decode(PxFile* file)
     return false;
 }
 
-// A still MNG that is one plain PNG datastream goes to the PNG reader, which reads it straight
-// into the picture's rows: libmng would hold the whole picture once more in an object of its
-// own. The pixels are those libmng gives: its canvas shows the background colour (white) where
+// An MNG whose frames are plain PNG datastreams has the one asked for read by the PNG reader,
+// straight into the picture's rows: libmng would hold the whole picture once more in an object
+// of its own. The pixels are those libmng gives: its canvas shows the background colour (white) where
 // the picture is wholly transparent, and a picture without alpha is opaque.
 bool PxImageMNG::DecodePlainPng(PxFile* file, long start)
 {
-    long begin = 0, end = 0;
-    if (!FindPlainPng(file, start, begin, end))
+    long begin = 0, end = 0, frames = 0;
+    if (!FindPlainPng(file, start, GetFrame(), begin, end, frames))
         return false;
     PxPngInMng stream(file, begin, end);
     PxImagePNG png;
     png.CopyInfo(*this);
+    png.SetFrame(0);
     png.SetEscape(GetEscape());
     if (!png.Decode(&stream) || png.GetBpp() != 24)
         return false;
     const DWORD pngOption = GetCodecOption(PXIMAGE_FORMAT_PNG);
+    const long frame = GetFrame();
     if (!Transfer(png, false))
         return false;
     SetCodecOption(pngOption, PXIMAGE_FORMAT_PNG);
+    SetFrame(frame);
     m_info.dwType = PXIMAGE_FORMAT_MNG;
-    m_nNumFrames = 1;
+    m_nNumFrames = frames;
     if (AlphaIsValid()) {
         const BYTE* alpha = AlphaGetPointer();
         for (DWORD y = 0; y < GetHeight(); ++y) {

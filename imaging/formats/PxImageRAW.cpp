@@ -101,11 +101,20 @@ bool PxImageRAW::Decode(PxFile* file)
     raw->imgdata.params.max_raw_memory_mb = kMaxRawMemoryMb;
     PxRawStream stream(file);
 
+    int dataErrors = 0;
+    raw->set_dataerror_handler([](void* count, const char*, int) { ++*static_cast<int*>(count); }, &dataErrors);
+
     int rc = raw->open_datastream(&stream);
     if (rc == LIBRAW_FILE_UNSUPPORTED)
         return Fail(kNotRaw);
     if (rc != LIBRAW_SUCCESS)
         return Fail(LibRaw::strerror(rc));
+    const bool cameraDataOnly = (GetCodecOption(PXIMAGE_FORMAT_RAW) & kCameraDataOnly) != 0;
+    if (cameraDataOnly) {
+        rc = raw->unpack();
+        if (rc != LIBRAW_SUCCESS || !raw->imgdata.rawdata.raw_alloc || dataErrors)
+            return Fail(kNotRaw);
+    }
     if (GetEscape() == -1) {
         const bool turned = (raw->imgdata.sizes.flip & 4) != 0;
         m_head.biWidth = turned ? raw->imgdata.sizes.height : raw->imgdata.sizes.width;
@@ -114,7 +123,8 @@ bool PxImageRAW::Decode(PxFile* file)
         SetLastError(PXERR_DIMENSIONS_ONLY);
         return true;
     }
-    rc = raw->unpack();
+    if (!cameraDataOnly)
+        rc = raw->unpack();
     if (rc == LIBRAW_FILE_UNSUPPORTED || rc == LIBRAW_NOT_IMPLEMENTED)
         return Fail(kNoDecoder);
     if (rc != LIBRAW_SUCCESS)
@@ -137,21 +147,6 @@ bool PxImageRAW::Decode(PxFile* file)
         SwapRedBlueInRow(dst, long(width) * 3);
     }
     return true;
-}
-
-bool PxImageRAW::IsCameraRaw(PxFile* file)
-{
-    if (!file)
-        return false;
-    const long start = file->Tell();
-    bool raw = false;
-    {
-        ThreadRawDecoder decoder;
-        PxRawStream stream(file);
-        raw = decoder->open_datastream(&stream) == LIBRAW_SUCCESS;
-    }
-    file->Seek(start, SEEK_SET);
-    return raw;
 }
 
 bool PxImageRAW::Encode(PxFile* file)

@@ -10,7 +10,8 @@ public:
     bool Decode(PxFile* file);
     bool Encode(PxFile* file);
 
-    // True when LibRaw identifies the stream as a camera RAW file it has a decoder for. The
-    // stream is put back where it stood.
-    static bool IsCameraRaw(PxFile* file);
+    // Codec option bit of content detection: the file is read (also for its header only) when
+    // LibRaw unpacks it as camera data without finding it corrupt, so a plain TIFF that merely
+    // names a camera goes on to the TIFF reader.
+    static constexpr DWORD kCameraDataOnly = 0x100;
 };

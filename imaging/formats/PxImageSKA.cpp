@@ -12,7 +12,23 @@ constexpr DWORD kSignature = 0x01000000;
 constexpr size_t kHeaderBytes = 9;
 constexpr size_t kPaletteBytes = 768;
 
+DWORD Word16(const BYTE* p)
+{
+    return DWORD(p[0] | (p[1] << 8));
+}
+
+bool ValidHeader(const BYTE* h)
+{
+    const DWORD signature = DWORD(h[5]) | (DWORD(h[6]) << 8) | (DWORD(h[7]) << 16) | (DWORD(h[8]) << 24);
+    return signature == kSignature && Word16(h) < 32768 && Word16(h + 2) < 32768 && h[4] == 3;
+}
+
 } // namespace
+
+bool PxImageSKA::IsHeader(const BYTE* head)
+{
+    return ValidHeader(head) && Word16(head) > 0 && Word16(head + 2) > 0;
+}
 
 bool PxImageSKA::Decode(PxFile* file)
 {
@@ -23,10 +39,9 @@ bool PxImageSKA::Decode(PxFile* file)
     BYTE h[kHeaderBytes];
     if (file->Read(h, 1, sizeof(h)) != sizeof(h))
         return false;
-    const DWORD width = DWORD(h[0] | (h[1] << 8));
-    const DWORD height = DWORD(h[2] | (h[3] << 8));
-    const DWORD signature = DWORD(h[5]) | (DWORD(h[6]) << 8) | (DWORD(h[7]) << 16) | (DWORD(h[8]) << 24);
-    if (signature != kSignature || width >= 32768 || height >= 32768 || h[4] != 3)
+    const DWORD width = Word16(h);
+    const DWORD height = Word16(h + 2);
+    if (!ValidHeader(h))
         return false;
     if (GetEscape() == -1) {
         m_head.biWidth = LONG(width);

@@ -9,4 +9,8 @@ public:
 
     bool Decode(PxFile* file);
     bool Encode(PxFile* file);
+
+    // True when the 9 bytes are an SKA header of a picture with pixels: other readers that try
+    // a stream before this one use it not to take an SKA for their own format.
+    static bool IsHeader(const BYTE* head);
 };

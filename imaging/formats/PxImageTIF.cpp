@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,7 @@ constexpr char kCorruptedTiles[] = "Corrupted tiled TIFF file!";
 constexpr char kBigPalette[] = "Too big palette to handle";
 constexpr char kNoMemory[] = "PxImageTIF can't allocate memory";
 constexpr char kUnsupported[] = "Unsupported TIFF sample layout";
+constexpr char kUnsupportedFloat[] = "Unsupported TIFF floating-point samples";
 constexpr char kCameraRaw[] = "TIFF holds a camera raw mosaic";
 constexpr uint16_t kPhotometricCfa = 32803;
 constexpr uint16_t kPhotometricLinearRaw = 34892;
@@ -102,16 +104,45 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
+// A float sample from 0 to 1 as 8 bits; NaN gives 0.
+BYTE FloatSample(float v)
+{
+    return v > 0.0f ? BYTE(std::min(v, 1.0f) * 255.0f + 0.5f) : 0;
+}
+
+// An IEEE half float: sign, five exponent bits, ten mantissa bits.
+float HalfToFloat(uint16_t h)
+{
+    const int exponent = (h >> 10) & 0x1F;
+    const int mantissa = h & 0x3FF;
+    float v;
+    if (exponent == 0)
+        v = std::ldexp(float(mantissa), -24);
+    else if (exponent == 31)
+        v = mantissa ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    else
+        v = std::ldexp(float(mantissa | 0x400), exponent - 25);
+    return (h & 0x8000) ? -v : v;
+}
+
 // One sample as 8 bits: small widths keep their value, wider ones their top 8 bits.
 // Samples of 16 and 32 bits come in host order from libtiff; other widths are packed
-// most significant bit first. Float samples run from 0 to 1.
+// most significant bit first. Float samples (half or single) run from 0 to 1.
 void UnpackSamples(BYTE* dst, const BYTE* src, size_t count, int bits, bool floats = false)
 {
     if (bits == 32 && floats) {
         for (size_t i = 0; i < count; ++i) {
             float v;
             memcpy(&v, src + 4 * i, 4);
-            dst[i] = v > 0.0f ? BYTE(std::min(v, 1.0f) * 255.0f + 0.5f) : 0;   // NaN gives 0
+            dst[i] = FloatSample(v);
+        }
+        return;
+    }
+    if (bits == 16 && floats) {
+        for (size_t i = 0; i < count; ++i) {
+            uint16_t v;
+            memcpy(&v, src + 2 * i, 2);
+            dst[i] = FloatSample(HalfToFloat(v));
         }
         return;
     }
@@ -318,6 +349,10 @@ bool PxImageTIF::DecodePage(TIFF* tif)
         p.rgbaKind = false;
         p.cmyk = true;
     }
+    // Floats are read as halves and singles of grey or colour; other widths or kinds would come
+    // out as integers, a dark picture reported as read.
+    if (p.floats && ((p.bps != 16 && p.bps != 32) || p.photometric == PHOTOMETRIC_PALETTE || p.rgbaKind))
+        return Fail(kUnsupportedFloat);
     p.lab = !p.rgbaKind && !p.straightRgb && !p.cmyk && p.spp >= 3;
     p.widePalette = p.photometric == PHOTOMETRIC_PALETTE && p.bps > 8 && !p.lab;
 
@@ -568,7 +603,7 @@ bool PxImageTIF::ReadSamples(TIFF* tif, const Page& p)
         for (uint32_t r = 0; r < rows; ++r)
             StoreRow(p, buf.data() + r * lineBytes, long(ys + r), wide, samples, shifts);
     }
-    if (p.bps == 16 && p.spp == 1 && !p.widePalette)
+    if (p.bps == 16 && p.spp == 1 && !p.widePalette && !p.floats)
         EvenOutShifts(shifts);
     return true;
 }
@@ -585,7 +620,7 @@ void PxImageTIF::StoreRow(const Page& p, const BYTE* line, long y, const std::ve
         UnpackPaletteSamples(dst, line, width, p.bps, wide);
         return;
     }
-    if (p.spp == 1 && p.bps == 16) {
+    if (p.spp == 1 && p.bps == 16 && !p.floats) {
         // Sixteen-bit grey is scaled so its brightest row fills the top bits; all rows then
         // share the smallest scale.
         BYTE high = 0;

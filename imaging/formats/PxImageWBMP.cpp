@@ -3,6 +3,7 @@
 
 #include "PxByteSource.h"
 #include "PxCodecHelpers.h"
+#include "PxImageSKA.h"
 
 #include <vector>
 
@@ -51,6 +52,13 @@ bool PxImageWBMP::Decode(PxFile* file)
         return Fail(PXERR_NULL_FILE);
     const long start = file->Tell();
     const long size = file->Size();
+    // An SKA header parses as a tiny WBMP when the width is 128 or a multiple of 256; the SKA
+    // reader comes later in the automatic order, so such a stream is left to it.
+    BYTE head[9];
+    const bool skaHead = file->Read(head, 1, sizeof(head)) == sizeof(head) && PxImageSKA::IsHeader(head);
+    file->Seek(start, SEEK_SET);
+    if (skaHead)
+        return Fail(kNotWbmp);
     PxByteSource in(file);
     DWORD type = 0, fixed = 0, width = 0, height = 0;
     if (!ReadMultiByte(in, type) || !ReadMultiByte(in, fixed) || !ReadMultiByte(in, width) ||

@@ -1,6 +1,7 @@
 // Runs independent rows (or columns) of a pixel loop on several cores, keeping progress and escape.
 #pragma once
 
+#include "PxCores.h"
 #include "PxImage.h"
 
 #include <algorithm>
@@ -18,18 +19,10 @@ namespace rowsplit {
 // Below this many bytes of work a loop stays on the calling thread.
 constexpr long kMinParallelWork = 1L << 18;
 
-// The processors this process may run on (a task set or container may give it fewer than the
-// machine has), at most 8.
+// The processors this process may run on, at most 8.
 inline int UsableCores()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int n = 0;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        n = CPU_COUNT(&set);
-    if (n <= 0)
-        n = int(std::thread::hardware_concurrency());
-    return std::clamp(n, 1, 8);
+    return PxUsableCores();
 }
 
 // Set while a thread runs one share of an outer split that already keeps every core busy.

@@ -248,6 +248,15 @@ inline RGBQUAD ClampedQuad(v4f s, bool alpha)
     return RGBQUAD{ClampToByte(s[0]), ClampToByte(s[1]), ClampToByte(s[2]), alpha ? ClampToByte(s[3]) : BYTE(0)};
 }
 
+// Sums of weighted samples as bytes: a sum that float rounding left a hair below a whole number
+// counts as that number (an opaque or white neighbourhood sums to 254.9999 as often as to 255,
+// and truncation would show every other pixel a step darker or faintly transparent).
+inline RGBQUAD WeightedQuad(v4f s, bool alpha)
+{
+    constexpr float kSlack = 1.0f / 256.0f;
+    return ClampedQuad(s + v4f{kSlack, kSlack, kSlack, kSlack}, alpha);
+}
+
 // The weighted sum over an N x N neighbourhood: rows outer, columns inner, weight ky * kx.
 template <int N, class Fetch>
 inline v4f KernelSum(const float* kx, const float* ky, Fetch fetch)
@@ -640,7 +649,7 @@ RGBQUAD SampleBilinear(const SampleSource& s, float x, float y)
     const float d = t1 * t2, b = t1 - d, c = t2 - d, a = 1.0f - t1 - c;
     const v4f sum = s.Anywhere(ix, iy) * a + s.Anywhere(ix + 1, iy) * b + s.Anywhere(ix, iy + 1) * c +
                     s.Anywhere(ix + 1, iy + 1) * d;
-    return ClampedQuad(sum, s.rows.alpha != nullptr);
+    return WeightedQuad(sum, s.rows.alpha != nullptr);
 }
 
 // The weighted sum over the N x N neighbourhood from ix - 1 (4 taps) or ix - 5 (12 taps).
@@ -666,12 +675,28 @@ inline RGBQUAD SampleKernel(const SampleSource& s, float x, float y, Weights wei
         else
             sum = SparseKernelSum<N>(kx, ky, [&](int i, int j) { return taps.Inside(i, j); });
     }
-    return ClampedQuad(sum, s.rows.alpha != nullptr);
+    // Alpha is a coverage: it is taken relative to the kernel's own weight, so a kernel whose
+    // weights do not sum to one (sinc, Gaussian, Bessel) leaves an opaque neighbourhood opaque.
+    if (!Weights::kUnitSum && s.rows.alpha) {
+        float wx = 0.0f, wy = 0.0f;
+        for (int i = 0; i < N; ++i) {
+            wx += kx[i];
+            wy += ky[i];
+        }
+        const float weight = wx * wy;
+        if (weight > 0.01f)
+            sum[3] /= weight;
+    }
+    return WeightedQuad(sum, s.rows.alpha != nullptr);
 }
 
 // Weight tables as types, so that each method's sampler is compiled with its weights inline.
+// kUnitSum: the weights at any fraction sum to one (or, for Lanczos, a hair above it).
 template <Kernel K>
 struct Weights4 {
+    static constexpr bool kUnitSum = K != KernelSinc && K != KernelBlackman && K != KernelBessel &&
+                                     K != KernelGaussian && K != KernelHanning && K != KernelPower &&
+                                     K != KernelFlatHermite;
     void operator()(long i0, float x, float* k) const
     {
         for (int i = 0; i < 4; ++i)
@@ -680,6 +705,7 @@ struct Weights4 {
 };
 
 struct Weights12 {
+    static constexpr bool kUnitSum = true;
     void operator()(long i0, float x, float* k) const { LanczosWeights(i0, x, k); }
 };
 
@@ -770,7 +796,7 @@ RGBQUAD PxImage::GetAreaColorInterpolated(float xc, float yc, float w, float h, 
                 s += Quad(GetPixelColorInterpolated(c.x, c.y, inMethod, ofMethod, rplColor)) * part.Surface();
             }
     }
-    return ClampedQuad(s * (1.0f / area.Surface()), alpha);
+    return WeightedQuad(s * (1.0f / area.Surface()), alpha);
 }
 
 // ---- Resizes ----

@@ -284,6 +284,13 @@ bool PxImage::Skew(float xgain, float ygain, long xpivot, long ypivot, bool inte
 {
     if (!IsValid())
         return false;
+    if (!arglimits::Finite(xgain) || !arglimits::Finite(ygain))
+        return Fail(arglimits::kBadArgument);
+    // Within these bounds every source point, however far outside, still fits a long.
+    xgain = arglimits::Clamp(xgain, float(arglimits::kPosition));
+    ygain = arglimits::Clamp(ygain, float(arglimits::kPosition));
+    xpivot = arglimits::Clamp(xpivot, arglimits::kPosition);
+    ypivot = arglimits::Clamp(ypivot, arglimits::kPosition);
     PxImage copy;
     if (!pixelarea::WorkingCopy(*this, copy))
         return false;

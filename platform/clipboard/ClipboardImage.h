@@ -12,7 +12,9 @@ public:
     // The picture on the clipboard as a packed DIB; empty when there is none or it is unreadable.
     virtual std::vector<uint8_t> GetDib() = 0;
     // Puts a packed DIB on the clipboard; false when the bytes are no DIB or the clipboard refuses.
-    virtual bool SetDib(const std::vector<uint8_t>& dib) = 0;
+    // The PNG offered beside it is the one given (which may carry transparency the DIB cannot),
+    // else one made from the DIB.
+    virtual bool SetDib(const std::vector<uint8_t>& dib, std::vector<uint8_t> png = {}) = 0;
 };
 
 // The system clipboard (wxClipboard); needs an initialised wx GUI on the calling thread.

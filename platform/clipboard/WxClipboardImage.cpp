@@ -196,12 +196,13 @@ std::vector<uint8_t> WxClipboardImage::GetDib()
     return dib;
 }
 
-bool WxClipboardImage::SetDib(const std::vector<uint8_t>& dib)
+bool WxClipboardImage::SetDib(const std::vector<uint8_t>& dib, std::vector<uint8_t> png)
 {
     std::vector<uint8_t> bmp = DibToBmpFile(dib);
     if (bmp.empty())
         return false;
-    std::vector<uint8_t> png = PngOfBmp(bmp);
+    if (png.empty())
+        png = PngOfBmp(bmp);
     wxClipboard* cb = wxTheClipboard;
     if (!cb->Open())
         return false;

@@ -12,5 +12,5 @@ public:
 
     bool HasImage() override;
     std::vector<uint8_t> GetDib() override;
-    bool SetDib(const std::vector<uint8_t>& dib) override;
+    bool SetDib(const std::vector<uint8_t>& dib, std::vector<uint8_t> png = {}) override;
 };

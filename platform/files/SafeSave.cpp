@@ -1,15 +1,38 @@
 // Temporary file beside the target, renamed over it once written and on the disk.
 #include "SafeSave.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <dirent.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr char kTempPrefix[] = ".tesvan-save-";
+constexpr char kTempSuffix[] = ".tmp";
+// Seconds a temporary file must lie untouched before another save counts it as left over.
+constexpr time_t kLeftoverAge = 30;
+
+// ".tesvan-save-" eight hex digits ".tmp": the names this class makes, and nothing else.
+bool IsLeftoverName(const char* name)
+{
+    const size_t prefix = sizeof kTempPrefix - 1, suffix = sizeof kTempSuffix - 1;
+    if (std::strlen(name) != prefix + 8 + suffix || std::strncmp(name, kTempPrefix, prefix) != 0 ||
+        std::strcmp(name + prefix + 8, kTempSuffix) != 0)
+        return false;
+    for (size_t i = prefix; i < prefix + 8; i++)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
 
 std::string FolderOf(const std::string& path)
 {
@@ -40,10 +63,19 @@ std::string FollowLinks(std::string path)
 }  // namespace
 
 // The stream writes through here, so that the reason of the first failed write is kept for the
-// message even when an encoder reports only that writing failed.
+// message even when an encoder reports only that writing failed. An in-place save collects its
+// bytes in memory.
 ssize_t CSafeSave::CookieWrite(void* cookie, const char* data, size_t size)
 {
     auto* self = static_cast<CSafeSave*>(cookie);
+    if (self->m_bInPlace) {
+        std::vector<char>& mem = self->m_memory;
+        if (self->m_nMemoryPos + size > mem.size())
+            mem.resize(self->m_nMemoryPos + size);
+        std::memcpy(mem.data() + self->m_nMemoryPos, data, size);
+        self->m_nMemoryPos += size;
+        return ssize_t(size);
+    }
     size_t done = 0;
     while (done < size) {
         ssize_t n = ::write(self->m_nFd, data + done, size - done);
@@ -59,9 +91,54 @@ ssize_t CSafeSave::CookieWrite(void* cookie, const char* data, size_t size)
     return ssize_t(done);
 }
 
+// Encoders that write a header last (TIFF's directory, JPEG 2000's box lengths) seek back and
+// read what they wrote.
+ssize_t CSafeSave::CookieRead(void* cookie, char* data, size_t size)
+{
+    auto* self = static_cast<CSafeSave*>(cookie);
+    if (self->m_bInPlace) {
+        const std::vector<char>& mem = self->m_memory;
+        size_t n = self->m_nMemoryPos < mem.size() ? std::min(size, mem.size() - self->m_nMemoryPos) : 0;
+        std::memcpy(data, mem.data() + self->m_nMemoryPos, n);
+        self->m_nMemoryPos += n;
+        return ssize_t(n);
+    }
+    for (;;) {
+        ssize_t n = ::read(self->m_nFd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
+int CSafeSave::CookieSeek(void* cookie, off64_t* offset, int whence)
+{
+    auto* self = static_cast<CSafeSave*>(cookie);
+    if (self->m_bInPlace) {
+        off64_t base = whence == SEEK_SET ? 0
+                       : whence == SEEK_CUR ? off64_t(self->m_nMemoryPos)
+                                            : off64_t(self->m_memory.size());
+        off64_t to = base + *offset;
+        if (to < 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        self->m_nMemoryPos = size_t(to);
+        *offset = to;
+        return 0;
+    }
+    off64_t to = ::lseek64(self->m_nFd, *offset, whence);
+    if (to < 0)
+        return -1;
+    *offset = to;
+    return 0;
+}
+
 int CSafeSave::CookieClose(void* cookie)
 {
     auto* self = static_cast<CSafeSave*>(cookie);
+    if (self->m_bInPlace)
+        return 0;
     int rc = ::close(self->m_nFd);
     if (rc != 0 && !self->m_nWriteErrno)
         self->m_nWriteErrno = errno;
@@ -77,7 +154,78 @@ bool CSafeSave::Fail(const std::string& what, int err)
     return false;
 }
 
-CSafeSave::CSafeSave(const std::string& target) : m_strShownTarget(target)
+void CSafeSave::RemoveLeftovers(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsLeftoverName(entry->d_name))
+            continue;
+        const std::string path = folder + entry->d_name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A running save holds its file locked and keeps writing it; a file just made may not
+        // be locked yet, so only one left alone for a while counts.
+        struct stat st, again;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            now - st.st_mtime >= kLeftoverAge && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &again) == 0 && again.st_ino == st.st_ino && again.st_dev == st.st_dev)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+bool CSafeSave::OpenTemporary(const std::string& folder, int& err)
+{
+    std::random_device rd;
+    for (int attempt = 0; attempt < 16; attempt++) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%08x%s", kTempPrefix, unsigned(rd()), kTempSuffix);
+        std::string temp = folder + name;
+        // Created with the usual mode so that umask applies as for any new file.
+        int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            err = errno;
+            return false;
+        }
+        // Held while the file is ours, so that another save into the folder leaves it be.
+        ::flock(fd, LOCK_EX);
+        m_nFd = fd;
+        cookie_io_functions_t io = {&CSafeSave::CookieRead, &CSafeSave::CookieWrite, &CSafeSave::CookieSeek,
+                                    &CSafeSave::CookieClose};
+        m_pFile = ::fopencookie(this, "w+b", io);
+        if (!m_pFile) {
+            m_nFd = -1;
+            err = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        m_strTemp = temp;
+        return true;
+    }
+    err = EEXIST;
+    return false;
+}
+
+bool CSafeSave::OpenInMemory()
+{
+    m_bInPlace = true;
+    cookie_io_functions_t io = {&CSafeSave::CookieRead, &CSafeSave::CookieWrite, &CSafeSave::CookieSeek,
+                                &CSafeSave::CookieClose};
+    m_pFile = ::fopencookie(this, "w+b", io);
+    if (!m_pFile)
+        return Fail("cannot write", errno);
+    return true;
+}
+
+CSafeSave::CSafeSave(const std::string& target, Locked locked) : m_strShownTarget(target)
 {
     m_strTarget = FollowLinks(target);
     if (m_strTarget.empty()) {
@@ -87,7 +235,8 @@ CSafeSave::CSafeSave(const std::string& target) : m_strShownTarget(target)
     // Refused where writing the file in place would be refused: the rename needs only the
     // folder, so the file's own permission is checked here.
     struct stat st;
-    if (::stat(m_strTarget.c_str(), &st) == 0) {
+    bool exists = ::stat(m_strTarget.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISDIR(st.st_mode)) {
             Fail("cannot write", EISDIR);
             return;
@@ -101,35 +250,18 @@ CSafeSave::CSafeSave(const std::string& target) : m_strShownTarget(target)
             return;
         }
     }
-    std::random_device rd;
     std::string folder = FolderOf(m_strTarget);
-    for (int attempt = 0; attempt < 16; attempt++) {
-        char name[64];
-        std::snprintf(name, sizeof name, ".tesvan-save-%08x.tmp", unsigned(rd()));
-        std::string temp = folder + name;
-        // Created with the usual mode so that umask applies as for any new file.
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_nFd = fd;
-            cookie_io_functions_t io = {nullptr, &CSafeSave::CookieWrite, nullptr, &CSafeSave::CookieClose};
-            m_pFile = ::fopencookie(this, "wb", io);
-            if (!m_pFile) {
-                m_nFd = -1;
-                int err = errno;
-                ::close(fd);
-                ::unlink(temp.c_str());
-                Fail("cannot write", err);
-                return;
-            }
-            m_strTemp = temp;
-            return;
-        }
-        if (errno != EEXIST) {
-            m_strError = "cannot write in " + folder + ": " + std::strerror(errno);
-            return;
-        }
+    RemoveLeftovers(folder);
+    int err = 0;
+    if (OpenTemporary(folder, err))
+        return;
+    // A folder that takes no new file may still hold a file that can be written: the new bytes
+    // are made whole in memory first, so the old file is touched only once they are complete.
+    if (locked == Locked::WriteInPlace && exists && S_ISREG(st.st_mode) && (err == EACCES || err == EPERM)) {
+        OpenInMemory();
+        return;
     }
-    m_strError = "cannot create a temporary file in " + folder;
+    m_strError = "cannot write in " + folder + ": " + std::strerror(err);
 }
 
 CSafeSave::~CSafeSave()
@@ -171,6 +303,8 @@ bool CSafeSave::Commit()
     // crash leaves one whole file.
     if (!CheckStream())
         return false;
+    if (m_bInPlace)
+        return CommitInPlace();
     FILE* fp = m_pFile;
     m_pFile = nullptr;
     bool ok = true;
@@ -197,5 +331,82 @@ bool CSafeSave::Commit()
         ::fsync(dir);
         ::close(dir);
     }
+    return true;
+}
+
+namespace {
+
+bool WriteAllAt(int fd, const char* data, size_t size, int& err)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pwrite(fd, data + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// The file's bytes, so that a write over it that fails part-way can put them back.
+bool ReadAll(int fd, std::vector<char>& out)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    out.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::pread(fd, out.data() + done, out.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The new bytes are complete in memory; they go over the old ones, and a write that fails
+// part-way puts the old bytes back as well as the disk allows.
+bool CSafeSave::CommitInPlace()
+{
+    std::fclose(m_pFile);
+    m_pFile = nullptr;
+    int fd = ::open(m_strTarget.c_str(), O_RDWR | O_CLOEXEC);
+    std::vector<char> old;
+    bool kept = fd >= 0 && ReadAll(fd, old);
+    if (fd < 0)
+        fd = ::open(m_strTarget.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail("cannot write", errno);
+    int err = 0;
+    bool ok = WriteAllAt(fd, m_memory.data(), m_memory.size(), err);
+    if (ok && ::ftruncate(fd, off_t(m_memory.size())) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok && kept) {
+        int ignored = 0;
+        if (WriteAllAt(fd, old.data(), old.size(), ignored) && ::ftruncate(fd, off_t(old.size())) == 0)
+            ::fsync(fd);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok)
+        return Fail("cannot write", err ? err : EIO);
+    m_bCommitted = true;
     return true;
 }

@@ -8,6 +8,11 @@
 #include "WindowRegistry.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -76,11 +81,13 @@ bool ServeLocal(const std::vector<pollfd>& fds, const std::vector<ChannelEndpoin
     return false;
 }
 
-// Waits for the reply on `fd`, serving our own endpoints meanwhile.
-bool AwaitReply(int fd, int64_t deadline, uint8_t* reply, std::string* error)
+// Waits for the reply on `fd`, serving our own endpoints meanwhile when asked to.
+bool AwaitReply(int fd, int64_t deadline, uint8_t* reply, bool serveLocal, std::string* error)
 {
     for (;;) {
-        std::vector<ChannelEndpoint*> endpoints = ChannelEndpoint::OpenEndpoints();
+        std::vector<ChannelEndpoint*> endpoints;
+        if (serveLocal)
+            endpoints = ChannelEndpoint::OpenEndpoints();
         std::vector<pollfd> fds { { fd, POLLIN, 0 } };
         for (ChannelEndpoint* e : endpoints)
             fds.push_back({ e->GetFd(), POLLIN, 0 });
@@ -107,10 +114,61 @@ bool AwaitReply(int fd, int64_t deadline, uint8_t* reply, std::string* error)
     }
 }
 
-} // namespace
+bool SendFrom(bool serveLocal, uint64_t windowId, const ChannelMessage& message, int64_t* result, int timeoutMs,
+              std::string* error);
 
-bool CopyDataChannel::Send(uint64_t windowId, const ChannelMessage& message, int64_t* result,
-                           int timeoutMs, std::string* error)
+// The posted messages, sent one after the other by a worker that lives as long as the process.
+class PostQueue {
+public:
+    static PostQueue& Get()
+    {
+        static PostQueue* queue = new PostQueue;   // never destroyed: the worker may still run at exit
+        return *queue;
+    }
+
+    void Add(uint64_t windowId, const ChannelMessage& message, const std::string& what, int timeoutMs)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_items.push_back({ windowId, message, what, timeoutMs });
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { Run(); }).detach();
+        }
+        m_ready.notify_one();
+    }
+
+private:
+    struct Item {
+        uint64_t windowId;
+        ChannelMessage message;
+        std::string what;
+        int timeoutMs;
+    };
+
+    void Run()
+    {
+        for (;;) {
+            Item item;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_items.empty(); });
+                item = std::move(m_items.front());
+                m_items.pop_front();
+            }
+            std::string error;
+            if (!SendFrom(false, item.windowId, item.message, nullptr, item.timeoutMs, &error))
+                fprintf(stderr, "%s: %s\n", item.what.c_str(), error.c_str());
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Item> m_items;
+    bool m_started = false;
+};
+
+bool SendFrom(bool serveLocal, uint64_t windowId, const ChannelMessage& message, int64_t* result, int timeoutMs,
+              std::string* error)
 {
     if (message.data.size() > kChannelMaxData || message.control.size() > kChannelMaxControl)
         return Fail(error, "message too long");
@@ -120,7 +178,7 @@ bool CopyDataChannel::Send(uint64_t windowId, const ChannelMessage& message, int
         return false;
     uint8_t reply[kChannelReplySize];
     bool ok = ChannelIo::WriteAll(fd, EncodeRequest(message)) || Fail(error, "the window went away");
-    ok = ok && AwaitReply(fd, deadline, reply, error);
+    ok = ok && AwaitReply(fd, deadline, reply, serveLocal, error);
     close(fd);
     if (!ok)
         return false;
@@ -141,6 +199,19 @@ bool CopyDataChannel::Send(uint64_t windowId, const ChannelMessage& message, int
         return Fail(error, "the window takes no messages");
     }
     return Fail(error, "malformed answer");
+}
+
+} // namespace
+
+bool CopyDataChannel::Send(uint64_t windowId, const ChannelMessage& message, int64_t* result,
+                           int timeoutMs, std::string* error)
+{
+    return SendFrom(true, windowId, message, result, timeoutMs, error);
+}
+
+void CopyDataChannel::Post(uint64_t windowId, const ChannelMessage& message, const std::string& what, int timeoutMs)
+{
+    PostQueue::Get().Add(windowId, message, what, timeoutMs);
 }
 
 bool CopyDataChannel::SendCopyData(uint64_t windowId, const std::string& text, size_t cbData,

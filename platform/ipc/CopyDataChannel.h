@@ -20,4 +20,11 @@ public:
     // zeros). A text that does not fit with its NUL is not sent.
     static bool SendCopyData(uint64_t windowId, const std::string& text, size_t cbData,
                              std::string* error = nullptr);
+
+    // Sends on a worker of this process, in the order posted, and returns at once: for a
+    // window that must not wait on a peer that may be busy (a browser fetching from a slow
+    // site). The worker serves none of our endpoints and gives up after `timeoutMs`; a failure
+    // is printed on stderr with `what`.
+    static void Post(uint64_t windowId, const ChannelMessage& message, const std::string& what,
+                     int timeoutMs = 30000);
 };

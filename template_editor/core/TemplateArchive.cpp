@@ -55,9 +55,25 @@ uint32_t CodePoint(std::string_view seq)
 
 } // namespace
 
+// GBK as code page 936 has it (0x80 is the euro sign), widened by GB18030, which also maps
+// the user-defined areas (0xAAA1 and the like, to private-use characters) and its four-byte
+// sequences: a template holding such bytes opens and keeps them.
 bool GbkToUtf8Strict(std::string_view gbk, std::string& utf8)
 {
-    return Convert("UTF-8", "GBK", gbk, utf8);
+    if (Convert("UTF-8", "GBK", gbk, utf8) || Convert("UTF-8", "GB18030", gbk, utf8))
+        return true;
+    std::string out, piece;
+    for (size_t i = 0; i < gbk.size();) {
+        auto byte = [&](size_t k) { return i + k < gbk.size() ? static_cast<unsigned char>(gbk[i + k]) : 0u; };
+        size_t n = byte(0) < 0x81 || byte(0) == 0xFF ? 1 : byte(1) >= 0x30 && byte(1) <= 0x39 ? 4 : 2;
+        std::string_view seq = gbk.substr(i, n);
+        if (seq.size() != n || !(Convert("UTF-8", "GBK", seq, piece) || Convert("UTF-8", "GB18030", seq, piece)))
+            return false;
+        out += piece;
+        i += n;
+    }
+    utf8 = std::move(out);
+    return true;
 }
 
 bool Utf16LeToUtf8Strict(std::string_view utf16, std::string& utf8)
@@ -70,7 +86,8 @@ std::string Utf8ToGbkWithReferences(std::string_view utf8)
     std::string whole;
     if (Convert("GBK", "UTF-8", utf8, whole))
         return whole;
-    // Character by character: what GBK lacks (or what is not UTF-8) becomes a reference.
+    // Character by character: what the double-byte code lacks (or what is not UTF-8) becomes
+    // a reference.
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
         size_t n = SequenceLength(static_cast<unsigned char>(utf8[i]));
@@ -82,6 +99,9 @@ std::string Utf8ToGbkWithReferences(std::string_view utf8)
             out += seq[0];
         else if (Convert("GBK", "UTF-8", seq, bytes))
             out += bytes;
+        else if (Convert("GB18030", "UTF-8", seq, bytes) && bytes.size() == 2)
+            out += bytes;   // a user-defined area's pair, as it was read
+
         else
             out += "&#" + std::to_string(CodePoint(seq)) + ";";
         i += n;

@@ -49,8 +49,10 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-// Strict conversions; false when a byte sequence is not valid in the source encoding.
+// Strict conversions; false when a byte sequence is not valid in the source encoding. GBK is
+// read as code page 936 has it, widened by GB18030.
 bool GbkToUtf8Strict(std::string_view gbk, std::string& utf8);
 bool Utf16LeToUtf8Strict(std::string_view utf16, std::string& utf8);
-// GBK bytes of the text, with references for the characters GBK lacks.
+// GBK bytes of the text (a private-use character of GBK's user-defined areas as its byte
+// pair), with references for the characters GBK lacks.
 std::string Utf8ToGbkWithReferences(std::string_view utf8);

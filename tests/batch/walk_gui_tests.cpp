@@ -190,4 +190,58 @@ TEST_F(Walk, NeitherSwitchOnOnlyShowsTheFiles)
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 }
 
+// A photo far larger than its thumbnail is decoded at a reduced JPEG scale (here an eighth) and
+// resampled the rest of the way: the thumbnail stays close to ImageMagick's own at the same quality.
+TEST_F(Walk, LargeJpegThumbnailsMatchImageMagicks)
+{
+    Convert("-seed 5 -size 400x267 plasma:fractal -resize 1600x1067! -quality 90", images / "photo.jpg");
+    settings.makeThumbnails = true;
+    settings.width = 200;
+    settings.height = 150;
+    EXPECT_TRUE(Run().empty());
+    ASSERT_EQ(Identify(out / "photo.jpg"), "200 133 JPEG 1");
+    ASSERT_TRUE(codectest::Shell("convert '" + (images / "photo.jpg").string() + "' -thumbnail 200x133! -quality 90 '" +
+                                 (root / "magick.jpg").string() + "'"));
+    std::string psnr;
+    FILE* pipe = popen(("compare -metric PSNR '" + (out / "photo.jpg").string() + "' '" + (root / "magick.jpg").string() +
+                        "' null: 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[128];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        psnr += buffer;
+    pclose(pipe);
+    EXPECT_GE(std::atof(psnr.c_str()), 35.0) << psnr;
+}
+
+// Files are converted several at a time; the failures still come in the order the walk met
+// the files, and every picture gets its thumbnail.
+TEST_F(Walk, FailuresKeepTheWalksOrderWhenFilesAreConvertedTogether)
+{
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        if (i % 5 == 2)
+            std::ofstream(images / (name + ".jpg")) << "no picture in here";
+        else
+            Convert("-size " + std::to_string(300 + i) + "x200 gradient:red-blue", images / (name + ".png"));
+    }
+    settings.makeThumbnails = true;
+    const auto failures = Run();
+    ASSERT_EQ(failures.size(), 5u);
+    std::vector<std::string> expected;
+    for (const std::string& p : shown)
+        if (p.find(".jpg") != std::string::npos)
+            expected.push_back(p);
+    std::vector<std::string> got;
+    for (const TvcErtFailure& f : failures)
+        got.push_back(f.path);
+    EXPECT_EQ(got, expected);
+    for (int i = 0; i < 24; ++i) {
+        int tw = 0, th = 0;
+        TvcErtThumbnailSize(300 + i, 200, 80, 80, tw, th);
+        if (i % 5 != 2)
+            EXPECT_EQ(Identify(out / ("p" + std::to_string(i) + ".jpg")),
+                      std::to_string(tw) + " " + std::to_string(th) + " JPEG 1") << i;
+    }
+}
+
 }  // namespace

@@ -82,3 +82,21 @@ TEST(ImageTypes, SavedNameFollowsTheChosenRow)
     for (const Case& c : cases)
         EXPECT_EQ(CTesvanAppBase::NameForSaveRow(c.path, c.row, c.defaultExt), c.expected) << c.path << " " << c.row;
 }
+
+// A layered file never goes out under a picture's name; other names get the design's extension.
+TEST(ImageTypes, LayeredFileNameRefusesPictureNames)
+{
+    struct Case {
+        const char* path;
+        const char* expected;   // empty: refused
+    };
+    const Case cases[] = {
+        {"/d/shop.tvc", "/d/shop.tvc"},      {"/d/shop.TVT", "/d/shop.TVT"},
+        {"/d/shop", "/d/shop.tvc"},          {"/d/v1.2", "/d/v1.2.tvc"},
+        {"/d.x/shop", "/d.x/shop.tvc"},      {"/d/shop.", "/d/shop.tvc"},
+        {"/d/product_cut.png", ""},          {"/d/cut.JPG", ""},
+        {"/d/a.tif", ""},                    {"/d/.png", "/d/.png.tvc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTesvanAppBase::LayeredFileName(c.path, "tvc"), c.expected) << c.path;
+}

@@ -154,6 +154,53 @@ TEST_F(OpenSave, OpeningAnotherFileEndsTheReturnPath)
     EXPECT_TRUE(app->m_strReturnPath.empty());
 }
 
+TEST_F(OpenSave, ALayeredSaveUnderAnotherNameEndsTheReturnPath)
+{
+    std::string given = MakePicture("x.png", "-size 8x6 xc:red");
+    const std::string original = ReadFile(given);
+    app->m_strReturnPath = given;
+    Open(doc, given);
+    doc.m_pImage->Clear(0);
+    ASSERT_TRUE(doc.SaveLayeredDocument(Dir() + "y.tvc"));
+    EXPECT_TRUE(app->m_strReturnPath.empty());
+    EXPECT_EQ(doc.GetPathName(), Dir() + "y.tvc");
+    app->cancel = true;
+    EXPECT_FALSE(doc.DoSave(std::string(), true));   // asks, instead of writing the given picture
+    EXPECT_EQ(app->prompts.size(), 1u);
+    EXPECT_EQ(ReadFile(given), original);
+}
+
+// Every writable format of the list takes a colour picture: the encoders that seek get a
+// stream that seeks, and formats of one depth get the picture in that depth.
+TEST_F(OpenSave, EveryFormatTakesAColourPicture)
+{
+    Open(doc, MakePicture("colour.png", "-size 80x60 gradient:red-blue"));
+    struct Case {
+        const char* name;
+        std::string peer;   // a peer's reading, with %s for the file
+    };
+    for (const Case& c : {Case{"c.tif", "tiffinfo %s | grep -q 'Image Width: 80'"},
+                          Case{"c.jp2", "opj_decompress -i %s -o %s.png"},
+                          Case{"c.j2k", "opj_decompress -i %s -o %s.png"},
+                          Case{"c.jpc", "opj_decompress -i %s -o %s.j2k.png"},
+                          Case{"c.wbmp", "identify -format %%[type] %s | grep -qx Bilevel"},
+                          Case{"c.pgx", "head -c 2 %s | grep -q PG && opj_compress -i %s -o %s.j2k"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Dir() + c.name;
+        ASSERT_TRUE(doc.OnSaveDocument(path)) << (shell.messages.empty() ? "" : shell.messages.back());
+        std::string command = c.peer;
+        for (size_t at; (at = command.find("%s")) != std::string::npos;)
+            command.replace(at, 2, "'" + path + "'");
+        for (size_t at; (at = command.find("%%")) != std::string::npos;)
+            command.replace(at, 2, "%");
+        EXPECT_TRUE(RunTool(command)) << command;
+    }
+    // The document keeps its colours.
+    EXPECT_EQ(doc.m_pImage->GetBpp(), 24u);
+    EXPECT_FALSE(doc.m_pImage->IsGrayScale());
+    EXPECT_TRUE(NoTemporaryFileIn(Dir()));
+}
+
 TEST_F(OpenSave, LayeredDesignChoosesTheTextToolUnlessAPlaceholderComesFirst)
 {
     auto design = std::make_unique<PxImage>(50, 40, 24);

@@ -340,6 +340,33 @@ TEST(BmpRead, ShortFilesAreReportedAsTruncated)
     }
 }
 
+// Run-length files cut inside their runs fail as the uncompressed ones do; a file whose runs
+// fill every row reads even without its end-of-bitmap code.
+TEST(BmpRead, CutRunLengthFilesAreReportedAsTruncated)
+{
+    const std::string rle8 = Path("cut_rle8.bmp");
+    ASSERT_TRUE(RunTool(Expand("/usr/bin/convert rose: -type palette BMP3:$OUT", rle8)));
+    struct { const char* name; std::vector<uint8_t> bytes; } files[] = {
+        {"rle8", ReadFileBytes(rle8)},
+        {"rle4", Rle4File()},
+    };
+    for (auto& k : files) {
+        ASSERT_EQ(Get32(k.bytes, 30), k.name[3] == '8' ? BI_RLE8 : BI_RLE4) << k.name;
+        const size_t runsAt = Get32(k.bytes, 10);
+        std::vector<uint8_t> f = k.bytes;
+        f.resize(runsAt + (f.size() - runsAt) * 2 / 3);
+        PxMemFile mem(f.data(), DWORD(f.size()));
+        PxImage img;
+        EXPECT_FALSE(img.Decode(&mem, PXIMAGE_FORMAT_BMP)) << k.name;
+        EXPECT_STREQ(img.GetLastError(), "truncated BMP file") << k.name;
+    }
+    std::vector<uint8_t> noEnd = Rle4File();
+    noEnd.resize(noEnd.size() - 2);
+    PxMemFile mem(noEnd.data(), DWORD(noEnd.size()));
+    PxImage img;
+    EXPECT_TRUE(img.Decode(&mem, PXIMAGE_FORMAT_BMP)) << img.GetLastError();
+}
+
 TEST(BmpRead, HeaderOnlyModeReturnsTheSize)
 {
     MakeSources();

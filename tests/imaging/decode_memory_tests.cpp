@@ -6,6 +6,7 @@
 #include "FormatTestKit.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@ struct PeakCase {
     const char* options;   // ImageMagick's options for writing it (-quality 10: zlib's fastest level)
     DWORD type;
     bool alpha;   // the reader gives the picture an alpha channel
+    int frames = 1;   // an animation of the picture and its negative, each frame read in turn
 };
 
 class DecodePeak : public ::testing::TestWithParam<PeakCase> {};
@@ -46,16 +48,17 @@ const std::string& Plasma(int width, int height)
     return path;
 }
 
-// The largest resident size, in kilobytes, of a child that reads the file; -1 when the child
-// failed or read a picture other than the one expected.
-long ChildPeakKb(const std::string& file, DWORD type, int width, int height, bool alpha)
+// The largest resident size, in kilobytes, of a child that reads the file's frame; -1 when the
+// child failed or read a picture other than the one expected.
+long ChildPeakKb(const std::string& file, DWORD type, int width, int height, bool alpha, int frames, int frame)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         PxImage img;
+        img.SetFrame(frame);
         const bool ok = img.Load(file.c_str(), type) && int(img.GetWidth()) == width &&
                         int(img.GetHeight()) == height && img.GetBpp() == 24 && img.AlphaIsValid() == alpha &&
-                        img.GetNumFrames() <= 1;
+                        std::max(1L, long(img.GetNumFrames())) == frames;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -75,17 +78,23 @@ TEST_P(DecodePeak, StaysWithinOneAndAHalfBlocks)
     const std::string big = Scratch(c.file);
     ASSERT_FALSE(Plasma(16, 16).empty());
     ASSERT_FALSE(Plasma(kWidth, kHeight).empty());
-    ASSERT_EQ(Sh("convert '" + Plasma(16, 16) + "' " + c.options + " '" + tiny + "'"), 0);
-    ASSERT_EQ(Sh("convert '" + Plasma(kWidth, kHeight) + "' " + c.options + " '" + big + "'"), 0);
+    auto pictures = [&](const std::string& plasma) {
+        const std::string q = "'" + plasma + "'";
+        return c.frames == 1 ? q : q + " \\( " + q + " -negate \\)";
+    };
+    ASSERT_EQ(Sh("convert " + pictures(Plasma(16, 16)) + " " + c.options + " '" + tiny + "'"), 0);
+    ASSERT_EQ(Sh("convert " + pictures(Plasma(kWidth, kHeight)) + " " + c.options + " '" + big + "'"), 0);
 
-    const long baseKb = ChildPeakKb(tiny, c.type, 16, 16, c.alpha);
-    const long peakKb = ChildPeakKb(big, c.type, kWidth, kHeight, c.alpha);
-    ASSERT_GT(baseKb, 0) << "the tiny picture was not read as expected";
-    ASSERT_GT(peakKb, 0) << "the large picture was not read as expected";
-    const long rowBytes = (long(kWidth) * 24 + 31) / 32 * 4;
-    const long blockKb = (rowBytes * kHeight + (c.alpha ? long(kWidth) * kHeight : 0)) / 1024;
-    EXPECT_LE(peakKb - baseKb, blockKb * 3 / 2 + kAllowanceKb)
-        << "block " << blockKb << " KB, reading took " << peakKb - baseKb << " KB";
+    for (int frame = 0; frame < c.frames; ++frame) {
+        const long baseKb = ChildPeakKb(tiny, c.type, 16, 16, c.alpha, c.frames, frame);
+        const long peakKb = ChildPeakKb(big, c.type, kWidth, kHeight, c.alpha, c.frames, frame);
+        ASSERT_GT(baseKb, 0) << "the tiny picture was not read as expected";
+        ASSERT_GT(peakKb, 0) << "the large picture was not read as expected";
+        const long rowBytes = (long(kWidth) * 24 + 31) / 32 * 4;
+        const long blockKb = (rowBytes * kHeight + (c.alpha ? long(kWidth) * kHeight : 0)) / 1024;
+        EXPECT_LE(peakKb - baseKb, blockKb * 3 / 2 + kAllowanceKb)
+            << "frame " << frame << ": block " << blockKb << " KB, reading took " << peakKb - baseKb << " KB";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         PeakCase{"mng", "m.mng", "-depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true},
         PeakCase{"mngWithAlpha", "a.mng", "-alpha set -channel A -evaluate set 40% +channel -depth 8 -quality 10",
-                 PXIMAGE_FORMAT_MNG, true}),
+                 PXIMAGE_FORMAT_MNG, true},
+        PeakCase{"mngAnimation", "anim.mng", "-depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true, 2},
+        PeakCase{"mngLoopingAnimation", "loop.mng", "-depth 8 -quality 10 -loop 0", PXIMAGE_FORMAT_MNG, true, 2}),
     [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

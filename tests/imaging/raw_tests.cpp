@@ -1,69 +1,27 @@
 // Camera RAW: a small DNG written here with libtiff decodes through LibRaw to dcraw's picture
 // within one level, also when a preview comes first; other files are refused with their texts,
-// and RAW is never written.
+// and RAW is never written. LibRaw reads in the decoder process: a file that brings the library
+// down, and a decoder process that dies, hangs or answers nonsense, fail the one read with a
+// message. A plain TIFF that only names a camera is read as the TIFF it is.
 #include "FormatTestKit.h"
+#include "PxIsolatedDecoder.h"
+#include "support/DngWriter.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 using namespace fmtkit;
+using namespace dngwriter;
 
 namespace {
-
-// The tags every DNG carries in its first directory.
-void CameraTags(TIFF* t)
-{
-    TIFFSetField(t, TIFFTAG_MAKE, "Tesvan");
-    TIFFSetField(t, TIFFTAG_MODEL, "Test Camera");
-    const uint8_t version[4] = {1, 4, 0, 0};
-    TIFFSetField(t, TIFFTAG_DNGVERSION, version);
-    TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Tesvan Test Camera");
-    const float matrix[9] = {1.0f, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f};
-    TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
-    TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
-    const float neutral[3] = {1.0f, 1.0f, 1.0f};
-    TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-}
-
-// The 16-bit Bayer (RGGB) mosaic of a smooth colour scene.
-void WriteMosaic(TIFF* t, uint32_t w, uint32_t h, int orientation)
-{
-    TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803);   // colour filter array
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
-    TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
-    const uint16_t dim[2] = {2, 2};
-    TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dim);
-    const uint8_t pattern[4] = {0, 1, 1, 2};
-    TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
-    std::vector<uint16_t> row(w);
-    for (uint32_t y = 0; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x) {
-            const int c = (y % 2) + (x % 2);   // 0 red, 1 green, 2 blue
-            const double scene[3] = {2000.0 + 500.0 * x, 3000.0 + 700.0 * y, 40000.0 - 300.0 * (x + y)};
-            row[x] = uint16_t(scene[c]);
-        }
-        TIFFWriteScanline(t, row.data(), y, 0);
-    }
-}
 
 // A 96 x 64 DNG with the mosaic in its first directory; orientation 6 turns it on display.
 std::string MakeDng(const std::string& name, int orientation)
 {
     const std::string path = Scratch(name);
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    if (!t)
-        return {};
-    WriteMosaic(t, 96, 64, orientation);
-    CameraTags(t);
-    TIFFClose(t);
-    return path;
+    return WriteDng(path, 96, 64, orientation) ? path : std::string();
 }
 
 // The layout cameras write: the first directory is a small 8-bit RGB preview carrying the camera
@@ -168,6 +126,94 @@ TEST(Raw, OtherFilesAreRefusedAndRawIsNeverWritten)
     out.Open();
     EXPECT_FALSE(pic.Encode(&out, PXIMAGE_FORMAT_RAW));
     EXPECT_STREQ(pic.GetLastError(), "Save RAW not supported");
+}
+
+// LibRaw 0.20 overflows a buffer on this file's model name and aborts, whatever it is called.
+TEST(Raw, FileThatAbortsTheLibraryFailsWithAMessage)
+{
+    const std::string fixture = std::string(TESVAN_FIXTURES) + "/hasselblad-model-overflow.tif";
+    const struct {
+        const char* name;
+        DWORD type;
+    } cases[] = {
+        {"overflow.tif", PXIMAGE_FORMAT_TIF}, {"overflow.3fr", PXIMAGE_FORMAT_UNKNOWN},
+        {"overflow", PXIMAGE_FORMAT_UNKNOWN}, {"overflow.raw", PXIMAGE_FORMAT_RAW}};
+    for (const auto& c : cases) {
+        const std::string path = Scratch(c.name);
+        ASSERT_EQ(Sh("cp '" + fixture + "' '" + path + "'"), 0);
+        for (bool header : {false, true}) {
+            PxImage img;
+            img.SetEscape(header ? -1 : 0);
+            EXPECT_FALSE(img.Load(path.c_str(), c.type)) << c.name;
+            EXPECT_FALSE(img.IsValid()) << c.name;
+            EXPECT_STRNE(img.GetLastError(), "") << c.name;
+        }
+    }
+    PxImage raw;
+    EXPECT_FALSE(raw.Load(fixture.c_str(), PXIMAGE_FORMAT_RAW));
+    EXPECT_STREQ(raw.GetLastError(), PXERR_UNREADABLE);
+}
+
+// Decoder programs that fail in each way a wrecked process can: the read fails with the
+// message, and the next read with the real decoder works.
+TEST(Raw, BrokenDecoderProcessFailsTheReadOnly)
+{
+    const std::string dng = MakeDng("broken.dng", 1);
+    ASSERT_FALSE(dng.empty());
+    const std::string real = std::string(TESVAN_BINARY_DIR) + "/bin/" + PxIsolatedDecoder::kProgram;
+    const struct {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"garbage", "head -c 70000 /dev/urandom >&4"},
+        {"dies", "kill -SEGV $$"},
+        {"fails", "exit 1"},
+        {"hangs", "exec sleep 60"},
+        {"cut-short", "exec 5>&4; '" + real + "' 4>&1 | head -c 2000 >&5"},
+        {"says-more", "exec 5>&4; { '" + real + "' 4>&1; echo more; } >&5"},
+    };
+    PxIsolatedDecoder::SetTimeLimit(2);
+    for (const auto& c : cases) {
+        const std::string script = Scratch(std::string("decoder-") + c.name);
+        {
+            std::ofstream out(script);
+            out << "#!/bin/sh\n" << c.script << "\n";
+        }
+        chmod(script.c_str(), 0755);
+        PxIsolatedDecoder::SetProgram(script);
+        PxImage img;
+        EXPECT_FALSE(DecodeBytes(img, ReadBytes(dng), PXIMAGE_FORMAT_RAW)) << c.name;
+        EXPECT_STREQ(img.GetLastError(), PXERR_UNREADABLE) << c.name;
+        EXPECT_FALSE(img.IsValid()) << c.name;
+    }
+    PxIsolatedDecoder::SetProgram(Scratch("no-such-decoder"));
+    PxImage missing;
+    EXPECT_FALSE(missing.Load(dng.c_str(), PXIMAGE_FORMAT_RAW));
+    EXPECT_STRNE(missing.GetLastError(), "");
+
+    PxIsolatedDecoder::SetProgram("");
+    PxIsolatedDecoder::SetTimeLimit(120);
+    PxImage img;
+    ASSERT_TRUE(Loads(img, dng, PXIMAGE_FORMAT_RAW));
+    EXPECT_EQ(img.GetWidth(), 96u);
+}
+
+// A 16-bit grey TIFF with a camera's make and model: LibRaw would take it for that camera's
+// sensor data (dcraw finds it corrupt); it reads as the grey picture ImageMagick sees, found by
+// content under any name.
+TEST(Raw, TiffNamingACameraReadsAsItsGreyPicture)
+{
+    const std::string tif = Scratch("camera-named");
+    ASSERT_EQ(Sh("convert -size 64x48 gradient:black-white -rotate 90 -depth 16 -colorspace gray "
+                 "-compress none tiff:'" + tif + "'"), 0);
+    ASSERT_EQ(Sh("tiffset -s 271 Canon '" + tif + "' && tiffset -s 272 'Canon EOS 5D' '" + tif + "'"), 0);
+    ASSERT_EQ(Sh("tiffinfo '" + tif + "' | grep -q 'Model: Canon EOS 5D'"), 0);
+    const std::string ref = Scratch("camera-named.ppm");
+    ASSERT_EQ(Sh("convert tiff:'" + tif + "' -depth 8 '" + ref + "'"), 0);
+    PxImage img;
+    ASSERT_TRUE(Loads(img, tif, PXIMAGE_FORMAT_UNKNOWN));
+    EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_TIF);
+    EXPECT_TRUE(Near(FromImage(img), ReadPnm(ref), 1));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // right-angle shortcuts, and the skew's identity.
 #include "PixelOpsTestUtil.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -116,4 +117,83 @@ TEST(Skew, ZeroGainsChangeNothing)
     PxImage smooth(img);
     ASSERT_TRUE(smooth.Skew(0.0f, 0.0f, 0, 0, true));
     EXPECT_EQ(pxtest::RawTopDown(smooth, 3), pxtest::RawTopDown(img, 3));
+}
+
+// An opaque picture turned with a transparent outside: every pixel whose whole neighbourhood
+// comes from inside the picture stays fully opaque, whatever the interpolation. Inside means
+// here: every pixel within 7 of it (the widest kernel reaches 6) is at least half covered.
+TEST(RotateEx, InteriorOfAnOpaquePictureStaysOpaque)
+{
+    PxImage src;
+    pxtest::MakeRgb(src, 90, 70, [](long x, long y) {
+        return Rgb(pxtest::Texture(x, y, 0), 255, pxtest::Texture(x, y, 2));
+    });
+    for (int method = PXI_NEAREST; method <= PXI_POWER; ++method) {
+        PxImage img(src);
+        ASSERT_TRUE(img.RotateEx(30.0f, nullptr, PxInterpolation(method), PXOF_TRANSPARENT));
+        const long w = long(img.GetWidth()), h = long(img.GetHeight());
+        auto covered = [&](long x, long y) { return x >= 0 && y >= 0 && x < w && y < h && img.AlphaGet(x, y) >= 128; };
+        long interior = 0, below = 0, notWhite = 0;
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x) {
+                bool inside = true;
+                for (long dy = -7; dy <= 7 && inside; ++dy)
+                    for (long dx = -7; dx <= 7 && inside; ++dx)
+                        inside = covered(x + dx, y + dy);
+                if (!inside)
+                    continue;
+                ++interior;
+                below += img.AlphaGet(x, y) != 255;
+                notWhite += img.GetPixelColor(x, y, false).rgbGreen != 255;
+            }
+        EXPECT_GT(interior, 1500) << method;
+        EXPECT_EQ(below, 0) << "interpolation " << method << ": interior pixels below full alpha";
+        // Sinc, Bessel, Gaussian and Hanning weights do not sum to one: their colours keep the
+        // plain weighted sum; every other kernel keeps a full channel full.
+        const bool unitWeights = method != PXI_SINC && method != PXI_BESSEL && method != PXI_GAUSSIAN &&
+                                 method != PXI_HANNING;
+        if (unitWeights)
+            EXPECT_EQ(notWhite, 0) << "interpolation " << method << ": a full channel came out below 255";
+    }
+}
+
+// A 30-degree turn in place against ImageMagick's distortion with the same cubic, pixel by pixel
+// wherever the whole neighbourhood lies inside the picture (ImageMagick rounds, this library
+// truncates: one step apart at most). The turn in place goes about the point half the size away
+// from the centre of the bottom-left pixel: (31, 23) in ImageMagick's top-down pixel-edge terms.
+TEST(RotateEx, ThirtyDegreesMatchMagicksCubicDistortion)
+{
+    if (!pxtest::HaveMagick())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const long w = 61, h = 47;
+    PxImage src;
+    pxtest::MakeRgb(src, w, h, [](long x, long y) {
+        return Rgb(int(x * 4), int(y * 5), int(128 + 100 * std::sin(double(x + y) / 5.0)));
+    });
+    const std::vector<BYTE> magick =
+        pxtest::Magick(src, 3, "-virtual-pixel black -interpolate catrom -filter point -distort SRT '31,23 1 30'");
+    ASSERT_EQ(magick.size(), size_t(w * h * 3));
+    PxImage img(src);
+    RGBQUAD black = Rgb(0, 0, 0);
+    ASSERT_TRUE(img.RotateEx(30.0f, nullptr, PXI_CATROM, PXOF_COLOR, &black, false, true));
+    ASSERT_EQ(long(img.GetWidth()), w);
+    ASSERT_EQ(long(img.GetHeight()), h);
+    const std::vector<BYTE> ours = pxtest::RawTopDown(img, 3);
+    // Inside: source point at least 2 pixels from every edge.
+    const double a = 30.0 * std::acos(-1.0) / 180.0, cx = 31.0, cy = 23.0;
+    long compared = 0, worst = 0;
+    for (long row = 0; row < h; ++row)
+        for (long x = 0; x < w; ++x) {
+            const double dx = x + 0.5 - cx, dy = row + 0.5 - cy;
+            const double sx = cx + dx * std::cos(a) + dy * std::sin(a), sy = cy - dx * std::sin(a) + dy * std::cos(a);
+            if (sx < 2.5 || sy < 2.5 || sx > w - 2.5 || sy > h - 2.5)
+                continue;
+            ++compared;
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = size_t((row * w + x) * 3 + c);
+                worst = std::max(worst, long(std::abs(int(ours[i]) - int(magick[i]))));
+            }
+        }
+    EXPECT_GT(compared, 1000);
+    EXPECT_LE(worst, 1);
 }

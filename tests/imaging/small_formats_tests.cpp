@@ -326,13 +326,13 @@ TEST(Ska, WrongHeaderOrShortDataIsRefused)
     }
 }
 
-// An SKA file put together byte by byte: header, a palette whose entry i is (i, 255 - i, 7), and
-// rows top-down whose first pixel holds the row number.
-std::vector<unsigned char> SkaFile(unsigned w, unsigned h)
+// An SKA file put together byte by byte: header, a palette whose entry i is (i, 255 - i, 7), or
+// a grey ramp, and rows top-down whose first pixel holds the row number.
+std::vector<unsigned char> SkaFile(unsigned w, unsigned h, bool greyRamp = false)
 {
     std::vector<unsigned char> f = {BYTE(w), BYTE(w >> 8), BYTE(h), BYTE(h >> 8), 3, 0, 0, 0, 1};
     for (int i = 0; i < 256; ++i)
-        f.insert(f.end(), {BYTE(i), BYTE(255 - i), 7});
+        f.insert(f.end(), {BYTE(i), BYTE(greyRamp ? i : 255 - i), BYTE(greyRamp ? i : 7)});
     for (unsigned y = 0; y < h; ++y)
         for (unsigned x = 0; x < w; ++x)
             f.push_back(BYTE(x == 0 ? y : (x + y) % 251));
@@ -341,13 +341,16 @@ std::vector<unsigned char> SkaFile(unsigned w, unsigned h)
 
 TEST(Ska, EveryWidthIsFoundByContent)
 {
-    // Widths that are multiples of 256 start with a zero byte, as a WBMP does.
-    struct { unsigned w, h; } sizes[] = {{19, 7}, {256, 3}, {512, 384}, {768, 2}};
+    // The header's first bytes also parse as other formats' starts: a width of 128 or a multiple
+    // of 256 begins like a WBMP, small heights like a TGA image type.
+    struct { unsigned w, h; } sizes[] = {{1, 1},   {3, 5},   {19, 7},  {127, 2}, {128, 1}, {128, 3},
+                                         {128, 256}, {128, 512}, {128, 128}, {129, 3}, {255, 1},
+                                         {256, 3}, {384, 2}, {512, 384}, {768, 2}, {10, 1}, {1, 10}};
     for (auto s : sizes) {
         const std::vector<unsigned char> f = SkaFile(s.w, s.h);
         PxImage img;
-        ASSERT_TRUE(DecodeBytes(img, f, PXIMAGE_FORMAT_UNKNOWN)) << s.w;
-        EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_SKA) << s.w;
+        ASSERT_TRUE(DecodeBytes(img, f, PXIMAGE_FORMAT_UNKNOWN)) << s.w << "x" << s.h;
+        EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_SKA) << s.w << "x" << s.h;
         EXPECT_EQ(img.GetWidth(), s.w);
         EXPECT_EQ(img.GetHeight(), s.h);
         ASSERT_EQ(img.GetBpp(), 8);
@@ -355,16 +358,39 @@ TEST(Ska, EveryWidthIsFoundByContent)
         const long last = long(s.h) - 1;
         EXPECT_EQ(img.GetPixelIndex(0, last), 0) << s.w;
         EXPECT_EQ(img.GetPixelIndex(0, 0), BYTE(last)) << s.w;
-        EXPECT_EQ(img.GetPixelIndex(1, last), 1) << s.w;
+        if (s.w > 1)
+            EXPECT_EQ(img.GetPixelIndex(1, last), 1) << s.w;
         const RGBQUAD c = img.GetPaletteColor(200);
         EXPECT_EQ((std::vector<int>{c.rgbRed, c.rgbGreen, c.rgbBlue}), (std::vector<int>{200, 55, 7}));
-
-        PxImage head;
-        head.SetEscape(-1);
-        ASSERT_TRUE(DecodeBytes(head, f, PXIMAGE_FORMAT_UNKNOWN)) << s.w;
-        EXPECT_EQ(head.GetType(), PXIMAGE_FORMAT_SKA) << s.w;
-        EXPECT_EQ(head.GetWidth(), s.w);
     }
+}
+
+TEST(Ska, EveryHeaderIsFoundByContentInHeaderOnlyMode)
+{
+    // Every low byte with a few high bytes, for the width and for the height, under two palettes.
+    std::vector<unsigned> values;
+    for (unsigned hi : {0u, 1u, 2u, 0x7Fu})
+        for (unsigned lo = 0; lo < 256; ++lo)
+            if (hi || lo)
+                values.push_back(hi << 8 | lo);
+    int wrong = 0;
+    for (bool grey : {false, true})
+        for (unsigned v : values)
+            for (unsigned other : {1u, 3u, 128u, 256u, 513u}) {
+                for (auto [w, h] : {std::pair{v, other}, std::pair{other, v}}) {
+                    std::vector<unsigned char> f = SkaFile(1, 1, grey);
+                    f[0] = BYTE(w), f[1] = BYTE(w >> 8), f[2] = BYTE(h), f[3] = BYTE(h >> 8);
+                    PxImage head;
+                    head.SetEscape(-1);
+                    const bool ok = DecodeBytes(head, f, PXIMAGE_FORMAT_UNKNOWN);
+                    if (!ok || head.GetType() != PXIMAGE_FORMAT_SKA || head.GetWidth() != w || head.GetHeight() != h) {
+                        if (++wrong <= 10)
+                            ADD_FAILURE() << w << "x" << h << (grey ? " grey" : "") << " read as type " << head.GetType()
+                                          << " " << head.GetWidth() << "x" << head.GetHeight();
+                    }
+                }
+            }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(HeaderOnly, ReadersStopAfterTheSize)

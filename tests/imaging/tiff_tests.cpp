@@ -38,6 +38,7 @@ struct TiffCase {
     WORD bpp;
     int tolerance;         // from ImageMagick's pixels, as Near takes it
     bool alpha;
+    int alphaTolerance = 0;   // half floats round to 8 bits one way or the other
 };
 
 class TiffFromTools : public ::testing::TestWithParam<TiffCase> {};
@@ -54,7 +55,7 @@ TEST_P(TiffFromTools, LoadsUprightToImageMagicksPixels)
     EXPECT_TRUE(Near(FromImage(img), ReferencePixels(out), c.tolerance));
     EXPECT_EQ(img.AlphaIsValid(), c.alpha);
     if (c.alpha) {
-        EXPECT_EQ(MaxDiff(AlphaOf(img), ReferenceAlpha(out)), 0);
+        EXPECT_TRUE(Near(AlphaOf(img), ReferenceAlpha(out), c.alphaTolerance));
     }
 }
 
@@ -85,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"cmyk16lzw.tif", "", "convert %s -colorspace CMYK -depth 16 -compress LZW %o", 24, 2, true},
         TiffCase{"rgb32.tif", "", "convert %s -depth 32 -compress None %o", 24, 1, false},
         TiffCase{"rgb32float.tif", "", "convert %s -depth 32 -define quantum:format=floating-point -compress Zip %o", 24, 1, false},
+        // Half floats, with the floating-point predictor.
+        TiffCase{"rgb16half.tif", "", "convert %s -depth 16 -define quantum:format=floating-point -compress Zip %o", 24, 1, false},
+        TiffCase{"grey16half.tif", "", "convert %s -colorspace Gray -depth 16 -define quantum:format=floating-point -compress Zip %o", 8, 1, false},
+        TiffCase{"rgba16half.tif", "rgba", "convert %s -depth 16 -define quantum:format=floating-point -compress LZW %o", 24, 1, true, 1},
         TiffCase{"rgba32.tif", "rgba", "convert %s -depth 32 -compress Zip %o", 24, 1, true},
         TiffCase{"miniswhite.tif", "grey", "tiffcp %s %o && tiffset -s 262 0 %o && convert %o -negate %o.neg.tif && "
                                            "tiffcp %o.neg.tif %o", 8, 0, false}),
@@ -174,6 +179,14 @@ TEST(TiffRead, HeaderOnlyAndBrokenFiles)
     PxImage manySamples;
     EXPECT_FALSE(manySamples.Load((std::string(TESVAN_FIXTURES) + "/many-samples.tif").c_str(), PXIMAGE_FORMAT_TIF));
     EXPECT_STREQ(manySamples.GetLastError(), "PxImageTIF can't allocate memory");
+
+    // 24-bit floats are refused, not read as integers.
+    const std::string float24 = Scratch("float24.tif");
+    ASSERT_EQ(Sh("convert '" + PatternPpm(37, 21) + "' -depth 24 -define quantum:format=floating-point -compress Zip '" +
+                 float24 + "'"), 0);
+    PxImage floats;
+    EXPECT_FALSE(floats.Load(float24.c_str(), PXIMAGE_FORMAT_TIF));
+    EXPECT_STREQ(floats.GetLastError(), "Unsupported TIFF floating-point samples");
 
     std::vector<unsigned char> bytes = ReadBytes(Source("grey"));
     PxImage notTiff;

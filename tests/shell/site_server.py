@@ -1,25 +1,40 @@
 #!/usr/bin/env python3
 """A stand-in for the maker's site: serves a folder on 127.0.0.1 (a free port, printed first).
-The path /redirect answers 302 and /missing 404; requests are logged as "PATH AGENT"."""
+The path /redirect answers 302 and /missing 404; pages named .php are HTML; a path holding
+"stall" and a digit N is answered only once a file named "releaseN" exists in the folder (a
+slow site).
+Requests are logged as "PATH AGENT" when they arrive, with the path's escapes decoded."""
 import functools
 import http.server
+import os
+import re
 import sys
+import time
+import urllib.parse
 
 root, log_path = sys.argv[1], sys.argv[2]
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".php": "text/html"}
+
     def do_GET(self):
+        with open(log_path, "a", encoding="utf-8") as log:
+            log.write(f"{urllib.parse.unquote(self.path)} {self.headers.get('User-Agent', '')}\n")
         if self.path == "/redirect/":
             self.send_response(302)
             self.send_header("Location", "/")
             self.end_headers()
             return
+        stall = re.search(r"stall(\d)", self.path)
+        if stall:
+            end = time.time() + 120
+            while not os.path.exists(os.path.join(root, "release" + stall.group(1))) and time.time() < end:
+                time.sleep(0.1)
         super().do_GET()
 
     def log_message(self, fmt, *args):
-        with open(log_path, "a", encoding="utf-8") as log:
-            log.write(f"{self.path} {self.headers.get('User-Agent', '')}\n")
+        pass
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))

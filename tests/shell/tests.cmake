@@ -51,9 +51,11 @@ set_tests_properties(DesignerGui.wizard PROPERTIES LABELS shell TIMEOUT 240)
 add_test(NAME DesignerGui.materials
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin materials)
 set_tests_properties(DesignerGui.materials PROPERTIES LABELS shell TIMEOUT 240)
-add_test(NAME DesignerGui.ads
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin ads)
-set_tests_properties(DesignerGui.ads PROPERTIES LABELS shell TIMEOUT 240)
+foreach(part ads firststart downloads embedding)
+    add_test(NAME DesignerGui.${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin ${part})
+    set_tests_properties(DesignerGui.${part} PROPERTIES LABELS shell TIMEOUT 240)
+endforeach()
 foreach(part cut steps light)
     add_test(NAME DesignerGui.cutout_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/cutout_test.py ${CMAKE_BINARY_DIR}/bin ${part})
@@ -73,6 +75,13 @@ foreach(part crop fit undo)
                      ${part})
     set_tests_properties(DesignerGui.window_${part} PROPERTIES LABELS shell TIMEOUT 120)
 endforeach()
+# Files written through every row of the save list and read by peers, the save roads, a design
+# that comes back pixel for pixel, and names and paths as a person gives them.
+foreach(part rows roads design relative)
+    add_test(NAME DesignerGui.files_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/files_test.py ${CMAKE_BINARY_DIR}/bin ${part})
+    set_tests_properties(DesignerGui.files_${part} PROPERTIES LABELS shell TIMEOUT 300)
+endforeach()
 add_test(NAME DesignerGui.batch
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/batch_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 240)
@@ -83,3 +92,8 @@ foreach(part fill cartoon frame paths)
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/templates_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.templates_${part} PROPERTIES LABELS shell TIMEOUT 180)
 endforeach()
+
+# A file that brings an outside decoding library down costs that file only.
+add_test(NAME DesignerGui.unreadable
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/unreadable_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.unreadable PROPERTIES LABELS shell TIMEOUT 240)

@@ -102,6 +102,32 @@ TEST(TemplateFile, CharactersGbkLacksBecomeReferences)
     EXPECT_EQ(again.page, "<p>€ &#54620; &#128512;</p>");
 }
 
+// GBK's user-defined areas (0xAAA1, 0xF8A1, 0xA140) open and are stored as the same bytes, also
+// beside code page 936's euro sign (0x80);
+// a four-byte GB18030 sequence opens and comes back as a reference.
+TEST(TemplateFile, UserDefinedAreasKeepTheirBytes)
+{
+    struct Case {
+        std::string stored;
+        std::string storedAgain;
+    } cases[] = {
+        {"a\xAA\xA1" "b", "a\xAA\xA1" "b"},
+        {"\xF8\xA1\xD6\xD0\xA1\x40", "\xF8\xA1\xD6\xD0\xA1\x40"},
+        {"\x81\x30\x81\x30", "&#128;"},
+        {"\x80\xAA\xA1", "\x80\xAA\xA1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = {0, 0, 0, 0, uint8_t(c.stored.size())};
+        bytes.insert(bytes.end(), c.stored.begin(), c.stored.end());
+        bytes.insert(bytes.end(), 4, 0);
+        TemplateContent content;
+        std::string error;
+        ASSERT_TRUE(ParseTemplate(bytes.data(), bytes.size(), content, error)) << error;
+        std::vector<uint8_t> again = FormatTemplate(content);
+        EXPECT_EQ(std::string(again.begin() + 5, again.end() - 4), c.storedAgain);
+    }
+}
+
 // Every cut of a valid file and every hostile count or length is refused with a reason.
 TEST(TemplateFile, RefusesTruncatedAndHostileFiles)
 {

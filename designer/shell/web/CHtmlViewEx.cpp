@@ -1,6 +1,8 @@
 // The web view of the designer's web panes.
 #include "CHtmlViewEx.h"
 
+#include "SitePage.h"
+
 #include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
@@ -23,6 +25,7 @@ wxWebView* CHtmlViewEx::EnsureBrowser()
     if (!m_pBrowser)
         return nullptr;
     m_pBrowser->EnableContextMenu(false);
+    PrepareView(static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend()));
     m_pBrowser->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) { OnBeforeNavigate2(event); });
     m_pBrowser->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& event) {
         std::string address = event.GetURL().utf8_string();
@@ -48,6 +51,11 @@ void CHtmlViewEx::Navigate(const std::string& address)
 std::string CHtmlViewEx::GetLocationURL() const
 {
     return m_pBrowser ? m_pBrowser->GetCurrentURL().utf8_string() : std::string();
+}
+
+void CHtmlViewEx::PrepareView(WebKitWebView* view)
+{
+    SitePage::Prepare(view);
 }
 
 bool CHtmlViewEx::IsFilteredKey(int keyCode, bool ctrl, bool alt)

@@ -10,6 +10,7 @@
 
 class wxWebView;
 class wxWebViewEvent;
+typedef struct _WebKitWebView WebKitWebView;
 
 class CHtmlViewEx : public wxPanel {
 public:
@@ -30,6 +31,9 @@ protected:
     // A page (not the blank page) has loaded.
     virtual void OnDocumentComplete(const std::string& address) { }
     wxWebView* EnsureBrowser();
+    // Once, when the web view is made: the site's charset and our page for a site that
+    // cannot be reached.
+    virtual void PrepareView(WebKitWebView* view);
 
 private:
     void OnCharHook(wxKeyEvent& event);

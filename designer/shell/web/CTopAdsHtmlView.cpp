@@ -3,6 +3,7 @@
 
 #include "AppGlobals.h"
 #include "SiteHosts.h"
+#include "SitePage.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +49,17 @@ void CTopAdsHtmlView::OnDocumentComplete(const std::string& address)
     size_t at = lower.find("ads.htm");
     if (at == std::string::npos || at == 0 || !GetBrowser())
         return;
+    // A site without the page answers with an error page, which the strip does not show.
+    if (!SitePage::HasGoodPage(static_cast<WebKitWebView*>(GetBrowser()->GetNativeBackend()))) {
+        Hide();
+        return;
+    }
     wxString domain;
     Show(GetBrowser()->RunScript("document.domain", &domain));
+}
+
+// A strip too small for a page of ours: when the site cannot be reached it stays hidden.
+void CTopAdsHtmlView::PrepareView(WebKitWebView* view)
+{
+    SitePage::Prepare(view, false);
 }

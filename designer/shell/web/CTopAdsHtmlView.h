@@ -26,6 +26,7 @@ public:
 
 protected:
     void OnDocumentComplete(const std::string& address) override;
+    void PrepareView(WebKitWebView* view) override;
 
 private:
     wxTimer m_firstTimer;

@@ -124,6 +124,128 @@ def wizard_scenario(bin_dir, display, res):
         again.close()
 
 
+def first_start_scenario(bin_dir, display, res):
+    """A wizard choice at a first start loads its site page: the address, Chinese query and
+    all, reaches the site, and the page (in the site's code page, naming no charset) shows."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    os.makedirs(os.path.join(site, "qsqs", "home"))
+    with open(os.path.join(site, "qsqs", "home", "pilo.php"), "wb") as f:
+        f.write("<html><head><title>模板</title></head><body style='margin:0;background:#3080c0'>"
+                "<script>if (document.title != '\\u6a21\\u677f') document.body.style.background = '#d02020';"
+                "</script>&nbsp;</body></html>".encode("gbk"))
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}", wizard=True)
+    try:
+        wizard = des.wait(lambda: wizard_window(des), 15)
+        res.check(wizard is not None, "a first start shows the start wizard")
+        if wizard is not None:
+            des.click_at(*centre(des.find(wizard, role="toggle button", name="宝贝图片")[0]))
+        asked = lambda: "/qsqs/home/pilo.php?ac=class&kid=1&topid=1&topclassname=宝贝图片" in open(log).read()  # noqa: E731
+        res.check(des.wait(asked, 30) is not None, "the site is asked for the choice's page, Chinese query and all")
+        res.check(des.wait(lambda: near(colour_at(des, os.path.join(des.root, "shot.png"), 800, 600), PAGE), 20)
+                  is not None, "the page shows in the designer, its Chinese read in the site's code page")
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
+
+
+GREEN = (64, 160, 64)
+
+
+def two_links(left, right, colour):
+    style = "position:absolute;top:0;height:100vh;width:50%;display:block"
+    return (f"<html><body style='margin:0;background:{colour}'>"
+            f"<a href='{left}' style='{style};left:0'>&nbsp;</a>"
+            f"<a href='{right}' style='{style};left:50%'>&nbsp;</a></body></html>")
+
+
+def download_list(des):
+    found = [w for w in des.dialogs() if w.name == "下载"]
+    return found[0] if found else None
+
+
+def download_rows(des):
+    window = download_list(des)
+    return [n.name for n in des.find(window, role="label")] if window is not None else []
+
+
+def row_says(des, name, text):
+    return any(r.startswith(name + "：") and text in r for r in download_rows(des))
+
+
+def downloads_scenario(bin_dir, display, res):
+    """Archives from the site's download links: one whose download stalls leaves the designer
+    answering, a second one asked for meanwhile waits its turn and both open; a link whose
+    answer stalls leaves the designer and the browser answering; a missing archive says why
+    in the download list."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    home = os.path.join(site, "qsqs", "home")
+    os.makedirs(home)
+    with open(os.path.join(site, "qsqs", "forum-3-1.html"), "w") as f:
+        f.write(two_links("home/a.php?ac=down&amp;id=1", "home/c.php?ac=down&amp;id=3", "#3080c0"))
+    with open(os.path.join(home, "count.php"), "w") as f:
+        f.write(two_links("b.php?ac=down&amp;id=2", "d_stall2.php?ac=down&amp;id=4", "#40a040"))
+    # The download links' answers name the archives beside them.
+    for page, archive in (("a.php", "stall1.zip"), ("b.php", "two.zip"), ("c.php", "missing.zip"),
+                          ("d_stall2.php", "two.zip")):
+        with open(os.path.join(home, page), "w") as f:
+            f.write(archive + "\n")
+    for archive, name, colour in (("stall1.zip", "一.png", "xc:#d02020"), ("two.zip", "二.png", "xc:#2020d0")):
+        picture = make_picture(os.path.join(site, name), colour, "300x200")
+        with zipfile.ZipFile(os.path.join(home, archive), "w") as z:
+            z.write(picture, name)
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    shot = os.path.join(des.root, "shot.png")
+    x, y = 400, 600
+    try:
+        des.click(des.button("在线教程"))
+        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), PAGE), 20) is not None, "the tutorial page shows")
+        pause(0.5)
+        des.click_at(x, y)
+        res.check(des.wait(lambda: row_says(des, "stall1.zip", "正在下载"), 20) is not None,
+                  f"the stalled download is listed: {download_rows(des)} {des.stderr_text()}")
+
+        # The site does not answer; the designer does: a tab click shows its page.
+        des.click_at(*centre(des.button("网店统计")))
+        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), GREEN), 20) is not None,
+                  "a site tab's page shows while the download stalls")
+        res.check(des.checked(des.button("网店统计")), "the tab is checked while the download stalls")
+        pause(0.5)
+        des.click_at(x, y)
+        res.check(des.wait(lambda: row_says(des, "two.zip", "等待下载"), 20) is not None,
+                  f"a second archive waits its turn: {download_rows(des)}")
+
+        open(os.path.join(site, "release1"), "w").close()
+        res.check(des.wait(lambda: "一.png" in des.tabs() and "二.png" in des.tabs(), 30) is not None,
+                  f"both archives' pictures open: {des.tabs()} {download_rows(des)}")
+        res.check(des.wait(lambda: download_list(des) is None, 10) is not None,
+                  "the list goes away when everything came in")
+
+        # A link whose answer stalls: the browser waits for it aside and the designer's tab
+        # still shows its page there.
+        des.click(des.button("网店统计"))
+        res.check(des.wait(lambda: near(colour_at(des, shot, 1200, y), GREEN), 20) is not None,
+                  "the statistics page shows again")
+        pause(0.5)
+        des.click_at(1200, y)
+        res.check(des.wait(lambda: "/qsqs/home/d_stall2.php" in open(log).read(), 10) is not None,
+                  "the link's answer is asked for")
+        des.click_at(*centre(des.button("在线教程")))
+        res.check(des.wait(lambda: near(colour_at(des, shot, 1200, y), PAGE), 20) is not None,
+                  "a site tab's page shows while a link's answer stalls")
+        pause(0.5)
+        des.click_at(1200, y)
+        res.check(des.wait(lambda: row_says(des, "missing.zip", "失败：网站上没有这个文件"), 20) is not None,
+                  f"a missing archive says why: {download_rows(des)}")
+    finally:
+        open(os.path.join(site, "release2"), "w").close()
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
+
+
 def page_of(des):
     return Shot(des).find((64, 160, 64), tolerance=20)
 
@@ -199,7 +321,8 @@ def ads_scenario(bin_dir, display, res):
 
 def main():
     bin_dir = sys.argv[1]
-    scenarios = {"ads": ads_scenario, "materials": materials_scenario, "wizard": wizard_scenario}
+    scenarios = {"ads": ads_scenario, "materials": materials_scenario, "wizard": wizard_scenario,
+                 "firststart": first_start_scenario, "downloads": downloads_scenario}
     if len(sys.argv) > 2 and sys.argv[2] in scenarios:
         display = Display()
         res = Results()

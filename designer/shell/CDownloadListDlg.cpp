@@ -1,0 +1,195 @@
+// The window that lists the site archives being fetched.
+#include "CDownloadListDlg.h"
+
+#include "SiteArchive.h"
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+constexpr int kRowWidth = 420;
+
+std::string Megabytes(uint64_t bytes)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.1f MB", double(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+} // namespace
+
+CDownloadListDlg::CDownloadListDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("下载"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxCLOSE_BOX)
+{
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    m_pRowSizer = new wxBoxSizer(wxVERTICAL);
+    column->Add(m_pRowSizer, 1, wxEXPAND | wxALL, 8);
+    auto* close = new wxButton(this, wxID_CANCEL, wxString::FromUTF8("关闭"));
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
+    column->Add(close, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizer(column);
+    // Closing only hides: the frame keeps the window for the next round.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
+}
+
+int CDownloadListDlg::Add(const std::string& name)
+{
+    // A new round starts when the list was closed or everything in it has ended.
+    bool roundOver = !IsShown();
+    if (!roundOver) {
+        roundOver = true;
+        for (const Row& row : m_rows)
+            roundOver = roundOver && row.finished;
+    }
+    if (roundOver) {
+        std::vector<Row> kept;
+        for (Row& row : m_rows) {
+            if (row.finished) {
+                row.label->Destroy();
+                row.gauge->Destroy();
+            } else {
+                kept.push_back(row);
+            }
+        }
+        m_rows = kept;
+    }
+    Row row;
+    row.id = ++m_nLastId;
+    row.name = name;
+    row.label = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kRowWidth, -1),
+                                 wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
+    row.gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(kRowWidth, 12));
+    m_pRowSizer->Add(row.label, 0, wxEXPAND | wxTOP, 4);
+    m_pRowSizer->Add(row.gauge, 0, wxEXPAND | wxTOP, 2);
+    m_rows.push_back(row);
+    SetText(row.id, "等待下载");
+    Relayout();
+    if (!IsShown())
+        Show();
+    return row.id;
+}
+
+void CDownloadListDlg::SetStarted(int row)
+{
+    SetText(row, "正在下载");
+}
+
+CDownloadListDlg::Row* CDownloadListDlg::Find(int id)
+{
+    for (Row& row : m_rows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+void CDownloadListDlg::SetProgress(int row, uint64_t received, uint64_t total)
+{
+    Row* r = Find(row);
+    if (!r || r->finished)
+        return;
+    if (total > 0) {
+        int percent = int(std::min<uint64_t>(received * 100 / total, 100));
+        r->gauge->SetValue(percent);
+        SetText(row, "正在下载 " + std::to_string(percent) + "%（" + Megabytes(received) + " / " + Megabytes(total) + "）");
+    } else {
+        r->gauge->Pulse();
+        SetText(row, "正在下载（" + Megabytes(received) + "）");
+    }
+}
+
+void CDownloadListDlg::SetOpening(int row, size_t files)
+{
+    Row* r = Find(row);
+    if (!r)
+        return;
+    if (files == 0) {
+        SetFailed(row, "压缩包里没有能打开的图片或文档");
+        return;
+    }
+    r->gauge->SetValue(100);
+    SetText(row, "已下载，打开 " + std::to_string(files) + " 个文件");
+    Finish(row, false);
+}
+
+void CDownloadListDlg::SetFailed(int row, const std::string& reason)
+{
+    if (!Find(row))
+        return;
+    SetText(row, "失败：" + reason);
+    Finish(row, true);
+}
+
+std::string CDownloadListDlg::GetRowText(int row) const
+{
+    for (const Row& r : m_rows)
+        if (r.id == row)
+            return r.label->GetLabel().utf8_string();
+    return {};
+}
+
+void CDownloadListDlg::SetText(int row, const std::string& state)
+{
+    Row* r = Find(row);
+    if (!r)
+        return;
+    // The name comes from the site: shown as it is, never as mnemonics.
+    r->label->SetLabel(wxControl::EscapeMnemonics(wxString::FromUTF8(r->name + "：" + state)));
+}
+
+void CDownloadListDlg::Finish(int row, bool failed)
+{
+    Row* r = Find(row);
+    if (!r)
+        return;
+    r->finished = true;
+    r->failed = failed;
+    bool allWell = true;
+    for (const Row& each : m_rows)
+        allWell = allWell && each.finished && !each.failed;
+    if (allWell)
+        Hide();
+    else if (failed && !IsShown())
+        Show();
+}
+
+void CDownloadListDlg::Relayout()
+{
+    GetSizer()->SetSizeHints(this);
+    Fit();
+}
+
+std::string CDownloadListDlg::DownloadFailure(const SiteArchive::DownloadResult& result)
+{
+    if (result.ok)
+        return {};
+    if (result.cancelled)
+        return "下载已取消";
+    if (result.httpStatus == 404)
+        return "网站上没有这个文件（HTTP 404）";
+    if (result.httpStatus >= 400)
+        return "网站拒绝了下载（HTTP " + std::to_string(result.httpStatus) + "）";
+    if (result.error.find("larger than") != std::string::npos)
+        return "文件太大，未下载（" + result.error + "）";
+    if (result.error.find("written") != std::string::npos || result.error.find("folder") != std::string::npos)
+        return "文件无法保存（" + result.error + "）";
+    return "网站连接不上或没有回答（" + result.error + "）";
+}
+
+std::string CDownloadListDlg::UnpackFailure(const SiteArchive::UnpackResult& result)
+{
+    std::string text;
+    if (!result.ok)
+        text = "压缩包无法解开（" + result.error + "）";
+    if (!result.refused.empty()) {
+        if (!text.empty())
+            text += "；";
+        text += std::to_string(result.refused.size()) + " 个文件因路径或类型不安全未解出：" + result.refused.front();
+        if (result.refused.size() > 1)
+            text += " 等";
+    }
+    return text;
+}

@@ -1,0 +1,296 @@
+"""Files written and read as a person writes and reads them with the real program: one picture
+saved through every row of the save list and each file read by a peer (ImageMagick, tiffinfo,
+OpenJPEG); the layered Save As and the save roads; a framed, scaled and moved inserted picture
+that comes back pixel for pixel; names with a comma, a relative command-line path and a copied
+transparent picture.
+
+files_test.py BIN_DIR PART   (run inside a D-Bus session)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from designer_session import (Shot, activate_menu, escape_dialog, focus_dialog_and_type,  # noqa: E402
+                              pause, press_button, quit_designer, run_designer, scaled)
+from dialogs_test import (BLUE, click_node, file_chooser, focus_window_of, identify, new_canvas, open_picture,  # noqa: E402
+                          settled_shot_with, shown_dialog, type_file_name, undo_enabled, xkey)
+
+TVC_MAGIC = b"TVC\r\n\x1a\n\x00"
+
+
+def run(*args):
+    return subprocess.run(list(args), capture_output=True, text=True)
+
+
+def peer_reads(path, row):
+    """What a peer program makes of the file written through that row: None when it reads it
+    as that format, else what went wrong."""
+    ext = os.path.splitext(path)[1][1:]
+    if ext in ("tvc", "tvk", "tvt"):
+        with open(path, "rb") as f:
+            return None if f.read(8) == TVC_MAGIC else "not a layered file"
+    if ext == "tif":
+        info = run("tiffinfo", path)
+        if info.returncode != 0 or "Image Width: 200" not in info.stdout:
+            return "tiffinfo: " + info.stdout + info.stderr
+    if ext in ("jp2", "j2k", "j2c", "jpc"):
+        out = path + ".png"
+        done = run("opj_decompress", "-i", path, "-o", out)
+        if done.returncode != 0:
+            return "opj_decompress: " + done.stdout[-300:] + done.stderr[-300:]
+        return None if identify(out, "%wx%h") == "200x150" else "decoded size " + identify(out, "%wx%h")
+    if ext == "pgx":
+        # OpenJPEG reads PGX, one grey component by definition, as its input.
+        with open(path, "rb") as f:
+            head = f.read(32).split(b"\n")[0].split()
+        done = run("opj_compress", "-i", path, "-o", path + ".j2k")
+        if done.returncode != 0 or head[:2] != [b"PG", b"ML"] or head[-2:] != [b"200", b"150"]:
+            return f"PGX {head}: " + done.stdout[-300:] + done.stderr[-300:]
+        return None
+    expected = {"bmp": "BMP", "gif": "GIF", "jpg": "JPEG", "png": "PNG", "mng": "MNG", "ico": "ICO", "tif": "TIFF",
+                "tga": "TGA", "pcx": "PCX", "wbmp": "WBMP", "ras": "SUN", "pnm": "PPM"}.get(ext)
+    seen = identify(path + "[0]", "%m %wx%h")
+    if ext == "ico":
+        # An icon holds at most 256 pixels a side.
+        return None if seen.startswith("ICO ") else "identify: " + seen
+    if seen.replace("BMP3 ", "BMP ") not in (f"{expected} 200x150", "PNM 200x150"):
+        return "identify: " + seen
+    if ext == "wbmp" and identify(path, "%[type]") != "Bilevel":
+        return "not black and white: " + identify(path, "%[type]")
+    return None
+
+
+def save_rows(des, res, folder):
+    """The save list's rows in order, each chosen in the dialog with a typed name; the file
+    written must be that format as a peer reads it."""
+    leftover = os.path.join(folder, ".tesvan-save-00c0ffee.tmp")
+    with open(leftover, "w") as f:
+        f.write("a save that was killed")
+    old = time.time() - 3600
+    os.utime(leftover, (old, old))
+    names = None
+    index = 0
+    while names is None or index < len(names):
+        des.key("ctrl+s")
+        chooser = file_chooser(des)
+        res.check(chooser is not None, f"Ctrl+S asks for a file (row {index})")
+        if chooser is None:
+            return
+        rows = [i for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
+                if "files" in i.name]
+        if names is None:
+            names = [r.name for r in rows]
+            # The row of all pictures comes first; WMF/EMF is not writable.
+            res.check(len(names) == 18, f"the save list has a row for each writable format: {names}")
+        row = rows[index]
+        row.queryAction().doAction(0)
+        pause(0.5)
+        target = os.path.join(folder, f"row{index:02d}")
+        before = set(os.listdir(folder))
+        type_file_name(des, target)
+        written = des.wait(lambda: [f for f in set(os.listdir(folder)) - before
+                                    if f.startswith(f"row{index:02d}.")], 15)
+        res.check(written is not None, f"{names[index]}: a file is written")
+        if names[index].startswith("JPG"):
+            if shown_dialog(des, "保存设置") is not None:
+                focus_window_of(des, "保存设置")
+                xkey(des, "Escape")
+        if written:
+            path = os.path.join(folder, written[0])
+            des.wait(lambda: peer_reads(path, names[index]) is None, 5)
+            problem = peer_reads(path, names[index])
+            res.check(problem is None, f"{names[index]}: {written[0]} is read as written: {problem}")
+        messages = [d.name for d in des.dialogs()]
+        res.check(not messages, f"{names[index]}: no message: {messages}")
+        for _ in messages:
+            escape_dialog(des)
+        index += 1
+    res.check(not os.path.exists(leftover), "the killed save's temporary file is gone")
+
+
+def rows_and_names(des, res, folder):
+    """A picture whose name holds a comma opens through 打开...; its transparency goes to the
+    clipboard's PNG; it is saved through every row of the save list."""
+    picture = os.path.join(folder, "新款,红色.png")
+    subprocess.run(["convert", "-size", "200x150", "xc:none", "-fill", "#d02020", "-draw", "rectangle 0,0 199,74",
+                    "-fill", "#2020d0", "-draw", "rectangle 0,75 120,149", "PNG32:" + picture], check=True)
+    open_picture(des, picture, res)
+    res.check(des.tabs() == ["新款,红色.png"], f"one tab, the picture's: {des.tabs()}")
+    res.check(not des.dialogs(), f"no warning: {[d.name for d in des.dialogs()]}")
+
+    des.key("ctrl+c")
+    copied = os.path.join(folder, "copied.png")
+
+    def alpha():
+        data = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
+                              env=des.env, timeout=scaled(5)).stdout
+        if not data:
+            return None
+        with open(copied, "wb") as f:
+            f.write(data)
+        return identify(copied, "%A")
+
+    kind = des.wait(alpha, 10)
+    res.check(kind in ("True", "Blend"), f"the clipboard's PNG carries the alpha: {kind}")
+    res.check(identify(copied, "%[fx:p{160,120}.a] %[fx:p{5,5}.a]") == "0 1",
+              f"transparent and opaque where the picture is: {identify(copied, '%[fx:p{160,120}.a] %[fx:p{5,5}.a]')}")
+
+    save_rows(des, res, folder)
+
+
+def roads(des, res, folder, given):
+    """Started on a picture: 另存为 to a design takes the document to the design, and the next 保存
+    leaves the given picture alone; a picture's name is refused by 另存为; 保存 from the menu,
+    the tool bar and Ctrl+S all ask for the file."""
+    with open(given, "rb") as f:
+        original = f.read()
+    des.wait(lambda: des.tabs(), 15)
+    pause(1)
+    activate_menu(des, "图像(I)", "水平翻转")
+    des.wait(lambda: undo_enabled(des), 20)
+
+    activate_menu(des, "文件(F)", "另存为")
+    res.check(file_chooser(des) is not None, "另存为 asks for the design's file")
+    type_file_name(des, os.path.join(folder, "product_cut.png"))
+    alerts = des.wait(lambda: [d for d in des.dialogs() if d.getRoleName() == "alert"], 10)
+    said = alerts[0] if alerts else None
+    texts = [n.name for n in des.find(said, role="label")] if said is not None else []
+    res.check(any("保存" in t for t in texts), f"a picture's name is refused in Chinese: {texts}")
+    if said is not None:
+        escape_dialog(des)
+    res.check(file_chooser(des) is not None, "and the dialog comes back")
+    design = os.path.join(folder, "y.tvc")
+    type_file_name(des, design)
+    res.check(des.wait(lambda: os.path.exists(design), 10) is not None, "the design is written")
+    res.check(not os.path.exists(os.path.join(folder, "product_cut.png")), "nothing is written under a picture's name")
+    res.check(des.wait(lambda: des.tabs() == ["y.tvc"], 5) is not None, f"the tab names the design: {des.tabs()}")
+
+    for road in ("menu", "tool bar", "Ctrl+S"):
+        if road == "menu":
+            activate_menu(des, "文件(F)", "保存")
+        elif road == "tool bar":
+            press_button(des, "保存")
+        else:
+            des.key("ctrl+s")
+        chooser = file_chooser(des)
+        res.check(chooser is not None and chooser.name == "保存图像文件", f"{road}: 保存 asks for the picture's file")
+        if chooser is not None:
+            names = [t.queryText().getText(0, -1) for t in des.find(chooser, role="text")]
+            res.check(any(n.startswith("Tesvan_comy.") for n in names), f"{road}: the design's name is proposed: {names}")
+            escape_dialog(des)
+        with open(given, "rb") as f:
+            res.check(f.read() == original, f"{road}: the picture the program was started on is untouched")
+    with open(design, "rb") as f:
+        res.check(f.read(8) == TVC_MAGIC, "the design holds a layered file")
+
+
+def design_round_trip(des, res, folder):
+    """An inserted picture, scaled with the wheel, moved with the keys, framed and shadowed,
+    saved as a design: opened again, its flattened picture equals the one saved."""
+    if not new_canvas(des, res):
+        return
+    photo = os.path.join(folder, "photo.jpg")
+    subprocess.run(["convert", "-size", "300x200", "gradient:#1414dc-#14dc14", "-quality", "100", photo], check=True)
+    activate_menu(des, "图层(L)", "插入图像")
+    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
+    focus_dialog_and_type(des, photo)
+    shot = settled_shot_with(des, res, BLUE, "the inserted picture shows")
+    if shot is None:
+        return
+    x0, y0, x1, y1 = shot.find(BLUE, step=1)
+    subprocess.run(["xdotool", "mousemove", str((x0 + x1) // 2), str((y0 + y1) // 2), "click", "5", "click", "5"],
+                   env=des.env)
+    des.focus_view()
+    for _ in range(4):
+        des.key("Right")
+        des.key("Down")
+    activate_menu(des, "图像(I)", "添加阴影")
+    dialog = shown_dialog(des, "阴影")
+    res.check(dialog is not None, "添加阴影 shows the shadow dialog")
+    if dialog is not None:
+        click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
+        des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 10)
+    pause(1)
+    moved = Shot(des).find(BLUE, step=1)
+    res.check(moved is not None and moved[:2] != [x0, y0] and moved[2] - moved[0] != x1 - x0,
+              f"the picture is scaled and moved: {[x0, y0, x1, y1]} then {moved}")
+
+    def save_as(row_word, name):
+        des.key("ctrl+s")
+        chooser = file_chooser(des)
+        if chooser is None:
+            res.check(False, f"Ctrl+S asks for the {row_word} file")
+            return None
+        rows = [i for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
+                if i.name.startswith(row_word)]
+        rows[0].queryAction().doAction(0)
+        pause(0.5)
+        target = os.path.join(folder, name)
+        type_file_name(des, target[:target.rindex(".")])
+        res.check(des.wait(lambda: os.path.exists(target), 15) is not None, f"{name} is written")
+        return target
+
+    design = save_as("TVC", "framed.tvc")
+    before = save_as("PNG", "before.png")
+    activate_menu(des, "文件(F)", "关闭所有")
+    des.wait(lambda: not des.tabs(), 10)
+    open_picture(des, design, res)
+    after = save_as("PNG", "after.png")
+    if before and after and os.path.exists(after):
+        diff = run("compare", "-metric", "AE", before, after, "null:")
+        res.check(diff.stderr.strip() == "0", f"the reopened design flattens to the same pixels: {diff.stderr}")
+        res.check(identify(before, "%k") != "1", "the saved picture is not blank")
+
+
+def relative_path(des, res, folder, picture):
+    """Started with a relative path, the program keeps the file's whole path: the recent-file
+    list it leaves behind names the file whole."""
+    des.wait(lambda: des.tabs(), 15)
+    quit_designer(des, res)
+    kept = []
+    for root, _, files in os.walk(os.path.join(des.root, "config")):
+        for name in files:
+            with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                kept += [line.strip() for line in f if "a.png" in line]
+    res.check(bool(kept) and all(picture in line for line in kept), f"the recent files name {picture}: {kept}")
+
+
+def main():
+    bin_dir, part = sys.argv[1], sys.argv[2]
+    bin_dir = os.path.abspath(bin_dir)
+    folder = tempfile.mkdtemp(prefix="tesvan-files-")
+    argument = None
+    try:
+        if part == "roads":
+            argument = os.path.join(folder, "x.png")
+            subprocess.run(["convert", "-size", "200x150", "xc:#d02020", argument], check=True)
+        elif part == "relative":
+            os.makedirs(os.path.join(folder, "pics"))
+            subprocess.run(["convert", "-size", "200x150", "xc:#d02020", os.path.join(folder, "pics", "a.png")],
+                           check=True)
+            os.chdir(folder)
+            argument = "pics/a.png"
+
+        def steps(des, res):
+            if part == "rows":
+                rows_and_names(des, res, folder)
+            elif part == "roads":
+                roads(des, res, folder, argument)
+            elif part == "design":
+                design_round_trip(des, res, folder)
+            elif part == "relative":
+                relative_path(des, res, folder, os.path.join(folder, "pics", "a.png"))
+
+        return run_designer(bin_dir, steps, argument)
+    finally:
+        os.chdir("/")
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
