@@ -95,14 +95,19 @@ bool LoadForThumbnail(const std::string& path, const std::string& ext, const Tvc
 // The picture drawn stretched into a white box of its thumbnail size, 24 bits.
 bool StillThumbnail(PxImage& picture, int tw, int th, PxImage& out, std::string& error)
 {
-    PxImage scaled;
-    if (!picture.Resample(tw, th, 3, &scaled) || !scaled.IsValid()) {
-        error = Reason(picture, "缩放失败");
+    // The picture is laid on white first: resampling keeps no transparency, which would show
+    // as black. A palette's transparency becomes an alpha mask for that.
+    if (picture.IsIndexed() && !picture.AlphaIsValid() && picture.AlphaPaletteIsValid())
+        picture.IncreaseBpp(24);
+    const long w = long(picture.GetWidth()), h = long(picture.GetHeight());
+    PxImage flat;
+    if (!flat.Create(DWORD(w), DWORD(h), 24, PXIMAGE_FORMAT_JPG) || !flat.FillColor(0xFFFFFF) ||
+        !flat.MixFrom(0, 0, w, h, &picture)) {
+        error = "缩放失败";
         return false;
     }
-    if (!out.Create(DWORD(tw), DWORD(th), 24, PXIMAGE_FORMAT_JPG) || !out.FillColor(0xFFFFFF) ||
-        !out.MixFrom(0, 0, tw, th, &scaled)) {
-        error = "缩放失败";
+    if (!flat.Resample(tw, th, 3, &out) || !out.IsValid()) {
+        error = Reason(picture, "缩放失败");
         return false;
     }
     return true;

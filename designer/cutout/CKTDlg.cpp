@@ -504,6 +504,7 @@ void CKTDlg::StartRun(bool manual)
     auto token = std::make_shared<std::atomic<bool>>(false);
     auto* progress = new CLoginStatsDlg(this, token, [this, manual] { RunFinished(manual); });
     progress->SetLabel(2);
+    progress->SetProgressSource([working] { return working->GetProgress(); });
     progress->CentreOnParent();
     progress->Show();
     m_nRunning++;
@@ -994,20 +995,42 @@ bool CKTDlg::SaveToDocument()
     if (IsRunning() || !doc || !target || !working || !working->IsValid())
         return false;
     m_pCanvas->DropSelection();
+    // The design before the cut-out is a step 撤消 goes back to.
+    doc->PushUndo();
     int left = 0, top = 0;
     target->GetLeftTop(left, top);
+    // A layer keeps its place, the scale it is shown at and the photo frame it wears: the
+    // cut-out only changes which of its pixels show, and cropping to them moves nothing.
+    const long w0 = long(target->GetWidth()), h0 = long(target->GetHeight());
+    const PxImageInfo& info = target->GetInfo();
+    const double sx = m_bEditLayer && info.nShowWidth > 0 && w0 > 0 ? double(info.nShowWidth) / double(w0) : 1.0;
+    const double sy = m_bEditLayer && info.nShowHeight > 0 && h0 > 0 ? double(info.nShowHeight) / double(h0) : 1.0;
+    std::unique_ptr<PxImage> frame;
+    if (m_bEditLayer && target->GetSubImage())
+        frame = std::make_unique<PxImage>(*target->GetSubImage());
+    const short frameKind = target->GetFrameKind();
     target->Destroy(true);
     target->Copy(*working);
     target->SelectionDelete();
-    if (m_bEditLayer)
+    int newLeft = left, newTop = top, showWidth = 0, showHeight = 0;
+    if (m_bEditLayer) {
+        const POINT corner = cutout::OpaqueCorner(*target);
         target->AlphaCropKeepPosition();
-    int newLeft = 0, newTop = 0;
-    target->GetLeftTop(newLeft, newTop);
-    if (!m_bEditLayer) {
-        newLeft = left;
-        newTop = top;
+        const long w1 = long(target->GetWidth()), h1 = long(target->GetHeight());
+        if (w1 != w0 || h1 != h0) {
+            newLeft = left + int(std::lround(corner.x * sx));
+            newTop = top + int(std::lround(corner.y * sy));
+        }
+        if (sx != 1.0 || sy != 1.0) {
+            showWidth = int(std::lround(w1 * sx));
+            showHeight = int(std::lround(h1 * sy));
+        }
     }
-    target->SetLeftTop(newLeft, newTop, 0, 0);
+    target->SetLeftTop(newLeft, newTop, showWidth, showHeight);
+    if (frame) {
+        target->SetSubImage(frame.release());
+        target->SetFrameKind(frameKind);
+    }
     WritePreset(DefaultPresetPath());
     // Grabs land 50 pixels apart down the page, counted by slot.
     for (size_t i = 0; i < m_grabs.size(); i++) {

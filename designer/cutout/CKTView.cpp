@@ -398,9 +398,7 @@ void CKTView::OnMotion(wxMouseEvent& event)
     if (m_bInProgress && (m_tool == TOOL_POLYGON || m_tool == TOOL_LINE)) {
         m_prev = p;
         if (m_tool == TOOL_POLYGON && m_points.size() > 2) {
-            const wxPoint first = PictureToClient(m_points[0].x, m_points[0].y);
-            const bool closing = std::abs(p.x - first.x) <= 3 && std::abs(p.y - first.y) <= 3;
-            SetCursor(wxCursor(closing ? wxCURSOR_BULLSEYE : wxCURSOR_CROSS));
+            SetCursor(wxCursor(NearFirstPoint(p) ? wxCURSOR_BULLSEYE : wxCURSOR_CROSS));
         }
         Refresh(false);
         return;
@@ -645,6 +643,20 @@ void CKTView::SampleLine(const wxPoint& release)
     Refresh(false);
 }
 
+bool CKTView::NearFirstPoint(const wxPoint& client) const
+{
+    if (m_points.empty())
+        return false;
+    // Measured on the screen from the middle of the first point's pixel, which at a high zoom
+    // is a square of many screen pixels: a click anywhere on it counts too.
+    long x = -1, y = -1;
+    if (ClientToPicture(client, x, y) && x == m_points[0].x && y == m_points[0].y)
+        return true;
+    const int half = int(m_zoom / 2);
+    const wxPoint first = PictureToClient(m_points[0].x, m_points[0].y) + wxPoint(half, half);
+    return std::abs(client.x - first.x) <= 3 && std::abs(client.y - first.y) <= 3;
+}
+
 void CKTView::PolygonStep(const wxPoint& release)
 {
     m_prev = release;
@@ -659,8 +671,7 @@ void CKTView::PolygonStep(const wxPoint& release)
         return;
     }
     if (m_points.size() > 2) {
-        const wxPoint first = PictureToClient(m_points[0].x, m_points[0].y);
-        if ((std::abs(release.x - first.x) <= 3 && std::abs(release.y - first.y) <= 3) || m_bDoubleClick) {
+        if (NearFirstPoint(release) || m_bDoubleClick) {
             m_bInProgress = false;
             m_points.push_back(m_points.front());
             ApplyPolygon();

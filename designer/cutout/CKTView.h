@@ -65,6 +65,8 @@ public:
     // Picture pixel (rows from the top) under a client point; false outside the picture.
     bool ClientToPicture(const wxPoint& client, long& x, long& y) const;
     wxPoint PictureToClient(long x, long y) const;
+    // Whether a click there closes the polygon: within 3 screen pixels of its first point.
+    bool NearFirstPoint(const wxPoint& client) const;
 
     // The alpha brush at a client point: 0 clears, -2 lightens, -1 deepens, 255 restores.
     void ApplyBrush(const wxPoint& client, int level);

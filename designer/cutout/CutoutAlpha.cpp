@@ -111,4 +111,23 @@ bool GenerateMatte(PxImage& picture, const std::vector<BYTE>& black, const std::
     return true;
 }
 
+POINT OpaqueCorner(const PxImage& picture)
+{
+    const BYTE* alpha = picture.AlphaGetPointer();
+    if (!picture.IsValid() || !alpha)
+        return POINT{0, 0};
+    const long w = long(picture.GetWidth()), h = long(picture.GetHeight());
+    long left = w, lastRow = -1;
+    // Rows of the mask run bottom-up: the last row holding a shown pixel is the top one.
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x)
+            if (alpha[size_t(y) * size_t(w) + size_t(x)]) {
+                left = std::min(left, x);
+                lastRow = std::max(lastRow, y);
+            }
+    if (lastRow < 0)
+        return POINT{0, 0};
+    return POINT{LONG(left), LONG(h - 1 - lastRow)};
+}
+
 }  // namespace cutout

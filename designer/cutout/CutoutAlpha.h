@@ -15,6 +15,11 @@ std::vector<BYTE> CopyAlpha(const PxImage& picture);
 // Puts a copy back; false when there is no mask or the sizes differ.
 bool RestoreAlpha(PxImage& picture, const std::vector<BYTE>& alpha);
 
+// The top-left corner, in the picture's pixels counted from its top, of the box round every
+// pixel that is not fully transparent: where cropping to what shows starts. (0, 0) without a
+// mask or when nothing shows.
+POINT OpaqueCorner(const PxImage& picture);
+
 // Greys the key colour's tint out of the see-through pixels: every pixel whose alpha is below
 // the threshold and whose hue lies within 30 degrees of the key's, or whose alpha is below 30,
 // takes its grey level as its colour; alpha stays.

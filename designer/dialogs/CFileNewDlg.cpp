@@ -1,6 +1,8 @@
 // The new-picture dialog.
 #include "CFileNewDlg.h"
 
+#include "PxImage.h"
+
 #include <wx/button.h>
 #include <wx/colordlg.h>
 #include <wx/dcclient.h>
@@ -92,11 +94,33 @@ bool CFileNewDlg::ReadSize(wxTextCtrl* edit, long& value)
     return true;
 }
 
+std::string CFileNewDlg::SizeError(long width, long height)
+{
+    if (width <= 0 || height <= 0)
+        return "宽度和高度至少要 1 像素。";
+    // The picture's header is made without its pixels: a size the library refuses leaves its
+    // reason behind.
+    PxImage probe;
+    probe.Create(DWORD(width), DWORD(height), 24, PXIMAGE_FORMAT_PNG, false);
+    if (probe.GetLastError()[0])
+        return "画布 " + std::to_string(width) + " × " + std::to_string(height) +
+               " 像素太大, 无法创建, 请输入小一些的宽度或高度。";
+    return {};
+}
+
 bool CFileNewDlg::TransferDataFromWindow()
 {
     long width = 0, height = 0;
     if (!ReadSize(m_pWidth, width) || !ReadSize(m_pHeight, height))
         return false;
+    // A size that cannot be made is said here, while the numbers can still be mended.
+    if (const std::string error = SizeError(width, height); !error.empty()) {
+        wxMessageBox(wxString::FromUTF8(error), GetTitle(), wxOK | wxICON_EXCLAMATION, this);
+        wxTextCtrl* edit = width <= 0 ? m_pWidth : height <= 0 ? m_pHeight : m_pWidth;
+        edit->SetFocus();
+        edit->SelectAll();
+        return false;
+    }
     m_nWidth = width;
     m_nHeight = height;
     return true;

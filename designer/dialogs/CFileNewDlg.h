@@ -6,6 +6,8 @@
 
 #include <wx/dialog.h>
 
+#include <string>
+
 class wxTextCtrl;
 
 class CFileNewDlg : public wxDialog {
@@ -17,8 +19,12 @@ public:
     explicit CFileNewDlg(wxWindow* parent);
 
     bool TransferDataToWindow() override;
-    // False (the dialog stays open) when a size is not a whole number of 0 .. 2147483647.
+    // False (the dialog stays open, having said why) when a size is not a whole number of
+    // 0 .. 2147483647 or names a picture that cannot be made.
     bool TransferDataFromWindow() override;
+
+    // Why a picture of this size cannot be made, in the user's words; empty when it can.
+    static std::string SizeError(long width, long height);
 
     // Opens the colour chooser for the swatch; on OK its colour becomes the background.
     void ChooseBackground();

@@ -1,5 +1,7 @@
-// The small progress window of the cut-out runs: a label, a moving bar and a 500-ms check of
-// the run's completion token; it closes itself once the worker has set the token.
+// The small progress window of the cut-out runs: a label, a bar and a 500-ms check of the run's
+// completion token. Given where to read the run's progress, the bar and a percentage follow it
+// every 333 ms; otherwise the bar just moves. Once the worker has set the token the window says
+// "操作完成!" and closes itself on its next check.
 #pragma once
 
 #include <wx/dialog.h>
@@ -22,15 +24,23 @@ public:
 
     // 1 "正在载入:", 2 "正在抠图:", anything else "操作完成!".
     void SetLabel(int which);
+    // The run's progress in percent, read on the window's thread.
+    void SetProgressSource(std::function<long()> progress);
 
 private:
     void OnStep(wxTimerEvent& event);
+    void OnPoll(wxTimerEvent& event);
     void OnCheck(wxTimerEvent& event);
+    void ShowPercent(long percent);
 
     WorkDoneToken m_token;
     std::function<void()> m_onDone;
+    std::function<long()> m_progress;
     wxStaticText* m_pLabel = nullptr;
+    wxStaticText* m_pPercent = nullptr;
     wxGauge* m_pBar = nullptr;
     wxTimer m_step;
+    wxTimer m_poll;
     wxTimer m_check;
+    bool m_bFinished = false;
 };

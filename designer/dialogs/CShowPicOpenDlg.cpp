@@ -136,13 +136,26 @@ int CShowPicOpenDlg::DoModal()
         SetDirectory(wxString::FromUTF8(folder));
     int result = ShowModal();
     if (result == wxID_OK && remember) {
-        std::string chosen = GetDirectory().utf8_string();
+        // The chosen file's folder, which a typed path may name apart from the one shown.
+        std::string chosen = ChosenFolder();
         CRegistry registry(HKEY_CURRENT_USER);
         if (!chosen.empty() && registry.Open(kRegistryKey))
             registry.Write(KindValueName(m_nKind), chosen);
         registry.Close();
     }
     return result;
+}
+
+std::string CShowPicOpenDlg::ChosenFolder() const
+{
+    wxArrayString paths;
+    if (HasFlag(wxFD_MULTIPLE))
+        GetPaths(paths);
+    else
+        paths.Add(GetPath());
+    if (paths.empty() || paths[0].empty())
+        return GetDirectory().utf8_string();
+    return wxFileName(paths[0]).GetPath().utf8_string();
 }
 
 // A file that cannot be shown clears the preview and its label, so the label never describes

@@ -42,6 +42,8 @@ public:
 
 private:
     static wxWindow* CreatePreviewArea(wxWindow* parent);
+    // The folder of the (first) chosen file.
+    std::string ChosenFolder() const;
 
     wxBitmap m_preview;
     std::string m_strLabel;

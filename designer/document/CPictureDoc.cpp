@@ -212,7 +212,7 @@ void CPictureDoc::FitZoomToWindow()
     if (!m_pImage)
         return;
     RECT r{};
-    if (!DocShell()->GetMDIClientRect(r) || r.right - r.left <= 0 || r.bottom - r.top <= 0) {
+    if (!DocShell()->GetViewArea(r) || r.right - r.left <= 0 || r.bottom - r.top <= 0) {
         SIZE screen = DocShell()->GetScreenSize();
         r = RECT{0, 0, screen.cx - 300, screen.cy - 100};
     }

@@ -262,6 +262,8 @@ public:
     // places it as the bottom layer and empties the outline. False without a picture or with
     // fewer than three points.
     bool MakeOutlineLayer(const std::string& blankPath = "face.png", const std::string& facePath = "face2.png");
+    // Lays a drawn canvas-sized face over the canvas as the bottom layer, selected.
+    void AddFaceLayer(const PxImage& face);
     // Fills `mask` with a 24-bit width x height picture: white within radius - softness / 2
     // of (cx, cy) (top-down), a ramp to black at radius + softness / 2, black beyond.
     static bool DrawSoftCircleMask(PxImage& mask, long width, long height, int cx, int cy, int radius,

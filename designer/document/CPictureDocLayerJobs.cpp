@@ -236,7 +236,12 @@ bool CPictureDoc::RunLayerCommand(int command)
     switch (command) {
     case LCMD_IMAGE_ADJUST: OnImageAdjust(); return true;
     case LCMD_FIT_TO_WINDOW: OnFitToWindow(); return true;
-    case LCMD_BACKGROUND_TO_LAYER: OnBackgroundToLayer(); return true;
+    case LCMD_BACKGROUND_TO_LAYER:
+        // The picture before it became a layer is a step 撤消 goes back to.
+        if (m_pImage && m_pImage->IsValid())
+            PushUndo();
+        OnBackgroundToLayer();
+        return true;
     case LCMD_FIT_CANVAS_TO_FRAME: OnFitCanvasToFrame(); return true;
     case LCMD_COPY_LAYER: OnCopyLayer(); return true;
     case LCMD_DELETE_FRAME_LAYER: OnDeleteFrameLayer(); return true;

@@ -23,6 +23,15 @@ long LayerCount(const PxImage* picture)
     return picture ? picture->GetNumLayers() : 0;
 }
 
+// The selected layer when it wears a photo frame of its own (an inserted photo's), else null.
+PxImage* SelectedFramedLayer(const PxImage* picture)
+{
+    if (!picture || !InRange(picture->GetSelLayerID(), picture->GetNumLayers()))
+        return nullptr;
+    PxImage* layer = picture->GetLayer(picture->GetSelLayerID());
+    return layer && layer->GetFrameKind() == PXFRAME_ATTACHED && layer->GetSubImage() ? layer : nullptr;
+}
+
 // The layer at index with pixels, or null.
 PxImage* PixelLayer(const PxImage* picture, long index)
 {
@@ -204,7 +213,7 @@ void CPictureDoc::FitCanvasToFrame(CDocView* view)
     }
     const long c = long(frame->GetWidth()), d = long(frame->GetHeight());
     RECT a{};
-    if (!DocShell()->GetMDIClientRect(a) || a.right <= a.left || a.bottom <= a.top) {
+    if (!DocShell()->GetViewArea(a) || a.right <= a.left || a.bottom <= a.top) {
         const SIZE screen = DocShell()->GetScreenSize();
         a = RECT{0, 0, screen.cx - 300, screen.cy - 100};
     }
@@ -250,11 +259,22 @@ void CPictureDoc::OnFitCanvasToFrame()
 
 void CPictureDoc::OnDeleteFrameLayer()
 {
-    if (!m_pImage || !InRange(m_pImage->GetFrameLayer(), m_pImage->GetNumLayers()))
+    if (!m_pImage)
         return;
-    PushUndo();
-    m_pImage->LayerDelete(m_pImage->GetFrameLayer());
-    m_pImage->SetFrameLayer(-1);
+    if (InRange(m_pImage->GetFrameLayer(), m_pImage->GetNumLayers())) {
+        PushUndo();
+        m_pImage->LayerDelete(m_pImage->GetFrameLayer());
+        m_pImage->SetFrameLayer(-1);
+    } else if (SelectedFramedLayer(m_pImage)) {
+        // Without a frame layer, the frame the selected photo wears is the one taken off.
+        PushUndo();
+        PxImage* layer = SelectedFramedLayer(m_pImage);
+        layer->SetSubImage(nullptr);
+        layer->SetFrameKind(PXFRAME_NONE);
+        layer->SetFrameOutside(0);
+    } else {
+        return;
+    }
     UpdateViews(HINT_IMAGE_REPLACED);
 }
 
@@ -468,7 +488,7 @@ bool CPictureDoc::IsLayerCommandEnabled(int command) const
     case LCMD_BACKGROUND_TO_LAYER: return idle && pixels;
     case LCMD_FIT_CANVAS_TO_FRAME: return idle && p && !pixels && InRange(frame, count);
     case LCMD_COPY_LAYER: return idle && layers && selected >= 0;
-    case LCMD_DELETE_FRAME_LAYER: return idle && layers && frame >= 0;
+    case LCMD_DELETE_FRAME_LAYER: return idle && layers && (frame >= 0 || SelectedFramedLayer(p));
     case LCMD_LAYER_TO_BOTTOM:
     case LCMD_LAYER_DOWN: return idle && layers && selected > 0;
     case LCMD_LAYER_TO_TOP:

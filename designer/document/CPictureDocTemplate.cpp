@@ -195,6 +195,10 @@ void CPictureDoc::ConvertGifFrames(POINT at)
     }
     if (DocShell()->IsGifPanelOpen())
         DocShell()->UpdateGifFrameDelays(0);
+    // The first frame is now a layer of this picture, which shows it at once.
+    if (frames > 0 && m_pImage) {
+        UpdateViews(HINT_IMAGE_REPLACED);
+    }
     TimeOperation(1);
     delete m_pGifImage;
     m_pGifImage = nullptr;

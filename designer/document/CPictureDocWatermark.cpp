@@ -230,6 +230,22 @@ void DrawFaceCurve(PxImage& face, const POINT* points, int count, double tension
 
 }  // namespace
 
+void CPictureDoc::AddFaceLayer(const PxImage& face)
+{
+    // The face is drawn on a picture of the canvas's size at the outline's own points: it is
+    // laid over the canvas at its origin and natural size, so it lands where it was drawn. It
+    // goes under the decorations added meanwhile, as the bottom layer.
+    std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+    if (!m_pImage->LayerCreate(0))
+        return;
+    PxImage* layer = m_pImage->GetLayer(0);
+    layer->Copy(face);
+    layer->SetLeftTop(0, 0, 0, 0);
+    layer->SetShowZoom(m_fZoom == 0 ? 1.0f : m_fZoom);
+    m_pImage->SetSelLayerID(0);
+    SetModifiedFlag(true);
+}
+
 bool CPictureDoc::MakeOutlineLayer(const std::string& blankPath, const std::string& facePath)
 {
     TimeOperation(0);
@@ -242,16 +258,19 @@ bool CPictureDoc::MakeOutlineLayer(const std::string& blankPath, const std::stri
         if (MakeBlankFace(w, h, blank))
             blank.Save(blankPath.c_str(), PXIMAGE_FORMAT_PNG);
     }
-    // A file that cannot be written still starts the placing, which then ends without a layer.
     PxImage face;
     if (MakeBlankFace(w, h, face)) {
         DrawFaceCurve(face, m_pOutlinePoints, count, float(m_nCurveTension * 0.01f), m_pImage->GetLineColor(),
                       m_pImage->GetFillColor());
         face.Save(facePath.c_str(), PXIMAGE_FORMAT_PNG);
+        AddFaceLayer(face);
     }
     TimeOperation(1);
-    PlacePicture(facePath, 0, 0, -1, TRUE, 1, 0, 0);
     m_nOutlinePoints = 0;
+    // The placing ends as any other: the plain tool again.
+    m_strLastPlaced.clear();
+    m_nToolMode = TOOL_SELECT;
+    UpdateViews(HINT_IMAGE_REPLACED);
     return true;
 }
 

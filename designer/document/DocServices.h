@@ -101,6 +101,9 @@ public:
 
     // Main frame.
     virtual bool GetMDIClientRect(RECT& out) = 0;   // false (out untouched) before it exists
+    // Where a document's view shows its picture (the client area less its tab strip), which a
+    // fitted picture fills; the client area unless the shell knows better.
+    virtual bool GetViewArea(RECT& out) { return GetMDIClientRect(out); }
     virtual SIZE GetScreenSize() = 0;
     virtual void SetZoomSlider(int min, int max, int pos) = 0;
     virtual void SetStatusText(int pane, const std::string& text) = 0;

@@ -623,11 +623,37 @@ void AutoSaturation(JobRun& run)
     picture->Saturate(long((s - 1) * 50), 2);
 }
 
+// The library casts a shadow from the layer's alpha mask. A layer without one (a JPEG, an
+// indexed GIF or PNG) gets a mask first: its palette's transparency, or opaque but clear where
+// an indexed picture's transparent colour lies, so the shadow follows what shows.
+bool GiveAlphaMask(PxImage& t)
+{
+    if (t.AlphaIsValid())
+        return true;
+    if (t.IsIndexed() && t.AlphaPaletteIsValid())
+        return t.IncreaseBpp(24) && t.AlphaIsValid();
+    const long key = t.IsIndexed() && t.IsTransparent() ? t.GetTransIndex() : -1;
+    if (!t.AlphaCreate(255))
+        return false;
+    if (key >= 0)
+        for (long y = 0, h = long(t.GetHeight()); y < h; ++y)
+            for (long x = 0, w = long(t.GetWidth()); x < w; ++x)
+                if (t.GetPixelIndexUnchecked(x, y) == key)
+                    t.AlphaSet(x, y, 0);
+    return true;
+}
+
 void CreateShadow(JobRun& run)
 {
     ImageJobParams* p = run.Params();
-    if (p)
-        run.target->CreateShadow(short(p->p3), p->p4, p->p2, p->p1, COLORREF(p->p5));
+    if (!p || !run.target->IsValid())
+        return;
+    if (!GiveAlphaMask(*run.target)) {
+        run.failure = "无法为图层添加透明通道, 不能添加阴影。";
+        return;
+    }
+    if (!run.target->CreateShadow(short(p->p3), p->p4, p->p2, p->p1, COLORREF(p->p5)))
+        run.failure = "无法为这个图层添加阴影。";
 }
 
 }  // namespace jobops

@@ -7,6 +7,7 @@
 #include "EffectIds.h"
 #include "ImageJob.h"
 #include "PxImage.h"
+#include "WrapText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -140,8 +141,8 @@ bool CTxtzEffectDlg::BuildWindow(wxWindow* parent)
     }
     int y = kEffectSliderTop + 3 * kEffectSliderStep;
     if (m_spec.help) {
-        auto* help = new wxStaticText(this, wxID_ANY, U(m_spec.help), wxPoint(kEffectSliderLeft, y));
-        help->Wrap(width - 2 * kEffectSliderLeft);
+        auto* help = new wxStaticText(this, wxID_ANY, wxEmptyString, wxPoint(kEffectSliderLeft, y));
+        SetWrappedLabel(*help, U(m_spec.help), width - 2 * kEffectSliderLeft);
         y += help->GetSize().y + 10;
     }
     new wxButton(this, wxID_OK, U("确定"), wxPoint(kEffectSliderLeft, y), wxSize(80, -1));

@@ -1,5 +1,6 @@
 #include "CFrameThumbButton.h"
 
+#include "CDialogBar.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
 #include "GbkText.h"
@@ -32,6 +33,7 @@ bool CFrameThumbButton::Create(wxWindow* parent, const wxString& title, int inde
                            wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE | (startsGroup ? wxRB_GROUP : 0)))
         return false;
     SetLabel(title);
+    CDialogBar::SetAccessibleName(this, title);
     m_nIndex = index;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CFrameThumbButton::OnPaint, this);
@@ -96,13 +98,28 @@ void CFrameThumbButton::TakePendingDelay()
     }
 }
 
+void CFrameThumbButton::FollowDocumentTitle()
+{
+    // Documents made for frames are named after their view came: the title is read when drawn.
+    CTesvanDoc* doc = m_pView ? m_pView->GetDocument() : nullptr;
+    if (!doc)
+        return;
+    const wxString title = doc->GetUserReadableName();
+    if (!title.empty() && title != GetLabel()) {
+        SetLabel(title);
+        CDialogBar::SetAccessibleName(this, title);
+    }
+}
+
 void CFrameThumbButton::MakeThumbnail()
 {
     m_bThumbnailStale = false;
     TakePendingDelay();
     m_thumbnail = wxBitmap();
+    // An opened animation's frame keeps its pixels in a layer and leaves the picture itself
+    // empty: the thumbnail is the picture drawn with its layers, whichever holds the pixels.
     PxImage* image = m_pView ? m_pView->GetImage() : nullptr;
-    if (!image || !image->IsValid())
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
         return;
     PxImage flat;
     if (!m_pView->FlattenToImage(flat) || !flat.IsValid())
@@ -125,6 +142,7 @@ void CFrameThumbButton::OnPaint(wxPaintEvent&)
         return;
     if (m_bThumbnailStale)
         MakeThumbnail();
+    FollowDocumentTitle();
     dc.SetFont(wxFont(wxFontInfo(8)));
     dc.SetTextForeground(m_nCheck == 1 ? *wxWHITE : *wxBLACK);
     if (!GetLabel().empty()) {

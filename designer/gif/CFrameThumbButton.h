@@ -40,6 +40,8 @@ public:
     // A frame made before its document has read its picture takes the picture's delay once
     // the picture is there.
     bool m_bDelayPending = false;
+    // A delay the user set in "帧属性" stays when the maker re-reads the views' delays.
+    bool m_bDelaySetByUser = false;
     void TakePendingDelay();
 
     int GetCheckState() const { return m_nCheck; }
@@ -62,6 +64,7 @@ private:
     void PostCommand(int command);
     void UncheckGroup();
     void MakeThumbnail();
+    void FollowDocumentTitle();
 
     int m_nCheck = 0;
     wxBitmap m_thumbnail;

@@ -227,9 +227,13 @@ void CGifFrameDlg::RedrawCurrentFrame()
 void CGifFrameDlg::UpdateFrameDelays(int first)
 {
     for (int i = std::max(0, first), n = GetFrameCount(); i < n && m_frames[size_t(i)]->m_pView; i++) {
-        m_frames[size_t(i)]->m_bDelayPending = !m_frames[size_t(i)]->m_pView->GetImage();
-        m_frames[size_t(i)]->m_dDelay = GifFrameDelaySeconds(m_frames[size_t(i)]->m_pView->GetFrameDelay());
-        m_frames[size_t(i)]->Refresh();
+        CFrameThumbButton* frame = m_frames[size_t(i)];
+        // Opening another animation must not undo the delays the user typed.
+        if (!frame->m_bDelaySetByUser) {
+            frame->m_bDelayPending = !frame->m_pView->GetImage();
+            frame->m_dDelay = GifFrameDelaySeconds(frame->m_pView->GetFrameDelay());
+        }
+        frame->Refresh();
     }
 }
 
@@ -334,6 +338,8 @@ void CGifFrameDlg::RunFrameCommand(int command, long index)
         dialog.m_dDelay = frame->m_dDelay;
         if (dialog.ShowModal() == wxID_OK) {
             frame->m_dDelay = dialog.m_dDelay;
+            frame->m_bDelaySetByUser = true;
+            frame->m_bDelayPending = false;
             frame->Refresh();
         }
         break;
@@ -467,14 +473,19 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
         wxBusyCursor busy;
         frames = CollectFrames();
     }
+    const wxString what = Utf8(preview ? "GIF预览" : "保存GIF");
+    if (frames.empty()) {
+        SayNoFrames(what);
+        return;
+    }
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto error = std::make_shared<std::string>();
-    auto* progress = new CLoginStatsDlg(nullptr, done, [error, path, preview] {
+    auto* progress = new CLoginStatsDlg(nullptr, done, [error, path, preview, what] {
         if (!error->empty())
-            wxMessageBox(wxString::FromUTF8(*error), Utf8(preview ? "GIF预览" : "保存GIF"), wxOK | wxICON_ERROR,
-                         MainWindow());
-        else if (preview)
-            wxLaunchDefaultApplication(wxString::FromUTF8(path));
+            wxMessageBox(wxString::FromUTF8(*error), what, wxOK | wxICON_ERROR, MainWindow());
+        else if (preview && !wxLaunchDefaultApplication(wxString::FromUTF8(path)))
+            wxMessageBox(Utf8("没有找到可以播放GIF动画的看图程序。\n预览文件已保存在:\n") + wxString::FromUTF8(path),
+                         what, wxOK | wxICON_INFORMATION, MainWindow());
     });
     const wxRect over = GetScreenRect();
     const wxSize size = progress->GetSize();
@@ -490,8 +501,18 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
     }).detach();
 }
 
+void CGifFrameDlg::SayNoFrames(const wxString& what)
+{
+    wxMessageBox(Utf8("没有可以保存的帧, 请先添加帧。"), what, wxOK | wxICON_INFORMATION, MainWindow());
+}
+
 void CGifFrameDlg::OnSaveGif()
 {
+    // Nothing to save: said before a file name is asked for.
+    if (GetFrameCount() == 0) {
+        SayNoFrames(Utf8("保存GIF"));
+        return;
+    }
     wxFileDialog dialog(MainWindow(), wxEmptyString, wxEmptyString, wxEmptyString, Utf8("Gif动画 (.gif)|*.gif"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)

@@ -16,6 +16,7 @@ class CTesvanView;
 class PxImage;
 class wxButton;
 class wxCommandEvent;
+class wxString;
 
 class CGifFrameDlg : public CScrollDialog {
 public:
@@ -83,6 +84,7 @@ private:
     void OnFrameCommand(wxCommandEvent& event);
     void OnContextMenu(wxMouseEvent& event);
     void OnSaveGif();
+    void SayNoFrames(const wxString& what);
     void OnPreviewGif();
     void OnBatch(const std::function<void()>& batch);
     void OnClose();

@@ -31,7 +31,7 @@ unsigned long GifDelayHundredths(double seconds)
 bool WriteGifAnimation(const std::string& path, const std::vector<PxImage*>& frames, std::string& error)
 {
     if (frames.empty()) {
-        error = "multipage GIF, no images!";
+        error = "没有可以保存的帧, 请先添加帧。";
         return false;
     }
     CSafeSave save(path);

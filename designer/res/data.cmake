@@ -17,3 +17,7 @@ add_custom_command(OUTPUT ${designer_art}
     COMMENT "Drawing the designer's splash, logo and default photo frame")
 add_custom_target(designer_data ALL DEPENDS ${designer_art})
 add_dependencies(Tesvan designer_data)
+
+# The cut-out editor's default preset: it keys a light product-photo ground out and keeps a
+# coloured product.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/KTMB/默认配置.ini ${TESVAN_DATA_DIR}/KTMB/默认配置.ini COPYONLY)

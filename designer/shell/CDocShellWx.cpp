@@ -66,6 +66,30 @@ bool CDocShellWx::GetMDIClientRect(RECT& out)
     return true;
 }
 
+bool CDocShellWx::GetViewArea(RECT& out)
+{
+    RECT client{};
+    auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxMDIParentFrame);
+    if (!frame || !GetMDIClientRect(client))
+        return false;
+    wxRect r(client.left, client.top, client.right - client.left, client.bottom - client.top);
+    // A picture is fitted to its view, which lies under the tab strip: the page area, measured
+    // on a page the toolkit has laid out (a page just made has no size yet; the strip's
+    // height measured before stands for it then).
+    static int s_nTabStrip = 0;
+    if (wxMDIChildFrame* child = frame->GetActiveChild()) {
+        const wxSize size = child->GetClientSize();
+        const wxPoint at = child->ClientToScreen(wxPoint(0, 0));
+        if (r.Contains(at) && size.x > r.width / 2 && size.y > r.height / 2)
+            s_nTabStrip = std::max(0, r.height - size.y);
+    }
+    const int strip = std::min(s_nTabStrip, r.height / 2);
+    r.y += strip;
+    r.height -= strip;
+    out = RECT{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+    return true;
+}
+
 SIZE CDocShellWx::GetScreenSize()
 {
     wxSize size = wxGetDisplaySize();

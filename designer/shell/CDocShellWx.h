@@ -15,6 +15,7 @@ public:
     explicit CDocShellWx(wxDocManager* manager, std::unique_ptr<CEditorHandoff> handoff);
 
     bool GetMDIClientRect(RECT& out) override;
+    bool GetViewArea(RECT& out) override;
     SIZE GetScreenSize() override;
     void SetZoomSlider(int min, int max, int pos) override;
     void SetStatusText(int pane, const std::string& text) override;

@@ -55,7 +55,6 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
     EVT_AUI_PANE_CLOSE(CMainFrame::OnPaneClose)
     EVT_MENU(ID_VIEW_FULLSCREEN, CMainFrame::OnFullScreen)
     EVT_UPDATE_UI(ID_VIEW_FULLSCREEN, CMainFrame::OnUpdateFullScreen)
-    EVT_MENU(ID_FILE_OPEN_MANY, CMainFrame::OnOpenFiles)
     EVT_MENU(ID_EDIT_PASTE, CMainFrame::OnEditPaste)
     EVT_UPDATE_UI(ID_EDIT_PASTE, CMainFrame::OnUpdateEditPaste)
     EVT_MENU(ID_RES_BACKGROUND, CMainFrame::OnResourceCommand)
@@ -89,12 +88,6 @@ constexpr int kProgressWidth = 203;
 constexpr int kProgressHeight = 17;
 
 const char* const kPageTitles[] = {"素材", "调整", "制套版", "浏览图片"};
-
-// The open-many filter of the frame's open command.
-const char* const kOpenManyFilter =
-    "所有支持类型 (.tvc;.tvt;.tvk;.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.tvc;*.tvk;*.tvt;*.jpg;*.jpeg;*.png;*.bmp;*.gif;"
-    "*.tif|TESVAN图像格式 (.tvc)|*.tvc|TESVAN套版 (.tvt)|*.tvt|TESVAN相框 (.tvk)|*.tvk|JPG (.jpg)|*.jpg|PNG "
-    "(.png)|*.png|gif (.gif)|*.gif|tif (.tif)|*.tif|位图 (*.bmp)|*.bmp";
 
 // The resource commands: the kind of resource and the page it shows.
 struct ResourceCommand {
@@ -576,28 +569,6 @@ bool CMainFrame::IsDocumentOnlyCommand(int id)
 void CMainFrame::OnUpdateEnabled(wxUpdateUIEvent& event)
 {
     event.Enable(true);
-}
-
-// Every chosen picture or layered document opens as a document of its own.
-void CMainFrame::OnOpenFiles(wxCommandEvent&)
-{
-    wxFileDialog dialog(this, Utf8("打开"), wxString(), wxString(), Utf8(kOpenManyFilter),
-                        wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    wxArrayString paths;
-    dialog.GetPaths(paths);
-    m_strOpenList.clear();
-    for (const wxString& path : paths)
-        m_strOpenList += (m_strOpenList.empty() ? "" : ",") + path.utf8_string();
-    auto* app = dynamic_cast<CTesvanApp*>(wxTheApp);
-    for (const wxString& path : paths) {
-        if (wxDocManager* manager = GetDocumentManager())
-            manager->CreateDocument(path, wxDOC_SILENT);
-        if (app)
-            app->m_nDocNumber++;
-    }
-    m_strOpenList.clear();
 }
 
 // A new document holds the clipboard's picture; without one the document stays empty.

@@ -251,7 +251,6 @@ private:
     void OnPaneClose(wxAuiManagerEvent& event);
     void OnFullScreen(wxCommandEvent& event);
     void OnUpdateFullScreen(wxUpdateUIEvent& event);
-    void OnOpenFiles(wxCommandEvent& event);
     void OnEditPaste(wxCommandEvent& event);
     void OnUpdateEditPaste(wxUpdateUIEvent& event);
     void OnResourceCommand(wxCommandEvent& event);

@@ -128,11 +128,21 @@ void CMainFrame::BindEffectHub()
     Bind(wxEVT_USER_MESSAGE, &CMainFrame::OnSliderMoving, this, WM_SLIDER_MOVING);
     Bind(wxEVT_USER_MESSAGE, &CMainFrame::OnSliderMoved, this, WM_SLIDER_MOVED);
     Bind(wxEVT_USER_MESSAGE, &CMainFrame::OnColorizePreview, this, WM_COLORIZE_PREVIEW);
-    // The brackets resize the retouch brush wherever they are typed in the main window.
-    Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
+    // The brackets resize the retouch brush wherever they are typed in the main window, and
+    // Enter in the crop tool goes to the view, which crops, wherever the focus is (choosing
+    // the tool leaves it on the tool's own button).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
         if ((key == '[' || key == ']') && CTxtzMeifuDlg::ForwardBracketKey(key))
             return;
+        if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+            CTesvanDoc* doc = GetActiveDoc();
+            CTesvanView* view = FirstViewOf(doc);
+            if (doc && view && doc->m_nToolMode == TOOL_CROP) {
+                view->CropToSelection();
+                return;
+            }
+        }
         event.Skip();
     });
     CTesvanView::s_panels.setPickedColour = [this](COLORREF colour) { m_crSkinColor = colour; };

@@ -84,8 +84,9 @@ void CMainFrame::OpenForCutout(const std::string& folder)
 {
     CShowPicOpenDlg dialog(this, true, "*.*", "", wxFD_FILE_MUST_EXIST, kCutoutFilter);
     dialog.m_nKind = kKindCutout;
-    if (!folder.empty())
-        dialog.SetDirectory(wxString::FromUTF8(folder));
+    // A folder of the program's own (the samples) is a start folder the remembered one does
+    // not replace.
+    dialog.m_strStartFolder = folder;
     if (dialog.DoModal() != wxID_OK)
         return;
     const std::string path = dialog.GetPath().utf8_string();

@@ -49,6 +49,8 @@ extern char** environ;
 #include <wx/log.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
+#include <wx/frame.h>
+#include <wx/statusbr.h>
 
 wxBEGIN_EVENT_TABLE(CTesvanApp, wxApp)
     EVT_MENU(ID_APP_ABOUT, CTesvanApp::OnAppAbout)
@@ -446,6 +448,11 @@ void CTesvanApp::OnFileCloseAll(wxCommandEvent&)
         doc->Modify(false);
         m_pDocManager->CloseDocument(doc, true);
     }
+    // The closed picture's time, format and size do not stay behind.
+    if (m_pDocManager->GetDocuments().empty())
+        if (auto* frame = dynamic_cast<wxFrame*>(GetTopWindow()); frame && frame->GetStatusBar())
+            for (int pane : {2, 3, 4})
+                frame->GetStatusBar()->SetStatusText(wxString(), pane);
 }
 
 bool CTesvanApp::RunFileDialog(const ImagePromptProposal& proposal, long flags, bool open,

@@ -1,6 +1,7 @@
 // The template-making panel.
 #include "CCreateMbDlg.h"
 
+#include "CDialogBar.h"
 #include "CPictureDoc.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
@@ -17,6 +18,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/wrapsizer.h>
 
 namespace {
 
@@ -114,15 +116,17 @@ bool CCreateMbDlg::Create(wxWindow* parent, int id)
     // rather than reaching the frame's commands of the same numbers.
     SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
 
-    auto* tools = new wxBoxSizer(wxHORIZONTAL);
+    // Picture buttons, which all fit the pane's default width; a narrower pane wraps them.
+    auto* tools = new wxWrapSizer(wxHORIZONTAL);
     for (int i = 0; i < 5; i++) {
-        // The tip is the button's name too, so that a screen reader names it.
-        auto* button = new wxToggleButton(this, kPathTools[i].id, U(kPathTools[i].tip), wxDefaultPosition,
-                                          wxDefaultSize, wxBU_EXACTFIT);
+        auto* button = new wxToggleButton(this, kPathTools[i].id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                          wxBU_EXACTFIT | wxBU_NOTEXT);
         button->SetBitmap(ToolBitmap(kPathTools[i].tool));
         button->SetToolTip(U(kPathTools[i].tip));
+        // The tip is the button's name too, so that a screen reader names it.
+        CDialogBar::SetAccessibleName(button, U(kPathTools[i].tip));
         m_pTools[i] = button;
-        tools->Add(button, 0, wxRIGHT, 2);
+        tools->Add(button, 0, wxRIGHT | wxBOTTOM, 2);
         Bind(wxEVT_TOGGLEBUTTON, &CCreateMbDlg::OnPathTool, this, kPathTools[i].id);
     }
     // "选择路径" starts checked; the document's tool stays as it is.

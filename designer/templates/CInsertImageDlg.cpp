@@ -2,6 +2,7 @@
 #include "CInsertImageDlg.h"
 
 #include "CDialogBar.h"
+#include "WrapText.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/dcmemory.h>
@@ -90,9 +91,8 @@ CInsertImageDlg::CInsertImageDlg(wxWindow* parent)
                                           wxBORDER_NONE);
         button->SetToolTip(wxString::FromUTF8(c.tip));
         CDialogBar::SetAccessibleName(button, wxString::FromUTF8(c.tip));
-        auto* label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(c.text), wxPoint(210, c.y + 10),
-                                       wxSize(240, -1));
-        label->Wrap(240);
+        auto* label = new wxStaticText(this, wxID_ANY, wxEmptyString, wxPoint(210, c.y + 10), wxSize(240, -1));
+        SetWrappedLabel(*label, wxString::FromUTF8(c.text), 240);
     }
     // The buttons end the dialog with their ids; Esc and the close box give wxID_CANCEL.
     SetEscapeId(wxID_CANCEL);

@@ -196,6 +196,7 @@ CTextInputDlg::~CTextInputDlg()
         return;
     g_pTextInputDlg = nullptr;
     CTesvanView::s_loadTextLayer = nullptr;
+    CTesvanView::s_textLayerMoved = nullptr;
     CTesvanView::s_isTextPanelVisible = nullptr;
     CTesvanView::s_panels.textPanelExists = nullptr;
     CTesvanView::s_panels.readTextPanel = nullptr;
@@ -387,6 +388,7 @@ void CTextInputDlg::PlaceAtScreenEdge()
 void CTextInputDlg::InstallHooks()
 {
     CTesvanView::s_loadTextLayer = [this](CTesvanView* view, PxImage* layer) { ShowForLayer(view, layer); };
+    CTesvanView::s_textLayerMoved = [this](CTesvanView* view, PxImage* layer) { FollowLayerPlace(view, layer); };
     CTesvanView::s_isTextPanelVisible = [this] { return IsShown(); };
     CTesvanView::s_panels.textPanelExists = [] { return true; };
     CTesvanView::s_panels.readTextPanel = [this](CTesvanView::TextPanelValues& v) {
@@ -505,6 +507,19 @@ void CTextInputDlg::LoadTextLayer()
     m_pText->ShowPosition(m_pText->GetLastPosition());
     m_pText->SetFocus();
     UpdateSwatches();
+}
+
+void CTextInputDlg::FollowLayerPlace(CTesvanView* view, PxImage* layer)
+{
+    // Only the place changes: what the user is typing stays as it is.
+    if (!layer || view != BoundView() || layer != BoundLayer())
+        return;
+    layer->GetLeftTop(m_nLeft, m_nTop);
+    for (const NumberField& f : kNumberFields)
+        if (f.edit == IDC_LEFT || f.edit == IDC_TOP) {
+            m_numbers[f.edit]->ChangeValue(wxString::Format("%d", this->*(f.member)));
+            m_spins[f.spin]->SetValue(std::clamp(this->*(f.member), f.min, f.max));
+        }
 }
 
 void CTextInputDlg::CopyFromLayer(const PxImage& layer)

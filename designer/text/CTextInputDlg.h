@@ -62,6 +62,9 @@ public:
     void SetLayerColor(COLORREF colour, int kind) override;
     // Binds the panel to a view and one of its text layers, loads the layer and shows the panel.
     void ShowForLayer(CTesvanView* view, PxImage* layer);
+    // The layer was moved in the view: the place fields show where it is now when the panel is
+    // bound to it.
+    void FollowLayerPlace(CTesvanView* view, PxImage* layer);
     // The text command: a hidden panel binds to the view, steps to its next text layer when the
     // picture has layers, and shows.
     void ShowForView(CTesvanView* view);

@@ -189,6 +189,7 @@ PxImage* CTesvanView::s_pTemplateLogo = nullptr;
 std::function<bool()> CTesvanView::s_isTextPanelVisible;
 std::function<bool()> CTesvanView::s_isBrowserShown;
 std::function<void(CTesvanView*, PxImage*)> CTesvanView::s_loadTextLayer;
+std::function<void(CTesvanView*, PxImage*)> CTesvanView::s_textLayerMoved;
 CTesvanView::PanelHooks CTesvanView::s_panels;
 CTesvanView::GifFrameHooks CTesvanView::s_gifFrames;
 std::function<wxFrame*(wxDocument*, wxView*)> CTesvanView::s_createFrame;

@@ -98,6 +98,9 @@ public:
     // Binds the text panel to a view and a text layer, loads the layer's text into it and
     // shows it; unset while the program has no text panel.
     static std::function<void(CTesvanView*, PxImage*)> s_loadTextLayer;
+    // A layer of the view was moved by the keys: the text panel, when bound to it, shows its
+    // new place; unset while the program has no text panel.
+    static std::function<void(CTesvanView*, PxImage*)> s_textLayerMoved;
 
     // What a new text layer takes from the text panel while the panel's window exists.
     struct TextPanelValues {
@@ -230,6 +233,8 @@ public:
     CViewCanvas* GetCanvas() const { return m_pCanvas; }
     // Schedules a full repaint (the composite is rebuilt at the next paint).
     void Redraw();
+    // Enter of the crop tool: the selection becomes the picture. False without a selection.
+    bool CropToSelection();
 
     // ---- Handlers the window forwards ----
     void OnPaint(wxDC& dc);

@@ -57,6 +57,17 @@ void CTesvanView::OnSetFocus()
     m_bFocusByClick = false;
 }
 
+bool CTesvanView::CropToSelection()
+{
+    CTesvanDoc* doc = GetDocument();
+    RECT& sel = m_tracker.m_rect;
+    if (!doc || IsRectEmptyArea(sel) || !CanEdit())
+        return false;
+    doc->ApplyCrop();
+    sel = RECT{};
+    return true;
+}
+
 void CTesvanView::OnKeyDown(wxKeyEvent& event)
 {
     m_bControlHeld = event.ControlDown();
@@ -76,10 +87,7 @@ void CTesvanView::OnKeyDown(wxKeyEvent& event)
         return;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
-        if (!IsRectEmptyArea(sel) && CanEdit()) {
-            doc->ApplyCrop();
-            sel = RECT{};
-        }
+        CropToSelection();
         return;
     case WXK_DELETE:
         if (doc->m_pImage)
@@ -204,6 +212,8 @@ void CTesvanView::NudgeSelection(int key, bool shift)
             t += step;
         layer->SetLeftTop(l, t, info.nShowWidth, info.nShowHeight);
         sel = n;
+        if (s_textLayerMoved)
+            s_textLayerMoved(this, layer);
     } else if (tool != TOOL_PATH_SELECT) {
         if (total.x <= 0 || total.y <= 0)
             return;
@@ -214,6 +224,8 @@ void CTesvanView::NudgeSelection(int key, bool shift)
         layer->SetLeftTop(x, y, info.nShowWidth, info.nShowHeight);
         doc->TimeOperation(1);
         sel = NormalizedRect(n);
+        if (s_textLayerMoved)
+            s_textLayerMoved(this, layer);
         OnUpdate(nullptr, nullptr);
         NoteSelectedLayerMoved(frameWasCurrent);
         return;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,30 @@ TEST_F(Walk, AnimatedGifsStayAnimatedAndKeptFormatsKeepTheirType)
     EXPECT_TRUE(Run().empty());
     EXPECT_EQ(Identify(out / "still.jpg"), "40 80 JPEG 1");
     EXPECT_EQ(Identify(out / "moving.gif"), "80 40 GIF 3");
+}
+
+TEST_F(Walk, TransparentPicturesGetWhiteThumbnails)
+{
+    // A half-transparent red disc on a transparent ground: ImageMagick flattened onto white
+    // shows what the thumbnail must hold, pink in the middle and white around.
+    Convert("-size 80x80 xc:none -fill 'rgba(255,0,0,0.5)' -draw 'circle 40,40 40,10'", images / "disc.png");
+    settings.makeThumbnails = true;
+    EXPECT_TRUE(Run().empty());
+    const fs::path expected = root / "flat.png";
+    Convert("'" + (images / "disc.png").string() + "' -background white -flatten", expected);
+    // The JPEG's colours blur at the disc's rim: its ground and middle are compared.
+    const codectest::Rgba jpeg = codectest::MagickPixels((out / "disc.jpg").string());
+    ASSERT_EQ(jpeg.width, 80);
+    for (auto [x, y, r, g, b] : {std::array{2, 2, 255, 255, 255}, {77, 77, 255, 255, 255}, {40, 40, 255, 128, 128}})
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(jpeg.px[size_t(4 * (y * 80 + x) + k)], (std::array{r, g, b})[size_t(k)], 10)
+                << x << "," << y;
+    // Kept as PNG the thumbnail is what ImageMagick flattens.
+    settings.keepFormat = true;
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(codectest::Compare(codectest::MagickPixels(expected.string()),
+                                 codectest::MagickPixels((out / "disc.png").string()), 2),
+              "");
 }
 
 TEST_F(Walk, AnOutputFolderInsideTheTreeIsNotWalkedAgain)

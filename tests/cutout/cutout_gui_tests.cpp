@@ -436,6 +436,32 @@ TEST(CutoutEditor, PolygonClosedOnItsFirstPointSelectsAndGrabs)
     Pump(50ms);
 }
 
+TEST(CutoutEditor, AZoomedPolygonClosesOnTheScreenPixelsOfItsFirstPoint)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    auto picture = std::make_unique<PxImage>(40, 30, 24);
+    CKTDlg* editor = CKTDlg::OpenForPicture(std::move(picture));
+    ASSERT_TRUE(editor);
+    Pump(200ms);
+    CKTView* canvas = editor->GetCanvas();
+    canvas->SetZoom(12);
+    Pump(100ms);
+    canvas->SetTool(CKTView::TOOL_POLYGON);
+    // At twelve screen pixels a picture pixel, a click on the first point's pixel closes the
+    // polygon, as does one just beside it; a click a picture pixel away does not.
+    for (auto [x, y] : {std::pair{2L, 2L}, {12L, 2L}, {12L, 10L}, {3L, 10L}})
+        ASSERT_TRUE(ClickAt(ScreenOf(canvas, x, y)));
+    ASSERT_TRUE(ClickAt(ScreenOf(canvas, 3, 3)));
+    EXPECT_TRUE(canvas->IsPolygonInProgress());
+    const wxPoint first = ScreenOf(canvas, 2, 2);
+    ASSERT_TRUE(ClickAt(first + wxPoint(5, -5)));
+    EXPECT_FALSE(canvas->IsPolygonInProgress());
+    EXPECT_TRUE(canvas->GetWorking()->SelectionIsValid());
+    editor->Destroy();
+    Pump(50ms);
+}
+
 TEST(CutoutEditor, ThresholdStartsFromTheBackupAndLayerTransparencyIsKept)
 {
     if (!g_ready)

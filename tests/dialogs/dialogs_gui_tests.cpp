@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -235,7 +237,7 @@ TEST(NewPicture, DefaultsMakeAWhitePictureNamedByTheRunningNumber)
     EXPECT_EQ(dialog.m_nHeight, 800);
     EXPECT_EQ(dialog.m_crBackground, RGB(255, 255, 255));
     EXPECT_FALSE(dialog.m_rcSwatch.IsEmpty());
-    // Digits only; 0 passes and reaches the opener.
+    // Digits only.
     auto* width = wxDynamicCast(dialog.FindWindow(CFileNewDlg::IDC_WIDTH), wxTextCtrl);
     wxSize ws = width->GetSize();
     MoveTo(width, ws.x / 2, ws.y / 2);
@@ -243,8 +245,11 @@ TEST(NewPicture, DefaultsMakeAWhitePictureNamedByTheRunningNumber)
     Xdo("key ctrl+a BackSpace");
     Xdo("type --delay 30 x0y");
     EXPECT_EQ(width->GetValue(), "0");
-    ASSERT_TRUE(dialog.TransferDataFromWindow());
-    EXPECT_EQ(dialog.m_nWidth, 0);
+    // Sizes no picture can have are refused in the dialog, with the reason in Chinese (the
+    // designer's test clicks through that message).
+    for (auto [w, h, refused] : {std::tuple{0L, 600L, true}, {600L, 0L, true}, {100000L, 100000L, true},
+                                 {1L, 1L, false}, {4000L, 3000L, false}})
+        EXPECT_EQ(!CFileNewDlg::SizeError(w, h).empty(), refused) << w << " x " << h;
 
     DocFixture fixture;
     fixture.app->m_nDocNumber = 1;

@@ -114,6 +114,25 @@ def find(root, role, name, showing=True):
     return found[0] if found else None
 
 
+def labels_starting(root, text):
+    """The labels under root whose text starts so."""
+    found = []
+
+    def walk(acc, depth):
+        if acc is None or depth > 40:
+            return
+        try:
+            if acc.getRoleName() == "label" and (acc.name or "").startswith(text):
+                found.append(acc)
+            for i in range(acc.childCount):
+                walk(acc.getChildAtIndex(i), depth + 1)
+        except Exception:
+            pass
+
+    walk(root, 0)
+    return found
+
+
 def extents(acc):
     e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return e.x, e.y, e.width, e.height
@@ -258,6 +277,12 @@ def main():
             if effect is None:
                 continue
             dx, dy, dw, _ = extents(effect)
+            if button != "柔光镜":
+                # The Chinese help text is wrapped to the dialog's width, not cut off at its edge.
+                helps = labels_starting(effect, "说明")
+                hx, _, hw, _ = extents(helps[0]) if helps else (0, 0, 0, 0)
+                check(bool(helps) and "\n" in helps[0].name and hx + hw <= dx + dw,
+                      button + ": the help text wraps inside the dialog")
             top = dy + 36 + slider * 56 + 12
             drag(dx + 14, top, dx + dw // 2)
             previews_and_cancels(box, shot2, effect, "取消",

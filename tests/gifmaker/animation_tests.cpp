@@ -107,7 +107,7 @@ TEST(GifAnimation, RefusalsKeepTheOldFile)
     std::string path = dir / "kept.gif", error;
     { std::ofstream(path) << "old"; }
     EXPECT_FALSE(WriteGifAnimation(path, {}, error));
-    EXPECT_EQ(error, "multipage GIF, no images!");
+    EXPECT_EQ(error, "没有可以保存的帧, 请先添加帧。");
     EXPECT_EQ(ReadText(path), "old");
 
     PxImage empty;

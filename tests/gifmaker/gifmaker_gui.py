@@ -14,7 +14,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
 from designer_session import (pause, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
-                              run_designer, window_ids)
+                              run_designer, window_ids, Shot)
 
 SIZE = (48, 32)
 
@@ -187,6 +187,87 @@ def pictures_and_preview(des, res, work, pictures, shown_file):
     res.check("3 images" in info, "the preview holds the frames")
 
 
+def animation(path, colours, delay):
+    """A GIF of flat frames, one per colour."""
+    args = ["convert", "-delay", str(delay)]
+    for colour in colours:
+        args += ["-size", f"{SIZE[0]}x{SIZE[1]}", "xc:" + colour]
+    subprocess.run(args + ["-loop", "0", path], check=True)
+    return path
+
+
+def frame_names(des):
+    return [n.name for n in des.find(des.app, pred=lambda n: n.name in FRAME_TITLES, showing=True)]
+
+
+def raise_maker(des):
+    """Brings the maker's strip to the front, as a window manager keeps a tool window above its
+    owner (there is none here, and the frame's new documents come up over it)."""
+    for wid in window_ids(des.env):
+        name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
+                              env=des.env).stdout
+        if "制作GIF动画" in name:
+            subprocess.run(["xdotool", "windowraise", wid], env=des.env)
+            pause(0.5)
+
+
+FRAME_COLOURS = [(208, 32, 32), (32, 160, 64), (32, 64, 208), (224, 192, 32), (192, 32, 192)]
+FRAME_TITLES = {"five.gif", "five_2", "five_3", "five_4", "five_5"}
+
+
+def opened_animation(des, res, work):
+    """An opened five-frame animation: every frame button shows its own frame and its name; a
+    delay set by hand stays when another animation is opened."""
+    strip = des.wait(lambda: maker_button(des, "保存GIF"), 15)
+    res.check(strip is not None, "opening an animation opens the maker")
+    res.check(des.wait(lambda: len(des.tabs()) == 5, 15) is not None, f"one document per frame: {des.tabs()}")
+    pause(1)
+    shot = Shot(des)
+    seen = [shot.pixel(*frame_centre(des, i)) for i in range(5)]
+    res.check(all(max(abs(a - b) for a, b in zip(got, want)) <= 8 for got, want in zip(seen, FRAME_COLOURS)),
+              f"each frame button shows its frame: {seen}")
+    res.check(des.wait(lambda: set(frame_names(des)) == FRAME_TITLES, 5) is not None,
+              f"the frame buttons carry the documents' names: {frame_names(des)}")
+
+    # The second frame is timed by hand, then another animation is opened.
+    des.click_at(*frame_centre(des, 1), button=3)
+    res.check(choose_in_popup(des, "帧间隔"), "a frame's context menu offers 帧间隔")
+    dialog = des.wait(lambda: [d for d in des.dialogs() if d.name == "帧属性"], 10)
+    if dialog:
+        des.find(dialog[0], role="text")[0].queryEditableText().setTextContents("0.4")
+        des.click_at(*centre(des.find(dialog[0], role="push button", name="确定")[0]))
+        des.wait(lambda: not [d for d in des.dialogs() if d.name == "帧属性"], 5)
+    # The second animation comes through 添加帧, which opens it as the open command does.
+    other = animation(os.path.join(work, "two.gif"), ["#808080", "#404040"], 20)
+    des.click_at(*centre(maker_button(des, "添加帧")))
+    res.check(des.wait(lambda: chooser_shown(des), 10) is not None, "添加帧 asks for pictures")
+    focus_dialog_and_type(des, other)
+    choice = des.wait(lambda: [d for d in des.dialogs() if d.name == "添加帧/插入图片"], 10)
+    if choice:
+        des.click_at(*centre(des.find(choice[0], role="push button", name="确定")[0]))
+    res.check(des.wait(lambda: len(des.tabs()) == 7, 15) is not None, f"the second animation opens: {des.tabs()}")
+    pause(1)
+    raise_maker(des)
+    target = os.path.join(work, "kept.gif")
+    save_gif(des, res, target)
+    info = subprocess.run(["gifsicle", "--info", target], capture_output=True, text=True).stdout
+    delays = [line.split("delay ")[1].split("s")[0] for line in info.splitlines() if "delay " in line]
+    res.check(delays == ["0.10", "0.40", "0.10", "0.10", "0.10", "0.20", "0.20"],
+              f"the hand-set delay stays, the others are the files': {delays}")
+
+    # With every document closed there is nothing to save, which the maker says in Chinese.
+    des.wait(lambda: not progress_windows(des), 5)
+    activate_menu(des, "文件(F)", "关闭所有")
+    res.check(des.wait(lambda: not des.tabs(), 10) is not None, "关闭所有 closes the frames' documents")
+    raise_maker(des)
+    des.click_at(*centre(maker_button(des, "保存GIF")))
+    said = des.wait(lambda: [d for d in des.dialogs()
+                             if des.find(d, role="label", pred=lambda n: "没有可以保存的帧" in (n.name or ""))], 10)
+    res.check(said is not None, "保存GIF without frames says so in Chinese")
+    if said:
+        des.click_at(*centre(des.find(said[0], role="push button")[0]))
+
+
 def main():
     bin_dir, part = sys.argv[1], sys.argv[2]
     work = tempfile.mkdtemp(prefix="gifmaker-")
@@ -202,6 +283,10 @@ def main():
         f.write(f"#!/bin/sh\necho \"$1\" > '{shown_file}'\n")
     os.chmod(os.path.join(viewer, "xdg-open"), 0o755)
     os.environ["PATH"] = viewer + ":" + os.environ["PATH"]
+
+    if part == "opened":
+        five = animation(os.path.join(work, "five.gif"), ["rgb(%d,%d,%d)" % c for c in FRAME_COLOURS], 10)
+        return run_designer(bin_dir, lambda des, res: opened_animation(des, res, work), five)
 
     def steps(des, res):
         des.wait(lambda: "a.png" in des.tabs(), 15)

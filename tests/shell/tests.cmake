@@ -64,18 +64,24 @@ endforeach()
 add_test(NAME DesignerGui.toolwindows
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/toolwindows_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.toolwindows PROPERTIES LABELS shell TIMEOUT 240)
-foreach(part cut steps closed deleted)
+foreach(part cut steps closed deleted light)
     add_test(NAME DesignerGui.cutout_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/cutout_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.cutout_${part} PROPERTIES LABELS shell TIMEOUT 240)
 endforeach()
 # The shared dialogs reached through the program's menus, keys and panel buttons.
 # The colourise result is checked by the effects' reference program.
-foreach(part new jpeg shadow insert adjust colorize frame job)
+foreach(part new jpeg shadow shadow_photo insert framed_cutout adjust colorize frame job)
     add_test(NAME DesignerGui.dialogs_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/dialogs_test.py ${CMAKE_BINARY_DIR}/bin
                      ${part} $<TARGET_FILE:effect_reference>)
     set_tests_properties(DesignerGui.dialogs_${part} PROPERTIES LABELS shell TIMEOUT 240)
+endforeach()
+foreach(part crop fit undo)
+    add_test(NAME DesignerGui.window_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/window_items_test.py ${CMAKE_BINARY_DIR}/bin
+                     ${part})
+    set_tests_properties(DesignerGui.window_${part} PROPERTIES LABELS shell TIMEOUT 120)
 endforeach()
 # Files written through every row of the save list and read by peers, the save roads, a design
 # that comes back pixel for pixel, and names and paths as a person gives them.
@@ -89,10 +95,10 @@ add_test(NAME DesignerGui.batch
 set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 240)
 
 # The template, photo and cartoon panels and the frame-making window, reached as a person does.
-foreach(part fill cartoon frame)
+foreach(part fill cartoon frame paths)
     add_test(NAME DesignerGui.templates_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/templates_test.py ${CMAKE_BINARY_DIR}/bin ${part})
-    set_tests_properties(DesignerGui.templates_${part} PROPERTIES LABELS shell TIMEOUT 120)
+    set_tests_properties(DesignerGui.templates_${part} PROPERTIES LABELS shell TIMEOUT 180)
 endforeach()
 
 # A file that brings an outside decoding library down costs that file only.

@@ -210,13 +210,22 @@ TEST_F(FaceLayer, TwoPointsAreNotEnough)
 
 TEST_F(FaceLayer, DrawsTheFilledCurveAndPlacesItAtTheBottom)
 {
+    doc.m_pImage->LayerCreate(-1);   // a decoration added before the face
     ASSERT_TRUE(doc.MakeOutlineLayer(blank, face));
     EXPECT_EQ(doc.m_nOutlinePoints, 0);
-    ASSERT_EQ(doc.jobs.size(), 1u);
-    EXPECT_EQ(doc.jobs[0].id, 32769);
-    const ImageJobParams& p = doc.jobs[0].p;
-    EXPECT_EQ((std::vector<int32_t>{p.p3, p.p4, p.p5, p.p6, p.p7, p.p8}),
-              (std::vector<int32_t>{0, 0, -1, 1, 0, 0}));
+    // The face lies under the decoration, over the canvas at its natural size, where the
+    // outline was drawn: the middle of the square is filled, the corner is clear.
+    ASSERT_EQ(doc.m_pImage->GetNumLayers(), 2);
+    EXPECT_EQ(doc.m_pImage->GetSelLayerID(), 0);
+    PxImage* layer = doc.m_pImage->GetLayer(0);
+    int left = -1, top = -1;
+    layer->GetLeftTop(left, top);
+    EXPECT_EQ((std::vector<long>{left, top, long(layer->GetWidth()), long(layer->GetHeight())}),
+              (std::vector<long>{0, 0, 60, 45}));
+    const RGBQUAD middle = layer->GetPixelColor(30, 45 - 1 - 22, true);
+    EXPECT_EQ((std::vector<int>{middle.rgbRed, middle.rgbBlue, middle.rgbReserved}), (std::vector<int>{0, 255, 255}));
+    EXPECT_EQ(layer->GetPixelColor(2, 45 - 1 - 2, true).rgbReserved, 0);
+    EXPECT_TRUE(doc.jobs.empty());
 
     // ImageMagick's view of both files: canvas-sized, the blank one transparent throughout,
     // the face opaque fill inside the curve and transparent outside it.

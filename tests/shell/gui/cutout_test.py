@@ -160,6 +160,73 @@ def outlives(des, res, part, press, green, canvas, folder):
     res.check(des.process.poll() is None, "the designer is alive")
 
 
+BLUE, GROUND = (32, 80, 176), (244, 244, 242)
+
+
+def is_product(p):
+    return p[2] > p[0] + 60
+
+
+def open_editor(des, res):
+    """背景转换为图层, then 编辑(抠图): the editor's window, once it shows."""
+    des.wait(lambda: des.enabled(des.menu_item("图层(L)", "背景转换为图层")), 15)
+    activate_menu(des, "图层(L)", "背景转换为图层")
+    res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "编辑(抠图)")), 10) is not None,
+              "a selected layer enables 编辑(抠图)")
+    activate_menu(des, "编辑(E)", "编辑(抠图)")
+    editor = des.wait(lambda: editor_window(des), 10)
+    res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
+    return editor
+
+
+def light_ground(des, res, photo):
+    """A blue product on a light grey ground (#f4f4f2), a click on the ground with the settings
+    the program ships: the ground goes, the product stays. The run shows its percentage and
+    ends with "操作完成!"."""
+    editor = open_editor(des, res)
+    if editor is None:
+        return
+    pause(1.0)
+    ex, ey, ew, eh = extents(editor)
+    product = des.wait(lambda: find_in(Shot(des), BLUE, (ex, ey, ew - 260, eh), step=2), 10)
+    res.check(product is not None, "the canvas shows the product")
+    if product is None:
+        return
+    labels = set()
+
+    def progress_texts():
+        for w in des.windows():
+            if w is not None and w.name == "进度" and showing(w):
+                for n in des.find(w, role="label"):
+                    labels.add(n.name)
+        return "操作完成!" in labels
+
+    des.click_at(product[0] - 12, (product[1] + product[3]) // 2)
+    des.wait(progress_texts, 15, 0.05)
+    res.check(any(t.endswith("%") for t in labels) and "操作完成!" in labels,
+              f"the progress window shows the percentage and 操作完成!: {sorted(labels)}")
+    pause(1.0)
+    buttons = [b for b in des.find(editor_window(des), role="push button") if b.name == "保 存"]
+    des.click_at(*centre(buttons[0]))
+    res.check(des.wait(lambda: editor_window(des) is None, 10) is not None, "保 存 closes the editor")
+    pause(0.5)
+    activate_menu(des, "图层(L)", "保存为图片水印")
+    saved = os.path.join(des.home, "图片水印.png")
+    res.check(des.wait(lambda: os.path.exists(saved), 10) is not None, "the layer is written")
+    if not os.path.exists(saved):
+        return
+    w, h, data = rgba(photo)
+    source = [tuple(data[i:i + 3]) for i in range(0, len(data), 4)]
+    products = sum(1 for p in source if is_product(p))
+    grounds = sum(1 for p in source if min(p) > 200)
+    w, h, data = rgba(saved)
+    opaque = [tuple(data[i:i + 3]) for i in range(0, len(data), 4) if data[i + 3] == 255]
+    kept = sum(1 for p in opaque if is_product(p))
+    left = sum(1 for p in opaque if min(p) > 200)
+    res.check(kept >= 0.95 * products, f"the product stays opaque: {kept} of {products} pixels")
+    res.check(left <= 0.05 * grounds, f"the ground is cleared: {left} of {grounds} pixels stay")
+
+
 def main():
     bin_dir = sys.argv[1]
     # "cut": pick, brush, selection, undo and the saved layer; "steps": grab, manual run, panel;
@@ -169,15 +236,16 @@ def main():
     photo = os.path.join(folder, "product.png")
     subprocess.run(["convert", "-size", "200x150", "xc:#00c000", "-fill", "#c02020", "-draw",
                     "rectangle 50,40 149,109", "-type", "TrueColor", "PNG24:" + photo], check=True)
+    if part == "light":
+        # A product shot: a blue vase with a lighter band and a soft shadow on a #f4f4f2 ground.
+        subprocess.run(["convert", "-size", "240x180", "xc:#f4f4f2", "-fill", "#e4e4e2", "-draw",
+                        "ellipse 128,150 60,10 0,360", "-fill", "#2050b0", "-draw", "ellipse 120,90 45,60 0,360",
+                        "-fill", "#3a70d0", "-draw", "rectangle 80,80 160,95", "-type", "TrueColor",
+                        "PNG24:" + photo], check=True)
+        return run_designer(bin_dir, lambda des, res: light_ground(des, res, photo), photo)
 
     def steps(des, res):
-        des.wait(lambda: des.enabled(des.menu_item("图层(L)", "背景转换为图层")), 15)
-        activate_menu(des, "图层(L)", "背景转换为图层")
-        res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "编辑(抠图)")), 10) is not None,
-                  "a selected layer enables 编辑(抠图)")
-        activate_menu(des, "编辑(E)", "编辑(抠图)")
-        editor = des.wait(lambda: editor_window(des), 10)
-        res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
+        editor = open_editor(des, res)
         if editor is None:
             return
         pause(1.0)

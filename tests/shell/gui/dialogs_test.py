@@ -114,12 +114,18 @@ def undo_enabled(des):
 
 # ---- New picture ----
 
-def new_picture(des, res, folder):
-    """Ctrl+N with a typed size gives a white picture of that size; its first save proposes the
-    user's save folder, as for every picture the program made itself."""
+def new_dialog(des, res):
+    """Ctrl+N: the 新建文档 dialog, once it shows."""
     des.key("ctrl+n")
     dialog = shown_dialog(des, "新建文档")
     res.check(dialog is not None, "Ctrl+N shows 新建文档")
+    return dialog
+
+
+def new_picture(des, res, folder):
+    """Ctrl+N with a typed size gives a white picture of that size; its first save proposes the
+    user's save folder, as for every picture the program made itself."""
+    dialog = new_dialog(des, res)
     if dialog is None:
         return
     edits = des.find(dialog, role="text")
@@ -156,6 +162,42 @@ def new_picture(des, res, folder):
         res.check(low == "255 255 255", f"and white everywhere: {low}")
 
 
+def message_with(des, text, timeout=10):
+    """The shown window with a label holding the text, and that label's whole text."""
+    def find():
+        for w in des.dialogs():
+            for n in des.find(w, role="label"):
+                if text in (n.name or ""):
+                    return w, n.name
+        return None
+    return des.wait(find, timeout)
+
+
+def new_picture_refusals(des, res):
+    """新建文档 says in Chinese why a width of 0 or a picture too large to make is refused,
+    and stays open for the numbers to be mended."""
+    dialog = new_dialog(des, res)
+    if dialog is None:
+        return
+    edits = des.find(dialog, role="text")
+    for values, says in ((("0", "600"), "至少"), (("100000", "100000"), "太大")):
+        for edit, value in zip(edits[:2], values):
+            edit.queryEditableText().setTextContents(value)
+        click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
+        found = message_with(des, says)
+        res.check(found is not None, f"{values[0]} x {values[1]} is refused with a Chinese reason")
+        if found is None:
+            return
+        window, _ = found
+        ok = des.find(window, role="push button")
+        click_node(des, ok[0])
+        des.wait(lambda: message_with(des, says, 0.1) is None, 5)
+        res.check(shown_dialog(des, "新建文档", 2) is not None, "the dialog stays open")
+    focus_window_of(des, "新建文档")
+    xkey(des, "Escape")
+    des.wait(lambda: shown_dialog(des, "新建文档", 0.1) is None, 5)
+
+
 # ---- JPEG options ----
 
 def jpeg_quality(des, res, folder):
@@ -166,6 +208,11 @@ def jpeg_quality(des, res, folder):
     subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
                     "rectangle 0,75 199,149", picture], check=True)
     open_picture(des, picture, res)
+    # The path was typed: the folder remembered for the next 打开... is the file's own.
+    registry = open(os.path.join(des.root, "config", "tesvan", "registry.ini"), encoding="utf-8").read()
+    remembered = [line.split("=", 1)[1] for line in registry.splitlines() if line.startswith("lastPath")]
+    res.check(remembered and remembered[0].rstrip("/") == folder.rstrip("/"),
+              f"打开... remembers the chosen file's folder {folder}: {remembered}")
     des.key("ctrl+s")
     chooser = file_chooser(des)
     res.check(chooser is not None, "Ctrl+S asks for a file")
@@ -265,9 +312,7 @@ def shadow(des, res, folder, picture):
     shape = os.path.join(folder, "shape.png")
     subprocess.run(["convert", "-size", "200x150", "xc:none", "-fill", "#dc1414", "-draw", "circle 100,75 100,20",
                     "PNG32:" + shape], check=True)
-    activate_menu(des, "图层(L)", "插入图像")
-    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
-    focus_dialog_and_type(des, shape)
+    insert_picture(des, res, shape)
     res.check(des.wait(lambda: des.enabled(des.menu_item("图像(I)", "添加阴影")), 10) is not None,
               "the inserted layer is selected")
     view = view_box(des)
@@ -326,6 +371,65 @@ def shadow(des, res, folder, picture):
     res.check(des.wait(lambda: not has_shadow(), 10) is not None, "unchecking 使用阴影 takes the shadow away")
 
 
+def insert_picture(des, res, path):
+    """图层/插入图像 with the picture's path typed into the chooser."""
+    activate_menu(des, "图层(L)", "插入图像")
+    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
+    focus_dialog_and_type(des, path)
+
+
+def save_picture_as(des, res, folder, name):
+    """Types the name into the save dialog shown; the picture is written in the format the
+    dialog proposes (a JPEG's options are taken as they are). The file's path, or None."""
+    type_file_name(des, os.path.join(folder, name))
+    written = lambda: [f for f in os.listdir(folder) if f.startswith(name + ".")]  # noqa: E731
+    options = des.wait(lambda: written() or shown_dialog(des, "保存设置", 0.1), 10)
+    if shown_dialog(des, "保存设置", 0.1):
+        ok = [b for b in des.find(shown_dialog(des, "保存设置"), role="push button") if b.name == "确定"]
+        click_node(des, ok[0])
+    found = des.wait(lambda: [f for f in written() if identify(os.path.join(folder, f), "%w")], 10)
+    res.check(options is not None and found is not None, f"the picture is written: {written()}")
+    return os.path.join(folder, found[0]) if found else None
+
+
+def shadow_on_photo(des, res, folder):
+    """An inserted JPEG has no alpha channel of its own: 添加阴影 still casts its shadow, which
+    the saved picture holds."""
+    with open(os.path.join(des.home, "阴影.ini"), "w") as f:
+        f.write("[阴影]\n自动=1\n位置=9\n透明度=150\n偏移=30\n大小=2\n")
+    if not new_canvas(des, res):
+        return
+    photo = os.path.join(folder, "photo.jpg")
+    subprocess.run(["convert", "-size", "300x200", "xc:#1414dc", "-quality", "100", photo], check=True)
+    insert_picture(des, res, photo)
+    res.check(des.wait(lambda: des.enabled(des.menu_item("图像(I)", "添加阴影")), 10) is not None,
+              "the inserted photo is selected")
+    pause(0.5)
+    activate_menu(des, "图像(I)", "添加阴影")
+    dialog = shown_dialog(des, "阴影")
+    res.check(dialog is not None, "添加阴影 shows the shadow dialog")
+    if dialog is None:
+        return
+    click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
+    res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 10) is not None, "确定 closes the dialog")
+    res.check(des.wait(lambda: undo_enabled(des), 20) is not None, "the shadow is an edit that can be undone")
+    pause(0.5)
+    des.key("ctrl+s")
+    res.check(file_chooser(des) is not None, "Ctrl+S asks for a file")
+    target = save_picture_as(des, res, folder, "shadowed")
+    if target is None:
+        return
+    # The shadow's grey lies on the white canvas below and right of the photo.
+    out = subprocess.run(["convert", target, "-depth", "8", "txt:-"], capture_output=True, text=True).stdout
+    greys = 0
+    for line in out.splitlines()[1:]:
+        rgb = line.split("(")[1].split(")")[0].split(",")[:3] if "(" in line else None
+        if rgb:
+            r, g, b = (int(float(v)) for v in rgb)
+            greys += max(r, g, b) - min(r, g, b) <= 8 and 40 < r < 230
+    res.check(greys > 1000, f"the saved picture holds the shadow's grey: {greys} pixels")
+
+
 # ---- Inserted picture through a layered file ----
 
 def settled_shot_with(des, res, colour, what):
@@ -346,9 +450,7 @@ def insert_and_reopen(des, res, folder):
         return
     photo = os.path.join(folder, "photo.jpg")
     subprocess.run(["convert", "-size", "300x200", "xc:#1414dc", "-quality", "100", photo], check=True)
-    activate_menu(des, "图层(L)", "插入图像")
-    res.check(file_chooser(des) is not None, "插入图像 asks for a picture")
-    focus_dialog_and_type(des, photo)
+    insert_picture(des, res, photo)
     before = settled_shot_with(des, res, BLUE, "the inserted picture shows")
     if before is None:
         return
@@ -370,6 +472,106 @@ def insert_and_reopen(des, res, folder):
     res.check(after.find(BLUE, step=1) == box, f"same place and size: {box} then {after.find(BLUE, step=1)}")
     kept = [after.pixel(x, y) for x, y in ring]
     res.check(kept == framed, f"the photo frame came back: {framed} then {kept}")
+
+
+def is_gold(p):
+    return p[0] > 150 and p[1] > 90 and p[0] > p[2] + 60 and p[1] > p[2] + 20
+
+
+def box_of(pixels):
+    """The bounding box (x0, y0, x1, y1) of the points given, or None."""
+    if not pixels:
+        return None
+    xs, ys = [p[0] for p in pixels], [p[1] for p in pixels]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def within(inner, outer, margin):
+    return (inner[0] >= outer[0] - margin and inner[1] >= outer[1] - margin and inner[2] <= outer[2] + margin
+            and inner[3] <= outer[3] + margin)
+
+
+def framed_photo_cutout(des, res, folder):
+    """An inserted product photo wears the default frame; cut out in the editor, the frame
+    follows the cut-out layer (nothing of it strays over the canvas, in the view or in the saved
+    picture), and 删除相框层 takes it off."""
+    if not new_canvas(des, res):
+        return
+    photo = os.path.join(folder, "product.jpg")
+    subprocess.run(["convert", "-size", "300x200", "xc:#00c000", "-fill", "#1414dc", "-draw",
+                    "rectangle 100,60 199,139", "-quality", "100", photo], check=True)
+    insert_picture(des, res, photo)
+    if settled_shot_with(des, res, BLUE, "the inserted photo shows") is None:
+        return
+    view = view_box(des)
+
+    def gold_and_blue():
+        shot = Shot(des)
+        gold, blue = [], []
+        for y in range(view[1], view[3], 2):
+            for x in range(view[0], view[2], 2):
+                p = shot.pixel(x, y)
+                if is_gold(p):
+                    gold.append((x, y))
+                elif all(abs(p[k] - BLUE[k]) <= 40 for k in range(3)):
+                    blue.append((x, y))
+        return box_of(gold), box_of(blue)
+
+    gold, _ = gold_and_blue()
+    res.check(gold is not None, "the inserted photo wears the default frame")
+    res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "编辑(抠图)")), 10) is not None,
+              "the photo's layer can be cut out")
+    activate_menu(des, "编辑(E)", "编辑(抠图)")
+    editor = des.wait(lambda: [w for w in des.windows() if w is not None and w.name == "编辑图片(抠图)"
+                               and w.getState().contains(pyatspi.STATE_SHOWING)], 10)
+    res.check(editor is not None, "编辑(抠图) opens the editor")
+    if not editor:
+        return
+    pause(1)
+    e = editor[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    green = Shot(des).find((0, 192, 0), tolerance=30)
+    res.check(green is not None and green[0] < e.x + e.width - 260, "the editor shows the photo")
+    if green is None:
+        return
+    des.click_at(green[0] + 4, green[1] + 4)
+    res.check(des.wait(lambda: Shot(des).find((0, 192, 0), tolerance=30) is None, 20) is not None,
+              "a click on the green ground cuts it away")
+    pause(1)
+    save = [b for b in des.find(editor[0], role="push button") if b.name == "保 存"]
+    click_node(des, save[0])
+    des.wait(lambda: not [w for w in des.windows() if w is not None and w.name == "编辑图片(抠图)"
+                          and w.getState().contains(pyatspi.STATE_SHOWING)], 10)
+    pause(1.5)
+    gold, blue = gold_and_blue()
+    res.check(blue is not None and gold is not None and within(gold, blue, 80),
+              f"the frame follows the cut-out product: frame {gold} around {blue}")
+
+    # The picture saved holds the frame where the view shows it.
+    des.key("ctrl+s")
+    res.check(file_chooser(des) is not None, "Ctrl+S asks for a file")
+    target = save_picture_as(des, res, folder, "framed")
+    if target:
+        size = identify(target, "%w %h").split()
+        w, h = int(size[0]), int(size[1])
+        data = subprocess.run(["convert", target, "-depth", "8", "rgb:-"], capture_output=True).stdout
+        gold_px, blue_px = [], []
+        for y in range(0, h, 2):
+            for x in range(0, w, 2):
+                i = (y * w + x) * 3
+                p = tuple(data[i:i + 3])
+                if is_gold(p):
+                    gold_px.append((x, y))
+                elif all(abs(p[k] - BLUE[k]) <= 40 for k in range(3)):
+                    blue_px.append((x, y))
+        fg, fb = box_of(gold_px), box_of(blue_px)
+        res.check(fb is not None and fg is not None and within(fg, fb, 120),
+                  f"the saved picture's frame lies round the product only: frame {fg} around {fb}")
+
+    res.check(des.wait(lambda: des.enabled(des.menu_item("图层(L)", "删除相框层")), 10) is not None,
+              "删除相框层 is enabled for the framed layer")
+    activate_menu(des, "图层(L)", "删除相框层")
+    res.check(des.wait(lambda: gold_and_blue()[0] is None, 10) is not None, "删除相框层 takes the frame off")
+    res.check(gold_and_blue()[1] is not None, "the product stays")
 
 
 def view_box(des):
@@ -641,13 +843,18 @@ def main():
 
     def steps(des, res):
         if part == "new":
+            new_picture_refusals(des, res)
             new_picture(des, res, folder)
         elif part == "jpeg":
             jpeg_quality(des, res, folder)
         elif part == "insert":
             insert_and_reopen(des, res, folder)
+        elif part == "framed_cutout":
+            framed_photo_cutout(des, res, folder)
         elif part == "shadow":
             shadow(des, res, folder, picture)
+        elif part == "shadow_photo":
+            shadow_on_photo(des, res, folder)
         elif part == "adjust":
             adjust_and_levels(des, res, picture)
         elif part == "job":

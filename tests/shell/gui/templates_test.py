@@ -329,6 +329,16 @@ def cartoon(des, res, folder):
     start = os.getcwd()
     kept = {n: os.stat(os.path.join(start, n)).st_mtime_ns for n in ("face.png", "face2.png")
             if os.path.exists(os.path.join(start, n))}
+
+    def face_box():
+        shot = Shot(des)
+        light = [(x, y) for y in range(box[1] + 2, box[3] - 2, 2) for x in range(box[0] + 2, box[2] - 2, 2)
+                 if min(shot.pixel(x, y)) > 150]
+        if not light:
+            return None
+        xs, ys = [p[0] for p in light], [p[1] for p in light]
+        return min(xs), min(ys), max(xs), max(ys)
+
     press("合并脸部")
 
     res.check(des.wait(lambda: des.enabled(button("整体合并")), 10) is not None, "合并脸部 takes the outline")
@@ -338,6 +348,13 @@ def cartoon(des, res, folder):
            if os.path.exists(os.path.join(start, n))}
     res.check(now == kept, "合并脸部 writes nothing into the folder the designer was started from")
     res.check(des.wait(face_shows, 10) is not None, "合并脸部 adds the face")
+    # The face fills the outline where it was clicked, at its size (the curve through the
+    # corners bulges a little beyond them).
+    pause(1)
+    face = face_box()
+    res.check(face is not None and abs((face[0] + face[2]) // 2 - cx) <= 6 and abs((face[1] + face[3]) // 2 - cy) <= 6
+              and 116 <= face[2] - face[0] <= 150 and 96 <= face[3] - face[1] <= 130,
+              f"the face lands where it was drawn, at its size: {face} around ({cx}, {cy})")
     pause(2)   # the face layer is placed by a job
     press("整体合并")
     pause(1)
@@ -367,7 +384,33 @@ def frame_making(des, res, folder):
               "the window closes after saving")
 
 
-PARTS = {"fill": fill_templates, "cartoon": cartoon, "frame": frame_making}
+def path_tools(des, res, folder):
+    """The five path tools of 制套版 lie whole inside the pane at its default width, and a click
+    on each chooses it alone."""
+    open_picture(des, res, make(os.path.join(folder, "paths.png"), GREEN))
+    res.check(show_page(des, "制套版"), "the resource pane shows 制套版")
+    p = page(des, "制套版")
+    if not p:
+        return
+    pane = p.queryComponent().getExtents(0)
+    names = ["选择路径", "矩形路径", "圆角矩形路径", "圆形路径", "多边形路径"]
+    tools = {n: des.find(p, role="toggle button", name=n) for n in names}
+    for name in names:
+        found = tools[name]
+        e = found[0].queryComponent().getExtents(0) if found else None
+        res.check(e is not None and e.width > 8 and e.height > 8 and pane.x <= e.x and
+                  e.x + e.width <= pane.x + pane.width and pane.y <= e.y,
+                  f"{name} lies inside the pane: {e and (e.x, e.y, e.width, e.height)} in "
+                  f"{(pane.x, pane.y, pane.width, pane.height)}")
+    for name in reversed(names):
+        if not tools[name]:
+            continue
+        click(des, tools[name][0])
+        chosen = des.wait(lambda: [n for n in names if tools[n] and des.checked(tools[n][0])] == [name], 5)
+        res.check(chosen is not None, f"a click chooses {name} alone")
+
+
+PARTS = {"fill": fill_templates, "cartoon": cartoon, "frame": frame_making, "paths": path_tools}
 
 
 def main():

@@ -215,6 +215,15 @@ def watermark(bin_dir, display, work, res):
         text_tool_at(des, res, box[0] + 70, box[1] + 90)
         focus_panel(des)
         res.check(type_into_panel(des, TEXT), "the text is typed: " + panel_text(des))
+        # Steps right and down with the arrow keys: the panel's place fields, and so the file,
+        # follow the layer.
+        # The place fields: 距离顶边 then 距离左边, after the text.
+        place = lambda: [t.queryText().getText(0, -1) for t in des.find(panel(des), role="text")][1:3]  # noqa: E731
+        before = place()
+        des.key("Right", "Right", "Right", "Down", "Down")
+        res.check(des.wait(lambda: all(int(b) > int(a) for a, b in zip(before, place())), 5) is not None,
+                  f"the place fields follow the arrow keys: {before} then {place()}")
+        top, left = (int(v) for v in place())
         ini = os.path.join(des.home, "文字水印.ini")
         des.click_at(*centre(des.wait(lambda: panel_button(des, "保存为水印"), 10)))
         res.check(des.wait(lambda: os.path.exists(ini), 10) is not None, "保存为水印 writes the watermark file")
@@ -228,7 +237,8 @@ def watermark(bin_dir, display, work, res):
         place = dict(line.split("=", 1) for line in stored.splitlines() if line.startswith(("X=", "Y=")))
         x, y = int(place.get("X", -99)), int(place.get("Y", -99))
         # The picture's first blue pixel lies inside its one-pixel frame line.
-        res.check(abs(x - 70) <= 1 and abs(y - 90) <= 1, f"the file holds the layer's place, not ({x}, {y})")
+        res.check((x, y) == (left, top) and x > 70 and y > 90,
+                  f"the file holds the layer's place ({left}, {top}) after the keys, not ({x}, {y})")
 
         activate_menu(des, "文件(F)", "打开...")
         res.check(des.wait(lambda: len(des.dialogs()) > 0, 10) is not None, "open shows its dialog")
