@@ -93,7 +93,12 @@ def label(path):
 def undo_level_went_up(des, res, path, run, check=None):
     """Runs a command on a picture without undo steps: it leaves one, check (when given) looks
     at its result, and undo takes it back."""
-    undo = lambda: des.enabled(des.menu_item("编辑(E)", "撤消"))  # noqa: E731
+    def undo():
+        try:
+            return des.enabled(des.menu_item("编辑(E)", "撤消"))
+        except KeyError:   # the menu bar is being rebuilt
+            return False
+
     while undo():   # a step left over from a slow job before
         activate_menu(des, "编辑(E)", "撤消")
         des.wait(lambda: not undo(), 10)
@@ -292,10 +297,7 @@ def image_jobs(des, res, items, source, folder, bin_dir):
 
 
 def transform_buttons(des, res, source, folder, bin_dir):
-    # Largest channel difference allowed: ImageMagick's grey and the ellipse written out in the
-# operation tool round a little differently; the library's own operations match exactly.
-TOLERANCE = {"magick": 2, "ellipse": 1}
-# The tool-bar buttons of the transforms work the same way.
+    # The tool-bar buttons of the transforms work the same way.
     for name, args in TRANSFORM_BUTTONS:
         undo_level_went_up(des, res, ["button", name], lambda: press_button(des, name),
                            result_check(des, res, ["button", name], ("magick", args), source, folder, bin_dir))
