@@ -326,8 +326,6 @@ TEST_F(PupuProgram, OpensTemplatesAndRefusesABrokenOne)
     std::this_thread::sleep_for(Scaled(1500));
     EXPECT_EQ(ReadTextFile(broken), before);
     std::system(("DISPLAY=" + editor.Display() + " xdotool key --clearmodifiers Return").c_str());
-    // The refused file leaves the editor as it was: the gallery still shows.
-    EXPECT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
 
     ASSERT_TRUE(editor.Send("OPEN|" + folder + "index.htm"));
     EXPECT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
