@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -30,6 +31,35 @@ std::string Identify(const fs::path& path)
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;
+}
+
+// The colour of one pixel of one frame as ImageMagick reads it, "r g b" from 0 to 255.
+std::string PixelOf(const fs::path& path, int x, int y, int frame = 0)
+{
+    std::string out;
+    const std::string fx = "%[fx:round(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.r)] "
+                           "%[fx:round(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.g)] "
+                           "%[fx:round(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]";
+    FILE* pipe = popen(("convert '" + path.string() + "[" + std::to_string(frame) + "]' -format '" + fx +
+                        "' info: 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+// Whether a pixel is near the colour (JPEG thumbnails are lossy).
+::testing::AssertionResult Near(const fs::path& path, int x, int y, int r, int g, int b, int frame = 0)
+{
+    int pr = -1, pg = -1, pb = -1;
+    const std::string got = PixelOf(path, x, y, frame);
+    if (std::sscanf(got.c_str(), "%d %d %d", &pr, &pg, &pb) == 3 && std::abs(pr - r) <= 40 &&
+        std::abs(pg - g) <= 40 && std::abs(pb - b) <= 40)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << path << " (" << x << "," << y << ")[" << frame << "] is " << got;
 }
 
 void Convert(const std::string& args, const fs::path& target)
@@ -104,6 +134,10 @@ TEST_F(Walk, MirrorsTheTreeListsUnreadablePicturesAndSkipsOtherFiles)
     const auto failures = Run();
     EXPECT_EQ(Identify(out / "wide.jpg"), "80 40 JPEG 1");
     EXPECT_EQ(Identify(out / "子目录" / "-小 图.jpg"), "80 40 JPEG 1");
+    // The thumbnails show their pictures: the gradient runs from red at the top to blue.
+    EXPECT_TRUE(Near(out / "wide.jpg", 40, 1, 255, 0, 0));
+    EXPECT_TRUE(Near(out / "wide.jpg", 40, 38, 0, 0, 255));
+    EXPECT_TRUE(Near(out / "子目录" / "-小 图.jpg", 40, 20, 0, 128, 0));
     EXPECT_FALSE(fs::exists(out / "子目录" / "skip.jpg"));
     EXPECT_FALSE(fs::exists(out / "broken.jpg"));
     EXPECT_FALSE(fs::exists(out / "broken.tvc"));   // no empty document for a picture we could not read
@@ -131,6 +165,11 @@ TEST_F(Walk, AnimatedGifsStayAnimatedAndKeptFormatsKeepTheirType)
     EXPECT_EQ(Identify(out / "moving.gif"), "80 40 GIF 3");
     EXPECT_EQ(Identify(out / "still.gif"), "40 80 GIF 1");
     EXPECT_EQ(Identify(out / "shot.png"), "80 40 PNG 1");
+    const int frames[][3] = {{255, 0, 0}, {0, 0, 255}, {0, 128, 0}};
+    for (int f = 0; f < 3; ++f)
+        EXPECT_TRUE(Near(out / "moving.gif", 40, 20, frames[f][0], frames[f][1], frames[f][2], f));
+    EXPECT_TRUE(Near(out / "still.gif", 20, 40, 255, 255, 0));
+    EXPECT_TRUE(Near(out / "shot.png", 40, 20, 0, 0, 255));
     // Without keeping the format a still GIF becomes a JPEG.
     settings.keepFormat = false;
     fs::remove_all(out);

@@ -70,8 +70,7 @@ struct ColorAdjust : CColorAdjustDlg {
 
 TEST(ColorAdjustDialog, SlidersSwitchModesAndPreviewFromTheBackup)
 {
-    if (!g_frame)
-        GTEST_SKIP() << "no display";
+    ASSERT_NE(g_frame, nullptr) << "the toolkit did not start on a display of the test's own";
     Recording<CPictureDoc> doc;
     doc.m_pImage = Picture(20, 16);
     PxImage backup(*doc.m_pImage);
@@ -125,8 +124,7 @@ TEST(ColorAdjustDialog, SlidersSwitchModesAndPreviewFromTheBackup)
 
 TEST(LevelsDialog, RangeSliderAndGammaPreview)
 {
-    if (!g_frame)
-        GTEST_SKIP() << "no display";
+    ASSERT_NE(g_frame, nullptr) << "the toolkit did not start on a display of the test's own";
     Recording<CPictureDoc> doc;
     doc.m_pImage = Picture(20, 16);
     CLevelsDlg dialog(g_frame);
@@ -178,8 +176,7 @@ TEST(LevelsDialog, RangeSliderAndGammaPreview)
 
 TEST(ResizeDialog, FactorAndRatioKeepTheEditsInStep)
 {
-    if (!g_frame)
-        GTEST_SKIP() << "no display";
+    ASSERT_NE(g_frame, nullptr) << "the toolkit did not start on a display of the test's own";
     CResizeDlg dialog(g_frame);
     dialog.m_nSrcWidth = dialog.m_nWidth = 1000;
     dialog.m_nSrcHeight = dialog.m_nHeight = 800;

@@ -137,17 +137,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ImageCommands, EveryCommandWithoutValuesStartsTheJobOfItsNumber)
 {
-    CommandDoc doc;
-    doc.m_pImage = Picture(8, 8);
-    for (int command : kPlainImageCommands)
+    // The commands that start a job of their own number with no values, written out here so
+    // that a number dropped from or added to the program's own list shows.
+    static constexpr int kPlain[] = {
+        32774, 32775, 32777, 32778, 32812, 32813, 32814, 32815, 32816, 32817, 32818,
+        32855, 32856, 32864, 32865, 32889, 32890, 32891, 32894, 32895, 32896, 32897,
+        32898, 32901, 32904, 32905, 32906, 32907, 32909, 32911, 32912, 32914,
+    };
+    for (int command : kPlain) {
+        CommandDoc doc;
+        doc.m_pImage = Picture(8, 8);
+        EXPECT_TRUE(IsPlainImageCommand(command)) << command;
         doc.OnImageCommand(command);
-    ASSERT_EQ(doc.jobs.size(), std::size(kPlainImageCommands));
-    for (size_t i = 0; i < doc.jobs.size(); ++i) {
-        EXPECT_EQ(doc.jobs[i].id, kPlainImageCommands[i]);
-        EXPECT_TRUE(FindImageJob(doc.jobs[i].id)) << doc.jobs[i].id;   // the worker knows the job
+        ASSERT_EQ(doc.jobs.size(), 1u) << command;
+        EXPECT_EQ(doc.jobs[0].id, command);
+        EXPECT_FALSE(doc.jobs[0].hasParams) << command;
+        EXPECT_TRUE(FindImageJob(command)) << command;   // the worker knows the job
     }
-    doc.OnImageCommand(32850);   // not an image command of the document
-    EXPECT_EQ(doc.jobs.size(), std::size(kPlainImageCommands));
+    EXPECT_EQ(std::size(kPlainImageCommands), std::size(kPlain));
+
+    // Commands with values, other document commands and job numbers no menu starts plainly.
+    for (int command : {32809, 32810, 32811, 32900, 32779, 32794, 32808, 32863, 32850, 32761, 32799, 32820}) {
+        CommandDoc doc;
+        doc.m_pImage = Picture(8, 8);
+        EXPECT_FALSE(IsPlainImageCommand(command)) << command;
+        if (command == 32850 || command == 32761 || command == 32799 || command == 32820) {
+            doc.OnImageCommand(command);
+            EXPECT_TRUE(doc.jobs.empty()) << command;
+        }
+    }
 }
 
 TEST(ImageCommands, RotateDialogValuesBecomeTheJob)

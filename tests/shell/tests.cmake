@@ -38,6 +38,10 @@ add_executable(tesvan_test_clipboard_manager ${CMAKE_CURRENT_SOURCE_DIR}/support
 target_link_libraries(tesvan_test_clipboard_manager PRIVATE X11::X11)
 set_target_properties(tesvan_test_clipboard_manager PROPERTIES LINKER_LANGUAGE C
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+# The image library's own operations on a file, for the menu tests to compare with.
+add_executable(tesvan_test_imageop ${shell_tests_dir}/imageop/ImageOpMain.cpp)
+target_link_libraries(tesvan_test_imageop PRIVATE imaging)
+set_target_properties(tesvan_test_imageop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 foreach(part frame states jobs1 jobs2 jobs3 jobs4 dialogs rest)
     add_test(NAME DesignerGui.menus_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/menus_test.py ${CMAKE_BINARY_DIR}/bin ${part})

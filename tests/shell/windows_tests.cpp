@@ -309,7 +309,7 @@ TEST_F(ShellWindows, SplashIsSizedToItsPictureAndCentred)
     Settle();
     wxRect screen = wxDisplay(0u).GetGeometry();
     EXPECT_EQ(splash->GetSize(), wxSize(500, 300));
-    EXPECT_EQ(splash->GetPosition(), CWelcomeDlg::PlaceOnScreen(wxSize(500, 300), screen.GetSize()));
+    EXPECT_EQ(splash->GetPosition(), wxPoint(screen.x + (screen.width - 500) / 2, screen.y + (screen.height - 300) / 2));
     splash->Destroy();
 
     WriteTextFile(m_temp / "welcome.bmp", "BM not really a bitmap");

@@ -3,7 +3,6 @@
 // layout gives) and through the channel the other programs use; read back by screenshots,
 // the clipboard and the files it leaves.
 #include "CopyDataChannel.h"
-#include "CropGeometry.h"
 #include "PupuLayout.h"
 #include "ShellTestSupport.h"
 #include "support/CodecTools.h"
@@ -12,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -423,13 +424,12 @@ TEST_F(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
     std::string replacement = Replacements(images)[0];
     EXPECT_TRUE(fs::path(replacement).filename().string().size() == 10) << replacement;   // HHMMSS.jpg
 
-    // The frame: the target size centred in the view, over the picture fitted into it.
-    auto fit = CropGeometry::FitPicture(PupuLayout::kPicDlgWidth, PupuLayout::kCropViewHeight, 800, 600);
-    RECT frame = CropGeometry::CenteredFrame(PupuLayout::kPicDlgWidth, PupuLayout::kCropViewHeight, 200, 100);
-    RECT crop;
-    ASSERT_TRUE(CropGeometry::FrameToPictureBox(frame, fit.rect, 0, 0, 800, 600, crop));
-    std::string geometry = std::to_string(crop.right - crop.left) + "x" + std::to_string(crop.bottom - crop.top) +
-                           "+" + std::to_string(crop.left) + "+" + std::to_string(crop.top);
+    // The frame: the target size centred in the view, over the picture shrunk to fit into it;
+    // both are centred, so the cut is the frame's size at the picture's scale around its middle.
+    const double scale = std::min(double(PupuLayout::kPicDlgWidth) / 800, double(PupuLayout::kCropViewHeight) / 600);
+    const long cutW = std::lround(200 / scale), cutH = std::lround(100 / scale);
+    std::string geometry = std::to_string(cutW) + "x" + std::to_string(cutH) + "+" + std::to_string((800 - cutW) / 2) +
+                           "+" + std::to_string((600 - cutH) / 2);
     std::string reference = editor.Root() + "/reference.png";
     ASSERT_EQ(std::system(("/usr/bin/convert '" + source + "' -crop " + geometry + " +repage -resize '200x100!' '" +
                            reference + "'").c_str()), 0);

@@ -39,7 +39,9 @@ def open_picture(des, path):
 
 
 def save_and_undo(des, res, folder, picture):
-    des.key("ctrl+Down")   # nothing to reorder: no harm
+    des.key("ctrl+Down")   # no layer to move: the picture stays as it is
+    pause(0.5)
+    res.check(not undo_enabled(des) and red_above_blue(des), "Ctrl+Down without layers changes nothing")
     activate_menu(des, "图像(I)", "垂直翻转")
     res.check(des.wait(lambda: undo_enabled(des), 20) is not None, "the flip ran")
     res.check(des.wait(lambda: not red_above_blue(des), 5) is not None, "the picture shows flipped")
@@ -69,6 +71,17 @@ def save_and_undo(des, res, folder, picture):
         if options:
             escape_dialog(des)
         res.check(des.wait(lambda: "Tesvan_comhalves" in des.tabs(), 5) is not None, f"the tab follows: {des.tabs()}")
+
+    # Ctrl+Shift+S saves the layered document under the name the user gives.
+    des.key("ctrl+shift+s")
+    layered = des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10)
+    res.check(layered is not None, "Ctrl+Shift+S shows the save dialog")
+    if layered:
+        res.check(layered[0].name == "保存文件:Tesvan_comhalves", f"the layered save's title: {layered[0].name}")
+        tvc = os.path.join(folder, "layered.tvc")
+        focus_dialog_and_type(des, tvc)
+        res.check(des.wait(lambda: os.path.exists(tvc) and os.path.getsize(tvc) > 0, 10) is not None,
+                  "Enter writes the .tvc document")
 
 
 def layer_keys(des, res):

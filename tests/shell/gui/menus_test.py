@@ -26,25 +26,53 @@ DISABLED_WITH_PICTURE = {
 }
 DISABLED_BUTTONS_WITH_PICTURE = {"撤消", "恢复", "删除图像", "加阴影", "实际像素", "视图缩放"}
 
-# Image commands that run as a job: each leaves one undo step.
+# Image commands that run as a job: each leaves one undo step, and its picture is the one
+# ImageMagick ("magick", its arguments) or the image library's own operation ("lib", the name
+# the operation tool knows) makes of the same file; the random ones ("random") keep the mean.
+IMG, FIL, DIS = "图像(I)", ("图像(I)", "滤镜"), ("图像(I)", "扭曲")
 JOB_ITEMS = [
-    ("图像(I)", "旋转90度(逆时针)"), ("图像(I)", "旋转90度(顺时针)"), ("图像(I)", "水平翻转"),
-    ("图像(I)", "垂直翻转"), ("图像(I)", "调整亮度"), ("图像(I)", "调暗"), ("图像(I)", "对比度加强"),
-    ("图像(I)", "对比度减弱"), ("图像(I)", "反相"), ("图像(I)", "去色"), ("图像(I)", "色彩均衡"),
-    ("图像(I)", "自动色阶"), ("图像(I)", "曝光"), ("图像(I)", "强度曝光"), ("图像(I)", "色阶拉伸", "Stretch"),
-    ("图像(I)", "色阶拉伸", "Stretch1"), ("图像(I)", "色阶拉伸", "Stretch2"), ("图像(I)", "滤镜", "模糊"),
-    ("图像(I)", "滤镜", "进一步模糊"), ("图像(I)", "滤镜", "高斯模糊 3x3"), ("图像(I)", "滤镜", "高斯模糊 5x5"),
-    ("图像(I)", "滤镜", "Sharpen"), ("图像(I)", "滤镜", "Median"), ("图像(I)", "滤镜", "添加杂色"),
-    ("图像(I)", "滤镜", "Emboss"), ("图像(I)", "滤镜", "Contour"), ("图像(I)", "滤镜", "Erode"),
-    ("图像(I)", "滤镜", "Dilate"), ("图像(I)", "滤镜", "Jitter"), ("图像(I)", "扭曲", "Pinch"),
-    ("图像(I)", "扭曲", "Punch"), ("图像(I)", "扭曲", "Twirl"), ("图像(I)", "扭曲", "Cylinder"),
-    ("图像(I)", "扭曲", "Bathroom"), ("图像(I)", "扭曲", "椭圆变换"), ("图像(I)", "伪色彩"),
+    ((IMG, "旋转90度(逆时针)"), ("magick", ["-rotate", "-90"])),
+    ((IMG, "旋转90度(顺时针)"), ("magick", ["-rotate", "90"])),
+    ((IMG, "水平翻转"), ("magick", ["-flop"])), ((IMG, "垂直翻转"), ("magick", ["-flip"])),
+    ((IMG, "调整亮度"), ("lib", "brighten")), ((IMG, "调暗"), ("lib", "darken")),
+    ((IMG, "对比度加强"), ("lib", "contrast-up")), ((IMG, "对比度减弱"), ("lib", "contrast-down")),
+    ((IMG, "反相"), ("magick", ["-negate"])), ((IMG, "去色"), ("magick", ["-grayscale", "Rec601Luma"])),
+    ((IMG, "色彩均衡"), ("lib", "equalize")), ((IMG, "自动色阶"), ("lib", "normalize")),
+    ((IMG, "曝光"), ("lib", "log")), ((IMG, "强度曝光"), ("lib", "root")),
+    ((IMG, "色阶拉伸", "Stretch"), ("lib", "stretch0")), ((IMG, "色阶拉伸", "Stretch1"), ("lib", "stretch1")),
+    ((IMG, "色阶拉伸", "Stretch2"), ("lib", "stretch2")), ((*FIL, "模糊"), ("lib", "blur")),
+    ((*FIL, "进一步模糊"), ("lib", "blur-more")), ((*FIL, "高斯模糊 3x3"), ("lib", "gauss3")),
+    ((*FIL, "高斯模糊 5x5"), ("lib", "gauss5")), ((*FIL, "Sharpen"), ("lib", "sharpen")),
+    ((*FIL, "Median"), ("lib", "median")), ((*FIL, "添加杂色"), ("random", None)),
+    ((*FIL, "Emboss"), ("lib", "emboss")), ((*FIL, ("Edge", 0)), ("lib", "edge-filter")),
+    ((*FIL, ("Edge", 1)), ("lib", "edge")), ((*FIL, "Contour"), ("lib", "contour")),
+    ((*FIL, "Erode"), ("lib", "erode")), ((*FIL, "Dilate"), ("lib", "dilate")),
+    ((*FIL, "Jitter"), ("random", None)), ((*DIS, "Pinch"), ("lib", "pinch")),
+    ((*DIS, "Punch"), ("lib", "punch")), ((*DIS, "Twirl"), ("lib", "twirl")),
+    ((*DIS, "Cylinder"), ("lib", "cylinder")), ((*DIS, "Bathroom"), ("lib", "bathroom")),
+    ((*DIS, "椭圆变换"), ("lib", "ellipse")), ((IMG, "伪色彩"), ("lib", "false-colour")),
 ]
-# Items that open a dialog (closed again with Esc).
+# Largest channel difference allowed: ImageMagick's grey and the ellipse written out in the
+# operation tool round a little differently; the library's own operations match exactly.
+TOLERANCE = {"magick": 2, "ellipse": 1}
+# The tool-bar buttons of the transforms and what they make of the picture.
+TRANSFORM_BUTTONS = [("左旋转90度", ["-rotate", "-90"]), ("右旋转90度", ["-rotate", "90"]),
+                     ("水平翻转", ["-flop"]), ("垂直翻转", ["-flip"])]
+# Items that open a dialog (closed again with Esc), with the dialog's title (None: the toolkit's
+# file chooser) and the texts (entries and labels), list choices and ticked boxes it starts with.
 DIALOG_ITEMS = [
-    ("文件(F)", "打开..."), ("文件(F)", "另存为"), ("文件(F)", "批量生成缩略图"), ("文件(F)", "打印设置..."), ("图像(I)", "旋转..."),
-    ("图像(I)", "调整大小..."), ("图像(I)", "色彩调整..."), ("图像(I)", "色阶调整"), ("图层(L)", "插入图像"),
-    ("图层(L)", "添加相框模板"), ("图层(L)", "添加图片水印"), ("帮助(H)", "关于 Tesvan..."),
+    (("文件(F)", "打开..."), None, (), (), ()),
+    (("文件(F)", "另存为"), "保存文件:halves", (), (), ()),
+    (("文件(F)", "批量生成缩略图"), "TVC格式转换工具(批量)", (), (), ()),
+    (("文件(F)", "打印设置..."), "页面设置", (), (), ()),
+    (("图像(I)", "旋转..."), "旋转图像", ("12.345",), ("Bilinear", "透明"), ("保持原有大小",)),
+    (("图像(I)", "调整大小..."), "调整大小", ("200", "150"), (), ()),
+    (("图像(I)", "色彩调整..."), "色彩调整", (), (), ()),
+    (("图像(I)", "色阶调整"), "色阶调整", (), (), ()),
+    (("图层(L)", "插入图像"), None, (), (), ()),
+    (("图层(L)", "添加相框模板"), None, (), (), ()),
+    (("图层(L)", "添加图片水印"), "警告", ("你还没有设置图片水印",), (), ()),
+    (("帮助(H)", "关于 Tesvan..."), "关于 绘绘", (), (), ()),
 ]
 # Items that tick themselves, as the document's tool or setting.
 CHECK_ITEMS = [
@@ -58,29 +86,115 @@ def states(des):
     return {"/".join(p): des.enabled(i) for p, i in des.menu_items() if "最近的文件" not in p}
 
 
-def undo_level_went_up(des, res, path, run):
-    """Runs a command on a picture without undo steps: it leaves one, and undo takes it back."""
-    undo = lambda: des.enabled(des.menu_item("编辑(E)", "撤消"))  # noqa: E731
+def label(path):
+    return "/".join(p if isinstance(p, str) else f"{p[0]}#{p[1]}" for p in path)
+
+
+def undo_level_went_up(des, res, path, run, check=None):
+    """Runs a command on a picture without undo steps: it leaves one, check (when given) looks
+    at its result, and undo takes it back."""
+    def undo():
+        try:
+            return des.enabled(des.menu_item("编辑(E)", "撤消"))
+        except KeyError:   # the menu bar is being rebuilt
+            return False
+
     while undo():   # a step left over from a slow job before
         activate_menu(des, "编辑(E)", "撤消")
         des.wait(lambda: not undo(), 10)
     ok = False
     for _ in range(2):   # a click lost on the busy menu is given again
         if not run():
-            res.check(False, "/".join(path) + " enabled")
+            res.check(False, label(path) + " enabled")
             return
         if des.wait(undo, 30) is not None:
             ok = True
             break
-    res.check(ok, "/".join(path) + " leaves an undo step")
+    res.check(ok, label(path) + " leaves an undo step")
     if ok:
+        if check:
+            check()
         undone = False
         for _ in range(2):
             activate_menu(des, "编辑(E)", "撤消")
             if des.wait(lambda: not undo(), 15) is not None:
                 undone = True
                 break
-        res.check(undone, "/".join(path) + " is undone")
+        res.check(undone, label(path) + " is undone")
+
+
+def read_rgb(path):
+    """(width, height, RGB bytes) of a picture file, its alpha dropped (ImageMagick)."""
+    data = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "ppm:-"],
+                          capture_output=True, check=True).stdout
+    parts = data.split(b"\n", 3)
+    w, h = map(int, parts[1].split())
+    return w, h, parts[3]
+
+
+def copied_picture(des, folder):
+    """The document's picture as 复制 puts it on the clipboard, written to a PNG file."""
+    out = os.path.join(folder, "copied.png")
+    for _ in range(2):
+        if os.path.exists(out):
+            os.remove(out)
+        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=des.env, timeout=scaled(5))
+        activate_menu(des, "编辑(E)", "复制")
+
+        def fetched():
+            got = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"],
+                                 capture_output=True, env=des.env, timeout=scaled(5)).stdout
+            if got.startswith(b"\x89PNG"):
+                with open(out, "wb") as f:
+                    f.write(got)
+                return True
+            return False
+
+        if des.wait(fetched, 10) is not None:
+            return out
+    return None
+
+
+def expected_picture(bin_dir, source, how, folder):
+    kind, what = how
+    out = os.path.join(folder, "expected.png")
+    if kind == "magick":
+        subprocess.run(["convert", source, *what, out], check=True)
+    else:
+        tool = os.path.join(os.path.dirname(bin_dir), "tests", "tesvan_test_imageop")
+        subprocess.run([tool, what, source, out], check=True)
+    return out
+
+
+def largest_difference(a, b):
+    return max((abs(x - y) for x, y in zip(a[2], b[2])), default=0)
+
+
+def mean(rgb):
+    return sum(rgb[2]) / max(1, len(rgb[2]))
+
+
+def result_check(des, res, path, how, source, folder, bin_dir):
+    """A check that the document's picture is what the command makes of the source file."""
+    def check():
+        got = copied_picture(des, folder)
+        res.check(got is not None, label(path) + " result copied")
+        if got is None:
+            return
+        result, original = read_rgb(got), read_rgb(source)
+        res.check(result[2] != original[2] or result[:2] != original[:2], label(path) + " changes the picture")
+        if how[0] == "random":
+            res.check(result[:2] == original[:2] and abs(mean(result) - mean(original)) < 12,
+                      label(path) + " keeps the size and the mean brightness")
+            return
+        expected = read_rgb(expected_picture(bin_dir, source, how, folder))
+        same_size = result[:2] == expected[:2]
+        res.check(same_size, label(path) + f" size {result[:2]} is {expected[:2]}")
+        if same_size:
+            worst = largest_difference(result, expected)
+            res.check(worst <= TOLERANCE.get(how[1] if how[0] == "lib" else how[0], 0),
+                      label(path) + f" pixels as expected (worst {worst})")
+    return check
 
 
 def picture_box(des):
@@ -175,35 +289,66 @@ def flip_and_undo(des, res):
     des.wait(lambda: not des.enabled(des.menu_item("编辑(E)", "撤消")), 10)
 
 
-def image_jobs(des, res, items):
-    for path in items:
-        undo_level_went_up(des, res, path, lambda: activate_menu(des, *path))
+def image_jobs(des, res, items, source, folder, bin_dir):
+    open_picture(des, source, res)
+    for path, how in items:
+        undo_level_went_up(des, res, path, lambda: activate_menu(des, *path),
+                           result_check(des, res, path, how, source, folder, bin_dir))
 
 
-def transform_buttons(des, res):
+def transform_buttons(des, res, source, folder, bin_dir):
     # The tool-bar buttons of the transforms work the same way.
-    for name in ("左旋转90度", "右旋转90度", "水平翻转", "垂直翻转"):
-        undo_level_went_up(des, res, ["button", name], lambda: press_button(des, name))
+    for name, args in TRANSFORM_BUTTONS:
+        undo_level_went_up(des, res, ["button", name], lambda: press_button(des, name),
+                           result_check(des, res, ["button", name], ("magick", args), source, folder, bin_dir))
 
 
 def dialogs(des, res):
-    for path in DIALOG_ITEMS:
+    for path, title, texts, choices, ticked in DIALOG_ITEMS:
         before = set(window_ids(des.env))
         enabled = activate_menu(des, *path)
         res.check(enabled, "/".join(path) + " enabled")
         shown = des.wait(lambda: set(window_ids(des.env)) - before, 10)
         res.check(shown is not None, "/".join(path) + " shows a window")
-        if shown:
-            res.check(escape_dialog(des), "/".join(path) + " closes with Esc")
+        if not shown:
+            continue
+        dialog = des.wait(lambda: [d for d in des.dialogs() if d.name.strip() == title or (
+            title is None and d.getRoleName() == "file chooser")], 10)
+        names = [d.name for d in des.dialogs()]
+        res.check(dialog is not None, "/".join(path) + f" is titled {title}: {names}")
+        if dialog:
+            found = [t.queryText().getText(0, -1) for t in des.find(dialog[0], role="text")]
+            found += [t.name for t in des.find(dialog[0], role="label")]
+            boxes = [b.name for b in des.find(dialog[0], role="check box") if des.checked(b)]
+            lists = [c.name for c in des.find(dialog[0], role="combo box")]
+            for text in texts:
+                res.check(text in found, "/".join(path) + f" starts with {text}: {found}")
+            for choice in choices:
+                res.check(choice in lists, "/".join(path) + f" starts on {choice}: {lists}")
+            for box in ticked:
+                res.check(box in boxes, "/".join(path) + f" starts with {box} ticked: {boxes}")
+        res.check(escape_dialog(des), "/".join(path) + " closes with Esc")
         pause(0.3)
+
+
+def at_actual_size(des):
+    """The view shows the 200 pixels wide picture at 1:1: on screen and in the menu."""
+    red = Shot(des).find(RED)
+    return (red is not None and abs(red[2] - red[0] - 200) <= 8
+            and not des.enabled(des.menu_item("查看(V)", "实际像素 (1:1)")))
 
 
 def ticks_pages_and_tabs(des, res):
     for path in CHECK_ITEMS:
         was = des.checked(des.menu_item(*path))
         activate_menu(des, *path)
-        res.check(des.wait(lambda: des.checked(des.menu_item(*path)) != was or path[-1] in ("选择工具",), 5)
-                  is not None, "/".join(path) + " ticks")
+        if path[0] == "工具(T)":   # a tool is chosen, whichever it was before
+            res.check(des.wait(lambda: des.checked(des.menu_item(*path)) and not any(
+                des.checked(des.menu_item(*other)) for other in CHECK_ITEMS[:5] if other != path), 5)
+                is not None, "/".join(path) + " ticks alone")
+        else:
+            res.check(des.wait(lambda: des.checked(des.menu_item(*path)) != was, 5) is not None,
+                      "/".join(path) + " ticks")
     # The tool buttons are the same commands.
     for name, item in (("裁切工具", ("工具(T)", "裁切")), ("平移工具(双击满画布显示)", ("工具(T)", "平移")),
                        ("选择工具", ("工具(T)", "选择工具"))):
@@ -221,9 +366,13 @@ def ticks_pages_and_tabs(des, res):
     activate_menu(des, "查看(V)", "缩小")
     res.check(des.wait(lambda: des.enabled(des.button("实际像素")), 5) is not None, "zoom out")
     press_button(des, "实际像素")
-    activate_menu(des, "查看(V)", "满画布显示")
-    activate_menu(des, "文件(F)", "抓图...")
-
+    res.check(des.wait(lambda: at_actual_size(des), 5) is not None, "the 实际像素 button shows 1:1")
+    # A picture smaller than the window fits at 1:1: both fit commands bring a zoomed view back.
+    for item in (("查看(V)", "满画布显示"), ("文件(F)", "抓图...")):
+        activate_menu(des, "查看(V)", "放大")
+        des.wait(lambda: not at_actual_size(des), 5)
+        activate_menu(des, *item)
+        res.check(des.wait(lambda: at_actual_size(des), 5) is not None, "/".join(item) + " fits the picture at 1:1")
     # Pages of the resource pane.
     for path, page in ((("图层(L)", "制作套版"), "制套版"), (("资源(R)", "资源列表"), "素材"),
                        (("资源(R)", "网络背景"), "素材"), (("资源(R)", "前景"), "素材"),
@@ -257,16 +406,25 @@ def ticks_pages_and_tabs(des, res):
     res.check(des.wait(lambda: not des.tabs(), 10) is not None, "close all closes every tab")
 
 
+def jobs(part):
+    def step(des, res, source, folder, bin_dir):
+        image_jobs(des, res, JOB_ITEMS[9 * part:9 * part + 9] if part < 3 else JOB_ITEMS[27:], source, folder, bin_dir)
+        if part == 3:
+            transform_buttons(des, res, source, folder, bin_dir)
+    return step
+
+
 PARTS = {
     "frame": [],
     "states": [document_states],
-    "jobs1": [flip_and_undo, lambda des, res: image_jobs(des, res, JOB_ITEMS[:9])],
-    "jobs2": [lambda des, res: image_jobs(des, res, JOB_ITEMS[9:18])],
-    "jobs3": [lambda des, res: image_jobs(des, res, JOB_ITEMS[18:27])],
-    "jobs4": [lambda des, res: image_jobs(des, res, JOB_ITEMS[27:]), transform_buttons],
+    "jobs1": [flip_and_undo, jobs(0)],
+    "jobs2": [jobs(1)],
+    "jobs3": [jobs(2)],
+    "jobs4": [jobs(3)],
     "dialogs": [dialogs],
     "rest": [ticks_pages_and_tabs],
 }
+JOB_PARTS = {"jobs1", "jobs2", "jobs3", "jobs4"}
 
 
 def main():
@@ -276,12 +434,22 @@ def main():
     subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
                     "rectangle 0,75 199,149", "-quality", "100", picture], check=True)
 
+    # A picture every job must change: a gradient short of the full range, with edges.
+    job_picture = os.path.join(folder, "shapes.png")
+    subprocess.run(["convert", "-size", "120x90", "gradient:rgb(70,100,130)-rgb(180,150,110)",
+                    "-fill", "rgb(150,80,160)", "-draw", "circle 60,45 60,22",
+                    "-fill", "rgb(90,170,100)", "-draw", "rectangle 10,10 28,72", "-type", "TrueColor",
+                    "PNG24:" + job_picture], check=True)
+
     def steps(des, res):
         if part == "frame":
             frame_menu_checks(des, res, folder)
         open_picture(des, picture, res)
         for step in PARTS[part]:
-            step(des, res)
+            if step in PARTS[part][-1:] and part in JOB_PARTS:
+                step(des, res, job_picture, folder, bin_dir)
+            else:
+                step(des, res)
         quit_designer(des, res)
 
     return run_designer(bin_dir, steps)

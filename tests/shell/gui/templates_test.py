@@ -315,14 +315,19 @@ def cartoon(des, res, folder):
 
     # 合并脸部 turns the outline into a face layer, drawn in the fill colour.
     def face_shows():
-        """A face coloured by the fill colour lies on the portrait."""
+        """The face, in the fill colour, lies where the outline was drawn on the picture-sized
+        face layer; placed at the picture's corner, that layer takes two thirds of its size.
+        The portrait beside the layer stays yellow."""
         shot = Shot(des)
-        for y in range(box[1] + 4, box[3] - 4, 4):
-            for x in range(box[0] + 4, box[2] - 4, 4):
-                r, g, b = shot.pixel(x, y)
-                if r > 200 and g > 170 and b > 150:   # light, not yellow
-                    return True
-        return False
+        fx, fy = box[0] + (cx - box[0]) * 2 // 3, box[1] + (cy - box[1]) * 2 // 3
+        right, below = box[0] + (box[2] - box[0]) * 2 // 3, box[1] + (box[3] - box[1]) * 2 // 3
+        light = lambda x, y: all(c > t for c, t in zip(shot.pixel(x, y), (200, 170, 150)))  # noqa: E731
+        yellow = lambda x, y: all(abs(c - t) <= 40 for c, t in zip(shot.pixel(x, y), YELLOW))  # noqa: E731
+        inside = [(x, y) for y in range(fy - 20, fy + 21, 5) for x in range(fx - 25, fx + 26, 5)]
+        beside = [(x, y) for y in range(box[1] + 4, box[3] - 4, 4) for x in range(box[0] + 4, box[2] - 4, 4)
+                  if x > right + 8 or y > below + 8]
+        return (sum(light(x, y) for x, y in inside) * 4 > len(inside) * 3
+                and all(yellow(x, y) for x, y in beside))
 
     # Its working files go into the data folder's temporary folder, never into the folder the
     # designer was started from, where they could replace the user's own files.
