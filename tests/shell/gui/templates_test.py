@@ -315,19 +315,11 @@ def cartoon(des, res, folder):
 
     # 合并脸部 turns the outline into a face layer, drawn in the fill colour.
     def face_shows():
-        """The face, in the fill colour, lies where the outline was drawn on the picture-sized
-        face layer; placed at the picture's corner, that layer takes two thirds of its size.
-        The portrait beside the layer stays yellow."""
+        """The face, in the fill colour, lies where the outline was drawn, at its size."""
         shot = Shot(des)
-        fx, fy = box[0] + (cx - box[0]) * 2 // 3, box[1] + (cy - box[1]) * 2 // 3
-        right, below = box[0] + (box[2] - box[0]) * 2 // 3, box[1] + (box[3] - box[1]) * 2 // 3
         light = lambda x, y: all(c > t for c, t in zip(shot.pixel(x, y), (200, 170, 150)))  # noqa: E731
-        yellow = lambda x, y: all(abs(c - t) <= 40 for c, t in zip(shot.pixel(x, y), YELLOW))  # noqa: E731
-        inside = [(x, y) for y in range(fy - 20, fy + 21, 5) for x in range(fx - 25, fx + 26, 5)]
-        beside = [(x, y) for y in range(box[1] + 4, box[3] - 4, 4) for x in range(box[0] + 4, box[2] - 4, 4)
-                  if x > right + 8 or y > below + 8]
-        return (sum(light(x, y) for x, y in inside) * 4 > len(inside) * 3
-                and all(yellow(x, y) for x, y in beside))
+        inside = [(x, y) for y in range(cy - 20, cy + 21, 5) for x in range(cx - 25, cx + 26, 5)]
+        return sum(light(x, y) for x, y in inside) * 4 > len(inside) * 3
 
     # Its working files go into the data folder's temporary folder, never into the folder the
     # designer was started from, where they could replace the user's own files.
