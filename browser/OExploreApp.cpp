@@ -3,6 +3,7 @@
 #include "OExploreApp.h"
 
 #include "BrowserIds.h"
+#include "ChineseLocale.h"
 #include "CopyDataChannel.h"
 #include "IEView.h"
 #include "MainFrame.h"
@@ -132,6 +133,7 @@ bool COExploreApp::OnInit()
 {
     // The command line was read before wx started; wx's own parser would refuse it.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    m_pLocale = ChineseLocale::Install();
     // A message box would block the caller's window that the frame lives in.
     wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                           const wxString& msg) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <wx/app.h>
+#include <wx/intl.h>
 
 class CMainFrame;
 
@@ -55,6 +56,7 @@ private:
     static BrowserStart s_start;
     EmbedPlug m_plug;
     CMainFrame* m_pFrame = nullptr;
+    std::unique_ptr<wxLocale> m_pLocale;
     ChannelEndpoint m_endpoint;
     std::unique_ptr<GLibEndpointWatch> m_watch;
 };

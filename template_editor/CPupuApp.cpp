@@ -2,6 +2,7 @@
 #include "CPupuApp.h"
 
 #include "CPupuDlg.h"
+#include "ChineseLocale.h"
 #include "DataFolder.h"
 #include "SiteHosts.h"
 #include "StartupRules.h"
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 bool CPupuApp::OnInit()
 {
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    m_pLocale = ChineseLocale::Install();
     m_strAppFolder = DataFolder::UserFolder();
     if (StartPendingUpdate())
         return false;

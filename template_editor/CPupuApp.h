@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <wx/intl.h>
 #include <string>
 #include <wx/app.h>
 
@@ -25,6 +27,8 @@ public:
 
 private:
     bool StartPendingUpdate();
+
+    std::unique_ptr<wxLocale> m_pLocale;
 };
 
 wxDECLARE_APP(CPupuApp);

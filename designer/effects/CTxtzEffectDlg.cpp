@@ -1,5 +1,6 @@
 // The photo-effect dialogs.
 #include "CTxtzEffectDlg.h"
+#include "CShadedButton.h"
 
 #include "CBitmapSlider.h"
 #include "CMainFrame.h"
@@ -144,8 +145,8 @@ bool CTxtzEffectDlg::BuildWindow(wxWindow* parent)
         help->Wrap(width - 2 * kEffectSliderLeft);
         y += help->GetSize().y + 10;
     }
-    new wxButton(this, wxID_OK, U("确定"), wxPoint(kEffectSliderLeft, y), wxSize(80, -1));
-    new wxButton(this, wxID_CANCEL, U("取消"), wxPoint(kEffectSliderLeft + 100, y), wxSize(80, -1));
+    new CShadedButton(this, wxID_OK, U("确定"), wxPoint(kEffectSliderLeft, y), wxSize(80, -1));
+    new CShadedButton(this, wxID_CANCEL, U("取消"), wxPoint(kEffectSliderLeft + 100, y), wxSize(80, -1));
     SetEscapeId(wxID_CANCEL);
     return true;
 }

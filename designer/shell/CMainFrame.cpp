@@ -24,6 +24,7 @@
 #include "DesignerMenus.h"
 #include "DesignerProfile.h"
 #include "DesktopShortcut.h"
+#include "ShellFileTypes.h"
 #include "FatalMessage.h"
 #include "LayeredFiles.h"
 #include "PxImage.h"
@@ -175,7 +176,8 @@ wxMDIClientWindow* CMainFrame::OnCreateClient()
     m_pMdiClient = new CMdiClientWnd;
     m_pMdiClient->Attach(client);
     // File managers watch the desktop folder themselves: a new launcher needs no announcement.
-    CreateDesktopShortcut(DataFolder::ProgramBeside(kShortcutTarget), DesktopLauncherPath(kShortcutName));
+    CreateDesktopShortcut(DataFolder::ProgramBeside(kShortcutTarget), DesktopLauncherPath(kShortcutName),
+                          ShellFileTypes::kPupuIcon);
     return client;
 }
 

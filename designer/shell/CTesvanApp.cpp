@@ -3,11 +3,13 @@
 
 #include "AppGlobals.h"
 #include "CAboutDlg.h"
+#include "ChineseLocale.h"
 #include "CDocShellWx.h"
 #include "CIpcEditorHandoff.h"
 #include "CLeftHtmlView.h"
 #include "CMainFrame.h"
 #include "CRegistry.h"
+#include "ShellFileTypes.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
 #include "CKTDlg.h"
@@ -137,21 +139,9 @@ CTesvanApp::~CTesvanApp()
     g_pTemplateLogo = nullptr;
 }
 
-// With the system's Chinese locale the toolkit and GTK both translate their texts; without it
-// the toolkit's own catalog still gives its dialogs Chinese texts.
 void CTesvanApp::SetUpLocale()
 {
-    wxLogNull quiet;
-    if (wxLocale::IsAvailable(wxLANGUAGE_CHINESE_SIMPLIFIED)) {
-        m_pLocale = std::make_unique<wxLocale>();
-        if (m_pLocale->Init(wxLANGUAGE_CHINESE_SIMPLIFIED))
-            return;
-        m_pLocale.reset();
-    }
-    auto* translations = new wxTranslations;
-    translations->SetLanguage(wxLANGUAGE_CHINESE_SIMPLIFIED);
-    translations->AddStdCatalog();
-    wxTranslations::Set(translations);
+    m_pLocale = ChineseLocale::Install();
 }
 
 bool CTesvanApp::InitInstance()
@@ -200,6 +190,7 @@ bool CTesvanApp::InitInstance()
     }
     SetTopWindow(frame);
     frame->SetDropTarget(new CFrameDropTarget(m_pDocManager));
+    ShellFileTypes::Register(DataFolder::ProgramBeside("Tesvan"), DataFolder::ProgramBeside(CMainFrame::kShortcutTarget));
 
     g_pTemplateLogo = new PxImage;
     g_pTemplateLogo->Load((g_strAppFolder + "mblogo.png").c_str(), PXIMAGE_FORMAT_PNG);
