@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -66,6 +67,7 @@ struct Reply {
     uint32_t type;
     int32_t width, height;
     uint32_t bpp;
+    uint32_t importantColors;
     int32_t frames;
     int32_t xDpi, yDpi;
     int32_t transIndex;
@@ -229,7 +231,30 @@ int WriteRequest(const Request& request)
     return fds[0];
 }
 
-pid_t Spawn(const std::string& program, int request, int in, int out)
+// The caller's environment; for LibRaw with the C library's allocator told to back large
+// blocks with huge pages: a fresh process touches every page of a camera file's buffers
+// (hundreds of megabytes) for the first time, and with 4 KB pages those faults cost as much as
+// the decoding. Smaller pictures keep small pages, whose peak is the tighter.
+std::vector<std::string> DecoderEnvironment(bool hugePages)
+{
+    constexpr char kTunables[] = "GLIBC_TUNABLES=";
+    constexpr char kHugePages[] = "glibc.malloc.hugetlb=1";
+    std::vector<std::string> env;
+    bool tuned = !hugePages;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry = *e;
+        if (!tuned && entry.rfind(kTunables, 0) == 0) {
+            entry += std::string(entry.size() > sizeof(kTunables) - 1 ? ":" : "") + kHugePages;
+            tuned = true;
+        }
+        env.push_back(std::move(entry));
+    }
+    if (!tuned)
+        env.push_back(std::string(kTunables) + kHugePages);
+    return env;
+}
+
+pid_t Spawn(const std::string& program, bool hugePages, int request, int in, int out)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -247,8 +272,13 @@ pid_t Spawn(const std::string& program, int request, int in, int out)
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<std::string> env = DecoderEnvironment(hugePages);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ) != 0)
+    if (posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data()) != 0)
         pid = -1;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
@@ -373,7 +403,7 @@ bool PxIsolatedDecoder::Decode(const PxFormatCodec& codec, PxImage& format, PxFi
             close(requestFd);
         return Refuse(format, PXERR_UNREADABLE);
     }
-    const pid_t pid = Spawn(program, requestFd, in, pipeFds[1]);
+    const pid_t pid = Spawn(program, codec.firstId == PXIMAGE_FORMAT_RAW, requestFd, in, pipeFds[1]);
     close(requestFd);
     close(in);
     close(pipeFds[1]);
@@ -391,6 +421,7 @@ bool PxIsolatedDecoder::Decode(const PxFormatCodec& codec, PxImage& format, PxFi
     if (sound) {
         reply.error[sizeof(reply.error) - 1] = 0;
         sound = reply.frames >= 0 && reply.hasPixels <= 1 && reply.hasAlpha <= 1 &&
+                (!reply.ok || (reply.type >= codec.firstId && reply.type <= codec.lastId)) &&
                 (reply.hasPixels || (reply.paletteBytes == 0 && reply.pixelBytes == 0 && reply.alphaBytes == 0));
     }
     PxImage& img = format;
@@ -434,8 +465,10 @@ bool PxIsolatedDecoder::Decode(const PxFormatCodec& codec, PxImage& format, PxFi
         HeadOf(img).biWidth = reply.width;
         HeadOf(img).biHeight = reply.height;
     }
-    InfoOf(img).xDPI = reply.xDpi;
-    InfoOf(img).yDPI = reply.yDpi;
+    img.SetXDPI(reply.xDpi);
+    img.SetYDPI(reply.yDpi);
+    if (reply.hasPixels)
+        img.SetImportantColors(reply.importantColors);
     InfoOf(img).nBkgndIndex = reply.transIndex;
     InfoOf(img).nBkgndColor = reply.transColor;
     InfoOf(img).fQuality = reply.quality;
@@ -464,7 +497,7 @@ int PxIsolatedDecoder::Serve(int request, int in, int out)
     if (!codec || !fp)
         return 2;
 
-    PxImage* format = codec->make();
+    std::unique_ptr<PxImage> format(codec->make());
     PxImageInfo& info = InfoOf(*format);
     info.nEscape = asked.escape;
     info.nFrame = asked.frame;
@@ -484,6 +517,7 @@ int PxIsolatedDecoder::Serve(int request, int in, int out)
     reply.width = HeadOf(*format).biWidth;
     reply.height = HeadOf(*format).biHeight;
     reply.bpp = format->GetBpp();
+    reply.importantColors = format->GetImportantColors();
     reply.frames = int32_t(std::max(0L, FramesOf(*format)));
     reply.xDpi = int32_t(info.xDPI);
     reply.yDpi = int32_t(info.yDPI);
@@ -510,6 +544,6 @@ int PxIsolatedDecoder::Serve(int request, int in, int out)
         sent = WriteAll(out, format->GetBits(0), size_t(reply.pixelBytes));
     if (sent && reply.hasAlpha)
         sent = WriteAll(out, format->AlphaGetPointer(), size_t(reply.alphaBytes));
-    // The process ends here: the operating system frees the rest faster than the destructors.
+    fclose(fp);
     return sent ? 0 : 3;
 }

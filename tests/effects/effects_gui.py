@@ -137,6 +137,8 @@ def start(picture):
     install = os.path.join(root, "bin")
     os.makedirs(install)
     shutil.copy(os.path.join(BIN, "Tesvan"), install)
+    # The decoder program is shipped beside the designer.
+    shutil.copy(os.path.join(BIN, "tesvan-decode"), install)
     shutil.copytree(os.path.join(BIN, "data"), os.path.join(install, "data"))
     for sub in ("home", "config", "user/Desktop", "runtime"):
         os.makedirs(os.path.join(root, sub), exist_ok=True)

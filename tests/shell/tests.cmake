@@ -90,3 +90,8 @@ foreach(part fill cartoon frame)
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/templates_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.templates_${part} PROPERTIES LABELS shell TIMEOUT 120)
 endforeach()
+
+# A file that brings an outside decoding library down costs that file only.
+add_test(NAME DesignerGui.unreadable
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/unreadable_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.unreadable PROPERTIES LABELS shell TIMEOUT 240)
