@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <wx/app.h>
+#include <wx/intl.h>
 
 class CMainFrame;
 class wxLocale;

@@ -1,6 +1,7 @@
 // Crop view: drawing, the crop frame and the replacement.
 #include "CPicModifyView.h"
 
+#include "CBufferPaintDC.h"
 #include "CHtmlEditor.h"
 #include "CPicModifyDlg.h"
 #include "CPupuApp.h"
@@ -121,10 +122,8 @@ void CPicModifyView::SyncSelection()
 
 void CPicModifyView::OnPaint(wxPaintEvent&)
 {
-    wxAutoBufferedPaintDC dc(this);
+    CBufferPaintDC dc(this, wxColour(0x70, 0x70, 0x70));
     wxSize client = GetClientSize();
-    dc.SetBackground(wxBrush(wxColour(0x70, 0x70, 0x70)));
-    dc.Clear();
     if (!HasPicture() || !m_bitmap.IsOk())
         return;
     RECT pic = GetPictureRect();

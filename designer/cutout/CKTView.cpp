@@ -1,5 +1,6 @@
 #include "CKTView.h"
 
+#include "CBufferPaintDC.h"
 #include "CKTDlg.h"
 #include "PxImage.h"
 
@@ -269,9 +270,7 @@ bool CKTView::CanEdit() const
 
 void CKTView::OnPaint(wxPaintEvent&)
 {
-    wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(wxBrush(kOutside));
-    dc.Clear();
+    CBufferPaintDC dc(this, kOutside);
     if (!m_shown.IsOk())
         return;
     const wxRect r = ImageRect();

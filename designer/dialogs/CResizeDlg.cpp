@@ -1,5 +1,6 @@
 // The resize dialog.
 #include "CResizeDlg.h"
+#include "CShadedButton.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -72,8 +73,8 @@ CResizeDlg::CResizeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, U("调整�
     method->Add(new wxStaticText(this, wxID_ANY, U("插值方法:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     method->Add(m_pMethod, 1);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, wxID_OK, U("确定")), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, U("取消")));
+    buttons->Add(new CShadedButton(this, wxID_OK, U("确定")), 0, wxRIGHT, 8);
+    buttons->Add(new CShadedButton(this, wxID_CANCEL, U("取消")));
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(m_pByFactor, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     top->Add(factor, 0, wxALL | wxEXPAND, 10);

@@ -1,5 +1,6 @@
 // The rotate dialog.
 #include "CRotateDlg.h"
+#include "CShadedButton.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -36,8 +37,8 @@ CRotateDlg::CRotateDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, U("旋转�
     grid->Add(new wxStaticText(this, wxID_ANY, U("溢流法:")), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_pOverflow, 1, wxEXPAND);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, wxID_OK, U("确定")), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, U("取消")));
+    buttons->Add(new CShadedButton(this, wxID_OK, U("确定")), 0, wxRIGHT, 8);
+    buttons->Add(new CShadedButton(this, wxID_CANCEL, U("取消")));
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(grid, 0, wxALL | wxEXPAND, 10);
     top->Add(m_pKeepSize, 0, wxLEFT | wxRIGHT, 10);

@@ -88,8 +88,10 @@ private:
 } // namespace
 
 CShowPicOpenDlg::CShowPicOpenDlg(wxWindow* parent, bool open, const std::string& defaultExt,
-                                 const std::string& fileName, long style, const std::string& filter)
-    : wxFileDialog(parent, wxFileSelectorPromptStr, wxFileName(wxString::FromUTF8(fileName)).GetPath(),
+                                 const std::string& fileName, long style, const std::string& filter,
+                                 const std::string& title)
+    : wxFileDialog(parent, wxString::FromUTF8(title.empty() ? (open ? "打开" : "另存为") : title.c_str()),
+                   wxFileName(wxString::FromUTF8(fileName)).GetPath(),
                    wxFileName(wxString::FromUTF8(fileName)).GetFullName(), ToDialogFilter(filter),
                    style | (open ? wxFD_OPEN : wxFD_SAVE))
 {

@@ -18,8 +18,9 @@ public:
 
     // filter in the "text|patterns|...||" form; style as wxFileDialog's (wxFD_MULTIPLE ...); a
     // file name with a folder also starts the dialog there.
+    // An empty title reads 打开 or 另存为.
     CShowPicOpenDlg(wxWindow* parent, bool open, const std::string& defaultExt, const std::string& fileName,
-                    long style, const std::string& filter);
+                    long style, const std::string& filter, const std::string& title = std::string());
 
     // Runs the dialog, starting in the kind's remembered folder unless the start folder lies in
     // the program folder, and remembers the chosen folder after OK. wxID_OK or wxID_CANCEL.

@@ -1,5 +1,6 @@
 // The colour-adjust dialog.
 #include "CColorAdjustDlg.h"
+#include "CShadedButton.h"
 
 #include "CPictureDoc.h"
 #include "ImageJob.h"
@@ -67,10 +68,10 @@ CColorAdjustDlg::CColorAdjustDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, 
         grid->Add(m_pSlider[i], 1, wxEXPAND);
     }
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, IDC_PICK_COLOR, U("选择颜色...")), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, IDC_RESTORE, U("还原图像")), 0, wxRIGHT, 24);
-    buttons->Add(new wxButton(this, wxID_OK, U("确定")), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, U("取消")));
+    buttons->Add(new CShadedButton(this, IDC_PICK_COLOR, U("选择颜色...")), 0, wxRIGHT, 8);
+    buttons->Add(new CShadedButton(this, IDC_RESTORE, U("还原图像")), 0, wxRIGHT, 24);
+    buttons->Add(new CShadedButton(this, wxID_OK, U("确定")), 0, wxRIGHT, 8);
+    buttons->Add(new CShadedButton(this, wxID_CANCEL, U("取消")));
     top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 10);
     SetSizerAndFit(top);
 }

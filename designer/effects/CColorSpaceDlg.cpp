@@ -1,5 +1,6 @@
 // The colourise effect's colour picker.
 #include "CColorSpaceDlg.h"
+#include "CShadedButton.h"
 
 #include "CTesvanView.h"
 #include "EffectIds.h"
@@ -117,8 +118,8 @@ CColorSpaceDlg::CColorSpaceDlg(wxWindow* parent)
     light->Hide();
     m_pDarkTone->SetValue(true);
     y += m_pDarkTone->GetSize().y + 14;
-    auto* ok = new wxButton(this, wxID_OK, U("确定"), wxPoint(kStripLeft, y), wxSize(80, -1));
-    auto* cancel = new wxButton(this, wxID_CANCEL, U("取消"), wxPoint(kStripLeft + 100, y), wxSize(80, -1));
+    auto* ok = new CShadedButton(this, wxID_OK, U("确定"), wxPoint(kStripLeft, y), wxSize(80, -1));
+    auto* cancel = new CShadedButton(this, wxID_CANCEL, U("取消"), wxPoint(kStripLeft + 100, y), wxSize(80, -1));
     SetEscapeId(wxID_CANCEL);
     // The eyedropper everywhere but over the two buttons.
     m_eyedropper = EyedropperCursor();

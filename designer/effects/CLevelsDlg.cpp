@@ -1,5 +1,6 @@
 // The levels dialog.
 #include "CLevelsDlg.h"
+#include "CShadedButton.h"
 
 #include "CPictureDoc.h"
 #include "SliderBoth.h"
@@ -69,8 +70,8 @@ CLevelsDlg::CLevelsDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, U("色阶�
         return box;
     };
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, wxID_OK, U("确定")), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, U("取消")));
+    buttons->Add(new CShadedButton(this, wxID_OK, U("确定")), 0, wxRIGHT, 8);
+    buttons->Add(new CShadedButton(this, wxID_CANCEL, U("取消")));
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(gamma, 0, wxALL | wxEXPAND, 10);
     top->Add(range(IDC_IN_LABEL, "输入:", m_pInput, m_pInLow, m_pInHigh), 0, wxALL, 10);

@@ -1,5 +1,6 @@
 // The photo-effect dialogs.
 #include "CTxtzEffectDlg.h"
+#include "CShadedButton.h"
 
 #include "CBitmapSlider.h"
 #include "CTesvanDoc.h"
@@ -145,8 +146,8 @@ bool CTxtzEffectDlg::BuildWindow(wxWindow* parent)
         SetWrappedLabel(*help, U(m_spec.help), width - 2 * kEffectSliderLeft);
         y += help->GetSize().y + 10;
     }
-    new wxButton(this, wxID_OK, U("确定"), wxPoint(kEffectSliderLeft, y), wxSize(80, -1));
-    new wxButton(this, wxID_CANCEL, U("取消"), wxPoint(kEffectSliderLeft + 100, y), wxSize(80, -1));
+    new CShadedButton(this, wxID_OK, U("确定"), wxPoint(kEffectSliderLeft, y), wxSize(80, -1));
+    new CShadedButton(this, wxID_CANCEL, U("取消"), wxPoint(kEffectSliderLeft + 100, y), wxSize(80, -1));
     SetEscapeId(wxID_CANCEL);
     return true;
 }

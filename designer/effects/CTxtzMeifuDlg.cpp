@@ -1,5 +1,6 @@
 // The skin retouch dialog.
 #include "CTxtzMeifuDlg.h"
+#include "CShadedButton.h"
 
 #include "CBitmapSlider.h"
 #include "CTesvanDoc.h"
@@ -120,8 +121,8 @@ bool CTxtzMeifuDlg::CreateModeless(wxWindow* parent)
     }
     m_pRadius = slider(IDC_RETOUCH_RADIUS, "光标半径:", 100, m_nRadius, 330);
     m_pStrength = slider(IDC_RETOUCH_STRENGTH, "柔化强度:", 60, m_nStrength, 386);
-    new wxButton(this, wxID_OK, U("确定"), wxPoint(12, 430), wxSize(80, -1));
-    new wxButton(this, wxID_CANCEL, U("取消"), wxPoint(112, 430), wxSize(80, -1));
+    new CShadedButton(this, wxID_OK, U("确定"), wxPoint(12, 430), wxSize(80, -1));
+    new CShadedButton(this, wxID_CANCEL, U("取消"), wxPoint(112, 430), wxSize(80, -1));
     CheckOnly(IDC_RETOUCH_ZOOM_IN);
 
     Bind(wxEVT_USER_MESSAGE, &CTxtzMeifuDlg::OnSliderMoved, this, WM_SLIDER_MOVED);

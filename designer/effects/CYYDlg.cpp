@@ -1,5 +1,6 @@
 // The shadow dialog.
 #include "CYYDlg.h"
+#include "CShadedButton.h"
 
 #include "AppGlobals.h"
 #include "CTesvanDoc.h"
@@ -149,8 +150,8 @@ CYYDlg::CYYDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, U("阴影"))
     row("大小:", m_pSize);
     row("颜色:", m_pColour);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, wxID_OK, U("确定")), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, U("取消")));
+    buttons->Add(new CShadedButton(this, wxID_OK, U("确定")), 0, wxRIGHT, 8);
+    buttons->Add(new CShadedButton(this, wxID_CANCEL, U("取消")));
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(m_pUse, 0, wxALL, 8);
     top->Add(grid, 0, wxLEFT | wxRIGHT, 8);

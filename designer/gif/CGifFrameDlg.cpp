@@ -1,4 +1,5 @@
 #include "CGifFrameDlg.h"
+#include "CShadedButton.h"
 
 #include "CFrameDlg.h"
 #include "CFrameSetionDlg.h"
@@ -148,7 +149,9 @@ void CGifFrameDlg::CreateToolButtons()
     // The batches belong to the main frame; without them their buttons have nothing to run.
     content->FindWindow(IDC_FRAME_ALL)->Enable(bool(s_batch.frameAll));
     content->FindWindow(IDC_OUTPUT_ALL)->Enable(bool(s_batch.saveAll));
-    m_pClose = new wxButton(content, wxID_OK, Utf8("关闭"));
+    auto* close = new CShadedButton(content, wxID_OK, Utf8("关闭"), wxDefaultPosition, wxSize(75, 24));
+    close->SetIcon(CShadedButton::Art::Cross, CShadedButton::kIconLeft);
+    m_pClose = close;
     m_pClose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); });
 }
 
@@ -513,7 +516,7 @@ void CGifFrameDlg::OnSaveGif()
         SayNoFrames(Utf8("保存GIF"));
         return;
     }
-    wxFileDialog dialog(MainWindow(), wxEmptyString, wxEmptyString, wxEmptyString, Utf8("Gif动画 (.gif)|*.gif"),
+    wxFileDialog dialog(MainWindow(), Utf8("保存GIF"), wxEmptyString, wxEmptyString, Utf8("Gif动画 (.gif)|*.gif"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;

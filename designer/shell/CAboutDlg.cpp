@@ -1,5 +1,6 @@
 // The about box.
 #include "CAboutDlg.h"
+#include "CShadedButton.h"
 
 #include "SiteHosts.h"
 
@@ -29,7 +30,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     sizer->Add(title, 0, wxALL, 12);
     sizer->Add(grid, 0, wxLEFT | wxRIGHT, 12);
     sizer->Add(text("联系我们: 请在网站上留言"), 0, wxALL, 12);
-    sizer->Add(new wxButton(this, wxID_OK, wxString::FromUTF8("确定")), 0, wxALIGN_RIGHT | wxALL, 12);
+    sizer->Add(new CShadedButton(this, wxID_OK, wxString::FromUTF8("确定")), 0, wxALIGN_RIGHT | wxALL, 12);
     SetSizerAndFit(sizer);
     CentreOnParent();
 }

@@ -334,7 +334,7 @@ bool CDocShellWx::RunLevelsDialog(CPictureDoc& doc, float gamma)
 
 bool CDocShellWx::ChooseFiles(const std::string& filter, std::vector<std::string>& files)
 {
-    wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFileSelectorPromptStr, wxString(),
+    wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8("打开"), wxString(),
                         wxString(), ToDialogFilter(filter),
                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)

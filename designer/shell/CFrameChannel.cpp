@@ -123,6 +123,15 @@ CFrameChannel::Command CFrameChannel::Parse(const std::string& text)
 }
 
 // The sender waits for the answer, so the work runs after it on the user-interface thread.
+bool CFrameChannel::HandToRunning(const std::string& path)
+{
+    auto frame = WindowRegistry::FindWindow(kFrameClass, "");
+    if (!frame || path.empty())
+        return false;
+    int64_t result = 0;
+    return CopyDataChannel::Send(frame->id, ChannelMessage::CopyData("open|" + path), &result, 5000) && result;
+}
+
 int64_t CFrameChannel::OnCopyData(const std::string& text)
 {
     Command command = Parse(text);

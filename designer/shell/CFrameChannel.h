@@ -36,6 +36,10 @@ public:
     };
     static Command Parse(const std::string& text);
 
+    // Hands a file to the designer already running on this display (opened there as a
+    // command's "open|" is); false when none takes it.
+    static bool HandToRunning(const std::string& path);
+
     // Listens on the socket the browser's frame lives in as well: the browser addresses the
     // window it was started in.
     bool ListenOnBrowserSocket(uint64_t socketId);

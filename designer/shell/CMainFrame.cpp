@@ -25,6 +25,7 @@
 #include "DesignerProfile.h"
 #include "DesktopShortcut.h"
 #include "DocRef.h"
+#include "ShellFileTypes.h"
 #include "FatalMessage.h"
 #include "LayeredFiles.h"
 #include "PxImage.h"
@@ -174,7 +175,8 @@ wxMDIClientWindow* CMainFrame::OnCreateClient()
     m_pMdiClient = new CMdiClientWnd;
     m_pMdiClient->Attach(client);
     // File managers watch the desktop folder themselves: a new launcher needs no announcement.
-    CreateDesktopShortcut(DataFolder::ProgramBeside(kShortcutTarget), DesktopLauncherPath(kShortcutName));
+    CreateDesktopShortcut(DataFolder::ProgramBeside(kShortcutTarget), DesktopLauncherPath(kShortcutName),
+                          ShellFileTypes::kPupuIcon);
     return client;
 }
 

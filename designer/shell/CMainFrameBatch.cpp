@@ -57,7 +57,7 @@ std::string CMainFrame::BatchSavePath(const std::string& folder, const std::stri
 
 void CMainFrame::StartBatchSave()
 {
-    wxFileDialog dialog(this, wxFileSelectorPromptStr, wxString(), wxString(), wxString::FromUTF8(kSaveAllFilter),
+    wxFileDialog dialog(this, wxString::FromUTF8("全部输出"), wxString(), wxString(), wxString::FromUTF8(kSaveAllFilter),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -72,7 +72,7 @@ void CMainFrame::StartBatchSave()
 
 void CMainFrame::StartApplyFrameToAll()
 {
-    CShowPicOpenDlg dialog(this, true, "*.tvk", "", wxFD_FILE_MUST_EXIST, kFrameFilter);
+    CShowPicOpenDlg dialog(this, true, "*.tvk", "", wxFD_FILE_MUST_EXIST, kFrameFilter, "全部加相框");
     dialog.m_nKind = kKindFrameFiles;
     if (dialog.DoModal() != wxID_OK)
         return;

@@ -3,11 +3,13 @@
 
 #include "AppGlobals.h"
 #include "CAboutDlg.h"
+#include "ChineseLocale.h"
 #include "CDocShellWx.h"
 #include "CIpcEditorHandoff.h"
 #include "CLeftHtmlView.h"
 #include "CMainFrame.h"
 #include "CRegistry.h"
+#include "ShellFileTypes.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
 #include "CKTDlg.h"
@@ -192,6 +194,7 @@ bool CTesvanApp::InitInstance()
     }
     SetTopWindow(frame);
     frame->SetDropTarget(new CFrameDropTarget(m_pDocManager));
+    ShellFileTypes::Register(DataFolder::ProgramBeside("Tesvan"), DataFolder::ProgramBeside(CMainFrame::kShortcutTarget));
 
     g_pTemplateLogo = new PxImage;
     g_pTemplateLogo->Load((g_strAppFolder + "mblogo.png").c_str(), PXIMAGE_FORMAT_PNG);

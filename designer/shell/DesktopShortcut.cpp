@@ -5,7 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -99,7 +106,7 @@ std::string LauncherExecValue(const std::string& path)
     return EscapeValue(quoted);
 }
 
-bool CreateDesktopShortcut(const std::string& target, const std::string& linkPath)
+bool CreateDesktopShortcut(const std::string& target, const std::string& linkPath, const std::string& icon)
 {
     std::error_code ec;
     if (linkPath.empty() || fs::exists(fs::symlink_status(linkPath, ec)) || !fs::is_regular_file(target, ec))
@@ -107,7 +114,7 @@ bool CreateDesktopShortcut(const std::string& target, const std::string& linkPat
     std::string exec = LauncherExecValue(target);
     std::string folder = fs::path(target).parent_path().string();
     std::string name = fs::path(linkPath).stem().string();
-    if (exec.empty() || HasLineBreak(folder) || HasLineBreak(name))
+    if (exec.empty() || HasLineBreak(folder) || HasLineBreak(name) || HasLineBreak(icon))
         return false;
     std::string temp = linkPath + ".tmp-" + std::to_string(getpid());
     {
@@ -118,6 +125,8 @@ bool CreateDesktopShortcut(const std::string& target, const std::string& linkPat
             << "Exec=" << exec << "\n"
             << "Path=" << EscapeValue(folder) << "\n"
             << "Terminal=false\n";
+        if (!icon.empty())
+            out << "Icon=" << EscapeValue(icon) << "\n";
         if (!out.flush())
             return fs::remove(temp, ec), false;
     }
@@ -129,5 +138,27 @@ bool CreateDesktopShortcut(const std::string& target, const std::string& linkPat
         fs::remove(temp, ec);
         return false;
     }
+    // GNOME's desktop starts a launcher only once it is trusted; elsewhere this does nothing.
+    std::thread([linkPath] { RunQuietly({"gio", "set", linkPath, "metadata::trusted", "true"}); }).detach();
     return true;
+}
+
+bool RunQuietly(const std::vector<std::string>& command)
+{
+    if (command.empty())
+        return false;
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+        waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

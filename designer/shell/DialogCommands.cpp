@@ -203,10 +203,25 @@ void CDocShellWx::ShowJpegOptions(PxImage& image, const std::string& path)
     dialog.ShowModal();
 }
 
+namespace {
+
+// The picking dialogs' titles, by the folder kind they remember.
+const char* TitleOfKind(int kind)
+{
+    switch (kind) {
+    case 20: return "导入相片";
+    case 28: return "加相框";
+    case 29: return "插入图像";
+    default: return "打开";
+    }
+}
+
+}  // namespace
+
 bool CDocShellWx::ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files)
 {
     CShowPicOpenDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, true, "*.*", "",
-                           wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, filter);
+                           wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, filter, TitleOfKind(kind));
     dialog.m_nKind = kind;
     if (dialog.DoModal() != wxID_OK)
         return false;

@@ -1,7 +1,11 @@
 // The picture designer's entry: the program's application object runs the start-up and the
 // exit, and the way the start ended becomes the exit status.
+#include "CFrameChannel.h"
 #include "CTesvanApp.h"
 #include "FatalMessage.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -21,6 +25,13 @@ wxIMPLEMENT_APP_NO_MAIN(CTesvanProgram);
 
 int main(int argc, char** argv)
 {
+    // A file opened from the desktop goes to the designer already running, when there is one.
+    if (argc == 2 && argv[1][0] && argv[1][0] != '-') {
+        std::error_code ec;
+        const std::filesystem::path path = std::filesystem::absolute(argv[1], ec);
+        if (!ec && std::filesystem::is_regular_file(path, ec) && CFrameChannel::HandToRunning(path.string()))
+            return 0;
+    }
     int code = wxEntry(argc, argv);
     if (HasMissingProgramFile())
         return EXIT_MISSING_PROGRAM_FILE;

@@ -2,6 +2,7 @@
 // composed canvas per frame with its overlays, timers and the image jobs it hosts.
 #include "CTesvanView.h"
 
+#include "CBufferPaintDC.h"
 #include "CTesvanDoc.h"
 #include "PxImage.h"
 
@@ -88,7 +89,7 @@ CViewCanvas::CViewCanvas(CTesvanView* view, wxWindow* parent)
 
 void CViewCanvas::OnPaint(wxPaintEvent&)
 {
-    wxPaintDC dc(this);
+    CBufferPaintDC dc(this, GetBackgroundColour());
     if (m_pView)
         m_pView->OnPaint(dc);
 }

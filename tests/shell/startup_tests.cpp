@@ -14,6 +14,7 @@
 #include "DesktopShortcut.h"
 #include "LayeredFiles.h"
 #include "MaskBitmaps.h"
+#include "ShellFileTypes.h"
 #include "ShellTestSupport.h"
 #include "StartupRules.h"
 #include "UrlText.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <wx/fileconf.h>
@@ -267,6 +269,32 @@ TEST_F(UserFolders, DesktopLauncherToTheTemplateEditor)
     EXPECT_FALSE(CreateDesktopShortcut(target, link));
     EXPECT_EQ(ReadTextFile(link), "the user's own");
     EXPECT_EQ(LauncherExecValue("/a\nb"), "");
+}
+
+// The desktop files are written once; a start that finds them as they are rebuilds no cache.
+// The designer's entry holds an odd program path in a form the desktop's own checker accepts.
+TEST_F(UserFolders, FileTypesAreWrittenOnceAndValid)
+{
+    const std::string data = m_temp / "user/.local/share";
+    const std::string designer = m_temp / "my \"$tools\"/Tesvan";
+    WriteTextFile(designer, "#!/bin/sh\n", true);
+    ShellFileTypes::Written first = ShellFileTypes::WriteFiles(data, designer, m_temp / "bin/pupu");
+    EXPECT_TRUE(first.mime && first.entries);
+    EXPECT_EQ(ShellFileTypes::RefreshCommands(data, first).size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(data + "/applications/tesvan-pupu.desktop")) << "no editor, no entry";
+    EXPECT_NE(ReadTextFile(data + "/mime/packages/tesvan.xml").find("<glob pattern=\"*.tvc\"/>"), std::string::npos);
+
+    ShellFileTypes::Written again = ShellFileTypes::WriteFiles(data, designer, m_temp / "bin/pupu");
+    EXPECT_FALSE(again.mime || again.entries);
+    EXPECT_TRUE(ShellFileTypes::RefreshCommands(data, again).empty());
+
+    const std::string entry = data + "/applications/tesvan.desktop";
+    EXPECT_NE(ReadTextFile(entry).find("MimeType=application/x-tesvan-design;"), std::string::npos);
+    if (system("command -v desktop-file-validate >/dev/null") == 0) {
+        std::string command = "desktop-file-validate '" + entry + "'";
+        EXPECT_EQ(system(command.c_str()), 0) << ReadTextFile(entry);
+    }
+    EXPECT_EQ(ShellFileTypes::DesignerEntry("/a\nb"), "");
 }
 
 // The browser is started this way from a worker: the arguments split at blanks, and the call

@@ -94,6 +94,10 @@ foreach(part rows roads design relative)
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/files_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.files_${part} PROPERTIES LABELS shell TIMEOUT 300)
 endforeach()
+# The desktop's file types and launchers and the shaded dialog buttons, with XDG folders of the test's own.
+add_test(NAME DesignerGui.desktop
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/desktop_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.desktop PROPERTIES LABELS shell TIMEOUT 240)
 add_test(NAME DesignerGui.batch
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/batch_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 240)

@@ -121,6 +121,7 @@ class Designer:
         self.env.update({"DISPLAY": display.name, "GDK_BACKEND": "x11", "GTK_MODULES": "gail:atk-bridge",
                          "HOME": os.path.join(self.root, "user"), "TESVAN_HOME": self.home,
                          "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
+                         "XDG_DATA_HOME": os.path.join(self.root, "user", ".local", "share"),
                          "XDG_RUNTIME_DIR": self.root, "NO_PROXY": "*", "LANG": "C.UTF-8"})
         self.env.pop("NO_AT_BRIDGE", None)
         # The site probe must fail at once: no site answers here.
