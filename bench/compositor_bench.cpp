@@ -5,6 +5,7 @@
 // places instead, so that bench/compositor_vs_magick.sh can time ImageMagick compositing them.
 #include "CImageTracker.h"
 #include "CLayerCompositor.h"
+#include "CScaledLayers.h"
 #include "GdiCanvas.h"
 #include "PxImage.h"
 
@@ -136,8 +137,12 @@ void BM_ScreenFrame(benchmark::State& state)
     CompositorDoc& doc = screen.doc;
     CompositorView& view = screen.view;
     GdiCanvas canvas(kClientWidth, kClientHeight);
+    // The view keeps its shrunk copies of the unchanged layers from frame to frame.
+    CScaledLayers scaled;
+    DrawLayersArgs args;
+    args.scaled = &scaled;
     for (auto _ : state) {
-        CLayerCompositor(doc, view).DrawLayers(canvas, DrawLayersArgs{});
+        CLayerCompositor(doc, view).DrawLayers(canvas, args);
         benchmark::DoNotOptimize(canvas.GetBits());
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -163,8 +168,10 @@ void BM_MoveFrame(benchmark::State& state)
     image.SetSelLayerID(kMovedLayer);
     GdiCanvas canvas(kClientWidth, kClientHeight);
     CCompositorBase base;
+    CScaledLayers scaled;
     DrawLayersArgs args;
     args.base = &base;
+    args.scaled = &scaled;
     CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, args);
     args.movedLayer = kMovedLayer;
     int dx = 1;
@@ -245,14 +252,30 @@ bool Dump(const std::string& folder)
     return true;
 }
 
+bool SameBytes(GdiCanvas& a, GdiCanvas& b)
+{
+    return std::memcmp(a.GetBits(), b.GetBits(), size_t(a.GetStride()) * size_t(a.GetHeight())) == 0;
+}
+
 // The bytes of the screen frames at zoom 1, 0.5 and 0.3 and of the flattened design, one file
-// each, so that two builds can be checked for the same pixels.
+// each, so that two builds can be checked for the same pixels. A frame drawn from the kept
+// shrunk copies must be the frame drawn without them.
 bool Frames(const std::string& folder)
 {
     for (int percent : {100, 50, 30}) {
         Screen screen(percent);
-        GdiCanvas canvas(kClientWidth, kClientHeight);
-        CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, DrawLayersArgs{});
+        GdiCanvas canvas(kClientWidth, kClientHeight), fresh(kClientWidth, kClientHeight);
+        CScaledLayers scaled;
+        DrawLayersArgs args;
+        args.scaled = &scaled;
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, args);
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, args);
+        CLayerCompositor(screen.doc, screen.view).DrawLayers(fresh, DrawLayersArgs{});
+        if (!SameBytes(canvas, fresh)) {
+            std::fprintf(stderr, "the frame from the kept copies at zoom %d%% differs from the frame without\n",
+                         percent);
+            return false;
+        }
         FILE* f = std::fopen((folder + "/frame" + std::to_string(percent) + ".raw").c_str(), "wb");
         if (!f)
             return false;
@@ -266,8 +289,10 @@ bool Frames(const std::string& folder)
         image.SetSelLayerID(kMovedLayer);
         GdiCanvas kept(kClientWidth, kClientHeight), whole(kClientWidth, kClientHeight);
         CCompositorBase base;
+        CScaledLayers scaled;
         DrawLayersArgs args;
         args.base = &base;
+        args.scaled = &scaled;
         CLayerCompositor(screen.doc, screen.view).DrawLayers(kept, args);
         MoveLayer(image, 7);
         args.movedLayer = kMovedLayer;
@@ -275,7 +300,7 @@ bool Frames(const std::string& folder)
         CLayerCompositor(screen.doc, screen.view).DrawLayers(whole, DrawLayersArgs{});
         MoveLayer(image, -7);
         image.SetSelLayerID(0);
-        if (std::memcmp(kept.GetBits(), whole.GetBits(), size_t(kept.GetStride()) * size_t(kept.GetHeight())) != 0) {
+        if (!SameBytes(kept, whole)) {
             std::fprintf(stderr, "the moved frame at zoom %d%% differs from the whole frame\n", percent);
             return false;
         }

@@ -16,12 +16,28 @@ long PixelsPerMetre(long dpi)
 
 using pxmem::CopyBlock;
 
+// The next change marker; markers are never given twice in a run of the program.
+std::atomic<uint64_t> g_nextGeneration{1};
+
 } // namespace
 
 // ---- Construction ----
 
+void PxImage::MarkChanged(bool deep)
+{
+    m_nGeneration.store(g_nextGeneration.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
+    if (!deep)
+        return;
+    for (PxImage* layer : m_layers)
+        if (layer)
+            layer->MarkChanged(true);
+    if (m_pSubImage)
+        m_pSubImage->MarkChanged(true);
+}
+
 void PxImage::InitDefaults(long dpi)
 {
+    MarkChanged();
     m_info = PxImageInfo();
     memset(&m_textInfo, 0, sizeof(m_textInfo));
     m_info.xDPI = m_info.yDPI = dpi > 0 ? dpi : 96;
@@ -183,6 +199,7 @@ void PxImage::FreeYYMask()
 
 void PxImage::ReleaseStorage(bool deleteSubImage)
 {
+    MarkChanged();
     for (PxImage* layer : m_layers)
         delete layer;
     m_layers.clear();
@@ -387,6 +404,8 @@ bool PxImage::Transfer(PxImage& from, bool transferFrames)
     from.m_nYYMaskMargin = 0;
     from.m_layers.clear();
     from.m_pSubImage = nullptr;
+    MarkChanged();
+    from.MarkChanged();
 
     if (transferFrames) {
         DestroyFrames();
@@ -421,6 +440,7 @@ void PxImage::Ghost(const PxImage* src)
     m_frames = src->m_frames;
     m_nNumFrames = src->m_nNumFrames;
     m_pGhost = src;
+    MarkChanged();
 }
 
 // ---- Information block ----

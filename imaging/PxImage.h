@@ -281,6 +281,16 @@ public:
     void Ghost(const PxImage* src);
     bool IsGhost() const { return m_pGhost != nullptr; }
 
+    // ---- Change marker (PxImage.cpp) ----
+    // A number this image gets whenever its storage is built, copied, freed or handed over,
+    // and whenever MarkChanged is called; no two states of any images share one. A copy made
+    // of the pixels (a view's scaled copy of a layer) is current while the marker it was made
+    // at is. Operations that change pixels in place leave the marking to their callers: the
+    // designer marks its whole design at every undo step, undo, redo and image job.
+    uint64_t GetGeneration() const { return m_nGeneration.load(std::memory_order_relaxed); }
+    // A new marker for this image and, when deep, for its layers and photo frame pieces.
+    void MarkChanged(bool deep = false);
+
     // ---- Information-block accessors (PxImage.cpp) ----
     DWORD GetWidth() const { return DWORD(m_head.biWidth); }
     DWORD GetHeight() const { return DWORD(m_head.biHeight); }
@@ -330,6 +340,9 @@ public:
     // ---- Layer attributes (PxImage.cpp) ----
     void SetImageAlpha(int a);
     int GetImageAlpha() const { return m_info.nImageAlpha; }
+    // A hidden layer is not drawn.
+    void Enable(bool enable = true) { m_info.bEnabled = enable; }
+    bool IsEnabled() const { return m_info.bEnabled; }
     int GetYYType() const { return m_info.nYYType; }
     int GetYYAlpha() const { return m_info.nYYAlpha; }
     void SetYYAlpha(int a) { m_info.nYYAlpha = a; }
@@ -645,6 +658,11 @@ public:
     bool PathToRegion(GdiRegion& out, long x, long y, bool atZoom1) const;
     // Whether (px, py) lies in the path of this layer shown with its top-left at (left, top).
     bool PathHitTest(long px, long py, long left, long top) const;
+    // Makes out a 24-bit picture of cx x cy holding, pixel for pixel, what DrawInPath without
+    // smoothing shows of this true-colour image drawn at that size, with its alpha and its
+    // settings and path: drawing out at its own size then gives the same canvas. False (out
+    // untouched) for other depths, a ghost, or a size that is not a shrinking one.
+    bool MakeDrawnCopy(PxImage& out, long cx, long cy) const;
     // The grey outline of a placeholder, with the icon centred when the shape has room for it.
     int DrawPathOutline(HDC hdc, bool noOrigin, long originX, long originY, long offsetX, long offsetY,
                         PxImage* icon, double zoom = -1, bool thin = false);
@@ -751,6 +769,7 @@ protected:
     const PxImage* m_pGhost = nullptr;        // set: this image shares the buffers of that one
     PxImage* m_pParent = nullptr;             // container of a layer
     long m_nNumFrames = 0;                    // frames found by the last read
+    std::atomic<uint64_t> m_nGeneration{0};   // see GetGeneration
 
     // Masks: width x height bytes each, rows bottom-up, no padding.
     BYTE* m_pSelection = nullptr;

@@ -125,8 +125,17 @@ bool CPictureDoc::OnNewDocument()
 
 // ---- Undo ring ----
 
+void CPictureDoc::MarkDesignChanged()
+{
+    if (m_pImage)
+        m_pImage->MarkChanged(true);
+}
+
+// A change pushes its step just before it changes the design, on the same thread, so marking
+// here covers it; a job marks the design again when it ends.
 void CPictureDoc::PushUndo()
 {
+    MarkDesignChanged();
     if (m_nUndoLevel >= MAX_UNDO_LEVELS) {
         delete m_undo[0];
         std::move(m_undo + 1, m_undo + MAX_UNDO_LEVELS, m_undo);
@@ -179,6 +188,7 @@ void CPictureDoc::Undo()
         return;
     m_nUndoLevel--;
     std::swap(m_pImage, m_undo[m_nUndoLevel]);
+    MarkDesignChanged();
     UpdateViews(HINT_IMAGE_REPLACED);
     UpdateStatusBar();
 }
@@ -189,6 +199,7 @@ void CPictureDoc::Redo()
         return;
     std::swap(m_pImage, m_undo[m_nUndoLevel]);
     m_nUndoLevel++;
+    MarkDesignChanged();
     UpdateViews(HINT_IMAGE_REPLACED);
     UpdateStatusBar();
 }

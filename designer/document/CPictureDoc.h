@@ -99,6 +99,10 @@ public:
     bool SaveLayeredDocument(const std::string& path);
     static int GetFileType(const std::string& path);
 
+    // New change markers for the picture, its layers and frames: a view's kept copies of
+    // them are made anew. Undo steps, undo, redo and image jobs call it.
+    void MarkDesignChanged();
+
     // Undo ring.
     void PushUndo();
     // Takes back the last step PushUndo stored, when the change it was made for did not happen.

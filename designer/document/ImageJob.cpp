@@ -313,6 +313,8 @@ void ImageJobThreadProc(ImageJob* job)
     if (doc->m_pImage) {
         JobLocks locks(doc);
         worker.Run();
+        // Whatever the job changed in place, no kept copy of the old pixels is drawn again.
+        doc->MarkDesignChanged();
     }
     std::lock_guard<std::mutex> lock(g_lock);
     entry->queue.pop_front();

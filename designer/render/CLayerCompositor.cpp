@@ -2,6 +2,7 @@
 // shadows, placeholders and texts, then the selection; and flattening into a picture.
 #include "CLayerCompositor.h"
 
+#include "CScaledLayers.h"
 #include "GdiCanvas.h"
 #include "PxImage.h"
 #include "RectMath.h"
@@ -225,7 +226,11 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
             base->Forget();
         underPending = true;
     }
+    m_drawn.clear();
+    if (screen && args.scaled)
+        PrepareScaled(*args.scaled);
     DrawLayerRuns(dc, picture, shown, zoom, args, underPending, firstLayer, keeping ? base : nullptr);
+    m_drawn.clear();
 
     if (!args.unzoomed && !args.plain)
         FrameRect(dc, shown, RGB(0, 0, 0));
@@ -240,6 +245,40 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
                             std::min(client.bottom, shown.bottom)}, kSurroundColour);
         DrawSelectionFurniture(dc, shown);
     }
+}
+
+void CLayerCompositor::PrepareScaled(CScaledLayers& scaled)
+{
+    // Made here, before the layers are drawn band by band on several threads, which then only
+    // read them.
+    PxImage* image = m_doc.pImage;
+    const long count = image->GetNumLayers();
+    m_drawn.assign(size_t(count + 1), nullptr);
+    scaled.BeginFrame();
+    const RECT& picture = m_view.rcImage;
+    if (!m_doc.bSmoothDisplay && image->IsValid())
+        m_drawn[size_t(count)] = scaled.Get(image, RectWidth(picture), RectHeight(picture));
+    for (long i = 0; i < count; ++i) {
+        PxImage* layer = image->GetLayer(i);
+        if (!layer || !layer->IsValid())
+            continue;
+        if (i == image->GetFrameLayer()) {
+            m_drawn[size_t(i)] = scaled.Get(layer, RectWidth(picture), RectHeight(picture));
+            continue;
+        }
+        RECT r;
+        layer->GetLayerRect(r, false, true);
+        m_drawn[size_t(i)] = scaled.Get(layer, RectWidth(r), RectHeight(r));
+    }
+    scaled.EndFrame();
+}
+
+PxImage* CLayerCompositor::Drawn(PxImage* image, long index) const
+{
+    const size_t slot = index < 0 ? m_drawn.size() - 1 : size_t(index);
+    if (m_drawn.empty() || slot >= m_drawn.size() || !m_drawn[slot])
+        return image;
+    return m_drawn[slot];
 }
 
 void CLayerCompositor::DrawUnderLayers(GdiCanvas& dc, const RECT& shown, double zoom, bool placement, bool furniture,
@@ -263,7 +302,7 @@ void CLayerCompositor::DrawUnderLayers(GdiCanvas& dc, const RECT& shown, double 
             if (under)
                 under->DrawInPath(&dc, shown, args.clip, m_doc.bSmoothDisplay);
         }
-        image->DrawInPath(&dc, shown, args.clip, m_doc.bSmoothDisplay);
+        Drawn(image, -1)->DrawInPath(&dc, shown, args.clip, m_doc.bSmoothDisplay);
         if (m_doc.nToolMode == kToolFrameInsets && !placement && !image->GetSubImage() &&
             image->GetFrameKind() > 0)
             DrawFrameHandles(dc, shown, zoom);
@@ -374,7 +413,7 @@ void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const
     const bool placement = args.mode == 1;
     const RECT shown = Offset(picture, m_dcOffset.x, m_dcOffset.y);
     if (index == image->GetFrameLayer() && layer->IsValid()) {
-        layer->DrawInPath(&dc, shown, args.clip, false);
+        Drawn(layer, index)->DrawInPath(&dc, shown, args.clip, false);
         return;
     }
     RECT r;
@@ -400,8 +439,8 @@ void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const
                        : Offset(r, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y);
     const POINT scroll = placement ? POINT{0, 0} : m_view.scroll;
     if (layer->IsValid()) {
-        layer->DrawInPath(&dc, L, args.clip, false, args.unzoomed, scroll.x, scroll.y, picture.left, picture.top,
-                          drawZoom, args.dx, args.dy);
+        Drawn(layer, index)->DrawInPath(&dc, L, args.clip, false, args.unzoomed, scroll.x, scroll.y, picture.left,
+                                        picture.top, drawZoom, args.dx, args.dy);
         PxImage* frame = layer->GetSubImage();
         if (layer->GetFrameKind() == PXFRAME_ATTACHED && HasEightPieces(frame)) {
             RECT insets{};

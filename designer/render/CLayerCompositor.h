@@ -9,7 +9,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class CScaledLayers;
 class GdiCanvas;
 class PxImage;
 
@@ -75,6 +77,7 @@ struct DrawLayersArgs {
     bool plain = false;                 // no checkerboard, curve, guide, frame line or handles
     CCompositorBase* base = nullptr;    // screen road: keeps the frame under the selected layer
     long movedLayer = -1;               // only this layer changed since the frame that kept base
+    CScaledLayers* scaled = nullptr;    // screen road: shrunk copies of pictures kept between frames
 };
 
 // Colours of the view's furniture.
@@ -136,8 +139,14 @@ private:
     void KeepBase(GdiCanvas& dc, CCompositorBase& base, long layer);
     std::array<long long, 24> BaseKey(const GdiCanvas& dc, long layer) const;
 
+    // What to draw in place of a picture of the design at the size it is drawn: its kept
+    // shrunk copy, else itself. index -1 is the picture, else the layer's index.
+    PxImage* Drawn(PxImage* image, long index) const;
+    void PrepareScaled(CScaledLayers& scaled);
+
     const CompositorDoc& m_doc;
     CompositorView& m_view;
     POINT m_dcOffset = {};              // document to canvas coordinates
     bool m_furniture = false;           // screen road with the view's furniture
+    std::vector<PxImage*> m_drawn;      // per layer, then the picture: the shrunk copy or null
 };

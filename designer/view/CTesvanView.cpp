@@ -733,6 +733,7 @@ bool CTesvanView::ComposeFrame()
     if (!doc || !doc->m_pImage) {
         m_frame->Clear(kSurroundColour);
         m_base.Forget();
+        m_scaled.Clear();
         m_bDirty = false;
         return true;
     }
@@ -748,6 +749,7 @@ bool CTesvanView::ComposeFrame()
     DrawLayersArgs args;
     args.base = &m_base;
     args.movedLayer = m_nMovedLayer;
+    args.scaled = &m_scaled;
     CLayerCompositor(scene, view).DrawLayers(*m_frame, args);
     m_nMovedLayer = -1;
     m_bDirty = false;

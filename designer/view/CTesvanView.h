@@ -5,6 +5,7 @@
 
 #include "CImageTracker.h"
 #include "CLayerCompositor.h"
+#include "CScaledLayers.h"
 #include "DocServices.h"
 #include "GdiCanvas.h"
 #include "ImageJob.h"
@@ -429,6 +430,7 @@ private:
     // what lies above; m_nMovedLayer names the one layer that alone changed since the last
     // frame (-1: anything may have changed).
     CCompositorBase m_base;
+    CScaledLayers m_scaled;             // the layers shrunk for a zoomed-out frame, while unchanged
     long m_nMovedLayer = -1;
     // After a move of the selected layer: when the frame showed everything else as it stands
     // (frameWasCurrent), the next frame starts from the kept one.

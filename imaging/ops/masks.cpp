@@ -423,8 +423,10 @@ bool PxImage::SelectionMirror()
 
 bool PxImage::AlphaCreate(BYTE level)
 {
-    if (!m_pAlpha && m_pDib)
+    if (!m_pAlpha && m_pDib) {
         m_pAlpha = AllocMask(size_t(GetWidth()) * GetHeight(), level);
+        MarkChanged();
+    }
     return m_pAlpha != nullptr;
 }
 
@@ -435,6 +437,7 @@ void PxImage::AlphaDelete()
     free(m_pAlpha);
     m_pAlpha = nullptr;
     FreeYYMask();
+    MarkChanged();
 }
 
 void PxImage::AlphaClear()
@@ -483,6 +486,7 @@ bool PxImage::AlphaCopy(const PxImage& from)
     }
     memcpy(m_pAlpha, from.m_pAlpha, size_t(GetWidth()) * GetHeight());
     m_info.nAlphaMax = from.m_info.nAlphaMax;
+    MarkChanged();
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -321,6 +322,43 @@ long PxImage::DrawInPath(HDC hdc, long x, long y, long cx, long cy, RECT* clip, 
         DrawBlended(*this, *hdc, x, y, cx, cy, smooth);
     hdc->RestoreDC(-1);
     return 1;
+}
+
+bool PxImage::MakeDrawnCopy(PxImage& out, long cx, long cy) const
+{
+    const long w = long(GetWidth()), h = long(GetHeight());
+    if (!IsValid() || m_pGhost || GetBpp() != 24 || IsIndexed() || &out == this || cx <= 0 || cy <= 0 || cx > w ||
+        cy > h || (cx == w && cy == h))
+        return false;
+    PxImage copy(DWORD(cx), DWORD(cy), 24);
+    if (!copy.IsValid() || (m_pAlpha && !copy.AlphaCreate(0)))
+        return false;
+    // The source pixel of every drawn pixel, worked out as the drawing works it out for a
+    // paint box at the origin; rows count from the bottom in both pictures.
+    const pxdraw::PaintBox box{0, 0, cx, cy};
+    const pxdraw::SourceMap map(box, 0, 0, cx, cy, w, h);
+    std::vector<long> columns(static_cast<size_t>(cx));
+    for (long j = 0; j < cx; ++j)
+        columns[size_t(j)] = map.Sx(j);
+    BYTE* alphaOut = copy.m_pAlpha;
+    rowsplit::ForBlocks(cy, cx * 4, rowsplit::Fields{}, [&](long k0, long k1) {
+        for (long k = k0; k < k1; ++k) {
+            const long sy = map.Sy(k);
+            const BYTE* row = GetBits(DWORD(sy));
+            BYTE* out = copy.GetBits(DWORD(k));
+            for (long j = 0; j < cx; ++j)
+                std::memcpy(out + 3 * j, row + 3 * columns[size_t(j)], 3);
+            if (m_pAlpha) {
+                const BYTE* alphaRow = m_pAlpha + size_t(sy) * size_t(w);
+                BYTE* a = alphaOut + size_t(k) * size_t(cx);
+                for (long j = 0; j < cx; ++j)
+                    a[j] = alphaRow[columns[size_t(j)]];
+            }
+        }
+    });
+    copy.CopyInfo(*this);
+    out.Transfer(copy);
+    return true;
 }
 
 long PxImage::DrawInPath(HDC hdc, const RECT& rect, RECT* clip, bool smooth, bool noScroll, long scrollX,

@@ -2,7 +2,10 @@
 // busy until every job ended, cancelling on close, preview phases, the effect commit and the
 // loading and placing jobs.
 #include "CImageTracker.h"
+#include "CLayerCompositor.h"
 #include "CPictureDoc.h"
+#include "CScaledLayers.h"
+#include "GdiCanvas.h"
 #include "ImageJob.h"
 #include "PxImage.h"
 #include "TvcObject.h"
@@ -643,6 +646,62 @@ TEST_F(JobFixture, APhotoFrameSurvivesTransformUndoAndCopy)
     doc.Undo();
     ASSERT_GE(doc.m_pImage->GetNumLayers(), 1);
     EXPECT_TRUE(framed(doc.m_pImage->GetLayer(0)));
+}
+
+// The view keeps the layers shrunk for a zoomed-out frame while they are unchanged: after
+// every kind of change the frame it draws from its kept copies is the frame drawn without them.
+TEST_F(JobFixture, AZoomedOutFrameFromKeptCopiesFollowsEveryChange)
+{
+    for (int i = 0; i < 2; ++i) {
+        PxImage* layer = AddLayer(41, 29, BYTE(90 + 80 * i));
+        layer->AlphaCreate(255);
+        for (long y = 0; y < 29; ++y)
+            for (long x = 0; x < 41; ++x)
+                layer->AlphaSet(x, y, BYTE(30 + 5 * x + 3 * y));
+        layer->SetLeftTop(5 + 11 * i, 3 + 7 * i, 0, 0);
+    }
+    const float zoom = 0.45f;
+    doc.m_pImage->SetShowZoom(zoom);
+    doc.m_pImage->SetSelLayerID(0);
+    CScaledLayers scaled;
+    auto frame = [&](CScaledLayers* kept) {
+        CompositorDoc scene;
+        scene.pImage = doc.m_pImage;
+        scene.fZoom = zoom;
+        CompositorView view;
+        view.client = SIZE{40, 30};
+        view.total = view.client;
+        view.rcImage = RECT{3, 2, 3 + LONG(64 * zoom), 2 + LONG(48 * zoom)};
+        GdiCanvas canvas(40, 30);
+        DrawLayersArgs args;
+        args.scaled = kept;
+        CLayerCompositor(scene, view).DrawLayers(canvas, args);
+        const uint8_t* bits = canvas.GetBits();
+        return std::vector<uint8_t>(bits, bits + size_t(canvas.GetStride()) * size_t(canvas.GetHeight()));
+    };
+    auto expectCurrent = [&](const char* after) {
+        EXPECT_EQ(frame(&scaled), frame(nullptr)) << "after " << after;
+    };
+    expectCurrent("the first frame");
+    EXPECT_EQ(scaled.Count(), 3u);   // the picture and both layers
+    expectCurrent("a frame with nothing changed");
+
+    RunAndWait(32777);   // negative, on layer 0 in place
+    expectCurrent("a job");
+    doc.Undo();
+    expectCurrent("undo");
+    doc.Redo();
+    expectCurrent("redo");
+    doc.m_pImage->GetLayer(0)->SetLeftTop(20, 9, 0, 0);
+    expectCurrent("a move");
+    doc.m_pImage->GetLayer(1)->SetImageAlpha(140);
+    expectCurrent("an opacity change");
+    doc.m_pImage->GetLayer(0)->Enable(false);
+    expectCurrent("hiding a layer");
+    doc.m_pImage->GetLayer(0)->Enable(true);
+    doc.PushUndo();   // a change made in place by a command after its undo step
+    doc.m_pImage->GetLayer(1)->AlphaInvert();
+    expectCurrent("a change in place after an undo step");
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+// The copies of a design's pictures at the size a zoomed-out view shows them, kept from one
+// frame to the next so that an unchanged layer is not shrunk again for every frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+class PxImage;
+
+class CScaledLayers {
+public:
+    CScaledLayers();
+    ~CScaledLayers();
+    CScaledLayers(const CScaledLayers&) = delete;
+    CScaledLayers& operator=(const CScaledLayers&) = delete;
+
+    // Starts a frame: copies not asked for again before EndFrame are then dropped.
+    void BeginFrame();
+    void EndFrame();
+    // The copy of image to draw, in its place, at cx x cy without smoothing: the kept one while
+    // image has not changed, else a new one; its settings and path are refreshed from image,
+    // so a move, an opacity or a visibility change needs no new copy. Null when image is best
+    // drawn itself (not shrunk, not true colour, or no memory for the copy).
+    PxImage* Get(PxImage* image, long cx, long cy);
+    // Drops every copy.
+    void Clear();
+    size_t Count() const { return m_copies.size(); }
+
+private:
+    struct Copy;
+    // Keys are only compared, never followed: the marker tells a new image at an old address.
+    std::unordered_map<const PxImage*, std::unique_ptr<Copy>> m_copies;
+};
