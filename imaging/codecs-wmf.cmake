@@ -1,3 +1,7 @@
 # Windows metafiles through libwmf's raster device; enhanced metafiles are played by our own code.
-pkg_check_modules(TESVAN_WMF REQUIRED IMPORTED_TARGET libwmf)
-target_link_libraries(imaging PUBLIC PkgConfig::TESVAN_WMF)
+# Only libwmf's headers are used at build time: the reader opens the library when it first plays
+# a metafile, since it brings a font engine and the X client libraries that no other picture
+# needs and that every start of a program would otherwise map.
+pkg_check_modules(TESVAN_WMF REQUIRED libwmf)
+target_include_directories(imaging PRIVATE ${TESVAN_WMF_INCLUDE_DIRS})
+tesvan_lazy_library_soname(wmf TESVAN_WMF ${CMAKE_CURRENT_SOURCE_DIR}/formats/PxImageWMF.cpp TESVAN_WMF_SONAME)

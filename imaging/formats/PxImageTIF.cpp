@@ -2,6 +2,7 @@
 #include "PxImageTIF.h"
 
 #include "PxCodecHelpers.h"
+#include "PxLazyLibrary.h"
 
 #include <tiffio.h>
 
@@ -14,7 +15,61 @@
 
 namespace {
 
+// libtiff, opened at the first TIFF read or write: it brings the WebP, JBIG, LERC, Zstandard
+// and LZMA libraries under it, which a program that never touches a TIFF should not map at
+// every start.
+#define PX_TIFF_FUNCTIONS(X) \
+    X(TIFFClientOpenExt) \
+    X(TIFFClose) \
+    X(TIFFComputeStrip) \
+    X(TIFFDefaultStripSize) \
+    X(TIFFFlush) \
+    X(TIFFGetField) \
+    X(TIFFGetFieldDefaulted) \
+    X(TIFFIsCODECConfigured) \
+    X(TIFFIsTiled) \
+    X(TIFFNumberOfDirectories) \
+    X(TIFFOpenOptionsAlloc) \
+    X(TIFFOpenOptionsFree) \
+    X(TIFFOpenOptionsSetErrorHandlerExtR) \
+    X(TIFFOpenOptionsSetMaxSingleMemAlloc) \
+    X(TIFFOpenOptionsSetWarningHandlerExtR) \
+    X(TIFFReadEncodedStrip) \
+    X(TIFFReadRGBAImage) \
+    X(TIFFReadRGBAStrip) \
+    X(TIFFReadRGBATile) \
+    X(TIFFReadTile) \
+    X(TIFFSetDirectory) \
+    X(TIFFSetField) \
+    X(TIFFTileRowSize) \
+    X(TIFFTileSize) \
+    X(TIFFWriteDirectory) \
+    X(TIFFWriteScanline)
+
+struct TiffLibrary {
+#define PX_TIFF_POINTER(f) decltype(&::f) f = nullptr;
+    PX_TIFF_FUNCTIONS(PX_TIFF_POINTER)
+#undef PX_TIFF_POINTER
+    bool loaded = false;
+};
+
+const TiffLibrary& Tiff()
+{
+    static const TiffLibrary library = [] {
+        static const PxLazyLibrary so(TESVAN_TIFF_SONAME);
+        TiffLibrary lib;
+        lib.loaded = so.IsOpen();
+#define PX_TIFF_RESOLVE(f) lib.loaded = so.Resolve(#f, lib.f) && lib.loaded;
+        PX_TIFF_FUNCTIONS(PX_TIFF_RESOLVE)
+#undef PX_TIFF_RESOLVE
+        return lib;
+    }();
+    return library;
+}
+
+
 constexpr char kOpenFailed[] = "Error encountered while opening TIFF file";
+constexpr char kNoLibrary[] = "无法载入TIFF编解码库 (libtiff)";
 constexpr char kNoPage[] = "Error: page not present in TIFF file";
 constexpr char kCancelled[] = "Cancelled";
 constexpr char kCantCreate[] = "PxImageTIF can't create image";
@@ -87,20 +142,22 @@ int Quiet(TIFF*, void*, const char*, const char*, va_list)
 
 TIFF* TiffOpenOnFile(PxFile* file, const char* mode)
 {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!Tiff().loaded)
+        return nullptr;
+    TIFFOpenOptions* opts = Tiff().TIFFOpenOptionsAlloc();
     if (!opts)
         return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, Quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, Quiet, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxBuffer));
-    TIFF* tif = TIFFClientOpenExt("TIFF IMAGE", mode, file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
-                                  MapProc, UnmapProc, opts);
-    TIFFOpenOptionsFree(opts);
+    Tiff().TIFFOpenOptionsSetErrorHandlerExtR(opts, Quiet, nullptr);
+    Tiff().TIFFOpenOptionsSetWarningHandlerExtR(opts, Quiet, nullptr);
+    Tiff().TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxBuffer));
+    TIFF* tif = Tiff().TIFFClientOpenExt("TIFF IMAGE", mode, file, ReadProc, WriteProc, SeekProc, CloseProc,
+                                         SizeProc, MapProc, UnmapProc, opts);
+    Tiff().TIFFOpenOptionsFree(opts);
     return tif;
 }
 
 struct TiffCloser {
-    void operator()(TIFF* t) const { TIFFClose(t); }
+    void operator()(TIFF* t) const { Tiff().TIFFClose(t); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
@@ -242,7 +299,7 @@ PxImageTIF::~PxImageTIF()
 void PxImageTIF::CloseKeptHandle()
 {
     if (m_tif)
-        TIFFClose(m_tif);
+        Tiff().TIFFClose(m_tif);
     m_tif = nullptr;
     m_bMultiPage = false;
     m_nPages = 0;
@@ -262,9 +319,9 @@ bool PxImageTIF::Decode(PxFile* file)
         return Fail(PXERR_NULL_FILE);
     TiffHandle tif(TiffOpenOnFile(file, "rm"));
     if (!tif)
-        return Fail(kOpenFailed);
-    m_nNumFrames = long(TIFFNumberOfDirectories(tif.get()));
-    if (GetFrame() < 0 || GetFrame() >= m_nNumFrames || !TIFFSetDirectory(tif.get(), tdir_t(GetFrame())))
+        return Fail(Tiff().loaded ? kOpenFailed : kNoLibrary);
+    m_nNumFrames = long(Tiff().TIFFNumberOfDirectories(tif.get()));
+    if (GetFrame() < 0 || GetFrame() >= m_nNumFrames || !Tiff().TIFFSetDirectory(tif.get(), tdir_t(GetFrame())))
         return Fail(kNoPage);
     return DecodePage(tif.get());
 }
@@ -272,19 +329,19 @@ bool PxImageTIF::Decode(PxFile* file)
 bool PxImageTIF::DecodePage(TIFF* tif)
 {
     Page p;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &p.width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &p.height);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &p.spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &p.bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &p.rowsPerStrip);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &p.planar);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &p.photometric))
+    Tiff().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &p.width);
+    Tiff().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &p.height);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &p.spp);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &p.bps);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &p.rowsPerStrip);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &p.planar);
+    if (!Tiff().TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &p.photometric))
         p.photometric = PHOTOMETRIC_MINISWHITE;
-    if (!TIFFGetField(tif, TIFFTAG_ORIENTATION, &p.orientation))
+    if (!Tiff().TIFFGetField(tif, TIFFTAG_ORIENTATION, &p.orientation))
         p.orientation = ORIENTATION_TOPLEFT;
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0)
+    if (Tiff().TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0)
         p.extraKind = extra[0];
 
     // A sensor mosaic (DNG and the like) is left to the camera raw reader.
@@ -301,16 +358,16 @@ bool PxImageTIF::DecodePage(TIFF* tif)
         return Fail(kCorrupted);
 
     uint16_t unit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
     float res = 0;
-    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &res) && std::isfinite(res) && res < 1e7f)
+    if (Tiff().TIFFGetField(tif, TIFFTAG_XRESOLUTION, &res) && std::isfinite(res) && res < 1e7f)
         SetXDPI(long(unit == RESUNIT_CENTIMETER ? res * 2.54 + 0.5 : res));
-    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &res) && std::isfinite(res) && res < 1e7f)
+    if (Tiff().TIFFGetField(tif, TIFFTAG_YRESOLUTION, &res) && std::isfinite(res) && res < 1e7f)
         SetYDPI(long(unit == RESUNIT_CENTIMETER ? res * 2.54 + 0.5 : res));
     float pos = 0;
-    if (TIFFGetField(tif, TIFFTAG_XPOSITION, &pos) && std::isfinite(pos) && std::fabs(pos) < 1e9f)
+    if (Tiff().TIFFGetField(tif, TIFFTAG_XPOSITION, &pos) && std::isfinite(pos) && std::fabs(pos) < 1e9f)
         m_info.xOffset = long(pos);
-    if (TIFFGetField(tif, TIFFTAG_YPOSITION, &pos) && std::isfinite(pos) && std::fabs(pos) < 1e9f)
+    if (Tiff().TIFFGetField(tif, TIFFTAG_YPOSITION, &pos) && std::isfinite(pos) && std::fabs(pos) < 1e9f)
         m_info.yOffset = long(pos);
     m_info.nBkgndIndex = -1;
     if (p.rowsPerStrip == 0 || p.rowsPerStrip > p.height)
@@ -337,8 +394,8 @@ bool PxImageTIF::DecodePage(TIFF* tif)
     // libtiff's RGBA interface takes neither 32-bit RGB nor ink wider than 8 bits: both are read
     // sample by sample, cut to their top 8 bits, the ink converted as libtiff does 8-bit ink.
     uint16_t sampleFormat = SAMPLEFORMAT_UINT, inkSet = INKSET_CMYK;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
     p.floats = sampleFormat == SAMPLEFORMAT_IEEEFP;
     if (p.photometric == PHOTOMETRIC_RGB && p.spp >= 3 && p.bps == 32) {
         p.rgbaKind = false;
@@ -373,7 +430,7 @@ bool PxImageTIF::DecodePage(TIFF* tif)
     if (p.spp == 4 || (p.spp == 2 && p.bps == 8 && !p.lab))
         AlphaCreate(255);
     uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     SetCodecOption(compression, PXIMAGE_FORMAT_TIF);
 
     if (p.rgbaKind)
@@ -412,12 +469,12 @@ void PxImageTIF::StoreRgbaRow(const Page& p, const uint32_t* src, uint32_t y)
 // which needs the whole raster.
 bool PxImageTIF::ReadRgba(TIFF* tif, const Page& p)
 {
-    const bool tiled = TIFFIsTiled(tif);
+    const bool tiled = Tiff().TIFFIsTiled(tif);
     uint32_t bandW = p.width, bandH = p.height;
     if (p.orientation == ORIENTATION_TOPLEFT) {
         if (tiled) {
-            TIFFGetField(tif, TIFFTAG_TILEWIDTH, &bandW);
-            TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandH);
+            Tiff().TIFFGetField(tif, TIFFTAG_TILEWIDTH, &bandW);
+            Tiff().TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandH);
         } else {
             bandH = std::min(p.rowsPerStrip ? p.rowsPerStrip : p.height, p.height);
         }
@@ -434,7 +491,7 @@ bool PxImageTIF::ReadRgba(TIFF* tif, const Page& p)
     }
     if (whole) {
         // The raster comes bottom row first, as the picture's rows.
-        if (!TIFFReadRGBAImage(tif, p.width, p.height, raster.data(), 1))
+        if (!Tiff().TIFFReadRGBAImage(tif, p.width, p.height, raster.data(), 1))
             return Fail(kCorrupted);
         for (uint32_t y = 0; y < p.height; ++y) {
             if (GetEscape())
@@ -449,7 +506,7 @@ bool PxImageTIF::ReadRgba(TIFF* tif, const Page& p)
         const uint32_t rows = std::min(bandH, p.height - top);
         if (!tiled) {
             // A strip comes bottom row first.
-            if (!TIFFReadRGBAStrip(tif, top, raster.data()))
+            if (!Tiff().TIFFReadRGBAStrip(tif, top, raster.data()))
                 return Fail(kCorrupted);
             for (uint32_t r = 0; r < rows; ++r)
                 StoreRgbaRow(p, &raster[size_t(rows - 1 - r) * p.width], top + r);
@@ -464,7 +521,7 @@ bool PxImageTIF::ReadRgba(TIFF* tif, const Page& p)
             return Fail(kNoRaster);
         }
         for (uint32_t left = 0; left < p.width; left += bandW) {
-            if (!TIFFReadRGBATile(tif, left, top, raster.data()))
+            if (!Tiff().TIFFReadRGBATile(tif, left, top, raster.data()))
                 return Fail(kCorrupted);
             const uint32_t cols = std::min(bandW, p.width - left);
             for (uint32_t r = 0; r < rows; ++r)
@@ -490,7 +547,7 @@ bool PxImageTIF::SetUpPalette(TIFF* tif, const Page& p, std::vector<RGBQUAD>& wi
     std::vector<RGBQUAD> pal(entries, RGBQUAD{});
     if (p.photometric == PHOTOMETRIC_PALETTE) {
         uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue))
+        if (!Tiff().TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue))
             return Fail(kCorrupted);
         const size_t n = size_t(1) << p.bps;
         bool sixteen = p.widePalette;
@@ -533,14 +590,14 @@ bool PxImageTIF::ReadSamples(TIFF* tif, const Page& p)
     const int planes = separate ? p.spp : 1;
     const int sampleBytes = p.bps / 8;
 
-    const bool tiled = TIFFIsTiled(tif);
+    const bool tiled = Tiff().TIFFIsTiled(tif);
     uint32_t tileW = 0, tileL = 0, band = p.rowsPerStrip;
     tmsize_t tileSize = 0, tileRow = 0;
     if (tiled) {
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileW);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileL);
-        tileSize = TIFFTileSize(tif);
-        tileRow = TIFFTileRowSize(tif);
+        Tiff().TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileW);
+        Tiff().TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileL);
+        tileSize = Tiff().TIFFTileSize(tif);
+        tileRow = Tiff().TIFFTileRowSize(tif);
         if (tileW == 0 || tileL == 0 || tileSize <= 0 || tileRow <= 0 || uint64_t(tileSize) > kMaxBuffer)
             return Fail(kCorruptedTiles);
         band = tileL;
@@ -568,7 +625,7 @@ bool PxImageTIF::ReadSamples(TIFF* tif, const Page& p)
             BYTE* dst = separate ? plane.data() : buf.data();
             if (tiled) {
                 for (uint32_t x = 0; x < p.width; x += tileW) {
-                    if (TIFFReadTile(tif, tile.data(), x, ys, 0, uint16_t(s)) < 0) {
+                    if (Tiff().TIFFReadTile(tif, tile.data(), x, ys, 0, uint16_t(s)) < 0) {
                         Fail(kCorruptedTiles);
                         return -1;
                     }
@@ -577,7 +634,7 @@ bool PxImageTIF::ReadSamples(TIFF* tif, const Page& p)
                     for (uint32_t r = 0; r < rows; ++r)
                         memcpy(dst + r * planeLine + offset, tile.data() + uint64_t(r) * tileRow, size_t(take));
                 }
-            } else if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, ys, uint16_t(s)), dst,
+            } else if (Tiff().TIFFReadEncodedStrip(tif, Tiff().TIFFComputeStrip(tif, ys, uint16_t(s)), dst,
                                             tmsize_t(planeLine * rows)) < 0) {
                 return 0;
             }
@@ -744,7 +801,7 @@ bool PxImageTIF::Encode(PxFile* file, bool append)
     if (!m_tif) {
         m_tif = TiffOpenOnFile(file, append ? "a" : "w");
         if (!m_tif)
-            return Fail(kInitFailed);
+            return Fail(Tiff().loaded ? kInitFailed : kNoLibrary);
     }
     if (append || m_nPages > 0)
         m_bMultiPage = true;
@@ -754,13 +811,13 @@ bool PxImageTIF::Encode(PxFile* file, bool append)
         return Fail(kSaveFailed);
     }
     if (append) {
-        if (!TIFFWriteDirectory(m_tif)) {
+        if (!Tiff().TIFFWriteDirectory(m_tif)) {
             CloseKeptHandle();
             return Fail(kSaveDirFailed);
         }
         return true;
     }
-    const bool flushed = TIFFFlush(m_tif) == 1;
+    const bool flushed = Tiff().TIFFFlush(m_tif) == 1;
     CloseKeptHandle();
     return flushed ? true : Fail(kSaveFailed);
 }
@@ -792,7 +849,7 @@ namespace {
 // Whether libtiff can write the picture with this compression.
 bool CanEncode(uint16_t compression, int bpp, bool plain)
 {
-    if (!TIFFIsCODECConfigured(compression))
+    if (!Tiff().TIFFIsCODECConfigured(compression))
         return false;
     switch (compression) {
     case COMPRESSION_NONE:
@@ -855,29 +912,29 @@ bool PxImageTIF::EncodeBody(TIFF* tif, bool multipage, int page, int pagecount)
         }
     }
 
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, GetWidth());
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, GetHeight());
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bps);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(GetXDPI()));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(GetYDPI()));
+    Tiff().TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, GetWidth());
+    Tiff().TIFFSetField(tif, TIFFTAG_IMAGELENGTH, GetHeight());
+    Tiff().TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+    Tiff().TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bps);
+    Tiff().TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    Tiff().TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    Tiff().TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    Tiff().TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    Tiff().TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(GetXDPI()));
+    Tiff().TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(GetYDPI()));
     if (alpha) {
         // Our alpha is straight, so other programs must not multiply the colours by it.
         const uint16_t kind = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
+        Tiff().TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
     }
     if (multipage) {
         char name[32];
         snprintf(name, sizeof(name), "Page %d", page);
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pagecount));
-        TIFFSetField(tif, TIFFTAG_PAGENAME, name);
+        Tiff().TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        Tiff().TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pagecount));
+        Tiff().TIFFSetField(tif, TIFFTAG_PAGENAME, name);
     } else {
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+        Tiff().TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
     }
     if (photometric == PHOTOMETRIC_PALETTE) {
         std::vector<uint16_t> r(256), g(256), b(256);
@@ -887,7 +944,7 @@ bool PxImageTIF::EncodeBody(TIFF* tif, bool multipage, int page, int pagecount)
             g[i] = uint16_t(c.rgbGreen * 257);
             b[i] = uint16_t(c.rgbBlue * 257);
         }
-        TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+        Tiff().TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
     }
 
     // The compression of the file the picture came from is kept when it can write this
@@ -898,15 +955,15 @@ bool PxImageTIF::EncodeBody(TIFF* tif, bool multipage, int page, int pagecount)
         compression = DefaultCompression(bpp, alpha);
     if (!CanEncode(compression, bpp, plain))
         compression = bpp == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    uint32_t rowsPerStrip = TIFFDefaultStripSize(tif, 0);
+    Tiff().TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    uint32_t rowsPerStrip = Tiff().TIFFDefaultStripSize(tif, 0);
     if (compression == COMPRESSION_LZW && bps >= 8)
-        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        Tiff().TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     if (compression == COMPRESSION_JPEG) {
-        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, int(GetJpegQuality()));
+        Tiff().TIFFSetField(tif, TIFFTAG_JPEGQUALITY, int(GetJpegQuality()));
         rowsPerStrip = (rowsPerStrip + 7) / 8 * 8;
     }
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    Tiff().TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 
     const DWORD width = GetWidth();
     const size_t lineBytes = bpp == 24 ? size_t(width) * spp : (bpp == 8 ? size_t(width) * spp : GetRowSize());
@@ -934,7 +991,7 @@ bool PxImageTIF::EncodeBody(TIFF* tif, bool multipage, int page, int pagecount)
                 for (size_t i = 0; i < GetRowSize(); ++i)
                     line[i] = BYTE(~line[i]);
         }
-        if (TIFFWriteScanline(tif, line.data(), y, 0) < 0)
+        if (Tiff().TIFFWriteScanline(tif, line.data(), y, 0) < 0)
             return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "PxImageWMF.h"
 
 #include "PxEmfPlayer.h"
+#include "PxLazyLibrary.h"
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
@@ -17,6 +18,7 @@ constexpr char kCorrupted[] = "corrupted WMF";
 constexpr char kEmpty[] = "empty WMF";
 constexpr char kCancelled[] = "Cancelled";
 constexpr char kNoSave[] = "Save WMF not supported";
+constexpr char kNoLibrary[] = "无法载入WMF解码库 (libwmf)";
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr long kScreenDpi = 96;
@@ -179,38 +181,72 @@ size_t PngLength(const BYTE* png)
     return 0;
 }
 
+// libwmf, loaded at the first metafile it plays: it brings a font engine and the X client
+// libraries, which a program that never reads a metafile should not map at every start.
+struct WmfLibrary {
+    decltype(&wmf_api_create) apiCreate = nullptr;
+    decltype(&wmf_api_destroy) apiDestroy = nullptr;
+    decltype(&wmf_mem_open) memOpen = nullptr;
+    decltype(&wmf_mem_close) memClose = nullptr;
+    decltype(&wmf_scan) scan = nullptr;
+    decltype(&wmf_play) play = nullptr;
+    void (*gdFunction)(wmfAPI*) = nullptr;
+
+    bool IsLoaded() const { return apiCreate && apiDestroy && memOpen && memClose && scan && play && gdFunction; }
+};
+
+const WmfLibrary& Wmf()
+{
+    static const WmfLibrary library = [] {
+        static const PxLazyLibrary so(TESVAN_WMF_SONAME);
+        WmfLibrary lib;
+        so.Resolve("wmf_api_create", lib.apiCreate);
+        so.Resolve("wmf_api_destroy", lib.apiDestroy);
+        so.Resolve("wmf_mem_open", lib.memOpen);
+        so.Resolve("wmf_mem_close", lib.memClose);
+        so.Resolve("wmf_scan", lib.scan);
+        so.Resolve("wmf_play", lib.play);
+        so.Resolve("wmf_gd_function", lib.gdFunction);
+        return lib;
+    }();
+    return library;
+}
+
 } // namespace
 
 bool PxImageWMF::RenderWmf(const std::vector<BYTE>& data, long width, long height)
 {
+    const WmfLibrary& wmf = Wmf();
+    if (!wmf.IsLoaded())
+        return Fail(kNoLibrary);
     wmfAPI* api = nullptr;
     wmfAPI_Options options;
     memset(&options, 0, sizeof(options));
-    options.function = wmf_gd_function;
+    options.function = wmf.gdFunction;
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
+    if (wmf.apiCreate(&api, flags, &options) != wmf_E_None) {
         if (api)
-            wmf_api_destroy(api);
+            wmf.apiDestroy(api);
         return Fail(kCorrupted);
     }
     std::vector<BYTE> copy(data);   // libwmf reads the bytes in place
     std::vector<BYTE> png;
     wmfD_Rect bbox;
     wmf_gd_t* ddata = WMF_GD_GetData(api);
-    bool ok = (ddata->flags & WMF_GD_SUPPORTS_PNG) && wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None &&
-              wmf_scan(api, 0, &bbox) == wmf_E_None;
+    bool ok = (ddata->flags & WMF_GD_SUPPORTS_PNG) && wmf.memOpen(api, copy.data(), long(copy.size())) == wmf_E_None &&
+              wmf.scan(api, 0, &bbox) == wmf_E_None;
     if (ok) {
         ddata->type = wmf_gd_png;
         ddata->flags = (ddata->flags & ~WMF_GD_OUTPUT_FILE) | WMF_GD_OUTPUT_MEMORY;
         ddata->bbox = bbox;
         ddata->width = unsigned(width);
         ddata->height = unsigned(height);
-        ok = wmf_play(api, 0, &bbox) == wmf_E_None;
-        wmf_mem_close(api);
+        ok = wmf.play(api, 0, &bbox) == wmf_E_None;
+        wmf.memClose(api);
         if (ok && ddata->memory)
             png.assign(ddata->memory, ddata->memory + PngLength(reinterpret_cast<const BYTE*>(ddata->memory)));
     }
-    wmf_api_destroy(api);
+    wmf.apiDestroy(api);
     if (!ok || png.empty())
         return Fail(kCorrupted);
 
