@@ -1,5 +1,5 @@
-# MNG and JNG through libmng (Debian ships no pkg-config file for it).
+# MNG and JNG through libmng (Debian ships no pkg-config file for it). Only its header is used at
+# build time: the format class opens the library at its first MNG.
 find_path(TESVAN_MNG_INCLUDE libmng.h REQUIRED)
-find_library(TESVAN_MNG_LIBRARY mng REQUIRED)
 target_include_directories(imaging PUBLIC ${TESVAN_MNG_INCLUDE})
-target_link_libraries(imaging PUBLIC ${TESVAN_MNG_LIBRARY})
+tesvan_lazy_library_soname(mng TESVAN_MNG ${CMAKE_CURRENT_SOURCE_DIR}/formats/PxImageMNG.cpp TESVAN_MNG_SONAME)

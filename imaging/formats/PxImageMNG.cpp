@@ -2,6 +2,7 @@
 #include "PxImageMNG.h"
 
 #include "PxImagePNG.h"
+#include "PxLazyLibrary.h"
 
 // libmng's header declares only what these switches ask for.
 #define MNG_SUPPORT_READ
@@ -21,6 +22,66 @@
 
 namespace {
 
+// libmng, opened at the first MNG or JNG read or write rather than at every program start.
+#define PX_MNG_FUNCTIONS(X) \
+    X(mng_cleanup) \
+    X(mng_create) \
+    X(mng_display_resume) \
+    X(mng_get_imageheight) \
+    X(mng_get_imagewidth) \
+    X(mng_get_userdata) \
+    X(mng_initialize) \
+    X(mng_putchunk_defi) \
+    X(mng_putchunk_idat) \
+    X(mng_putchunk_iend) \
+    X(mng_putchunk_ihdr) \
+    X(mng_putchunk_mend) \
+    X(mng_putchunk_mhdr) \
+    X(mng_readdisplay) \
+    X(mng_set_bgcolor) \
+    X(mng_set_cacheplayback) \
+    X(mng_set_canvasstyle) \
+    X(mng_set_doprogressive) \
+    X(mng_set_srgb) \
+    X(mng_set_storechunks) \
+    X(mng_set_suspensionmode) \
+    X(mng_set_usebkgd) \
+    X(mng_setcb_closestream) \
+    X(mng_setcb_errorproc) \
+    X(mng_setcb_getalphaline) \
+    X(mng_setcb_getcanvasline) \
+    X(mng_setcb_gettickcount) \
+    X(mng_setcb_openstream) \
+    X(mng_setcb_processheader) \
+    X(mng_setcb_readdata) \
+    X(mng_setcb_refresh) \
+    X(mng_setcb_settimer) \
+    X(mng_setcb_writedata) \
+    X(mng_status_reading) \
+    X(mng_write)
+
+struct MngLibrary {
+#define PX_POINTER(f) decltype(&::f) f = nullptr;
+    PX_MNG_FUNCTIONS(PX_POINTER)
+#undef PX_POINTER
+    bool loaded = false;
+};
+
+const MngLibrary& Mng()
+{
+    static const MngLibrary library = [] {
+        static const PxLazyLibrary so(TESVAN_MNG_SONAME);
+        MngLibrary lib;
+        lib.loaded = so.IsOpen();
+#define PX_RESOLVE(f) lib.loaded = so.Resolve(#f, lib.f) && lib.loaded;
+        PX_MNG_FUNCTIONS(PX_RESOLVE)
+#undef PX_RESOLVE
+        return lib;
+    }();
+    return library;
+}
+
+
 constexpr char kInitFailed[] = "could not initialize libmng";
 constexpr char kBadFile[] = "Error in MNG file";
 constexpr char kNoFrame[] = "Error: frame not present in MNG file";
@@ -38,7 +99,7 @@ constexpr uint64_t kMaxCanvas = uint64_t(256) << 20;
 
 PxMngPlayState* State(mng_handle h)
 {
-    return static_cast<PxMngPlayState*>(mng_get_userdata(h));
+    return static_cast<PxMngPlayState*>(Mng().mng_get_userdata(h));
 }
 
 mng_ptr MNG_DECL Alloc(mng_size_t size)
@@ -110,7 +171,7 @@ mng_bool MNG_DECL ProcessHeader(mng_handle h, mng_uint32 width, mng_uint32 heigh
     s->rowSize = s->target->GetRowSize();
     s->image = s->target->GetBits();
     s->alpha = s->target->AlphaGetPointer();
-    mng_set_canvasstyle(h, MNG_CANVAS_RGB8_A8);
+    Mng().mng_set_canvasstyle(h, MNG_CANVAS_RGB8_A8);
     return MNG_TRUE;
 }
 
@@ -338,7 +399,7 @@ void PxImageMNG::Release()
 {
     if (m_handle) {
         mng_handle h = static_cast<mng_handle>(m_handle);
-        mng_cleanup(&h);
+        Mng().mng_cleanup(&h);
         m_handle = nullptr;
     }
     m_state.image = nullptr;
@@ -348,26 +409,28 @@ void PxImageMNG::Release()
 bool PxImageMNG::Initialize()
 {
     Release();
-    m_handle = mng_initialize(&m_state, Alloc, Free, MNG_NULL);
+    if (!Mng().loaded)
+        return false;
+    m_handle = Mng().mng_initialize(&m_state, Alloc, Free, MNG_NULL);
     if (!m_handle)
         return false;
     mng_handle h = static_cast<mng_handle>(m_handle);
-    mng_setcb_errorproc(h, ErrorProc);
-    mng_setcb_openstream(h, OpenStream);
-    mng_setcb_closestream(h, CloseStream);
+    Mng().mng_setcb_errorproc(h, ErrorProc);
+    Mng().mng_setcb_openstream(h, OpenStream);
+    Mng().mng_setcb_closestream(h, CloseStream);
     return true;
 }
 
 void PxImageMNG::InstallCallbacks()
 {
     mng_handle h = static_cast<mng_handle>(m_handle);
-    mng_setcb_readdata(h, ReadData);
-    mng_setcb_processheader(h, ProcessHeader);
-    mng_setcb_getcanvasline(h, GetCanvasLine);
-    mng_setcb_getalphaline(h, GetAlphaLine);
-    mng_setcb_refresh(h, Refresh);
-    mng_setcb_gettickcount(h, GetTickCount);
-    mng_setcb_settimer(h, SetTimer);
+    Mng().mng_setcb_readdata(h, ReadData);
+    Mng().mng_setcb_processheader(h, ProcessHeader);
+    Mng().mng_setcb_getcanvasline(h, GetCanvasLine);
+    Mng().mng_setcb_getalphaline(h, GetAlphaLine);
+    Mng().mng_setcb_refresh(h, Refresh);
+    Mng().mng_setcb_gettickcount(h, GetTickCount);
+    Mng().mng_setcb_settimer(h, SetTimer);
 }
 
 // Displays the frames that remain while libmng is still reading, counting them: every call
@@ -376,10 +439,10 @@ bool PxImageMNG::CountFrames(int result)
 {
     mng_handle h = static_cast<mng_handle>(m_handle);
     long frames = result == kTimerWait ? 1 : 0;
-    while (mng_status_reading(h) && result == kTimerWait) {
+    while (Mng().mng_status_reading(h) && result == kTimerWait) {
         if (frames > kMaxFrames)
             return Fail(kBadFile);
-        result = mng_display_resume(h);
+        result = Mng().mng_display_resume(h);
         if (result != MNG_NOERROR && result != kTimerWait)
             return Fail(*m_state.error ? m_state.error : kBadFile);
         if (result == kTimerWait)
@@ -466,17 +529,17 @@ bool PxImageMNG::StartDisplay(PxFile* file, int& result, bool cachePlayback)
     m_state.file = file;
     m_state.target = this;
     mng_handle h = static_cast<mng_handle>(m_handle);
-    mng_set_srgb(h, MNG_TRUE);
-    mng_set_bgcolor(h, 0xFFFF, 0xFFFF, 0xFFFF);
-    mng_set_usebkgd(h, MNG_TRUE);
-    mng_set_storechunks(h, MNG_FALSE);
-    mng_set_cacheplayback(h, cachePlayback ? MNG_TRUE : MNG_FALSE);
+    Mng().mng_set_srgb(h, MNG_TRUE);
+    Mng().mng_set_bgcolor(h, 0xFFFF, 0xFFFF, 0xFFFF);
+    Mng().mng_set_usebkgd(h, MNG_TRUE);
+    Mng().mng_set_storechunks(h, MNG_FALSE);
+    Mng().mng_set_cacheplayback(h, cachePlayback ? MNG_TRUE : MNG_FALSE);
     // A large picture is drawn whole, not refreshed part-way with a pause that would count as a
     // frame of its own.
-    mng_set_doprogressive(h, MNG_FALSE);
-    mng_set_suspensionmode(h, MNG_FALSE);
+    Mng().mng_set_doprogressive(h, MNG_FALSE);
+    Mng().mng_set_suspensionmode(h, MNG_FALSE);
     InstallCallbacks();
-    result = mng_readdisplay(h);
+    result = Mng().mng_readdisplay(h);
     if (result != MNG_NOERROR && result != kTimerWait)
         return Fail(*m_state.error ? m_state.error : kBadFile);
     return true;
@@ -559,8 +622,8 @@ bool PxImageMNG::DecodeFrame(PxFile* file, long start, bool cachePlayback)
     mng_handle h = static_cast<mng_handle>(m_handle);
     if (GetEscape() == -1) {
         Destroy();
-        m_head.biWidth = LONG(mng_get_imagewidth(h));
-        m_head.biHeight = LONG(mng_get_imageheight(h));
+        m_head.biWidth = LONG(Mng().mng_get_imagewidth(h));
+        m_head.biHeight = LONG(Mng().mng_get_imageheight(h));
         m_info.dwType = PXIMAGE_FORMAT_MNG;
         return true;
     }
@@ -574,7 +637,7 @@ bool PxImageMNG::DecodeFrame(PxFile* file, long start, bool cachePlayback)
         if (!file->Seek(start, SEEK_SET) || !StartDisplay(file, result, cachePlayback))
             return Fail(kBadFile);
         for (long i = 0; i < GetFrame() && result == kTimerWait; ++i)
-            result = mng_display_resume(static_cast<mng_handle>(m_handle));
+            result = Mng().mng_display_resume(static_cast<mng_handle>(m_handle));
         m_nNumFrames = frames;
     }
     if (!m_state.image)
@@ -600,12 +663,12 @@ bool PxImageMNG::Encode(PxFile* file)
     m_state.rowSize = GetRowSize();
     m_state.bpp = GetBpp();
     mng_handle h = static_cast<mng_handle>(m_handle);
-    mng_setcb_writedata(h, WriteData);
-    if (mng_create(h) != MNG_NOERROR)
+    Mng().mng_setcb_writedata(h, WriteData);
+    if (Mng().mng_create(h) != MNG_NOERROR)
         return Fail(kInitFailed);
     if (!WriteImageChunks())
         return false;
-    if (mng_write(h) != MNG_NOERROR)
+    if (Mng().mng_write(h) != MNG_NOERROR)
         return Fail(*m_state.error ? m_state.error : kWriteFailed);
     return true;
 }
@@ -633,11 +696,11 @@ bool PxImageMNG::WriteImageChunks()
     if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK)
         return Fail(kCompressFailed);
 
-    bool ok = mng_putchunk_mhdr(h, width, height, 1000, 1, 1, 0, 0) == MNG_NOERROR;
-    ok = ok && mng_putchunk_defi(h, 0, 0, 0, MNG_TRUE, 0, 0, MNG_FALSE, 0, 0, 0, 0) == MNG_NOERROR;
-    ok = ok && mng_putchunk_ihdr(h, width, height, 8, 2, 0, 0, 0) == MNG_NOERROR;
-    ok = ok && mng_putchunk_idat(h, mng_uint32(packedSize), packed.data()) == MNG_NOERROR;
-    ok = ok && mng_putchunk_iend(h) == MNG_NOERROR;
-    ok = ok && mng_putchunk_mend(h) == MNG_NOERROR;
+    bool ok = Mng().mng_putchunk_mhdr(h, width, height, 1000, 1, 1, 0, 0) == MNG_NOERROR;
+    ok = ok && Mng().mng_putchunk_defi(h, 0, 0, 0, MNG_TRUE, 0, 0, MNG_FALSE, 0, 0, 0, 0) == MNG_NOERROR;
+    ok = ok && Mng().mng_putchunk_ihdr(h, width, height, 8, 2, 0, 0, 0) == MNG_NOERROR;
+    ok = ok && Mng().mng_putchunk_idat(h, mng_uint32(packedSize), packed.data()) == MNG_NOERROR;
+    ok = ok && Mng().mng_putchunk_iend(h) == MNG_NOERROR;
+    ok = ok && Mng().mng_putchunk_mend(h) == MNG_NOERROR;
     return ok ? true : Fail(*m_state.error ? m_state.error : kWriteFailed);
 }

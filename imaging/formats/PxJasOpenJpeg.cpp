@@ -1,6 +1,7 @@
 // JP2 and JPC reading and writing for PxImageJAS through OpenJPEG, with its stream over a
 // PxFile.
 #include "PxJasImage.h"
+#include "PxLazyLibrary.h"
 
 #include <openjpeg.h>
 
@@ -9,7 +10,60 @@
 
 namespace {
 
+// OpenJPEG, opened at the first JP2 or JPC read or write rather than at every program start.
+#define PX_OPENJPEG_FUNCTIONS(X) \
+    X(opj_create_compress) \
+    X(opj_create_decompress) \
+    X(opj_decode) \
+    X(opj_destroy_codec) \
+    X(opj_encode) \
+    X(opj_end_compress) \
+    X(opj_end_decompress) \
+    X(opj_image_create) \
+    X(opj_image_data_free) \
+    X(opj_image_destroy) \
+    X(opj_read_header) \
+    X(opj_set_default_decoder_parameters) \
+    X(opj_set_default_encoder_parameters) \
+    X(opj_set_error_handler) \
+    X(opj_set_info_handler) \
+    X(opj_set_warning_handler) \
+    X(opj_setup_decoder) \
+    X(opj_setup_encoder) \
+    X(opj_start_compress) \
+    X(opj_stream_create) \
+    X(opj_stream_destroy) \
+    X(opj_stream_set_read_function) \
+    X(opj_stream_set_seek_function) \
+    X(opj_stream_set_skip_function) \
+    X(opj_stream_set_user_data) \
+    X(opj_stream_set_user_data_length) \
+    X(opj_stream_set_write_function)
+
+struct OpenJpegLibrary {
+#define PX_POINTER(f) decltype(&::f) f = nullptr;
+    PX_OPENJPEG_FUNCTIONS(PX_POINTER)
+#undef PX_POINTER
+    bool loaded = false;
+};
+
+const OpenJpegLibrary& OpenJpeg()
+{
+    static const OpenJpegLibrary library = [] {
+        static const PxLazyLibrary so(TESVAN_OPENJP2_SONAME);
+        OpenJpegLibrary lib;
+        lib.loaded = so.IsOpen();
+#define PX_RESOLVE(f) lib.loaded = so.Resolve(#f, lib.f) && lib.loaded;
+        PX_OPENJPEG_FUNCTIONS(PX_RESOLVE)
+#undef PX_RESOLVE
+        return lib;
+    }();
+    return library;
+}
+
+
 constexpr char kCannotLoad[] = "error: cannot load image data";
+constexpr char kNoLibrary[] = "无法载入JPEG 2000编解码库 (OpenJPEG)";
 constexpr char kCannotEncode[] = "error: cannot encode image";
 constexpr char kNoStream[] = "error: cannot open standard input";
 constexpr char kNoOutStream[] = "error: cannot open standard output";
@@ -51,13 +105,13 @@ OPJ_BOOL SeekFn(OPJ_OFF_T n, void* user)
 void Quiet(const char*, void*) {}
 
 struct CodecCloser {
-    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+    void operator()(opj_codec_t* c) const { OpenJpeg().opj_destroy_codec(c); }
 };
 struct StreamCloser {
-    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+    void operator()(opj_stream_t* s) const { OpenJpeg().opj_stream_destroy(s); }
 };
 struct ImageCloser {
-    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+    void operator()(opj_image_t* i) const { OpenJpeg().opj_image_destroy(i); }
 };
 using Codec = std::unique_ptr<opj_codec_t, CodecCloser>;
 using Stream = std::unique_ptr<opj_stream_t, StreamCloser>;
@@ -65,27 +119,27 @@ using Image = std::unique_ptr<opj_image_t, ImageCloser>;
 
 Stream OpenStream(StreamState& state, bool input)
 {
-    Stream stream(opj_stream_create(64 * 1024, input ? OPJ_TRUE : OPJ_FALSE));
+    Stream stream(OpenJpeg().opj_stream_create(64 * 1024, input ? OPJ_TRUE : OPJ_FALSE));
     if (!stream)
         return stream;
-    opj_stream_set_user_data(stream.get(), &state, nullptr);
+    OpenJpeg().opj_stream_set_user_data(stream.get(), &state, nullptr);
     if (input) {
         const long size = state.file->Size();
-        opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(size > state.start ? size - state.start : 0));
-        opj_stream_set_read_function(stream.get(), ReadFn);
+        OpenJpeg().opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(size > state.start ? size - state.start : 0));
+        OpenJpeg().opj_stream_set_read_function(stream.get(), ReadFn);
     } else {
-        opj_stream_set_write_function(stream.get(), WriteFn);
+        OpenJpeg().opj_stream_set_write_function(stream.get(), WriteFn);
     }
-    opj_stream_set_skip_function(stream.get(), SkipFn);
-    opj_stream_set_seek_function(stream.get(), SeekFn);
+    OpenJpeg().opj_stream_set_skip_function(stream.get(), SkipFn);
+    OpenJpeg().opj_stream_set_seek_function(stream.get(), SeekFn);
     return stream;
 }
 
 void SilenceCodec(opj_codec_t* codec)
 {
-    opj_set_error_handler(codec, Quiet, nullptr);
-    opj_set_warning_handler(codec, Quiet, nullptr);
-    opj_set_info_handler(codec, Quiet, nullptr);
+    OpenJpeg().opj_set_error_handler(codec, Quiet, nullptr);
+    OpenJpeg().opj_set_warning_handler(codec, Quiet, nullptr);
+    OpenJpeg().opj_set_info_handler(codec, Quiet, nullptr);
 }
 
 PxJasColour ColourOf(const opj_image_t* img)
@@ -108,18 +162,20 @@ PxJasColour ColourOf(const opj_image_t* img)
 
 std::string PxJasReadOpenJpeg(PxFile* file, PxJasImage& image, bool headerOnly)
 {
+    if (!OpenJpeg().loaded)
+        return kNoLibrary;
     StreamState state{file, file->Tell()};
     Stream stream = OpenStream(state, true);
     if (!stream)
         return kNoStream;
-    Codec codec(opj_create_decompress(image.format == 11 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    Codec codec(OpenJpeg().opj_create_decompress(image.format == 11 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!codec)
         return kCannotLoad;
     SilenceCodec(codec.get());
     opj_dparameters_t params;
-    opj_set_default_decoder_parameters(&params);
+    OpenJpeg().opj_set_default_decoder_parameters(&params);
     opj_image_t* raw = nullptr;
-    if (!opj_setup_decoder(codec.get(), &params) || !opj_read_header(stream.get(), codec.get(), &raw))
+    if (!OpenJpeg().opj_setup_decoder(codec.get(), &params) || !OpenJpeg().opj_read_header(stream.get(), codec.get(), &raw))
         return kCannotLoad;
     Image img(raw);
     if (!img || img->numcomps == 0)
@@ -149,7 +205,7 @@ std::string PxJasReadOpenJpeg(PxFile* file, PxJasImage& image, bool headerOnly)
         return {};   // the caller refuses that many components
     if (total > kMaxTotalSamples)
         return kCannotLoad;
-    if (!opj_decode(codec.get(), stream.get(), img.get()) || !opj_end_decompress(codec.get(), stream.get()))
+    if (!OpenJpeg().opj_decode(codec.get(), stream.get(), img.get()) || !OpenJpeg().opj_end_decompress(codec.get(), stream.get()))
         return kCannotLoad;
     // Each component is moved out and OpenJPEG's copy freed at once, so at most one
     // component is held twice.
@@ -158,7 +214,7 @@ std::string PxJasReadOpenJpeg(PxFile* file, PxJasImage& image, bool headerOnly)
         if (!c.data || c.w != image.comps[i].width || c.h != image.comps[i].height)
             return kCannotLoad;
         image.comps[i].data.assign(c.data, c.data + size_t(c.w) * c.h);
-        opj_image_data_free(c.data);
+        OpenJpeg().opj_image_data_free(c.data);
         c.data = nullptr;
     }
     return {};
@@ -166,6 +222,8 @@ std::string PxJasReadOpenJpeg(PxFile* file, PxJasImage& image, bool headerOnly)
 
 std::string PxJasWriteOpenJpeg(PxFile* file, const PxJasImage& image, double rate)
 {
+    if (!OpenJpeg().loaded)
+        return kNoLibrary;
     const PxJasComponent& c0 = image.comps[0];
     std::vector<opj_image_cmptparm_t> parms(image.comps.size());
     for (opj_image_cmptparm_t& p : parms) {
@@ -177,7 +235,7 @@ std::string PxJasWriteOpenJpeg(PxFile* file, const PxJasImage& image, double rat
         p.sgnd = 0;
     }
     const bool rgb = image.comps.size() == 3;
-    Image img(opj_image_create(OPJ_UINT32(parms.size()), parms.data(), rgb ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY));
+    Image img(OpenJpeg().opj_image_create(OPJ_UINT32(parms.size()), parms.data(), rgb ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY));
     if (!img)
         return kCreateFailed;
     img->x0 = img->y0 = 0;
@@ -187,7 +245,7 @@ std::string PxJasWriteOpenJpeg(PxFile* file, const PxJasImage& image, double rat
         std::copy(image.comps[i].data.begin(), image.comps[i].data.end(), img->comps[i].data);
 
     opj_cparameters_t params;
-    opj_set_default_encoder_parameters(&params);
+    OpenJpeg().opj_set_default_encoder_parameters(&params);
     params.tcp_numlayers = 1;
     params.cp_disto_alloc = 1;
     // The rate is the share of the uncompressed size to keep; 1 or more is lossless.
@@ -203,13 +261,13 @@ std::string PxJasWriteOpenJpeg(PxFile* file, const PxJasImage& image, double rat
     Stream stream = OpenStream(state, false);
     if (!stream)
         return kNoOutStream;
-    Codec codec(opj_create_compress(image.format == 11 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    Codec codec(OpenJpeg().opj_create_compress(image.format == 11 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!codec)
         return kCannotEncode;
     SilenceCodec(codec.get());
-    if (!opj_setup_encoder(codec.get(), &params, img.get()) ||
-        !opj_start_compress(codec.get(), img.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
-        !opj_end_compress(codec.get(), stream.get()))
+    if (!OpenJpeg().opj_setup_encoder(codec.get(), &params, img.get()) ||
+        !OpenJpeg().opj_start_compress(codec.get(), img.get(), stream.get()) || !OpenJpeg().opj_encode(codec.get(), stream.get()) ||
+        !OpenJpeg().opj_end_compress(codec.get(), stream.get()))
         return kCannotEncode;
     return {};
 }
