@@ -1,6 +1,7 @@
 // Speed of the layer compositor, the designer's frame loop: a 2000 x 2000 design of 20 layers
 // (alpha ramps, whole-layer transparency, shadows, a text layer and an eight-piece photo
-// frame) painted for the screen at zoom 1 and 0.5, and flattened at zoom 1.
+// frame) painted for the screen at zoom 1 and 0.5 as the view paints it (keeping its shrunk copies
+// of the unchanged layers from frame to frame), and flattened at zoom 1.
 // `compositor_bench --dump FOLDER` writes the same layers as PNG files with a list of their
 // places instead, so that bench/compositor_vs_magick.sh can time ImageMagick compositing them.
 #include "CImageTracker.h"

@@ -3,7 +3,8 @@
 # (picture, layers with alpha, shadows, frame corners; the text layer has no counterpart) into
 # one picture held in memory, and prints its median time beside our compositor's time per
 # frame at zoom 1 and 0.5, per frame after a layer moved (drawn from the frame kept under it) and
-# per flattening, and each screen frame over a 60 Hz frame.
+# per flattening, each screen frame over a 60 Hz frame, and the frame at zoom 0.5 over the frame
+# at zoom 1 (interleaved runs paired, with the load average beside it).
 #
 #   bench/compositor_vs_magick.sh [BUILD_DIR] [RUNS]
 #
@@ -47,6 +48,23 @@ while [ "$i" -lt "$runs" ]; do
 done
 magick=$(echo "$times" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1e3 }')
 
+load() { cut -d' ' -f1 /proc/loadavg; }
+load_before=$(load)
+# The frames at zoom 1 and 0.5 run in interleaved repetitions; the i-th of each are paired for
+# the ratio of the zoomed-out frame to the whole one, and the median of those ratios is taken.
+"$ours" --benchmark_filter='BM_ScreenFrame' --benchmark_repetitions="$runs" \
+    --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null > "$work/zoom.csv"
+load_after=$(load)
+zoom_ratio=$(awk -F, '
+    $1 == "\"BM_ScreenFrame/100/real_time\"" { a[++n] = $3 }
+    $1 == "\"BM_ScreenFrame/50/real_time\"" { b[++m] = $3 }
+    END {
+        k = 0
+        for (i = 1; i <= n && i <= m; i++) r[++k] = b[i] / a[i]
+        for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
+        if (k) printf "%.2f", r[int((k + 1) / 2)]
+    }' "$work/zoom.csv")
+
 "$ours" --benchmark_format=csv 2>/dev/null | awk -F, -v magick="$magick" '
     /^"BM_/ { gsub(/"/, "", $1); t[$1] = $3 }
     END {
@@ -63,3 +81,5 @@ magick=$(echo "$times" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } EN
         printf "%-28s %12.2f\n", "zoom 1 frame / 60 Hz frame", t["BM_ScreenFrame/100/real_time"] / (1000 / 60)
         printf "%-28s %12.2f\n", "zoom 0.5 frame / 60 Hz frame", t["BM_ScreenFrame/50/real_time"] / (1000 / 60)
     }'
+printf '%-28s %12s   (paired, median of %s; load %s before, %s after)\n' "zoom 0.5 frame / zoom 1 frame" \
+    "$zoom_ratio" "$runs" "$load_before" "$load_after"
