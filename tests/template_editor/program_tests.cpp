@@ -991,6 +991,76 @@ TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
+// The text dialog's font field names the face the text at the caret is drawn in: the dialog's
+// own default face for plain text, and for a generic family the face the font configuration
+// draws it in, never a name of the engine's own such as "-webkit-standard". The field is read
+// as a person would take its text: selected and copied.
+TEST_F(PupuProgram, TheTextDialogsFontFieldNamesTheFaceAtTheCaret)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0'><span>plain plain plain <font face='monospace'>"
+                                        "mono mono mono</font></span></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
+    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    PupuLayout::Box box = editor.Geometry(dialog);
+    namespace Text = PupuLayout::TextDlg;
+    std::string mono = Capture("fc-match -f '%{family[0]}' monospace");
+    ASSERT_FALSE(mono.empty());
+
+    const struct {
+        int x;
+        std::string face;
+    } cases[] = {{30, "Arial"}, {200, mono}, {30, "Arial"}};
+    for (const auto& c : cases) {
+        editor.Click(box.x + c.x, box.y + Text::Editor().y + 10);
+        std::string shown;
+        EXPECT_TRUE(WaitFor([&] {
+            editor.Click(box.x + Text::FontName().x + 30, box.y + Text::FontName().CenterY());
+            editor.Keys(dialog, "key ctrl+a key ctrl+c");
+            shown = editor.Clipboard();
+            if (shown != c.face)
+                editor.Click(box.x + c.x, box.y + Text::Editor().y + 10);
+            return shown == c.face;
+        }, 8000)) << "at x " << c.x << " the field reads \"" << shown << "\"";
+    }
+    editor.ClickCentre(box, Text::Close());
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// The engine's own menu on a right click on the page's picture: there while the page is browsed
+// (as a shop owner sees it), not while it is designed.
+TEST_F(PupuProgram, TheContextMenuShowsInBrowseViewOnly)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+    WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" "
+                                        "target=\"_blank\"><img src=\"images/p1.jpg\"></a></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
+    // A click near the picture's lower right corner; a menu covers the page's background beside it.
+    const int x = main.x + 190, y = main.y + area.y + 90;
+    auto menuShown = [&](int waitMs) {
+        const std::string xdo = "DISPLAY=" + editor.Display() + " xdotool ";
+        std::system((xdo + "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3").c_str());
+        bool shown = WaitFor([&] { return editor.PixelAt(x + 60, y + 30) != kTemplateColour; }, waitMs);
+        std::system((xdo + "key Escape").c_str());
+        EXPECT_TRUE(WaitFor([&] { return editor.PixelAt(x + 60, y + 30) == kTemplateColour; }, 5000));
+        return shown;
+    };
+    ASSERT_EQ(editor.PixelAt(x + 60, y + 30), kTemplateColour);
+    EXPECT_TRUE(menuShown(8000)) << "no menu in the browse view";
+
+    ASSERT_TRUE(editor.Send("designerpower"));
+    std::this_thread::sleep_for(Scaled(500));
+    ClickInMain(PupuLayout::ViewButton(1));   // 设计
+    ASSERT_TRUE(WaitFor([&] { return IsRed(editor.PixelAt(x - 20, y - 20)); }, 10000));
+    std::this_thread::sleep_for(Scaled(1000));
+    EXPECT_FALSE(menuShown(2000)) << "a menu in the design view";
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
 // A shop owner (no designer mode) opens a template file written by an independent script with
 // "打开文件"; a later open that is cancelled keeps that template and its records: step 2 still
 // finds the page's picture.
