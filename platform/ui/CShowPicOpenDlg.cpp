@@ -163,9 +163,9 @@ std::string CShowPicOpenDlg::ChosenFolder() const
 // another file than the one selected.
 void CShowPicOpenDlg::OnFileNameChange(const std::string& path)
 {
-    PicturePreview preview;
     if (!m_pProvider)
         return;
+    PicturePreview preview;
     switch (MakePicturePreview(path, *m_pProvider, preview)) {
     case PicturePreview::UNCHANGED:
         if (path.empty())
