@@ -236,13 +236,16 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
         FrameRect(dc, shown, RGB(0, 0, 0));
     if (furniture) {
         RECT client{0, 0, m_view.client.cx, m_view.client.cy};
-        // The grey surround: the client area less the picture.
-        FillOpaque(dc, RECT{client.left, client.top, client.right, shown.top}, kSurroundColour);
-        FillOpaque(dc, RECT{client.left, shown.bottom, client.right, client.bottom}, kSurroundColour);
-        FillOpaque(dc, RECT{client.left, std::max(client.top, shown.top), shown.left,
-                            std::min(client.bottom, shown.bottom)}, kSurroundColour);
-        FillOpaque(dc, RECT{shown.right, std::max(client.top, shown.top), client.right,
-                            std::min(client.bottom, shown.bottom)}, kSurroundColour);
+        // The grey surround: the client area less the picture. A zoomed-out picture leaves much
+        // of the client to it, so it is filled band by band like the layers.
+        InBands(dc, 1, [&](GdiCanvas& band) {
+            FillOpaque(band, RECT{client.left, client.top, client.right, shown.top}, kSurroundColour);
+            FillOpaque(band, RECT{client.left, shown.bottom, client.right, client.bottom}, kSurroundColour);
+            FillOpaque(band, RECT{client.left, std::max(client.top, shown.top), shown.left,
+                                  std::min(client.bottom, shown.bottom)}, kSurroundColour);
+            FillOpaque(band, RECT{shown.right, std::max(client.top, shown.top), client.right,
+                                  std::min(client.bottom, shown.bottom)}, kSurroundColour);
+        });
         DrawSelectionFurniture(dc, shown);
     }
 }
