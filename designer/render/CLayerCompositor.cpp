@@ -45,9 +45,15 @@ uint32_t* PixelRow(GdiCanvas& dc, long y)
 void FillOpaque(GdiCanvas& dc, const RECT& r, COLORREF colour)
 {
     Box b = ClipToCanvas(dc, r);
+    if (b.right <= b.left || b.bottom <= b.top)
+        return;
     const uint32_t v = Opaque(colour);
-    for (long y = b.top; y < b.bottom; ++y)
-        std::fill(PixelRow(dc, y) + b.left, PixelRow(dc, y) + std::max(b.left, b.right), v);
+    uint8_t* bits = dc.GetBits();   // flushes the canvas: once, not for every row
+    const size_t stride = size_t(dc.GetStride());
+    for (long y = b.top; y < b.bottom; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(bits + size_t(y) * stride);
+        std::fill(row + b.left, row + b.right, v);
+    }
 }
 
 // The 16 x 16 checkerboard of 8 x 8 squares, aligned to the canvas as a pattern brush is.
