@@ -203,3 +203,64 @@ TEST(Path, StretchedBlendAndClipRectangle)
     canvas.GetClipBox(&box);
     EXPECT_EQ(box.right, 40);
 }
+
+// A copy made at the drawn size and drawn at its own size leaves the canvas as the picture drawn
+// shrunk does, whatever clips it: alpha and the layer's transparency, a transparent colour, a
+// path, a clip rectangle, a canvas edge cutting the box. Other depths and sizes make no copy.
+TEST(Path, DrawnCopyDrawsAsThePictureShrunk)
+{
+    struct Case {
+        const char* what;
+        long w, h, cx, cy;
+        bool alpha, transparentColour, path;
+        long x, y;          // where it is drawn; negative: cut by the canvas edge
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"half size", 40, 30, 20, 15, false, false, false, 3, 2, false},
+        {"odd shrink with alpha", 41, 29, 17, 13, true, false, false, 5, 4, false},
+        {"transparent colour", 37, 23, 25, 11, false, true, false, 1, 6, false},
+        {"path and clip", 50, 40, 31, 22, true, false, true, 2, 3, true},
+        {"one way only, cut by the edge", 30, 30, 30, 19, true, false, false, -7, -3, false},
+    };
+    for (const Case& c : cases) {
+        PxImage layer(DWORD(c.w), DWORD(c.h), 24);
+        for (long y = 0; y < c.h; ++y)
+            for (long x = 0; x < c.w; ++x)
+                layer.SetPixelColor(x, y, RGBQUAD{BYTE(x * 7), BYTE(y * 11), BYTE((x * y) & 255), 0});
+        if (c.alpha) {
+            layer.AlphaCreate(255);
+            for (long y = 0; y < c.h; ++y)
+                for (long x = 0; x < c.w; ++x)
+                    layer.AlphaSet(x, y, BYTE(20 + 6 * x + 5 * y));
+            layer.SetImageAlpha(30);
+        }
+        if (c.transparentColour) {
+            layer.SetPixelColor(4, 4, RGBQUAD{9, 9, 9, 0});
+            layer.SetTransColor(RGBQUAD{9, 9, 9, 0});
+            layer.SetTransIndex(0);
+        }
+        if (c.path)
+            SetShape(layer, PXPATH_ELLIPSE, {1, 1}, {30, 20});
+        RECT clip{0, 0, 19, 40};
+        RECT* clipRect = c.clipped ? &clip : nullptr;
+        PxImage copy;
+        ASSERT_TRUE(layer.MakeDrawnCopy(copy, c.cx, c.cy)) << c.what;
+        EXPECT_EQ(long(copy.GetWidth()), c.cx) << c.what;
+        GdiCanvas direct(40, 30), viaCopy(40, 30);
+        direct.Clear(kWhite);
+        viaCopy.Clear(kWhite);
+        layer.DrawInPath(&direct, c.x, c.y, c.cx, c.cy, clipRect, false, false, 0, 0, c.x, c.y, 0.6);
+        copy.DrawInPath(&viaCopy, c.x, c.y, c.cx, c.cy, clipRect, false, false, 0, 0, c.x, c.y, 0.6);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(viaCopy.GetPixel(x, y), direct.GetPixel(x, y)) << c.what << " at " << x << ", " << y;
+    }
+
+    PxImage picture(20, 10, 24), indexed(20, 10, 8), out;
+    EXPECT_FALSE(picture.MakeDrawnCopy(out, 20, 10));   // not shrunk
+    EXPECT_FALSE(picture.MakeDrawnCopy(out, 21, 5));    // grown one way
+    EXPECT_FALSE(picture.MakeDrawnCopy(out, 0, 5));
+    EXPECT_FALSE(indexed.MakeDrawnCopy(out, 10, 5));
+    EXPECT_FALSE(out.IsValid());
+}
