@@ -641,6 +641,27 @@ def adjust_and_levels(des, res, picture):
     res.check(all(abs(now[k] - max(0, was[k] - 20)) <= 1 for k in range(3)), f"by 20: {was} became {now}")
 
 
+def adjust_mask(des, res):
+    """The adjustment page lays its mask over the menus and bars. Xvfb has no compositor, so the
+    mask shows those pixels darkened: each about half as bright as before (never plain black),
+    and leaving the page takes it away."""
+    x0, y0, x1, _ = extents(des.frame)
+    strip = (x0, y0, x1, y0 + 100)
+    before = region(Shot(des), strip)
+    windows = set(window_ids(des.env))
+    res.check(adjust_page(des), "the adjustment page shows its buttons")
+    res.check(des.wait(lambda: set(window_ids(des.env)) - windows, 10) is not None, "the mask shows")
+    pause(0.5)
+    after = region(Shot(des), strip)
+    dimmed = sum(1 for a, b in zip(after, before) if abs(a - b * (1 - 125 / 255)) <= 6)
+    res.check(dimmed >= 0.95 * len(before), f"the mask shows the bars dimmed: {dimmed} of {len(before)} values")
+    res.check(len(set(after)) > 8, f"the mask is not one flat colour: {len(set(after))} values")
+    cancel = des.wait(lambda: [b for b in des.buttons() if b.name == "取消" and showing(b)], 10)
+    if cancel:
+        click_node(des, cancel[0])
+        res.check(des.wait(lambda: region(Shot(des), strip) == before, 10) is not None, "取消 takes the mask away")
+
+
 # ---- Colourise ----
 
 TABLE_LEFT, TABLE_TOP, TABLE_WIDTH, TABLE_HEIGHT = 39, 37, 200, 100
@@ -857,6 +878,7 @@ def main():
             shadow_on_photo(des, res, folder)
         elif part == "adjust":
             adjust_and_levels(des, res, picture)
+            adjust_mask(des, res)
         elif part == "job":
             long_job(des, res, folder)
         elif part == "frame":
