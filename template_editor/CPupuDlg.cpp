@@ -1,6 +1,7 @@
 // The main window: its controls, workflow buttons, template opening and saving, and timers.
 #include "CPupuDlg.h"
 
+#include "ButtonArt.h"
 #include "CCopyCodeDlg.h"
 #include "CHtmlEditor.h"
 #include "CPicModifyDlg.h"
@@ -96,6 +97,10 @@ void CPupuDlg::CreateControls()
     m_btnOpen = new wxButton(this, IDC_BTN_OPEN, wxString::FromUTF8("打开文件"));
     m_btnSave = new wxButton(this, IDC_BTN_SAVE, wxString::FromUTF8("保存模板"));
     m_btnSave->Hide();
+    ButtonArt::ShowPictureBeside(m_btnTemplateTab, ButtonArt::Draw(ButtonArt::Shape::Templates));
+    ButtonArt::ShowPictureBeside(m_btnMakeTab, ButtonArt::Draw(ButtonArt::Shape::Make));
+    ButtonArt::ShowPictureBeside(m_btnOpen, ButtonArt::Themed("document-open", ButtonArt::Shape::Open));
+    ButtonArt::ShowPictureBeside(m_btnSave, ButtonArt::Themed("document-save", ButtonArt::Shape::Save));
     const char* views[] = {"源码", "设计", "浏览"};
     for (int i = 0; i < 3; i++) {
         m_btnViews[i] = new wxButton(this, IDC_BTN_SOURCE + i, wxString::FromUTF8(views[i]));

@@ -456,8 +456,12 @@ void ShowPictureOnly(wxAnyButton* button, const wxBitmap& picture, const wxStrin
 void ShowPictureBeside(wxAnyButton* button, const wxBitmap& picture)
 {
     TrimPadding(button);
-    button->SetBitmap(picture, wxLEFT);
-    button->SetBitmapMargins(3, 0);
+    // A transparent strip at the picture's right keeps the text off it.
+    wxImage image = picture.ConvertToImage();
+    if (!image.HasAlpha())
+        image.InitAlpha();
+    image.Resize(wxSize(image.GetWidth() + 3, image.GetHeight()), wxPoint(0, 0));
+    button->SetBitmap(wxBitmap(image), wxLEFT);
 }
 
 }  // namespace ButtonArt

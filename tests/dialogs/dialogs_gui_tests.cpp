@@ -4,6 +4,7 @@
 #include "CFileNewDlg.h"
 #include "CRegistry.h"
 #include "CSaveJpgDialog.h"
+#include "CShadedButton.h"
 #include "CShowPicOpenDlg.h"
 #include "FileSizeText.h"
 #include "NewPicture.h"
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
@@ -210,6 +212,64 @@ TEST(JpegOptions, DraggedQualityRewritesTheFileAndBecomesTheProgramsQuality)
     EXPECT_EQ(slider->GetValue(), 60);
     EXPECT_EQ(fixture.app->m_nJpegQuality, 88);
     Pump(100ms);
+}
+
+// Shaded buttons as check box and radio buttons, clicked with the real pointer: a radio button
+// clicked checks itself and unchecks the others of its group (not those of another group), a
+// check box toggles per click (twice for a double click), a push button never stays checked,
+// and a checked button shows another face than an unchecked one.
+TEST(ShadedButton, CheckAndRadioKinds)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    wxFrame frame(nullptr, wxID_ANY, "shaded", wxPoint(30, 30), wxSize(420, 120));
+    CShadedButton* radios[3];
+    for (int i = 0; i < 3; i++) {
+        radios[i] = new CShadedButton(&frame, wxID_ANY, wxString::Format("R%d", i), wxPoint(10 + 90 * i, 10),
+                                      wxSize(80, 30));
+        radios[i]->SetKind(CShadedButton::Kind::Radio);
+    }
+    auto* other = new CShadedButton(&frame, wxID_ANY, "G", wxPoint(280, 50), wxSize(80, 30));
+    other->SetKind(CShadedButton::Kind::Radio, true, 1);
+    auto* check = new CShadedButton(&frame, wxID_ANY, "C", wxPoint(10, 50), wxSize(80, 30));
+    check->SetKind(CShadedButton::Kind::Check);
+    auto* push = new CShadedButton(&frame, wxID_ANY, "P", wxPoint(100, 50), wxSize(80, 30));
+    int clicks = 0;
+    frame.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { clicks++; });
+    frame.Show();
+    Pump(400ms);
+
+    other->SetCheck(true);
+    auto clickOn = [](wxWindow* w, const char* how = "click 1") {
+        MoveTo(w, 40, 15);
+        Xdo(how, 250ms);
+    };
+    clickOn(radios[0]);
+    EXPECT_TRUE(radios[0]->GetCheck());
+    clickOn(radios[2]);
+    EXPECT_FALSE(radios[0]->GetCheck());
+    EXPECT_FALSE(radios[1]->GetCheck());
+    EXPECT_TRUE(radios[2]->GetCheck());
+    EXPECT_TRUE(other->GetCheck()) << "another group keeps its check";
+    radios[1]->SetCheck(true);
+    EXPECT_FALSE(radios[2]->GetCheck()) << "checking by code unchecks the group too";
+
+    clickOn(check);
+    EXPECT_TRUE(check->GetCheck());
+    clickOn(check, "click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(check->GetCheck()) << "a double click toggles twice";
+    clickOn(push);
+    push->SetCheck(true);
+    EXPECT_FALSE(push->GetCheck());
+    EXPECT_EQ(clicks, 6) << "every click still reaches the window";
+
+    auto pixels = [](const wxBitmap& b) {
+        wxImage image = b.ConvertToImage();
+        return std::vector<unsigned char>(image.GetData(), image.GetData() + image.GetWidth() * image.GetHeight() * 3);
+    };
+    const auto checkedFace = pixels(check->DrawFace(CShadedButton::Face::Normal));
+    check->SetCheck(false);
+    EXPECT_NE(pixels(check->DrawFace(CShadedButton::Face::Normal)), checkedFace);
 }
 
 TEST(JpegOptions, QualityNamesTable)

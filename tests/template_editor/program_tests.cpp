@@ -864,11 +864,51 @@ int DarkPixels(const Screenshot& shot, int x0, int y0, const PupuLayout::Box& bo
     return dark;
 }
 
+// Whether the icon file's opaque pixels show unchanged somewhere inside the box.
+bool ShowsIcon(const Screenshot& shot, int x0, int y0, const PupuLayout::Box& box, const std::string& iconFile)
+{
+    codectest::Rgba icon = codectest::MagickPixels(iconFile);
+    if (icon.width == 0)
+        return false;
+    auto matchesAt = [&](int ox, int oy) {
+        for (int y = 0; y < icon.height; y++)
+            for (int x = 0; x < icon.width; x++) {
+                const uint8_t* p = &icon.px[(size_t(y) * icon.width + x) * 4];
+                if (p[3] != 255)
+                    continue;
+                unsigned c = shot.Pixel(ox + x, oy + y);
+                if (std::abs(int(c >> 16) - p[0]) > 8 || std::abs(int((c >> 8) & 0xFF) - p[1]) > 8 ||
+                    std::abs(int(c & 0xFF) - p[2]) > 8)
+                    return false;
+            }
+        return true;
+    };
+    for (int oy = y0 + box.y; oy + icon.height <= y0 + box.y + box.h; oy++)
+        for (int ox = x0 + box.x; ox + icon.width <= x0 + box.x + box.w; ox++)
+            if (matchesAt(ox, oy))
+                return true;
+    return false;
+}
+
+// Strongly coloured pixels inside a box: our own pictures have them, a text face has none.
+int ColouredPixels(const Screenshot& shot, int x0, int y0, const PupuLayout::Box& box)
+{
+    int coloured = 0;
+    for (int y = y0 + box.y; y < y0 + box.y + box.h; y++)
+        for (int x = x0 + box.x; x < x0 + box.x + box.w; x++) {
+            unsigned c = shot.Pixel(x, y);
+            int r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+        }
+    return coloured;
+}
+
 } // namespace
 
 // The text dialog as a shop owner gets it: every control of its tool strip lies inside the
-// dialog and shows its label; "B" is ticked while the caret stands in bold text and unticked
-// again in plain text.
+// dialog, the fields show their text and the tools their pictures (the desktop theme's icon
+// where it has one, our own coloured one for the two colour tools); "B" is ticked while the
+// caret stands in bold text and unticked again in plain text.
 TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
 {
     std::string folder = editor.Root() + "/Shop/";
@@ -889,7 +929,20 @@ TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
         for (size_t i = 0; i < strip.size(); i++) {
             const PupuLayout::Box& b = strip[i];
             EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= box.w && b.y + b.h <= Text::Editor().y) << "control " << i;
-            EXPECT_GT(DarkPixels(shot, box.x, box.y, b), 3) << "no label on control " << i;
+            if (i < 2)
+                EXPECT_GT(DarkPixels(shot, box.x, box.y, b), 3) << "no label on control " << i;
+        }
+        const char* themed[Text::kToolCount] = {"format-text-bold", "format-text-italic", "format-text-underline",
+                                                "format-justify-left", "format-justify-center", "format-justify-right",
+                                                "edit-copy", "edit-cut", "edit-paste", "insert-link", nullptr, nullptr,
+                                                "edit-undo"};
+        for (int i = 0; i < Text::kToolCount; i++) {
+            if (themed[i])
+                EXPECT_TRUE(ShowsIcon(shot, box.x, box.y, Text::Tool(i),
+                                      std::string("/usr/share/icons/Adwaita/24x24/legacy/") + themed[i] + ".png"))
+                    << "tool " << i << " does not show the theme's " << themed[i];
+            else
+                EXPECT_GT(ColouredPixels(shot, box.x, box.y, Text::Tool(i)), 8) << "tool " << i << " has no picture";
         }
     }
 
