@@ -218,10 +218,10 @@ void DrawShape(cairo_t* cr, Shape shape)
         break;
     case Shape::Lighten:  // the dodge tool: a light disc on a stick
     case Shape::Deepen:   // the burn tool: a dark one
-        cairo_move_to(cr, 9, 8);
-        cairo_line_to(cr, 14, 15);
+        cairo_move_to(cr, 8, 10);
+        cairo_line_to(cr, 8, 15);
         Stroke(cr, 1.8, 90, 90, 90);
-        cairo_arc(cr, 7, 6, 4.5, 0, 2 * M_PI);
+        cairo_arc(cr, 8, 5.5, 4.5, 0, 2 * M_PI);
         if (shape == Shape::Lighten)
             Fill(cr, 255, 230, 120, true);
         else
