@@ -890,15 +890,16 @@ bool ShowsIcon(const Screenshot& shot, int x0, int y0, const PupuLayout::Box& bo
     return false;
 }
 
-// Strongly coloured pixels inside a box: our own pictures have them, a text face has none.
+// Strongly coloured pixels inside a box, a few pixels in from its edges: our own pictures have
+// them, a text face has none.
 int ColouredPixels(const Screenshot& shot, int x0, int y0, const PupuLayout::Box& box)
 {
     int coloured = 0;
-    for (int y = y0 + box.y; y < y0 + box.y + box.h; y++)
-        for (int x = x0 + box.x; x < x0 + box.x + box.w; x++) {
+    for (int y = y0 + box.y + 3; y < y0 + box.y + box.h - 3; y++)
+        for (int x = x0 + box.x + 3; x < x0 + box.x + box.w - 3; x++) {
             unsigned c = shot.Pixel(x, y);
             int r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
-            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 40;
         }
     return coloured;
 }
@@ -974,6 +975,12 @@ TEST_F(PupuProgram, OpenFileOpensATemplateAndACancelledOpenKeepsIt)
     std::string fixture = folder + "Shop.pqt";
     ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " page '" + fixture + "'").c_str()), 0);
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
+    {
+        // The strip's buttons carry pictures beside their names.
+        Screenshot shot(editor.Display(), editor.Root() + "/strip.png");
+        for (const PupuLayout::Box& b : {PupuLayout::TemplateTab(), PupuLayout::MakeTab(), PupuLayout::OpenButton(main.w)})
+            EXPECT_GT(ColouredPixels(shot, main.x, main.y, b), 8) << "no picture on the strip's button at " << b.x;
+    }
 
     auto chooser = [&] {
         ClickInMain(PupuLayout::OpenButton(main.w));

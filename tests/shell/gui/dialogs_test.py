@@ -644,22 +644,39 @@ def adjust_and_levels(des, res, picture):
 def adjust_mask(des, res):
     """The adjustment page lays its mask over the menus and bars. Xvfb has no compositor, so the
     mask shows those pixels darkened: each about half as bright as before (never plain black),
-    and leaving the page takes it away."""
+    and leaving the page takes it away. 制作相框 opened over the page's mask shows the bars
+    dimmed once, not its mask over the page's."""
     x0, y0, x1, _ = extents(des.frame)
     strip = (x0, y0, x1, y0 + 100)
     before = region(Shot(des), strip)
-    windows = set(window_ids(des.env))
-    res.check(adjust_page(des), "the adjustment page shows its buttons")
-    res.check(des.wait(lambda: set(window_ids(des.env)) - windows, 10) is not None, "the mask shows")
-    pause(0.5)
-    after = region(Shot(des), strip)
-    dimmed = sum(1 for a, b in zip(after, before) if abs(a - b * (1 - 125 / 255)) <= 6)
-    res.check(dimmed >= 0.95 * len(before), f"the mask shows the bars dimmed: {dimmed} of {len(before)} values")
-    res.check(len(set(after)) > 8, f"the mask is not one flat colour: {len(set(after))} values")
-    cancel = des.wait(lambda: [b for b in des.buttons() if b.name == "取消" and showing(b)], 10)
-    if cancel:
-        click_node(des, cancel[0])
-        res.check(des.wait(lambda: region(Shot(des), strip) == before, 10) is not None, "取消 takes the mask away")
+
+    def dimmed_once(what):
+        after = region(Shot(des), strip)
+        dimmed = sum(1 for a, b in zip(after, before) if abs(a - b * (1 - 125 / 255)) <= 6)
+        res.check(dimmed >= 0.95 * len(before), f"{what}: the bars dimmed once: {dimmed} of {len(before)} values")
+        res.check(len(set(after)) > 8, f"{what}: not one flat colour: {len(set(after))} values")
+
+    for attempt in ("page", "frame"):
+        windows = set(window_ids(des.env))
+        res.check(adjust_page(des), "the adjustment page shows its buttons")
+        res.check(des.wait(lambda: set(window_ids(des.env)) - windows, 10) is not None, "the mask shows")
+        pause(0.5)
+        dimmed_once("the adjustment page's mask")
+        if attempt == "page":
+            cancel = des.wait(lambda: [b for b in des.buttons() if b.name == "取消" and showing(b)], 10)
+            res.check(cancel is not None, "the adjustment page has its 取消")
+            if not cancel:
+                return
+            click_node(des, cancel[0])
+            res.check(des.wait(lambda: region(Shot(des), strip) == before, 10) is not None, "取消 takes the mask away")
+        else:
+            activate_menu(des, "图层(L)", "制作相框")
+            res.check(shown_dialog(des, "制作相框") is not None, "制作相框 shows its dialog")
+            pause(0.5)
+            dimmed_once("制作相框's mask")
+            focus_window_of(des, "制作相框")
+            xkey(des, "Escape")
+            res.check(des.wait(lambda: shown_dialog(des, "制作相框", 0.1) is None, 10) is not None, "Esc closes it")
 
 
 # ---- Colourise ----
