@@ -7,6 +7,7 @@
 #include "CKTView.h"
 #include "CLoginStatsDlg.h"
 #include "CPictureDoc.h"
+#include "CShadedButton.h"
 #include "CTesvanDoc.h"
 #include "CutoutAlpha.h"
 #include "DocServices.h"
@@ -348,7 +349,8 @@ void CKTDlg::BuildControls()
     // 保 存 stays in sight below the panel however far that is scrolled.
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(panel, 1, wxEXPAND);
-    auto* save = new wxButton(this, wxID_OK, U("保 存"));
+    auto* save = new CShadedButton(this, wxID_OK, U("保 存"));
+    save->SetIcon(ButtonArt::Themed("document-save", ButtonArt::Shape::Save), CShadedButton::kIconLeft);
     save->Bind(wxEVT_BUTTON, &CKTDlg::OnSave, this);
     right->Add(save, 0, wxALL | wxALIGN_RIGHT, 6);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
