@@ -1,6 +1,7 @@
 // The shell's small dialogs on a display of the test's own: the JPEG options driven by a real
 // drag and keys with the file checked by ImageMagick, the new-picture dialog and the picture it
-// makes, and the open dialog's preview and remembered folders.
+// makes, the open dialog's preview and remembered folders, and the shaded button's check and
+// radio kinds.
 #include "CDesignerOpenDlg.h"
 #include "CFileNewDlg.h"
 #include "CRegistry.h"
