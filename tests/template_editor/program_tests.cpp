@@ -1011,20 +1011,22 @@ TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
         for (size_t i = 0; i < strip.size(); i++) {
             const PupuLayout::Box& b = strip[i];
             EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= box.w && b.y + b.h <= Text::Editor().y) << "control " << i;
-            if (i < 2)
+            if (i < 2) {
                 EXPECT_GT(DarkPixels(shot, box.x, box.y, b), 3) << "no label on control " << i;
+            }
         }
         const char* themed[Text::kToolCount] = {"format-text-bold", "format-text-italic", "format-text-underline",
                                                 "format-justify-left", "format-justify-center", "format-justify-right",
                                                 "edit-copy", "edit-cut", "edit-paste", "insert-link", nullptr, nullptr,
                                                 "edit-undo"};
         for (int i = 0; i < Text::kToolCount; i++) {
-            if (themed[i])
+            if (themed[i]) {
                 EXPECT_TRUE(ShowsIcon(shot, box.x, box.y, Text::Tool(i),
                                       std::string("/usr/share/icons/Adwaita/24x24/legacy/") + themed[i] + ".png"))
                     << "tool " << i << " does not show the theme's " << themed[i];
-            else
+            } else {
                 EXPECT_GT(ColouredPixels(shot, box.x, box.y, Text::Tool(i)), 8) << "tool " << i << " has no picture";
+            }
         }
     }
 
