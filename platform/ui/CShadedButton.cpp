@@ -139,8 +139,9 @@ void MakeBare(wxButton* button)
 
 CShadedButton::CShadedButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
                              const wxSize& size)
-    // The label stays the button's own (for readers and GetLabel); only the faces show.
-    : wxButton(parent, id, label, pos, size, wxBORDER_NONE | wxBU_NOTEXT)
+    // The toolkit keeps no text for a button without one on its face: the label is kept here,
+    // drawn on the faces and given to screen readers.
+    : wxButton(parent, id, label, pos, size, wxBORDER_NONE | wxBU_NOTEXT), m_label(label)
 {
     m_face = size;
     MakeBare(this);
@@ -155,7 +156,7 @@ CShadedButton::CShadedButton(wxWindow* parent, wxWindowID id, const wxString& la
 
 wxSize CShadedButton::FaceSize() const
 {
-    const wxSize text = GetTextExtent(wxStripMenuCodes(GetLabel()));
+    const wxSize text = GetTextExtent(Caption());
     const wxSize icon = m_icon.IsOk() ? m_icon.GetSize() : wxSize();
     const int pad = 2 * (kMargin + 2);
     int w = text.x + pad + 12, h = std::max(text.y + 12, 26);
@@ -194,9 +195,15 @@ wxWindow* CShadedButton::SetDefault()
 
 void CShadedButton::SetLabel(const wxString& label)
 {
+    m_label = label;
     wxButton::SetLabel(label);
     ButtonArt::SetAccessibleName(this, wxStripMenuCodes(label));
     Redraw();
+}
+
+wxString CShadedButton::Caption() const
+{
+    return wxControl::RemoveMnemonics(m_label);
 }
 
 void CShadedButton::SetKind(Kind kind, bool pushLike, int group)
@@ -289,8 +296,8 @@ wxBitmap CShadedButton::DrawFace(Face face) const
         DrawBitmap(cr, m_icon, iconAt.x, iconAt.y, true);
         if (IsPushLike())
             RaisedEdge(cr, w, h, 0);
-        DrawText(cr, GetLabelText(), box, Sys(wxSYS_COLOUR_BTNHIGHLIGHT));
-        DrawText(cr, GetLabelText(), wxRect(box.x - 1, box.y - 1, box.width, box.height), Sys(wxSYS_COLOUR_GRAYTEXT));
+        DrawText(cr, Caption(), box, Sys(wxSYS_COLOUR_BTNHIGHLIGHT));
+        DrawText(cr, Caption(), wxRect(box.x - 1, box.y - 1, box.width, box.height), Sys(wxSYS_COLOUR_GRAYTEXT));
         return ButtonArt::CairoBitmap(surface.get());
     }
 
@@ -334,7 +341,7 @@ wxBitmap CShadedButton::DrawFace(Face face) const
         else if (!bracketed)
             Brackets(cr, w, h, 1, text, pushLike);
     }
-    DrawText(cr, GetLabelText(), box, text);
+    DrawText(cr, Caption(), box, text);
     return ButtonArt::CairoBitmap(surface.get());
 }
 

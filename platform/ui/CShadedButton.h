@@ -36,6 +36,7 @@ public:
 
     wxWindow* SetDefault() override;
     void SetLabel(const wxString& label) override;
+    wxString GetLabel() const override { return m_label; }
 
     enum class Face { Normal, Hover, Pressed, Focus, Disabled };
     // The face for one state at the button's face size; public for the tests' eyes.
@@ -45,8 +46,10 @@ private:
     void Redraw();
     wxSize FaceSize() const;
     bool IsPushLike() const;
+    wxString Caption() const;   // the label as drawn, without its mnemonic marks
     void OnClick(wxCommandEvent& event);
 
+    wxString m_label;
     wxBitmap m_icon, m_pressedIcon, m_highlightIcon;
     int m_alignment = kIconCentre;
     wxSize m_face;

@@ -273,6 +273,34 @@ TEST(ShadedButton, CheckAndRadioKinds)
     EXPECT_NE(pixels(check->DrawFace(CShadedButton::Face::Normal)), checkedFace);
 }
 
+// The faces show the button's text right of its icon, in every state, and a new label.
+TEST(ShadedButton, FacesShowTheText)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    wxFrame frame(nullptr, wxID_ANY, "shaded");
+    auto* ok = new CShadedButton(&frame, wxID_OK, wxString::FromUTF8("确定"));
+    // Dark pixels right of the 16-pixel icon and its margin.
+    auto textPixels = [&](CShadedButton::Face face) {
+        wxImage image = ok->DrawFace(face).ConvertToImage();
+        int dark = 0;
+        for (int y = 0; y < image.GetHeight(); y++)
+            for (int x = 22; x < image.GetWidth(); x++)
+                dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 110;
+        return dark;
+    };
+    using Face = CShadedButton::Face;
+    for (Face face : {Face::Normal, Face::Hover, Face::Pressed, Face::Focus})
+        EXPECT_GT(textPixels(face), 35) << "face " << int(face);
+    const wxImage before = ok->DrawFace(Face::Normal).ConvertToImage();
+    ok->SetLabel(wxString::FromUTF8("保存"));
+    EXPECT_EQ(ok->GetLabel(), wxString::FromUTF8("保存"));
+    const wxImage after = ok->DrawFace(Face::Normal).ConvertToImage();
+    EXPECT_FALSE(before.GetSize() == after.GetSize() &&
+                 std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3,
+                            after.GetData()));
+}
+
 TEST(JpegOptions, QualityNamesTable)
 {
     const struct {
