@@ -1,11 +1,12 @@
 // The shell's small dialogs on a display of the test's own: the JPEG options driven by a real
 // drag and keys with the file checked by ImageMagick, the new-picture dialog and the picture it
-// makes, the open dialog's preview and remembered folders, and the shaded button's check and
-// radio kinds.
+// makes, the open dialog's preview and remembered folders, the shaded button's faces and its
+// check and radio kinds, and the button icons' theme look-up.
 #include "CDesignerOpenDlg.h"
 #include "CFileNewDlg.h"
 #include "CRegistry.h"
 #include "CSaveJpgDialog.h"
+#include "ButtonArt.h"
 #include "CShadedButton.h"
 #include "FileSizeText.h"
 #include "LayeredPreview.h"
@@ -299,6 +300,37 @@ TEST(ShadedButton, FacesShowTheText)
     EXPECT_FALSE(before.GetSize() == after.GetSize() &&
                  std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3,
                             after.GetData()));
+}
+
+// A named icon comes from the desktop theme as its file has it; a name the theme lacks gets our
+// own picture, never the theme's stand-in for a missing icon.
+TEST(ButtonArt, ThemeIconOrOurOwn)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    auto rgba = [](const wxBitmap& b) {
+        wxImage image = b.ConvertToImage();
+        std::vector<uint8_t> px;
+        for (int y = 0; y < image.GetHeight(); y++)
+            for (int x = 0; x < image.GetWidth(); x++)
+                px.insert(px.end(), {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y),
+                                     uint8_t(image.HasAlpha() ? image.GetAlpha(x, y) : 255)});
+        return px;
+    };
+    const codectest::Rgba file = codectest::MagickPixels("/usr/share/icons/Adwaita/24x24/legacy/edit-cut.png");
+    ASSERT_EQ(file.width, 24);
+    const std::vector<uint8_t> themed = rgba(ButtonArt::Themed("edit-cut", ButtonArt::Shape::Cut, 24));
+    ASSERT_EQ(themed.size(), file.px.size());
+    int off = 0;
+    for (size_t i = 0; i < themed.size(); i += 4) {
+        bool unlike = themed[i + 3] != 255;
+        for (int k = 0; k < 3; k++)
+            unlike |= std::abs(themed[i + k] - file.px[i + k]) > 2;
+        off += file.px[i + 3] == 255 && unlike;
+    }
+    EXPECT_EQ(off, 0) << "pixels unlike the theme's edit-cut";
+    EXPECT_EQ(rgba(ButtonArt::Themed("tesvan-no-such-icon", ButtonArt::Shape::Cut, 24)),
+              rgba(ButtonArt::Draw(ButtonArt::Shape::Cut, 24)));
 }
 
 TEST(JpegOptions, QualityNamesTable)
