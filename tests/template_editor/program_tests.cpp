@@ -363,6 +363,22 @@ protected:
 TEST_F(PupuProgram, StartsWithTheGalleryInTheEmbeddedBrowser)
 {
     EXPECT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
+    // The stand-in site's gallery does not report designer mode: an ordinary user is offered no
+    // 保存模板 until the site reports it.
+    ClickInMain(PupuLayout::SaveButton(main.w));
+    EXPECT_EQ(editor.Windows().WaitForTitle("保存", 1500), 0u) << "保存模板 offered to an ordinary user";
+    ASSERT_TRUE(editor.Send("designerpower"));
+    unsigned long save = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            ClickInMain(PupuLayout::SaveButton(main.w));
+            return (save = editor.Windows().WaitForTitle("保存", 1000)) != 0;
+        },
+        10000))
+        << "保存模板 in designer mode";
+    if (save)
+        editor.Keys(save, "key Escape");
+    EXPECT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("保存", 50) == 0; }, 5000));
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
