@@ -289,7 +289,7 @@ void CPupuDlg::OnOpenFile(wxCommandEvent&)
 
 // A template file is read whole before anything changes: a refused file leaves the open
 // template as it was.
-void CPupuDlg::OpenTemplate(const std::string& path)
+bool CPupuDlg::OpenTemplate(const std::string& path)
 {
     std::string ext = CPupuApp::GetFileExtension(path);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -299,7 +299,7 @@ void CPupuDlg::OpenTemplate(const std::string& path)
         if (!::ReadTemplateFile(path, content, error)) {
             wxMessageBox(wxString::FromUTF8(std::string(TEXT_TEMPLATE_UNREADABLE) + "\n" + path + "\n" + error),
                          wxEmptyString, wxOK | wxICON_ERROR, this);
-            return;
+            return false;
         }
     }
     ClearTemplateLists();
@@ -319,6 +319,7 @@ void CPupuDlg::OpenTemplate(const std::string& path)
     }
     Refresh();
     ShowMakeTab();
+    return true;
 }
 
 void CPupuDlg::OnSaveTemplate(wxCommandEvent&)
