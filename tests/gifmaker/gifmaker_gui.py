@@ -13,8 +13,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
-from designer_session import (pause, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
-                              run_designer, window_ids, Shot)
+from designer_session import (pause, activate_menu, centre, desktop_opener_stand_in,  # noqa: E402
+                              focus_dialog_and_type, run_designer, window_ids, Shot)
 
 SIZE = (48, 32)
 
@@ -350,14 +350,8 @@ def main():
     bin_dir, part = sys.argv[1], sys.argv[2]
     work = tempfile.mkdtemp(prefix="gifmaker-")
     pictures = [quarters(os.path.join(work, f"{name}.png"), colours) for name, colours in PICTURES]
-    # The desktop's picture viewer is outside the program: a stand-in notes what it is given.
-    viewer = os.path.join(work, "viewer")
-    os.makedirs(viewer)
-    shown_file = os.path.join(work, "shown.txt")
-    with open(os.path.join(viewer, "xdg-open"), "w") as f:
-        f.write(f"#!/bin/sh\necho \"$1\" > '{shown_file}'\n")
-    os.chmod(os.path.join(viewer, "xdg-open"), 0o755)
-    os.environ["PATH"] = viewer + ":" + os.environ["PATH"]
+    # The desktop's picture viewer is outside the program.
+    shown_file = desktop_opener_stand_in(work)
 
     if part == "opened":
         five = animation(os.path.join(work, "five.gif"), ["rgb(%d,%d,%d)" % c for c in FRAME_COLOURS], 10)

@@ -22,7 +22,8 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
-                              escape_dialog, focus_dialog_and_type, make_picture, pixel, showing)
+                              desktop_opener_stand_in, escape_dialog, focus_dialog_and_type, make_picture,
+                              pixel, showing)
 
 PAGE = (48, 128, 192)
 RED = (208, 32, 32)
@@ -170,14 +171,7 @@ def wizard_choices_scenario(bin_dir, display, res):
     with open(os.path.join(site, "qsqs", "home", "pilo.php"), "w") as f:
         f.write("<html><body style='margin:0;background:#3080c0'>&nbsp;</body></html>")
     server, port, log = start_server(site)
-    # The desktop's browser is outside the program: a stand-in notes what it is given.
-    viewer = os.path.join(site, "viewer")
-    os.makedirs(viewer)
-    shown_file = os.path.join(site, "shown.txt")
-    with open(os.path.join(viewer, "xdg-open"), "w") as f:
-        f.write(f"#!/bin/sh\necho \"$1\" >> '{shown_file}'\n")
-    os.chmod(os.path.join(viewer, "xdg-open"), 0o755)
-    os.environ["PATH"] = viewer + ":" + os.environ["PATH"]
+    shown_file = desktop_opener_stand_in(site)
     des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
     shot = os.path.join(des.root, "shot.png")
     photo = make_picture(os.path.join(site, "照片.png"), "xc:#d02020", "200x150")
