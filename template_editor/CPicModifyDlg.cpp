@@ -5,6 +5,7 @@
 #include "CPicModifyView.h"
 #include "CPupuApp.h"
 #include "CPupuDlg.h"
+#include "CShowPicOpenDlg.h"
 #include "DataFolder.h"
 #include "PupuLayout.h"
 #include "RecordCounter.h"
@@ -226,11 +227,14 @@ void CPicModifyDlg::OnLinkChange(wxCommandEvent&)
 
 void CPicModifyDlg::OnImportPicture(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString,
-                        wxString::FromUTF8("所有支持类型 (.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;"
-                                           "*.JPG;*.JPEG;*.PNG;*.BMP;*.GIF;*.TIF|jpeg (.jpg)|*.jpg|gif (.gif)|*.gif|bmp (.bmp)|*.bmp"),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
+    // Pictures only: the editor reads no layered designs.
+    static const PlainPicturePreview preview(&CPupuApp::GetImageTypeFromExtension);
+    CShowPicOpenDlg dialog(this, true, "*.*", "", wxFD_FILE_MUST_EXIST,
+                           "所有支持类型 (.jpg;.jpeg;.png;.bmp;.gif;.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;"
+                           "*.JPG;*.JPEG;*.PNG;*.BMP;*.GIF;*.TIF|jpeg (.jpg)|*.jpg|gif (.gif)|*.gif|bmp (.bmp)|*.bmp||");
+    dialog.SetPreviewProvider(&preview);
+    dialog.m_nKind = CShowPicOpenDlg::kDefaultKind;
+    if (dialog.DoModal() != wxID_OK)
         return;
     std::string path = dialog.GetPath().utf8_string();
     ShowFull();

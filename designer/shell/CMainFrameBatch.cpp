@@ -3,8 +3,8 @@
 // each step runs on the user-interface thread while the worker waits, then the worker pauses
 // so the frame repaints.
 #include "AppGlobals.h"
+#include "CDesignerOpenDlg.h"
 #include "CMainFrame.h"
-#include "CShowPicOpenDlg.h"
 #include "CStepProDlg.h"
 #include "CTesvanDoc.h"
 #include "DocServices.h"
@@ -72,7 +72,7 @@ void CMainFrame::StartBatchSave()
 
 void CMainFrame::StartApplyFrameToAll()
 {
-    CShowPicOpenDlg dialog(this, true, "*.tvk", "", wxFD_FILE_MUST_EXIST, kFrameFilter, "全部加相框");
+    CDesignerOpenDlg dialog(this, true, "*.tvk", "", wxFD_FILE_MUST_EXIST, kFrameFilter, "全部加相框");
     dialog.m_nKind = kKindFrameFiles;
     if (dialog.DoModal() != wxID_OK)
         return;

@@ -4,8 +4,8 @@
 
 #include "AppGlobals.h"
 #include "CAgBgDlg.h"
+#include "CDesignerOpenDlg.h"
 #include "CKTDlg.h"
-#include "CShowPicOpenDlg.h"
 #include "CTesvanApp.h"
 #include "CTesvanAppBase.h"
 #include "DocServices.h"
@@ -82,7 +82,7 @@ void CMainFrame::OnWizardChoice(CUserMessageEvent& event)
 // A picture chosen in the open dialog goes to the cut-out editor on its own, without a document.
 void CMainFrame::OpenForCutout(const std::string& folder)
 {
-    CShowPicOpenDlg dialog(this, true, "*.*", "", wxFD_FILE_MUST_EXIST, kCutoutFilter);
+    CDesignerOpenDlg dialog(this, true, "*.*", "", wxFD_FILE_MUST_EXIST, kCutoutFilter);
     dialog.m_nKind = kKindCutout;
     // A folder of the program's own (the samples) is a start folder the remembered one does
     // not replace.

@@ -1,11 +1,11 @@
 // The commands that open the shared dialogs: the new picture of the application, the open
 // command of the main frame with its batch, and the document's JPEG options and file choosing.
+#include "CDesignerOpenDlg.h"
 #include "CDocShellWx.h"
 #include "CFileNewDlg.h"
 #include "CInsertImageDlg.h"
 #include "CMainFrame.h"
 #include "CSaveJpgDialog.h"
-#include "CShowPicOpenDlg.h"
 #include "CStepProDlg.h"
 #include "CTesvanApp.h"
 #include "CTesvanAppBase.h"
@@ -65,7 +65,7 @@ void CMainFrame::BindOpenCommands()
 
 void CMainFrame::OnOpenFiles()
 {
-    CShowPicOpenDlg dialog(this, true, "*.*", "", wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, kOpenFilter);
+    CDesignerOpenDlg dialog(this, true, "*.*", "", wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, kOpenFilter);
     dialog.m_nKind = kKindOpenFiles;
     if (dialog.DoModal() != wxID_OK)
         return;
@@ -220,7 +220,7 @@ const char* TitleOfKind(int kind)
 
 bool CDocShellWx::ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files)
 {
-    CShowPicOpenDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, true, "*.*", "",
+    CDesignerOpenDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, true, "*.*", "",
                            wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, filter, TitleOfKind(kind));
     dialog.m_nKind = kind;
     if (dialog.DoModal() != wxID_OK)

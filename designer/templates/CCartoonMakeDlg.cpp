@@ -1,7 +1,7 @@
 // The cartoon face panel.
 #include "CCartoonMakeDlg.h"
 
-#include "CShowPicOpenDlg.h"
+#include "CDesignerOpenDlg.h"
 #include "CTesvanAppBase.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
@@ -179,7 +179,7 @@ void CCartoonMakeDlg::SetTargetDoc(CPictureDoc* doc)
 
 void CCartoonMakeDlg::OnOpenPortrait(wxCommandEvent&)
 {
-    CShowPicOpenDlg dialog(this, true, "*.*", "", wxFD_FILE_MUST_EXIST, kPortraitFilter);
+    CDesignerOpenDlg dialog(this, true, "*.*", "", wxFD_FILE_MUST_EXIST, kPortraitFilter);
     dialog.m_nKind = kKindPortrait;
     if (dialog.DoModal() != wxID_OK)
         return;

@@ -1,19 +1,8 @@
 // The toolkit's file and folder dialogs in the form the designer's windows use them.
 #include "FileDialogs.h"
 
-#include <algorithm>
-
 #include <wx/app.h>
 #include <wx/dirdlg.h>
-
-wxString ToDialogFilter(const std::string& filter)
-{
-    std::string text = filter;
-    std::replace(text.begin(), text.end(), '\0', '|');
-    while (!text.empty() && text.back() == '|')
-        text.pop_back();
-    return wxString::FromUTF8(text);
-}
 
 bool BrowseForFolder(std::string& folder, const std::string& title)
 {

@@ -1,5 +1,6 @@
 // Test helpers: processes, the private display, the site server, pixels and event pumping.
 #include "BrowserTestSupport.h"
+#include "support/Slowdown.h"
 #include "support/TestPaths.h"
 
 #include <chrono>
@@ -231,7 +232,8 @@ bool SiteServer::Start(const std::string& logPath)
     m_log = logPath;
     if (!m_server.Start({ "/usr/bin/python3", TESVAN_SITE_SERVER, TESVAN_SITE_DIR, logPath }, true))
         return false;
-    m_port = atoi(m_server.ReadLine(10000).c_str());
+    // The port line is the event waited for; a loaded machine may take long to start Python.
+    m_port = atoi(m_server.ReadLine(static_cast<int>(Scaled(60000).count())).c_str());
     return m_port > 0;
 }
 

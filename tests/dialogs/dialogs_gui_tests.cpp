@@ -1,13 +1,13 @@
 // The shell's small dialogs on a display of the test's own: the JPEG options driven by a real
 // drag and keys with the file checked by ImageMagick, the new-picture dialog and the picture it
 // makes, and the open dialog's preview and remembered folders.
+#include "CDesignerOpenDlg.h"
 #include "CFileNewDlg.h"
 #include "CRegistry.h"
 #include "CSaveJpgDialog.h"
-#include "CShowPicOpenDlg.h"
 #include "FileSizeText.h"
+#include "LayeredPreview.h"
 #include "NewPicture.h"
-#include "PicturePreview.h"
 #include "PxImage.h"
 #include "TvcObject.h"
 #include "document/TestShell.h"
@@ -65,7 +65,7 @@ TEST(PicturePreview, ThumbnailLabelAndPlacement)
     std::string tall = fixture.home / "tall.png";
     ASSERT_TRUE(codectest::Shell("/usr/bin/convert -size 100x312 xc:'#2050d0' " + tall));
     PicturePreview preview;
-    ASSERT_EQ(MakePicturePreview(tall, preview), PicturePreview::MADE);
+    ASSERT_EQ(MakePicturePreview(tall, DesignerPicturePreview(), preview), PicturePreview::MADE);
     EXPECT_EQ(preview.thumbnail->GetWidth(), 50u);
     EXPECT_EQ(preview.thumbnail->GetHeight(), 156u);
     EXPECT_EQ(preview.label, "文件大小: " + FileSizeText(fs::file_size(tall)) + " ; 100 X 312");
@@ -80,16 +80,16 @@ TEST(PicturePreview, ThumbnailLabelAndPlacement)
     // A broken picture has no preview; no file, a folder or no extension change nothing.
     std::string broken = fixture.home / "broken.png";
     ASSERT_TRUE(codectest::Shell("head -c 60 " + tall + " > " + broken));
-    EXPECT_EQ(MakePicturePreview(broken, preview), PicturePreview::CLEARED);
+    EXPECT_EQ(MakePicturePreview(broken, DesignerPicturePreview(), preview), PicturePreview::CLEARED);
     EXPECT_FALSE(preview.thumbnail);
     std::string noext = fixture.home / "noext";
     fs::copy_file(tall, noext);
-    EXPECT_EQ(MakePicturePreview(noext, preview), PicturePreview::UNCHANGED);
-    EXPECT_EQ(MakePicturePreview(fixture.home.Path(), preview), PicturePreview::UNCHANGED);
-    EXPECT_EQ(MakePicturePreview(fixture.home / "missing.png", preview), PicturePreview::UNCHANGED);
+    EXPECT_EQ(MakePicturePreview(noext, DesignerPicturePreview(), preview), PicturePreview::UNCHANGED);
+    EXPECT_EQ(MakePicturePreview(fixture.home.Path(), DesignerPicturePreview(), preview), PicturePreview::UNCHANGED);
+    EXPECT_EQ(MakePicturePreview(fixture.home / "missing.png", DesignerPicturePreview(), preview), PicturePreview::UNCHANGED);
     std::string badDesign = fixture.home / "bad.tvc";
     fs::copy_file(tall, badDesign);
-    EXPECT_EQ(MakePicturePreview(badDesign, preview), PicturePreview::CLEARED);
+    EXPECT_EQ(MakePicturePreview(badDesign, DesignerPicturePreview(), preview), PicturePreview::CLEARED);
 }
 
 TEST(OpenDialog, RememberedFolderFallsBackToHome)
@@ -133,7 +133,7 @@ TEST(OpenDialog, PreviewFollowsTheSelection)
     tvc.m_pImage = &design;
     ASSERT_TRUE(SerializeToFile(path, tvc));
 
-    CShowPicOpenDlg dialog(nullptr, true, "*.*", path, wxFD_FILE_MUST_EXIST, "TESVAN图像格式 (.tvc)|*.tvc||");
+    CDesignerOpenDlg dialog(nullptr, true, "*.*", path, wxFD_FILE_MUST_EXIST, "TESVAN图像格式 (.tvc)|*.tvc||");
     bool seen = false;
     wxTheApp->CallAfter([&] {
         const auto end = std::chrono::steady_clock::now() + 10s;

@@ -143,7 +143,8 @@ SiteServer::SiteServer(const std::string& root)
         m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFd[1]);
-    std::string line = ReadLine(pipeFd[0], 10000);
+    // The port line is the event waited for; a loaded machine may take long to start Python.
+    std::string line = ReadLine(pipeFd[0], static_cast<int>(Scaled(60000).count()));
     close(pipeFd[0]);
     m_port = std::atoi(line.c_str());
 }

@@ -463,6 +463,87 @@ TEST_F(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
+namespace {
+
+bool IsCyan(unsigned c)
+{
+    return (c >> 16) < 0x20 && ((c >> 8) & 0xFF) > 0xE0 && (c & 0xFF) > 0xE0;
+}
+
+bool IsYellow(unsigned c)
+{
+    return (c >> 16) > 0xE0 && ((c >> 8) & 0xFF) > 0xE0 && (c & 0xFF) < 0x20;
+}
+
+// Pixels of a colour inside a window's box on the screen.
+int PixelsOf(const Screenshot& shot, const PupuLayout::Box& box, bool (*colour)(unsigned))
+{
+    int n = 0;
+    for (int y = std::max(box.y, 0); y < std::min(box.y + box.h, shot.Height()); y++)
+        for (int x = std::max(box.x, 0); x < std::min(box.x + box.w, shot.Width()); x++)
+            n += colour(shot.Pixel(x, y));
+    return n;
+}
+
+} // namespace
+
+// "导入图片" as a shop owner: the picture dialog's chooser remembers the folder of the picture
+// picked (lastPath88) and starts there the next time, where the picture selected in its list
+// shows as a preview; the picture picked goes into the crop view.
+TEST_F(PupuProgram, ImportStartsInTheFolderPickedBeforeAndPreviewsThePicture)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+    WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" "
+                                        "target=\"_blank\"><img src=\"images/p1.jpg\"></a></body></html>");
+    // The list sorts by name: "a" is the first row, "b" the picture typed the first time.
+    std::string photos = editor.Root() + "/My Photos";
+    fs::create_directories(photos);
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 300x200 xc:'#00ffff' '" + photos + "/a.png'").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 300x200 xc:'#ffff00' '" + photos + "/b.png'").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
+    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+
+    ASSERT_TRUE(ImportIntoPictureDialog(dialog, photos + "/b.png")) << editor.Stderr();
+    std::string registry = ReadTextFile(editor.Root() + "/config/tesvan/registry.ini");
+    EXPECT_NE(registry.find("lastPath88=" + photos + "\n"), std::string::npos) << registry;
+
+    // Again: the chooser lists the folder of the first time with its first row selected, and
+    // its preview follows the selection down to "b" and back up.
+    PupuLayout::Box box = editor.Geometry(dialog);
+    editor.Click(box.x + PupuLayout::PicBand::Import().CenterX(),
+                 box.y + kBandTop + PupuLayout::PicBand::Import().CenterY());
+    unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
+    ASSERT_NE(chooser, 0u) << editor.Stderr();
+    // The whole thumbnail (207 x 138) in the colour, and none of the other.
+    auto previewed = [&](bool (*colour)(unsigned), bool (*other)(unsigned)) {
+        int seen = 0, others = 0;
+        bool shown = WaitFor([&] {
+            Screenshot shot(editor.Display(), editor.Root() + "/chooser.png");
+            PupuLayout::Box area = editor.Geometry(chooser);
+            seen = PixelsOf(shot, area, colour);
+            others = PixelsOf(shot, area, other);
+            return seen >= 200 * 130 && others == 0;
+        }, 10000);
+        EXPECT_TRUE(shown) << seen << " pixels of the picture, " << others << " of the other";
+        return shown;
+    };
+    ASSERT_TRUE(previewed(IsCyan, IsYellow)) << "a.png is not previewed";
+    editor.Keys(chooser, "key Down");
+    ASSERT_TRUE(previewed(IsYellow, IsCyan)) << "b.png is not previewed";
+    editor.Keys(chooser, "key Up");
+    ASSERT_TRUE(previewed(IsCyan, IsYellow)) << "a.png is not previewed again";
+    editor.Keys(chooser, "key Return");
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("打开", 50) == 0; }, 10000));
+    box = editor.Geometry(dialog);
+    EXPECT_TRUE(WaitFor([&] {
+        return IsCyan(editor.PixelAt(box.x + PupuLayout::kPicDlgWidth / 2, box.y + PupuLayout::kCropViewHeight / 2));
+    }, 10000)) << "the picked picture is not in the crop view";
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
 // Step 3: the text typed into the dialog's editor replaces the SPAN of the page on "更新当前",
 // as the page code then shows.
 TEST_F(PupuProgram, ReplacesATextThroughTheTextDialog)
@@ -907,6 +988,76 @@ TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
     EXPECT_EQ(caretAt(30), plain);
     EXPECT_EQ(caretAt(190), inBold);
     editor.ClickCentre(box, Text::Close());
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// The text dialog's font field names the face the text at the caret is drawn in: the dialog's
+// own default face for plain text, and for a generic family the face the font configuration
+// draws it in, never a name of the engine's own such as "-webkit-standard". The field is read
+// as a person would take its text: selected and copied.
+TEST_F(PupuProgram, TheTextDialogsFontFieldNamesTheFaceAtTheCaret)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0'><span>plain plain plain <font face='monospace'>"
+                                        "mono mono mono</font></span></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
+    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    PupuLayout::Box box = editor.Geometry(dialog);
+    namespace Text = PupuLayout::TextDlg;
+    std::string mono = Capture("fc-match -f '%{family[0]}' monospace");
+    ASSERT_FALSE(mono.empty());
+
+    const struct {
+        int x;
+        std::string face;
+    } cases[] = {{30, "Arial"}, {200, mono}, {30, "Arial"}};
+    for (const auto& c : cases) {
+        editor.Click(box.x + c.x, box.y + Text::Editor().y + 10);
+        std::string shown;
+        EXPECT_TRUE(WaitFor([&] {
+            editor.Click(box.x + Text::FontName().x + 30, box.y + Text::FontName().CenterY());
+            editor.Keys(dialog, "key ctrl+a key ctrl+c");
+            shown = editor.Clipboard();
+            if (shown != c.face)
+                editor.Click(box.x + c.x, box.y + Text::Editor().y + 10);
+            return shown == c.face;
+        }, 8000)) << "at x " << c.x << " the field reads \"" << shown << "\"";
+    }
+    editor.ClickCentre(box, Text::Close());
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// The engine's own menu on a right click on the page's picture: there while the page is browsed
+// (as a shop owner sees it), not while it is designed.
+TEST_F(PupuProgram, TheContextMenuShowsInBrowseViewOnly)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+    WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" "
+                                        "target=\"_blank\"><img src=\"images/p1.jpg\"></a></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
+    // A click near the picture's lower right corner; a menu covers the page's background beside it.
+    const int x = main.x + 190, y = main.y + area.y + 90;
+    auto menuShown = [&](int waitMs) {
+        const std::string xdo = "DISPLAY=" + editor.Display() + " xdotool ";
+        std::system((xdo + "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3").c_str());
+        bool shown = WaitFor([&] { return editor.PixelAt(x + 60, y + 30) != kTemplateColour; }, waitMs);
+        std::system((xdo + "key Escape").c_str());
+        EXPECT_TRUE(WaitFor([&] { return editor.PixelAt(x + 60, y + 30) == kTemplateColour; }, 5000));
+        return shown;
+    };
+    ASSERT_EQ(editor.PixelAt(x + 60, y + 30), kTemplateColour);
+    EXPECT_TRUE(menuShown(8000)) << "no menu in the browse view";
+
+    ASSERT_TRUE(editor.Send("designerpower"));
+    std::this_thread::sleep_for(Scaled(500));
+    ClickInMain(PupuLayout::ViewButton(1));   // 设计
+    ASSERT_TRUE(WaitFor([&] { return IsRed(editor.PixelAt(x - 20, y - 20)); }, 10000));
+    std::this_thread::sleep_for(Scaled(1000));
+    EXPECT_FALSE(menuShown(2000)) << "a menu in the design view";
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 

@@ -1,7 +1,8 @@
 // The file dialog of every command that picks a picture or a layered document: the toolkit's
 // file chooser with a preview area below its controls that shows the selected file as a
 // thumbnail and a label with the file's size and the picture's size. It remembers the last
-// folder of each opening road ("kind") under "lastPath%d".
+// folder of each opening road ("kind") under "lastPath%d". What a file looks like comes from the
+// preview provider the program gives it.
 #pragma once
 
 #include "PicturePreview.h"
@@ -31,6 +32,12 @@ public:
 
     int m_nKind = kDefaultKind;
     std::string m_strStartFolder;   // empty when the opener gives none
+    // A start folder inside this one (the program's own samples) is used as it is and no
+    // folder is remembered for it; empty: none.
+    std::string m_strProgramFolder;
+
+    // The provider outlives the dialog; without one the dialog shows no previews.
+    void SetPreviewProvider(const PreviewProvider* provider) { m_pProvider = provider; }
 
     // What the preview area shows.
     const wxBitmap& GetPreview() const { return m_preview; }
@@ -46,6 +53,7 @@ private:
     // The folder of the (first) chosen file.
     std::string ChosenFolder() const;
 
+    const PreviewProvider* m_pProvider = nullptr;
     wxBitmap m_preview;
     std::string m_strLabel;
     std::string m_strPreviewed;

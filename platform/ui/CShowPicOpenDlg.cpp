@@ -1,9 +1,8 @@
 // The open dialog with preview.
 #include "CShowPicOpenDlg.h"
 
-#include "AppGlobals.h"
 #include "CRegistry.h"
-#include "FileDialogs.h"
+#include "DialogFilter.h"
 #include "WxImageBridge.h"
 
 #include <algorithm>
@@ -127,7 +126,7 @@ std::string CShowPicOpenDlg::RememberedFolder(int kind)
 int CShowPicOpenDlg::DoModal()
 {
     std::string start = m_strStartFolder.empty() ? "(null)" : LowerCase(m_strStartFolder);
-    bool remember = start.find(LowerCase(g_strAppFolder)) == std::string::npos || g_strAppFolder.empty();
+    bool remember = m_strProgramFolder.empty() || start.find(LowerCase(m_strProgramFolder)) == std::string::npos;
     std::string folder = m_strStartFolder;
     if (remember) {
         std::string remembered = RememberedFolder(m_nKind);
@@ -164,8 +163,10 @@ std::string CShowPicOpenDlg::ChosenFolder() const
 // another file than the one selected.
 void CShowPicOpenDlg::OnFileNameChange(const std::string& path)
 {
+    if (!m_pProvider)
+        return;
     PicturePreview preview;
-    switch (MakePicturePreview(path, preview)) {
+    switch (MakePicturePreview(path, *m_pProvider, preview)) {
     case PicturePreview::UNCHANGED:
         if (path.empty())
             m_strLabel.clear();
