@@ -1,6 +1,7 @@
 // The main window: its controls, workflow buttons, template opening and saving, and timers.
 #include "CPupuDlg.h"
 
+#include "ButtonArt.h"
 #include "CCopyCodeDlg.h"
 #include "CHtmlEditor.h"
 #include "CPicModifyDlg.h"
@@ -96,6 +97,10 @@ void CPupuDlg::CreateControls()
     m_btnOpen = new wxButton(this, IDC_BTN_OPEN, wxString::FromUTF8("打开文件"));
     m_btnSave = new wxButton(this, IDC_BTN_SAVE, wxString::FromUTF8("保存模板"));
     m_btnSave->Hide();
+    ButtonArt::ShowPictureBeside(m_btnTemplateTab, ButtonArt::Draw(ButtonArt::Shape::Templates));
+    ButtonArt::ShowPictureBeside(m_btnMakeTab, ButtonArt::Draw(ButtonArt::Shape::Make));
+    ButtonArt::ShowPictureBeside(m_btnOpen, ButtonArt::Themed("document-open", ButtonArt::Shape::Open));
+    ButtonArt::ShowPictureBeside(m_btnSave, ButtonArt::Themed("document-save", ButtonArt::Shape::Save));
     const char* views[] = {"源码", "设计", "浏览"};
     for (int i = 0; i < 3; i++) {
         m_btnViews[i] = new wxButton(this, IDC_BTN_SOURCE + i, wxString::FromUTF8(views[i]));
@@ -284,7 +289,7 @@ void CPupuDlg::OnOpenFile(wxCommandEvent&)
 
 // A template file is read whole before anything changes: a refused file leaves the open
 // template as it was.
-void CPupuDlg::OpenTemplate(const std::string& path)
+bool CPupuDlg::OpenTemplate(const std::string& path)
 {
     std::string ext = CPupuApp::GetFileExtension(path);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -294,7 +299,7 @@ void CPupuDlg::OpenTemplate(const std::string& path)
         if (!::ReadTemplateFile(path, content, error)) {
             wxMessageBox(wxString::FromUTF8(std::string(TEXT_TEMPLATE_UNREADABLE) + "\n" + path + "\n" + error),
                          wxEmptyString, wxOK | wxICON_ERROR, this);
-            return;
+            return false;
         }
     }
     ClearTemplateLists();
@@ -314,6 +319,7 @@ void CPupuDlg::OpenTemplate(const std::string& path)
     }
     Refresh();
     ShowMakeTab();
+    return true;
 }
 
 void CPupuDlg::OnSaveTemplate(wxCommandEvent&)

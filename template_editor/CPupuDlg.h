@@ -52,7 +52,8 @@ public:
     ~CPupuDlg() override;
 
     bool OnInitDialog();
-    void OpenTemplate(const std::string& path);
+    // False, with the reason shown and nothing changed, for a template file that cannot be read.
+    bool OpenTemplate(const std::string& path);
     void ClearTemplateLists();
     void ApplyPictureChanges();
     void ApplyTextChanges();

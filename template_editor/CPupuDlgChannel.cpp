@@ -132,9 +132,10 @@ int64_t CPupuDlg::OnCopyData(const std::string& text)
     }
     case TemplateText::Command::Open: {
         std::string path = command.argument;
+        // A refused file leaves the gallery the user came from on show.
         CallAfter([this, path] {
-            OpenTemplate(path);
-            CloseBrowserChild();
+            if (OpenTemplate(path))
+                CloseBrowserChild();
         });
         return 1;
     }

@@ -1,6 +1,7 @@
 // Text replacement dialog.
 #include "CTextModifyDlg.h"
 
+#include "ButtonArt.h"
 #include "CHtmlEditor.h"
 #include "CPupuDlg.h"
 #include "PupuLayout.h"
@@ -38,23 +39,33 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// The tool strip: control id, label, tool tip and the editing command it runs.
+using ButtonArt::Shape;
+
+// The tool strip: control id, name (also the tool tip), the editing command it runs, and its
+// picture: the theme's icon of that name where it has one, else our own.
 struct Tool {
     int id;
-    const char* label;
     const char* tip;
     int command;
     bool latched;
+    const char* icon;
+    Shape shape;
 };
 // In the strip's order (PupuLayout::TextDlg::Tool).
 const Tool kTools[] = {
-    {1032, "B", "加粗", IDM_BOLD, true},          {1031, "I", "斜体", IDM_ITALIC, true},
-    {1030, "U", "下划线", IDM_UNDERLINE, true},   {1038, "左", "左对齐", IDM_JUSTIFYLEFT, true},
-    {1039, "中", "中间对齐", IDM_JUSTIFYCENTER, true}, {1040, "右", "右对齐", IDM_JUSTIFYRIGHT, true},
-    {1036, "复制", "复制", IDM_COPY, false},      {1033, "剪切", "剪切/删除", IDM_CUT, false},
-    {1037, "粘贴", "粘贴", IDM_PASTE, false},     {1041, "链接", "修改链接", IDM_HYPERLINK, false},
-    {1044, "字色", "文字颜色", IDM_FORECOLOR, false}, {1043, "底色", "文字背景颜色", IDM_BACKCOLOR, false},
-    {1045, "撤消", "撤消", IDM_UNDO, false},
+    {1032, "加粗", IDM_BOLD, true, "format-text-bold", Shape::Bold},
+    {1031, "斜体", IDM_ITALIC, true, "format-text-italic", Shape::Italic},
+    {1030, "下划线", IDM_UNDERLINE, true, "format-text-underline", Shape::Underline},
+    {1038, "左对齐", IDM_JUSTIFYLEFT, true, "format-justify-left", Shape::AlignLeft},
+    {1039, "中间对齐", IDM_JUSTIFYCENTER, true, "format-justify-center", Shape::AlignCentre},
+    {1040, "右对齐", IDM_JUSTIFYRIGHT, true, "format-justify-right", Shape::AlignRight},
+    {1036, "复制", IDM_COPY, false, "edit-copy", Shape::Copy},
+    {1033, "剪切/删除", IDM_CUT, false, "edit-cut", Shape::Cut},
+    {1037, "粘贴", IDM_PASTE, false, "edit-paste", Shape::Paste},
+    {1041, "修改链接", IDM_HYPERLINK, false, "insert-link", Shape::Link},
+    {1044, "文字颜色", IDM_FORECOLOR, false, nullptr, Shape::TextColour},
+    {1043, "文字背景颜色", IDM_BACKCOLOR, false, nullptr, Shape::BackColour},
+    {1045, "撤消", IDM_UNDO, false, "edit-undo", Shape::Undo},
 };
 static_assert(std::size(kTools) == Layout::kToolCount);
 
@@ -133,17 +144,20 @@ void CTextModifyDlg::CreateControls()
     for (size_t i = 0; i < std::size(kTools); i++) {
         const Tool& tool = kTools[i];
         Box box = Layout::Tool(int(i));
-        wxString label = wxString::FromUTF8(tool.label);
-        wxControl* button;
+        const wxString name = wxString::FromUTF8(tool.tip);
+        wxAnyButton* button;
         if (tool.latched) {
-            auto* toggle = new wxToggleButton(this, tool.id, label, At(box), SizeOf(box), wxBU_EXACTFIT);
+            auto* toggle = new wxToggleButton(this, tool.id, name, At(box), SizeOf(box), wxBU_NOTEXT);
             m_latchButtons[latched++] = toggle;
             button = toggle;
         }
         else {
-            button = new wxButton(this, tool.id, label, At(box), SizeOf(box), wxBU_EXACTFIT);
+            button = new wxButton(this, tool.id, name, At(box), SizeOf(box), wxBU_NOTEXT);
         }
-        button->SetToolTip(wxString::FromUTF8(tool.tip));
+        const int size = 24;
+        ButtonArt::ShowPictureOnly(button, tool.icon ? ButtonArt::Themed(tool.icon, tool.shape, size)
+                                                     : ButtonArt::Draw(tool.shape, size), name);
+        button->SetToolTip(name);
         button->Bind(tool.latched ? wxEVT_TOGGLEBUTTON : wxEVT_BUTTON, &CTextModifyDlg::OnToolCommand, this);
     }
     new wxStaticText(this, wxID_ANY, wxString::FromUTF8("字体:"), At(Layout::FontLabel()), SizeOf(Layout::FontLabel()));

@@ -1,11 +1,13 @@
 #include "CKTDlg.h"
 
 #include "AppGlobals.h"
+#include "ButtonArt.h"
 #include "CAlphaSetion.h"
 #include "CColorSliderWnd.h"
 #include "CKTView.h"
 #include "CLoginStatsDlg.h"
 #include "CPictureDoc.h"
+#include "CShadedButton.h"
 #include "CTesvanDoc.h"
 #include "CutoutAlpha.h"
 #include "DocServices.h"
@@ -119,23 +121,38 @@ CKTDlg::~CKTDlg()
 
 void CKTDlg::AddToolButtons(wxSizer* sizer, wxWindow* parent)
 {
-    struct Button { int id; const char* caption; int value; };
+    using ButtonArt::Shape;
+    // The theme's icon where one means the tool, our own picture otherwise.
+    struct Button { int id; const char* caption; int value; const char* icon; Shape shape; };
     static const Button tools[] = {
-        {IDC_PICK, "吸取抠图色", CKTView::TOOL_PICK}, {IDC_LINE, "线性采集抠图色", CKTView::TOOL_LINE},
-        {IDC_MANUAL, "手动抠图", CKTView::TOOL_MANUAL}, {IDC_ERASER, "橡皮擦", CKTView::TOOL_ERASER},
-        {IDC_RESTORE_BRUSH, "还原笔", CKTView::TOOL_RESTORE}, {IDC_ZOOM, "缩放工具", CKTView::TOOL_ZOOM},
-        {IDC_PAN, "平移工具", CKTView::TOOL_PAN}, {IDC_LASSO, "套索", CKTView::TOOL_LASSO},
-        {IDC_POLYGON, "多边形套索", CKTView::TOOL_POLYGON}, {IDC_RECT, "矩形", CKTView::TOOL_RECT},
-        {IDC_ELLIPSE, "圆形", CKTView::TOOL_ELLIPSE}, {IDC_LIGHTEN, "减淡", CKTView::TOOL_LIGHTEN},
-        {IDC_DEEPEN, "加深", CKTView::TOOL_DEEPEN}};
-    static const Button views[] = {{IDC_VIEW_SOURCE, "原图", 0}, {IDC_VIEW_TRANSPARENT, "透明", 1},
-                                   {IDC_VIEW_MASK, "掩图", 2}, {IDC_VIEW_FILTERED, "滤色后", 3}};
+        {IDC_PICK, "吸取抠图色", CKTView::TOOL_PICK, nullptr, Shape::Pick},
+        {IDC_LINE, "线性采集抠图色", CKTView::TOOL_LINE, nullptr, Shape::LineSample},
+        {IDC_MANUAL, "手动抠图", CKTView::TOOL_MANUAL, nullptr, Shape::Manual},
+        {IDC_ERASER, "橡皮擦", CKTView::TOOL_ERASER, nullptr, Shape::Eraser},
+        {IDC_RESTORE_BRUSH, "还原笔", CKTView::TOOL_RESTORE, nullptr, Shape::RestoreBrush},
+        {IDC_ZOOM, "缩放工具", CKTView::TOOL_ZOOM, "zoom-in", Shape::Zoom},
+        {IDC_PAN, "平移工具", CKTView::TOOL_PAN, nullptr, Shape::Pan},
+        {IDC_LASSO, "套索", CKTView::TOOL_LASSO, nullptr, Shape::Lasso},
+        {IDC_POLYGON, "多边形套索", CKTView::TOOL_POLYGON, nullptr, Shape::Polygon},
+        {IDC_RECT, "矩形", CKTView::TOOL_RECT, nullptr, Shape::Rect},
+        {IDC_ELLIPSE, "圆形", CKTView::TOOL_ELLIPSE, nullptr, Shape::Ellipse},
+        {IDC_LIGHTEN, "减淡", CKTView::TOOL_LIGHTEN, nullptr, Shape::Lighten},
+        {IDC_DEEPEN, "加深", CKTView::TOOL_DEEPEN, nullptr, Shape::Deepen}};
+    static const Button views[] = {{IDC_VIEW_SOURCE, "原图", 0, nullptr, Shape::Original},
+                                   {IDC_VIEW_TRANSPARENT, "透明", 1, nullptr, Shape::Transparent},
+                                   {IDC_VIEW_MASK, "掩图", 2, nullptr, Shape::Mask},
+                                   {IDC_VIEW_FILTERED, "滤色后", 3, nullptr, Shape::Filtered}};
     auto group = [&](const Button* buttons, size_t count, bool isView) {
-        auto* grid = new wxGridSizer(isView ? 4 : 3, 2, 2);
+        auto* grid = new wxGridSizer(isView ? 4 : 5, 2, 2);
         auto& list = isView ? m_viewButtons : m_toolButtons;
         for (size_t i = 0; i < count; i++) {
-            auto* button = new wxToggleButton(parent, buttons[i].id, U(buttons[i].caption));
-            button->SetToolTip(U(buttons[i].caption));
+            const Button& b = buttons[i];
+            auto* button = new wxToggleButton(parent, b.id, U(b.caption), wxDefaultPosition, wxDefaultSize,
+                                              wxBU_NOTEXT);
+            const int size = 24;
+            ButtonArt::ShowPictureOnly(button, b.icon ? ButtonArt::Themed(b.icon, b.shape, size)
+                                                      : ButtonArt::Draw(b.shape, size), U(b.caption));
+            button->SetToolTip(U(b.caption));
             list.emplace_back(button, buttons[i].value);
             grid->Add(button, 0, wxEXPAND);
             const int value = buttons[i].value;
@@ -332,7 +349,8 @@ void CKTDlg::BuildControls()
     // 保 存 stays in sight below the panel however far that is scrolled.
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(panel, 1, wxEXPAND);
-    auto* save = new wxButton(this, wxID_OK, U("保 存"));
+    auto* save = new CShadedButton(this, wxID_OK, U("保 存"));
+    save->SetIcon(ButtonArt::Themed("document-save", ButtonArt::Shape::Save), CShadedButton::kIconLeft);
     save->Bind(wxEVT_BUTTON, &CKTDlg::OnSave, this);
     right->Add(save, 0, wxALL | wxALIGN_RIGHT, 6);
     auto* top = new wxBoxSizer(wxHORIZONTAL);

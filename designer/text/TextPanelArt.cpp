@@ -1,10 +1,10 @@
 // The text panel's button art and accessible names.
 #include "TextPanelArt.h"
 
+#include "ButtonArt.h"
+
 #include <wx/dcmemory.h>
 #include <wx/window.h>
-
-#include <gtk/gtk.h>
 
 namespace TextPanelArt {
 
@@ -100,11 +100,7 @@ wxBitmap SwatchBitmap(COLORREF colour)
 
 void SetAccessibleName(wxWindow* window, const wxString& name)
 {
-    GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
-    if (!widget)
-        return;
-    if (AtkObject* accessible = gtk_widget_get_accessible(widget))
-        atk_object_set_name(accessible, name.utf8_str());
+    ButtonArt::SetAccessibleName(window, name);
 }
 
 }  // namespace TextPanelArt

@@ -1,6 +1,8 @@
 // The shaded push button: its faces drawn with Cairo and Pango into the button's state bitmaps.
 #include "CShadedButton.h"
 
+#include "ButtonArt.h"
+
 #include <wx/image.h>
 #include <wx/menuitem.h>
 #include <wx/settings.h>
@@ -58,9 +60,9 @@ void SunkenEdge(cairo_t* cr, int w, int h, int in)
 }
 
 // Four small L shapes in the corners; d moves them one pixel further in.
-void Brackets(cairo_t* cr, int w, int h, int d, const wxColour& colour)
+void Brackets(cairo_t* cr, int w, int h, int d, const wxColour& colour, bool pushLike)
 {
-    const int p = 1;  // always a push-like button
+    const int p = pushLike ? 1 : 0;
     const int x = w - p - 4 + d, y = h - p - 4 + d;
     SetColour(cr, colour);
     cairo_set_line_width(cr, 1);
@@ -118,27 +120,6 @@ void DrawText(cairo_t* cr, const wxString& text, const wxRect& box, const wxColo
     g_object_unref(layout);
 }
 
-wxBitmap ToBitmap(cairo_surface_t* surface)
-{
-    cairo_surface_flush(surface);
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    wxImage image(w, h);
-    image.InitAlpha();
-    for (int row = 0; row < h; ++row) {
-        const auto* in = reinterpret_cast<const uint32_t*>(data + row * stride);
-        for (int col = 0; col < w; ++col) {
-            const uint32_t px = in[col];
-            const unsigned a = px >> 24;
-            auto un = [a](unsigned v) { return static_cast<unsigned char>(a ? std::min(255u, v * 255 / a) : 0); };
-            image.SetRGB(col, row, un((px >> 16) & 255), un((px >> 8) & 255), un(px & 255));
-            image.SetAlpha(col, row, static_cast<unsigned char>(a));
-        }
-    }
-    return wxBitmap(image);
-}
-
 // The button's own padding and frame go: the faces are the whole button.
 void MakeBare(wxButton* button)
 {
@@ -154,25 +135,18 @@ void MakeBare(wxButton* button)
     g_object_unref(css);
 }
 
-void NameForReaders(wxButton* button, const wxString& name)
-{
-    GtkWidget* widget = static_cast<GtkWidget*>(button->GetHandle());
-    if (!widget)
-        return;
-    if (AtkObject* accessible = gtk_widget_get_accessible(widget))
-        atk_object_set_name(accessible, name.utf8_str());
-}
-
 }  // namespace
 
 CShadedButton::CShadedButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
                              const wxSize& size)
-    // The label stays the button's own (for readers and GetLabel); only the faces show.
-    : wxButton(parent, id, label, pos, size, wxBORDER_NONE | wxBU_NOTEXT)
+    // The toolkit keeps no text for a button without one on its face: the label is kept here,
+    // drawn on the faces and given to screen readers.
+    : wxButton(parent, id, label, pos, size, wxBORDER_NONE | wxBU_NOTEXT), m_label(label)
 {
     m_face = size;
     MakeBare(this);
-    NameForReaders(this, wxStripMenuCodes(label));
+    Bind(wxEVT_BUTTON, &CShadedButton::OnClick, this);
+    ButtonArt::SetAccessibleName(this, wxStripMenuCodes(label));
     // The dialogs' 确定 and 取消 carry a tick and a cross unless given another icon.
     if (id == wxID_OK || id == wxID_CANCEL)
         SetIcon(DrawArt(id == wxID_OK ? Art::Tick : Art::Cross), kIconLeft);
@@ -182,7 +156,7 @@ CShadedButton::CShadedButton(wxWindow* parent, wxWindowID id, const wxString& la
 
 wxSize CShadedButton::FaceSize() const
 {
-    const wxSize text = GetTextExtent(wxStripMenuCodes(GetLabel()));
+    const wxSize text = GetTextExtent(Caption());
     const wxSize icon = m_icon.IsOk() ? m_icon.GetSize() : wxSize();
     const int pad = 2 * (kMargin + 2);
     int w = text.x + pad + 12, h = std::max(text.y + 12, 26);
@@ -221,9 +195,60 @@ wxWindow* CShadedButton::SetDefault()
 
 void CShadedButton::SetLabel(const wxString& label)
 {
+    m_label = label;
     wxButton::SetLabel(label);
-    NameForReaders(this, wxStripMenuCodes(label));
+    ButtonArt::SetAccessibleName(this, wxStripMenuCodes(label));
     Redraw();
+}
+
+wxString CShadedButton::Caption() const
+{
+    return wxControl::RemoveMnemonics(m_label);
+}
+
+void CShadedButton::SetKind(Kind kind, bool pushLike, int group)
+{
+    m_kind = kind;
+    m_pushLike = pushLike;
+    m_group = group;
+    if (kind == Kind::Push)
+        m_checked = false;
+    Redraw();
+}
+
+bool CShadedButton::IsPushLike() const
+{
+    return m_kind == Kind::Push || m_pushLike;
+}
+
+void CShadedButton::SetCheck(bool checked)
+{
+    if (m_kind == Kind::Push)
+        checked = false;
+    // A radio button that becomes checked unchecks the others of its group.
+    if (checked && m_kind == Kind::Radio && GetParent())
+        for (wxWindow* sibling : GetParent()->GetChildren()) {
+            auto* other = dynamic_cast<CShadedButton*>(sibling);
+            if (other && other != this && other->m_kind == Kind::Radio && other->m_group == m_group && other->m_checked) {
+                other->m_checked = false;
+                other->Redraw();
+            }
+        }
+    if (checked != m_checked) {
+        m_checked = checked;
+        Redraw();
+    }
+}
+
+// A click (pointer, space key or a screen reader's action) toggles a check box and checks a
+// radio button before the dialog hears of it.
+void CShadedButton::OnClick(wxCommandEvent& event)
+{
+    if (m_kind == Kind::Check)
+        SetCheck(!m_checked);
+    else if (m_kind == Kind::Radio)
+        SetCheck(true);
+    event.Skip();
 }
 
 void CShadedButton::Redraw()
@@ -269,68 +294,60 @@ wxBitmap CShadedButton::DrawFace(Face face) const
         SetColour(cr, Sys(wxSYS_COLOUR_BTNFACE));
         cairo_paint(cr);
         DrawBitmap(cr, m_icon, iconAt.x, iconAt.y, true);
-        RaisedEdge(cr, w, h, 0);
-        DrawText(cr, GetLabelText(), box, Sys(wxSYS_COLOUR_BTNHIGHLIGHT));
-        DrawText(cr, GetLabelText(), wxRect(box.x - 1, box.y - 1, box.width, box.height), Sys(wxSYS_COLOUR_GRAYTEXT));
-        return ToBitmap(surface.get());
+        if (IsPushLike())
+            RaisedEdge(cr, w, h, 0);
+        DrawText(cr, Caption(), box, Sys(wxSYS_COLOUR_BTNHIGHLIGHT));
+        DrawText(cr, Caption(), wxRect(box.x - 1, box.y - 1, box.width, box.height), Sys(wxSYS_COLOUR_GRAYTEXT));
+        return ButtonArt::CairoBitmap(surface.get());
     }
 
+    // Pressed means the pointer is on it: the light and the brackets stay.
+    const bool hover = face == Face::Hover || face == Face::Pressed;
+    const bool selected = face == Face::Pressed || m_checked;
+    const bool pushLike = IsPushLike();
     bool bracketed = false;
-    if (face == Face::Pressed) {
-        // Pressed means the pointer is on it: the light and the brackets stay.
+    if (selected) {
         SetColour(cr, Sys(wxSYS_COLOUR_BTNHIGHLIGHT));
         cairo_paint(cr);
-        Brackets(cr, w, h, 0, text);
-        DrawBitmap(cr, m_pressedIcon, iconAt.x + 1, iconAt.y + 1, false);
-        box.Offset(1, 1);
-        SunkenEdge(cr, w, h, 0);
+        if (hover) {
+            Brackets(cr, w, h, 0, text, pushLike);
+            bracketed = m_kind != Kind::Push;
+        }
+        const int shift = pushLike ? 1 : 0;
+        DrawBitmap(cr, m_pressedIcon, iconAt.x + shift, iconAt.y + shift, false);
+        box.Offset(shift, shift);
+        if (pushLike)
+            SunkenEdge(cr, w, h, 0);
     } else {
-        const bool hover = face == Face::Hover;
         SetColour(cr, Sys(hover ? wxSYS_COLOUR_BTNHIGHLIGHT : wxSYS_COLOUR_BTNFACE));
         cairo_paint(cr);
         if (hover) {
-            Brackets(cr, w, h, 0, text);
+            Brackets(cr, w, h, 0, text, pushLike);
             bracketed = true;
         }
         DrawBitmap(cr, hover ? m_highlightIcon : m_icon, iconAt.x, iconAt.y, false);
-        if (m_default) {
+        // A check box or radio button that is not push-like has no border.
+        if (pushLike && m_default) {
             SunkenEdge(cr, w, h, 0);
             RaisedEdge(cr, w, h, 1);
-        } else {
+        } else if (pushLike) {
             Frame(cr, w, h, 0, Sys(wxSYS_COLOUR_BTNHIGHLIGHT), Sys(wxSYS_COLOUR_BTNSHADOW));
         }
     }
-    if (face == Face::Focus)
-        Brackets(cr, w, h, 0, Sys(wxSYS_COLOUR_INFOBK));
-    else if (face == Face::Pressed && !bracketed)
-        Brackets(cr, w, h, 1, text);
-    DrawText(cr, GetLabelText(), box, text);
-    return ToBitmap(surface.get());
+    // A pressed button has the focus too.
+    if (face == Face::Focus || face == Face::Pressed) {
+        if (!hover && !selected)
+            Brackets(cr, w, h, 0, Sys(wxSYS_COLOUR_INFOBK), pushLike);
+        else if (!bracketed)
+            Brackets(cr, w, h, 1, text, pushLike);
+    }
+    DrawText(cr, Caption(), box, text);
+    return ButtonArt::CairoBitmap(surface.get());
 }
 
 wxBitmap CShadedButton::DrawArt(Art art, int size)
 {
     if (art == Art::None)
         return wxBitmap();
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size), cairo_surface_destroy);
-    Context context(cairo_create(surface.get()), cairo_destroy);
-    cairo_t* cr = context.get();
-    cairo_scale(cr, size / 16.0, size / 16.0);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_width(cr, 2.4);
-    if (art == Art::Tick) {
-        cairo_set_source_rgb(cr, 0.13, 0.55, 0.13);
-        cairo_move_to(cr, 2.5, 8.5);
-        cairo_line_to(cr, 6.5, 12.5);
-        cairo_line_to(cr, 13.5, 3.5);
-    } else {
-        cairo_set_source_rgb(cr, 0.78, 0.16, 0.12);
-        cairo_move_to(cr, 3.5, 3.5);
-        cairo_line_to(cr, 12.5, 12.5);
-        cairo_move_to(cr, 12.5, 3.5);
-        cairo_line_to(cr, 3.5, 12.5);
-    }
-    cairo_stroke(cr);
-    return ToBitmap(surface.get());
+    return ButtonArt::Draw(art == Art::Tick ? ButtonArt::Shape::Tick : ButtonArt::Shape::Cross, size);
 }

@@ -11,12 +11,16 @@
 #include "ImageJob.h"
 #include "PxImage.h"
 #include "SliderBoth.h"
+#include "support/StillView.h"
 #include "support/CodecTools.h"
 #include "support/WxWindowTest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -63,6 +67,77 @@ PxImage* Picture(long w, long h)
     return img;
 }
 
+// The program around a document's jobs: a view that shows the picture as it is.
+class Host : public CJobHost {
+public:
+    explicit Host(CPictureDoc& doc) : m_doc(doc), m_view(doc) { RegisterJobHost(&m_doc, this); }
+    ~Host() override
+    {
+        CancelImageJobs(&m_doc);
+        UnregisterJobHost(&m_doc, this);
+    }
+    CDocView* JobView() override { return &m_view; }
+    void PostJobStarted(bool) override {}
+    void PostJobDone() override {}
+    void PostEffectCommitTimer() override {}
+
+private:
+    CPictureDoc& m_doc;
+    StillView m_view;
+};
+
+// Lets the document's jobs end, handling what they send to the window thread meanwhile.
+bool WaitForJobs(CPictureDoc& doc)
+{
+    for (int i = 0; i < 2000 && IsJobRunning(&doc); ++i)
+        Pump(10ms);
+    Pump(20ms);
+    return !IsJobRunning(&doc);
+}
+
+// Each pixel of the picture against the colour `expected` gives for the pixel of `from` at
+// the same place; "" when every channel lies within `tolerance`, else the first difference.
+std::string Differs(const PxImage& picture, const PxImage& from, const std::function<RGBQUAD(RGBQUAD)>& expected,
+                    int tolerance = 0)
+{
+    for (long y = 0; y < long(from.GetHeight()); ++y)
+        for (long x = 0; x < long(from.GetWidth()); ++x) {
+            const RGBQUAD want = expected(from.GetPixelColor(x, y, false));
+            const RGBQUAD got = picture.GetPixelColor(x, y, false);
+            if (std::abs(got.rgbRed - want.rgbRed) > tolerance || std::abs(got.rgbGreen - want.rgbGreen) > tolerance ||
+                std::abs(got.rgbBlue - want.rgbBlue) > tolerance)
+                return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got.rgbRed) + " " +
+                       std::to_string(got.rgbGreen) + " " + std::to_string(got.rgbBlue) + " instead of " +
+                       std::to_string(want.rgbRed) + " " + std::to_string(want.rgbGreen) + " " +
+                       std::to_string(want.rgbBlue);
+        }
+    return "";
+}
+
+BYTE Clamp(int v)
+{
+    return BYTE(std::clamp(v, 0, 255));
+}
+
+// The colour of hue, saturation and lightness on the 0..255 scale, worked out here as the
+// painting programs do it (hue 255 = 360 degrees).
+RGBQUAD FromHsl(int hue, int saturation, int lightness)
+{
+    const float h = hue * 360.0f / 255.0f, s = saturation / 255.0f, l = lightness / 255.0f;
+    if (s == 0)
+        return RGBQUAD{BYTE(l * 255), BYTE(l * 255), BYTE(l * 255), 0};
+    const float m2 = l <= 0.5f ? l * (1 + s) : l + s - l * s, m1 = 2 * l - m2;
+    auto channel = [&](float a) {
+        if (a > 360)
+            a -= 360;
+        else if (a < 0)
+            a += 360;
+        const float v = a < 60 ? m1 + (m2 - m1) * a / 60 : a < 180 ? m2 : a < 240 ? m1 + (m2 - m1) * (240 - a) / 60 : m1;
+        return BYTE(v * 255);
+    };
+    return RGBQUAD{channel(h - 120), channel(h), channel(h + 120), 0};
+}
+
 struct ColorAdjust : CColorAdjustDlg {
     using CColorAdjustDlg::CColorAdjustDlg;
     bool ChooseColour(COLORREF&) override { return false; }
@@ -72,6 +147,7 @@ TEST(ColorAdjustDialog, SlidersSwitchModesAndPreviewFromTheBackup)
 {
     ASSERT_NE(g_frame, nullptr) << "the toolkit did not start on a display of the test's own";
     Recording<CPictureDoc> doc;
+    Host host(doc);
     doc.m_pImage = Picture(20, 16);
     PxImage backup(*doc.m_pImage);
     ColorAdjust dialog(g_frame);
@@ -79,6 +155,7 @@ TEST(ColorAdjustDialog, SlidersSwitchModesAndPreviewFromTheBackup)
     dialog.m_pTarget = doc.m_pImage;
     dialog.m_pBackup = &backup;
     dialog.m_nLightness = 50;
+    dialog.m_nSaturation = 120;
     dialog.m_nRed = 50;
     dialog.m_nGreen = -50;
     dialog.m_nBlue = -50;
@@ -102,22 +179,41 @@ TEST(ColorAdjustDialog, SlidersSwitchModesAndPreviewFromTheBackup)
     EXPECT_EQ(doc.jobs[0].p.p2, red->GetValue());
     EXPECT_GT(doc.jobs[0].p.p2, 50);
     EXPECT_EQ(doc.jobs[0].p.p3, -50);
+    // Each channel is shifted and kept within 0..255 (dark blues and greens fall below 0).
+    ASSERT_TRUE(WaitForJobs(doc));
+    const int shift = red->GetValue();
+    EXPECT_EQ(Differs(*doc.m_pImage, backup,
+                      [shift](RGBQUAD c) {
+                          return RGBQUAD{Clamp(c.rgbBlue - 50), Clamp(c.rgbGreen - 50), Clamp(c.rgbRed + shift), 0};
+                      }),
+              "");
 
-    // The hue slider switches back; the layer goes back to the backup before the preview.
+    // The hue slider switches back to HSL and tints the layer as it was before the dialog, not
+    // the shifted or otherwise changed one: each channel halfway (lightness 50) to the colour of
+    // hue 40 and saturation 120 at the pixel's luminance.
+    ASSERT_TRUE(WaitForJobs(doc));
     doc.m_pImage->Negative();
     dialog.OnSliderReleased(0, 40);
     EXPECT_TRUE(hsl->GetValue());
-    EXPECT_EQ(codectest::Compare(codectest::OurPixels(backup), codectest::OurPixels(*doc.m_pImage)), "");
     ASSERT_EQ(doc.jobs.size(), 2u);
     EXPECT_EQ(doc.jobs[1].p.p1, 1);
     EXPECT_EQ(doc.jobs[1].p.p2, 40);
-    EXPECT_EQ(doc.jobs[1].p.p3, 0);
+    EXPECT_EQ(doc.jobs[1].p.p3, 120);
     EXPECT_EQ(doc.jobs[1].p.p4, 50);
+    ASSERT_TRUE(WaitForJobs(doc));
+    auto tinted = [](RGBQUAD c) {
+        const RGBQUAD t = FromHsl(40, 120, (306 * c.rgbRed + 601 * c.rgbGreen + 117 * c.rgbBlue) >> 10);
+        auto half = [](int a, int b) { return BYTE((a * 128 + b * 128) >> 8); };
+        return RGBQUAD{half(c.rgbBlue, t.rgbBlue), half(c.rgbGreen, t.rgbGreen), half(c.rgbRed, t.rgbRed), 0};
+    };
+    EXPECT_EQ(Differs(*doc.m_pImage, backup, tinted, 1), "");
 
     // A cancelled colour choice still applies the current values.
     dialog.OnPickColor();
     ASSERT_EQ(doc.jobs.size(), 3u);
     EXPECT_EQ(doc.jobs[2].p.p2, 40);
+    ASSERT_TRUE(WaitForJobs(doc));
+    EXPECT_EQ(Differs(*doc.m_pImage, backup, tinted, 1), "") << "applied again from the backup";
     dialog.Hide();
     Pump(100ms);
 }
@@ -126,7 +222,11 @@ TEST(LevelsDialog, RangeSliderAndGammaPreview)
 {
     ASSERT_NE(g_frame, nullptr) << "the toolkit did not start on a display of the test's own";
     Recording<CPictureDoc> doc;
+    Host host(doc);
     doc.m_pImage = Picture(20, 16);
+    // What the levels command keeps before it opens the dialog: each preview starts from it.
+    doc.SavePreviewBackup();
+    const PxImage original(*doc.m_pImage);
     CLevelsDlg dialog(g_frame);
     dialog.m_pDoc = &doc;
     dialog.m_fGamma = 123.0f;
@@ -156,6 +256,14 @@ TEST(LevelsDialog, RangeSliderAndGammaPreview)
     EXPECT_EQ(inLow->GetValue(), wxString::Format("%d", low));
     EXPECT_EQ(inHigh->GetValue(), "255");
     EXPECT_EQ((std::vector<int>{last.p.p1, last.p.p2, last.p.p3, last.p.p4}), (std::vector<int>{low, 255, 0, 255}));
+    // Levels low..255 onto 0..255: at or below low 0, then a rounded straight line.
+    ASSERT_TRUE(WaitForJobs(doc));
+    auto level = [low](int v) {
+        return v <= low ? BYTE(0) : v >= 255 ? BYTE(255) : BYTE(std::floor((v - low) * 255.0 / (255 - low) + 0.5));
+    };
+    EXPECT_EQ(Differs(*doc.m_pImage, original,
+                      [&](RGBQUAD c) { return RGBQUAD{level(c.rgbBlue), level(c.rgbGreen), level(c.rgbRed), 0}; }),
+              "");
 
     // Typing a level moves the thumb without a preview; the gamma slider's release previews.
     const size_t jobs = doc.jobs.size();
@@ -163,8 +271,17 @@ TEST(LevelsDialog, RangeSliderAndGammaPreview)
     input->GetPosition(low, high);
     EXPECT_EQ(low, 40);
     EXPECT_EQ(doc.jobs.size(), jobs);
+    // Gamma 5 from the picture before the dialog: i^(1/5) scaled so that 255 stays 255.
     dialog.OnGammaReleased(500);
+    ASSERT_TRUE(WaitForJobs(doc));
+    auto gamma = [](int v) { return BYTE(std::pow(v, 0.2) * 255 / std::pow(255, 0.2)); };
+    EXPECT_EQ(Differs(*doc.m_pImage, original,
+                      [&](RGBQUAD c) { return RGBQUAD{gamma(c.rgbBlue), gamma(c.rgbGreen), gamma(c.rgbRed), 0}; }, 1),
+              "");
+    // Gamma 0 is refused by the picture: the preview shows the picture as it was.
     dialog.OnGammaReleased(0);
+    ASSERT_TRUE(WaitForJobs(doc));
+    EXPECT_EQ(Differs(*doc.m_pImage, original, [](RGBQUAD c) { return c; }), "");
     ASSERT_EQ(doc.jobs.size(), jobs + 2);
     EXPECT_EQ(doc.jobs[jobs].id, 32863);
     EXPECT_EQ(doc.jobs[jobs].p.p1, 5000);

@@ -5,6 +5,7 @@
 #include "CAlphaSetion.h"
 #include "CKTDlg.h"
 #include "CKTView.h"
+#include "CLoginStatsDlg.h"
 #include "CutoutAlpha.h"
 #include "CutoutPreset.h"
 #include "CutoutUndo.h"
@@ -55,6 +56,20 @@ bool WaitForRuns(CKTDlg* editor)
     for (int i = 0; i < 400 && editor->IsRunning(); i++)
         Pump(25ms);
     return !editor->IsRunning();
+}
+
+// Waits until no progress window covers the editor.
+bool WaitForProgressClosed()
+{
+    auto open = [] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (dynamic_cast<CLoginStatsDlg*>(w) && w->IsShown())
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 400 && open(); i++)
+        Pump(25ms);
+    return !open();
 }
 
 TEST(CutoutEditor, KeysOutAGreenGroundAndSavesAPngWithAlpha)
@@ -302,16 +317,20 @@ TEST(CutoutAlphaSteps, SeparatorsAndTheGeneratedMatte)
     EXPECT_EQ(picture->AlphaGet(25, 5), 255);
 
     // Step four: cleared where black is 0, opaque where white is 255, the stretched distance
-    // elsewhere (away from the one-pixel feather at the opaque border).
+    // elsewhere. The stretch cuts 1% of the pixels at each end (here none: each band holds a
+    // third), so 10..230 maps onto 0..254 and 100 becomes 254 * 90 / 220 = 103. The opaque
+    // area's border is feathered by one pixel: columns 38..40 and the pixel at (25, 5) are
+    // left out.
     ASSERT_TRUE(cutout::RestoreAlpha(*picture, start));
-    PxImage stretched(*picture);
-    stretched.AlphaNormalize();
     ASSERT_TRUE(cutout::GenerateMatte(*picture, black, white));
     EXPECT_FALSE(picture->SelectionIsValid());
-    EXPECT_EQ(picture->AlphaGet(5, 5), 0);
-    EXPECT_EQ(picture->AlphaGet(50, 5), 255);
-    EXPECT_EQ(picture->AlphaGet(32, 5), stretched.AlphaGet(32, 5));
-    EXPECT_NE(stretched.AlphaGet(32, 5), 100) << "the middle band is stretched";
+    for (long y : {1L, 5L, 8L})
+        for (long x = 0; x < 60; x++) {
+            if ((x >= 38 && x <= 40) || (x >= 23 && x <= 27 && y >= 3 && y <= 7))
+                continue;
+            const int expected = x < 20 ? 0 : x < 40 ? 103 : 255;
+            EXPECT_EQ(picture->AlphaGet(x, y), expected) << x << ", " << y;
+        }
     // Without a black mask nothing changes.
     const std::vector<BYTE> before = cutout::CopyAlpha(*picture);
     EXPECT_FALSE(cutout::GenerateMatte(*picture, {}, white));
@@ -325,11 +344,15 @@ TEST(CutoutAlphaSteps, GreyingTakesTheKeyTintOutOfSeeThroughPixels)
     picture->AlphaSet(45, 5, 20);                     // but below 30: greyed anyway
     picture->SetPixelColor(46, 5, RGB(200, 20, 20));
     picture->AlphaSet(46, 5, 100);                    // red, half see-through: kept
+    picture->SetPixelColor(47, 5, RGB(0, 200, 96));   // hue 149, 29 degrees off the key's: greyed
+    picture->AlphaSet(47, 5, 100);
+    picture->SetPixelColor(48, 5, RGB(0, 200, 100));  // hue 150, 30 degrees off: kept
+    picture->AlphaSet(48, 5, 100);
     cutout::GreyKeyPixels(*picture, RGB(0, 200, 0), 150);
     const int grey = (306 * 20 + 601 * 150 + 117 * 40) >> 10;
     const struct { long x; int red, green; } cases[] = {
         {5, grey, grey}, {30, grey, grey}, {50, 20, 150}, {45, (306 * 200 + 601 * 20 + 117 * 20) >> 10, -1},
-        {46, 200, 20}};
+        {46, 200, 20}, {47, (601 * 200 + 117 * 96) >> 10, (601 * 200 + 117 * 96) >> 10}, {48, 0, 200}};
     for (const auto& c : cases) {
         const RGBQUAD pixel = picture->GetPixelColor(c.x, 5, false);
         EXPECT_EQ(pixel.rgbRed, c.red) << c.x;
@@ -344,10 +367,14 @@ TEST(CutoutEditor, ManualRunOpensOneAlphaStepsPanelWhoseFirstStepRestartsFromThe
 {
     if (!g_ready)
         FAIL() << "the display or the toolkit did not start";
+    // Four bands of ten columns: the key, a green at Lab distance 29.16 from it, a dark green
+    // at 100.43 and a red at 138.18 (the distances of the sRGB -> Lab chain with white
+    // 95.039, 100, 108.88, worked out by hand).
+    const COLORREF colours[] = {RGB(0, 200, 0), RGB(30, 170, 60), RGB(0, 30, 0), RGB(200, 40, 40)};
     auto picture = std::make_unique<PxImage>(40, 30, 24);
     for (long y = 0; y < 30; y++)
         for (long x = 0; x < 40; x++)
-            picture->SetPixelColor(x, y, x < 20 ? RGB(0, 200, 0) : RGB(30, 170, 60));
+            picture->SetPixelColor(x, y, colours[x / 10]);
     CKTDlg* editor = CKTDlg::OpenForPicture(std::move(picture));
     ASSERT_TRUE(editor);
     Pump(200ms);
@@ -369,25 +396,34 @@ TEST(CutoutEditor, ManualRunOpensOneAlphaStepsPanelWhoseFirstStepRestartsFromThe
     EXPECT_TRUE(editor->CanUndo());
     const PxImage* working = canvas->GetWorking();
     ASSERT_TRUE(working->AlphaIsValid());
-    EXPECT_EQ(working->AlphaGet(5, 5), 0) << "the key colour itself is fully see-through";
-    EXPECT_GT(working->AlphaGet(30, 5), 0);
+    // Each pixel's alpha is its Lab distance from the key, cut to a whole number.
+    std::vector<int> alphas;
+    for (long x = 5; x < 40; x += 10)
+        alphas.push_back(working->AlphaGet(x, 5));
+    EXPECT_EQ(alphas, (std::vector<int>{0, 29, 100, 138}));
 
-    // Greying twice at different thresholds gives what one greying of the opened picture gives.
-    PxImage expected(*working);
-    cutout::GreyKeyPixels(expected, canvas->m_crKey, 150);
+    // 滤色 greys the pixels below the threshold that have the key's hue (within 30 degrees), and
+    // every pixel below alpha 30, to (306 r + 601 g + 117 b) / 1024. Each release restarts from
+    // the panel's snapshot: after 150 greyed the dark green (alpha 100), 80 shows it green again.
     CAlphaSetion* panel = panels().front();
     auto* grey = dynamic_cast<wxSlider*>(panel->FindWindow(1181));
     ASSERT_TRUE(grey);
-    grey->SetValue(80);
-    panel->OnGreyReleased();
-    grey->SetValue(150);
-    panel->OnGreyReleased();
-    working = canvas->GetWorking();
-    for (long x : {5L, 15L, 25L, 35L}) {
-        const RGBQUAD a = working->GetPixelColor(x, 5, false), b = expected.GetPixelColor(x, 5, false);
-        EXPECT_EQ(a.rgbRed, b.rgbRed) << x;
-        EXPECT_EQ(a.rgbGreen, b.rgbGreen) << x;
+    auto colourAt = [canvas](long x) {
+        const RGBQUAD c = canvas->GetWorking()->GetPixelColor(x, 5, false);
+        return RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    };
+    const struct {
+        int threshold;
+        COLORREF expected[4];
+    } steps[] = {{150, {RGB(117, 117, 117), RGB(115, 115, 115), RGB(17, 17, 17), RGB(200, 40, 40)}},
+                 {80, {RGB(117, 117, 117), RGB(115, 115, 115), RGB(0, 30, 0), RGB(200, 40, 40)}}};
+    for (const auto& step : steps) {
+        grey->SetValue(step.threshold);
+        panel->OnGreyReleased();
+        for (int band = 0; band < 4; band++)
+            EXPECT_EQ(colourAt(band * 10 + 5), step.expected[band]) << "threshold " << step.threshold << ", band " << band;
     }
+    EXPECT_EQ(canvas->GetWorking()->AlphaGet(25, 5), 100) << "greying keeps the alpha";
     editor->Destroy();
     Pump(50ms);
 }
@@ -396,7 +432,9 @@ TEST(CutoutEditor, PolygonClosedOnItsFirstPointSelectsAndGrabs)
 {
     if (!g_ready)
         FAIL() << "the display or the toolkit did not start";
+    TempFolder folder;
     auto picture = std::make_unique<PxImage>(100, 80, 24);
+    picture->AlphaCreate(200);
     for (long y = 0; y < 80; y++)
         for (long x = 0; x < 100; x++)
             picture->SetPixelColor(x, y, RGB(200, 40, 40));
@@ -410,17 +448,35 @@ TEST(CutoutEditor, PolygonClosedOnItsFirstPointSelectsAndGrabs)
     PxImage* working = canvas->GetWorking();
     ASSERT_TRUE(working->SelectionIsValid()) << "a click within 3 pixels of the first point closes it";
     EXPECT_FALSE(canvas->IsPolygonInProgress());
-    // Rows of the library run bottom-up.
-    EXPECT_TRUE(working->SelectionIsInside(30, 80 - 1 - 30));
-    EXPECT_FALSE(working->SelectionIsInside(80, 80 - 1 - 30));
 
-    // 删除 clears the inside; undo brings it back.
+    // 删除 clears the inside of the rectangle (10, 10)-(60, 50); undo brings back every pixel.
+    // The PNGs are read back by ImageMagick, top-down, away from the feathered edge.
+    const struct {
+        long x, y;
+        bool inside;
+    } points[] = {{30, 30, true}, {15, 15, true},  {55, 45, true},  {15, 45, true}, {80, 30, false},
+                  {5, 5, false},  {30, 56, false}, {66, 12, false}, {95, 75, false}};
+    auto alphaIn = [&](const std::string& name) {
+        const std::string path = folder / name;
+        std::vector<int> out;
+        if (!editor->SaveToFile(path))
+            return out;
+        const codectest::Rgba px = codectest::MagickPixels(path);
+        for (const auto& p : points)
+            if (px.width == 100 && px.height == 80)
+                out.push_back(px.px[(size_t(p.y) * 100 + size_t(p.x)) * 4 + 3]);
+        return out;
+    };
     editor->SelectionToAlpha(0, false);
-    EXPECT_EQ(working->AlphaGet(30, 80 - 1 - 30), 0);
-    EXPECT_EQ(working->AlphaGet(80, 80 - 1 - 30), 255);
+    std::vector<int> cut, kept;
+    for (const auto& p : points) {
+        cut.push_back(p.inside ? 0 : 200);
+        kept.push_back(200);
+    }
+    EXPECT_EQ(alphaIn("cut.png"), cut);
     editor->Undo();
     working = canvas->GetWorking();
-    EXPECT_TRUE(!working->AlphaIsValid() || working->AlphaGet(30, 80 - 1 - 30) == 255);
+    EXPECT_EQ(alphaIn("undone.png"), kept);
     EXPECT_FALSE(working->SelectionIsValid()) << "undo drops the selection";
 
     // A grab of the selected part, deleted once by two double clicks on the same place.
@@ -466,27 +522,69 @@ TEST(CutoutEditor, ThresholdStartsFromTheBackupAndLayerTransparencyIsKept)
 {
     if (!g_ready)
         FAIL() << "the display or the toolkit did not start";
-    CKTDlg* editor = CKTDlg::OpenForPicture(std::make_unique<PxImage>(40, 30, 24));
+    // Five bands of eight columns in red, with alpha 0, 30, 100, 200 and 255.
+    const BYTE bands[] = {0, 30, 100, 200, 255};
+    auto picture = std::make_unique<PxImage>(40, 30, 24);
+    picture->AlphaCreate(255);
+    for (long y = 0; y < 30; y++)
+        for (long x = 0; x < 40; x++) {
+            picture->SetPixelColor(x, y, RGB(200, 40, 40));
+            picture->AlphaSet(x, y, bands[x / 8]);
+        }
+    CKTDlg* editor = CKTDlg::OpenForPicture(std::move(picture));
     ASSERT_TRUE(editor);
     Pump(100ms);
     PxImage* working = editor->GetCanvas()->GetWorking();
-    working->AlphaCreate(100);
     editor->SaveAlphaBackup();
     auto* threshold = dynamic_cast<wxSlider*>(editor->FindWindow(1088));
     auto* transparency = dynamic_cast<wxSlider*>(editor->FindWindow(1099));
     ASSERT_TRUE(threshold && transparency);
-    // Each release starts from the backed-up alpha: 40 after 20 lowers by 40, not 60.
+    // The middle of each band, away from the feathered border of the opaque band.
+    auto alphas = [working] {
+        std::vector<int> out;
+        for (long x = 4; x < 40; x += 8)
+            out.push_back(working->AlphaGet(x, 15));
+        return out;
+    };
+    // Each release starts from the backed-up alpha: 40 after 20 lowers the partly transparent
+    // bands by 40, not 60; cleared and opaque pixels stay.
     for (int value : {20, 40}) {
         threshold->SetValue(value);
         editor->OnThresholdReleased();
     }
-    EXPECT_EQ(working->AlphaGet(20, 15), 60);
+    EXPECT_EQ(alphas(), (std::vector<int>{0, 0, 60, 160, 255}));
     threshold->SetValue(0);
     editor->OnThresholdReleased();
-    EXPECT_EQ(working->AlphaGet(20, 15), 100) << "0 restores the backed-up alpha";
-    transparency->SetValue(128);
-    editor->OnLayerTransparency();
-    EXPECT_EQ(working->GetImageAlpha(), 128);
+    EXPECT_EQ(alphas(), (std::vector<int>{0, 30, 100, 200, 255})) << "0 restores the backed-up alpha";
+
+    // Over a white ground, the opaque band shows its red until a real click on 图层透明 lets
+    // the ground through in proportion.
+    CKTView* canvas = editor->GetCanvas();
+    auto* ground = dynamic_cast<wxCheckBox*>(editor->FindWindow(1206));
+    ASSERT_TRUE(ground);
+    ASSERT_TRUE(WaitForProgressClosed());
+    // The check box lies below the panel's fold on a small screen: the wheel brings it up.
+    const wxRect panel = ground->GetParent()->GetScreenRect();
+    ASSERT_TRUE(codectest::Shell("xdotool mousemove " + std::to_string(panel.x + panel.width / 2) + " " +
+                                 std::to_string(panel.y + panel.height / 2) + " click --repeat 10 5"));
+    Pump(200ms);
+    const wxRect box = ground->GetScreenRect();
+    ASSERT_TRUE(ClickAt(wxPoint(box.x + 8, box.y + box.height / 2)));
+    ASSERT_TRUE(ground->GetValue()) << "背景色 is ticked by the click";
+    const wxPoint opaque = canvas->ScreenToClient(ScreenOf(canvas, 36, 15));
+    EXPECT_EQ(wxtest::ScreenPixel(canvas, opaque.x, opaque.y), (unsigned long)RGB(200, 40, 40));
+    const wxRect track = transparency->GetScreenRect();
+    ASSERT_TRUE(ClickAt(wxPoint(track.x + track.width / 2, track.y + track.height / 2)));
+    const int level = transparency->GetValue();
+    ASSERT_GT(level, 60);
+    ASSERT_LT(level, 200);
+    EXPECT_EQ(working->GetImageAlpha(), level);
+    const int shown = 255 - level;
+    const unsigned long expected = RGB((200 * shown + 255 * level) / 255, (40 * shown + 255 * level) / 255,
+                                       (40 * shown + 255 * level) / 255);
+    const unsigned long seen = wxtest::ScreenPixel(canvas, opaque.x, opaque.y);
+    for (int shift : {0, 8, 16})
+        EXPECT_NEAR(int(seen >> shift & 255), int(expected >> shift & 255), 2) << "transparency " << level;
     editor->Destroy();
     Pump(600ms);
 }

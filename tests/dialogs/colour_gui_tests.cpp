@@ -174,20 +174,6 @@ void TypeInto(wxTextCtrl* edit, const std::string& text)
     Pump(150ms);
 }
 
-COLORREF ScreenPixel(wxWindow* w, int x, int y)
-{
-    Pump(150ms);
-    wxPoint p = w->ClientToScreen(wxPoint(x, y));
-    std::string file = codectest::TempPath("well.png");
-    char geometry[64];
-    std::snprintf(geometry, sizeof geometry, "1x1+%d+%d", p.x, p.y);
-    EXPECT_TRUE(codectest::Shell(std::string("import -window root -crop ") + geometry + " +repage " + file));
-    codectest::Rgba px = codectest::MagickPixels(file);
-    if (px.px.size() < 4)
-        return 0xFFFFFFFF;
-    return RGB(px.px[0], px.px[1], px.px[2]);
-}
-
 TEST(ColorTableDialog, TypedColourCodeAndEditsDriveTheWellAndTheOwner)
 {
     if (!g_ready)
@@ -216,7 +202,7 @@ TEST(ColorTableDialog, TypedColourCodeAndEditsDriveTheWellAndTheOwner)
     EXPECT_EQ(owner.last, RGB(0, 255, 0));
     EXPECT_EQ(owner.lastTarget, 2);
     CColorWellWnd* well = dlg.GetWell();
-    EXPECT_EQ(ScreenPixel(well, well->GetClientSize().x / 2, well->GetClientSize().y / 2), RGB(0, 255, 0));
+    EXPECT_EQ(ScreenPixel(well, well->GetClientSize().x / 2, well->GetClientSize().y / 2), (unsigned long)RGB(0, 255, 0));
 
     // Out-of-range numbers are held to their range, and the text typed stays.
     TypeInto(Edit(dlg, CColorTableDlg::IDC_EDIT_H), "400");

@@ -1,10 +1,13 @@
 // The shell's small dialogs on a display of the test's own: the JPEG options driven by a real
 // drag and keys with the file checked by ImageMagick, the new-picture dialog and the picture it
-// makes, and the open dialog's preview and remembered folders.
+// makes, the open dialog's preview and remembered folders, the shaded button's faces and its
+// check and radio kinds, and the button icons' theme look-up.
 #include "CDesignerOpenDlg.h"
 #include "CFileNewDlg.h"
 #include "CRegistry.h"
 #include "CSaveJpgDialog.h"
+#include "ButtonArt.h"
+#include "CShadedButton.h"
 #include "FileSizeText.h"
 #include "LayeredPreview.h"
 #include "NewPicture.h"
@@ -24,6 +27,7 @@
 #include <thread>
 
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
@@ -210,6 +214,123 @@ TEST(JpegOptions, DraggedQualityRewritesTheFileAndBecomesTheProgramsQuality)
     EXPECT_EQ(slider->GetValue(), 60);
     EXPECT_EQ(fixture.app->m_nJpegQuality, 88);
     Pump(100ms);
+}
+
+// Shaded buttons as check box and radio buttons, clicked with the real pointer: a radio button
+// clicked checks itself and unchecks the others of its group (not those of another group), a
+// check box toggles per click (twice for a double click), a push button never stays checked,
+// and a checked button shows another face than an unchecked one.
+TEST(ShadedButton, CheckAndRadioKinds)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    wxFrame frame(nullptr, wxID_ANY, "shaded", wxPoint(30, 30), wxSize(420, 120));
+    CShadedButton* radios[3];
+    for (int i = 0; i < 3; i++) {
+        radios[i] = new CShadedButton(&frame, wxID_ANY, wxString::Format("R%d", i), wxPoint(10 + 90 * i, 10),
+                                      wxSize(80, 30));
+        radios[i]->SetKind(CShadedButton::Kind::Radio);
+    }
+    auto* other = new CShadedButton(&frame, wxID_ANY, "G", wxPoint(280, 50), wxSize(80, 30));
+    other->SetKind(CShadedButton::Kind::Radio, true, 1);
+    auto* check = new CShadedButton(&frame, wxID_ANY, "C", wxPoint(10, 50), wxSize(80, 30));
+    check->SetKind(CShadedButton::Kind::Check);
+    auto* push = new CShadedButton(&frame, wxID_ANY, "P", wxPoint(100, 50), wxSize(80, 30));
+    int clicks = 0;
+    frame.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { clicks++; });
+    frame.Show();
+    Pump(400ms);
+
+    other->SetCheck(true);
+    auto clickOn = [](wxWindow* w, const char* how = "click 1") {
+        MoveTo(w, 40, 15);
+        Xdo(how, 250ms);
+    };
+    clickOn(radios[0]);
+    EXPECT_TRUE(radios[0]->GetCheck());
+    clickOn(radios[2]);
+    EXPECT_FALSE(radios[0]->GetCheck());
+    EXPECT_FALSE(radios[1]->GetCheck());
+    EXPECT_TRUE(radios[2]->GetCheck());
+    EXPECT_TRUE(other->GetCheck()) << "another group keeps its check";
+    radios[1]->SetCheck(true);
+    EXPECT_FALSE(radios[2]->GetCheck()) << "checking by code unchecks the group too";
+
+    clickOn(check);
+    EXPECT_TRUE(check->GetCheck());
+    clickOn(check, "click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(check->GetCheck()) << "a double click toggles twice";
+    clickOn(push);
+    push->SetCheck(true);
+    EXPECT_FALSE(push->GetCheck());
+    EXPECT_EQ(clicks, 6) << "every click still reaches the window";
+
+    auto pixels = [](const wxBitmap& b) {
+        wxImage image = b.ConvertToImage();
+        return std::vector<unsigned char>(image.GetData(), image.GetData() + image.GetWidth() * image.GetHeight() * 3);
+    };
+    const auto checkedFace = pixels(check->DrawFace(CShadedButton::Face::Normal));
+    check->SetCheck(false);
+    EXPECT_NE(pixels(check->DrawFace(CShadedButton::Face::Normal)), checkedFace);
+}
+
+// The faces show the button's text right of its icon, in every state, and a new label.
+TEST(ShadedButton, FacesShowTheText)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    wxFrame frame(nullptr, wxID_ANY, "shaded");
+    auto* ok = new CShadedButton(&frame, wxID_OK, wxString::FromUTF8("确定"));
+    // Dark pixels right of the 16-pixel icon and its margin.
+    auto textPixels = [&](CShadedButton::Face face) {
+        wxImage image = ok->DrawFace(face).ConvertToImage();
+        int dark = 0;
+        for (int y = 0; y < image.GetHeight(); y++)
+            for (int x = 22; x < image.GetWidth(); x++)
+                dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 110;
+        return dark;
+    };
+    using Face = CShadedButton::Face;
+    for (Face face : {Face::Normal, Face::Hover, Face::Pressed, Face::Focus})
+        EXPECT_GT(textPixels(face), 35) << "face " << int(face);
+    const wxImage before = ok->DrawFace(Face::Normal).ConvertToImage();
+    ok->SetLabel(wxString::FromUTF8("保存"));
+    EXPECT_EQ(ok->GetLabel(), wxString::FromUTF8("保存"));
+    const wxImage after = ok->DrawFace(Face::Normal).ConvertToImage();
+    EXPECT_FALSE(before.GetSize() == after.GetSize() &&
+                 std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3,
+                            after.GetData()));
+}
+
+// A named icon comes from the desktop theme as its file has it; a name the theme lacks gets our
+// own picture, never the theme's stand-in for a missing icon.
+TEST(ButtonArt, ThemeIconOrOurOwn)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    auto rgba = [](const wxBitmap& b) {
+        wxImage image = b.ConvertToImage();
+        std::vector<uint8_t> px;
+        for (int y = 0; y < image.GetHeight(); y++)
+            for (int x = 0; x < image.GetWidth(); x++)
+                px.insert(px.end(), {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y),
+                                     uint8_t(image.HasAlpha() ? image.GetAlpha(x, y) : 255)});
+        return px;
+    };
+    const codectest::Rgba file = codectest::MagickPixels("/usr/share/icons/Adwaita/24x24/legacy/edit-cut.png");
+    ASSERT_EQ(file.width, 24);
+    const std::vector<uint8_t> themed = rgba(ButtonArt::Themed("edit-cut", ButtonArt::Shape::Cut, 24));
+    ASSERT_EQ(themed.size(), file.px.size());
+    int off = 0;
+    for (size_t i = 0; i < themed.size(); i += 4) {
+        bool unlike = themed[i + 3] != 255;
+        for (int k = 0; k < 3; k++)
+            unlike |= std::abs(themed[i + k] - file.px[i + k]) > 2;
+        off += file.px[i + 3] == 255 && unlike;
+    }
+    EXPECT_EQ(off, 0) << "pixels unlike the theme's edit-cut";
+    EXPECT_EQ(rgba(ButtonArt::Themed("tesvan-no-such-icon", ButtonArt::Shape::Cut, 24)),
+              rgba(ButtonArt::Draw(ButtonArt::Shape::Cut, 24)));
 }
 
 TEST(JpegOptions, QualityNamesTable)

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,6 +46,22 @@ inline void MoveTo(wxWindow* w, int x, int y)
 {
     const wxPoint p = w->ClientToScreen(wxPoint(x, y));
     Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+}
+
+// The colour the screen shows at a point of the window's client area, as RGB(r, g, b) packs it
+// (0xFFFFFFFF when the screen could not be read).
+inline unsigned long ScreenPixel(wxWindow* w, int x, int y)
+{
+    Pump(150ms);
+    const wxPoint p = w->ClientToScreen(wxPoint(x, y));
+    const std::string file = codectest::TempPath("screen-pixel.png");
+    char geometry[64];
+    std::snprintf(geometry, sizeof geometry, "1x1+%d+%d", p.x, p.y);
+    EXPECT_TRUE(codectest::Shell(std::string("import -window root -crop ") + geometry + " +repage " + file));
+    const codectest::Rgba px = codectest::MagickPixels(file);
+    if (px.px.size() < 4)
+        return 0xFFFFFFFF;
+    return (unsigned long)px.px[0] | (unsigned long)px.px[1] << 8 | (unsigned long)px.px[2] << 16;
 }
 
 enum class Teardown { Normal, IgnoreLateSigterm };

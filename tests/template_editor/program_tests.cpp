@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -266,6 +267,44 @@ protected:
         return CopyCode(editor.Geometry(code));
     }
 
+    // The text of the message box the editor shows (its label, selected by the keyboard and
+    // copied), after which the box is closed; "" when none came.
+    std::string TakeMessage()
+    {
+        unsigned long box = 0;
+        auto find = [&] {
+            std::istringstream ids(
+                Capture("DISPLAY=" + editor.Display() + " xdotool search --onlyvisible --class pupu 2>/dev/null"));
+            for (std::string id; ids >> id;)
+                if (unsigned long w = std::stoul(id); w != editor.Window() &&
+                                                      editor.Windows().Property(w, "_NET_WM_NAME").empty() &&
+                                                      editor.Windows().Property(w, "WM_CLASS").find("pupu") == 0)
+                    box = w;
+            return box != 0;
+        };
+        if (!WaitFor(find, 10000))
+            return "";
+        std::this_thread::sleep_for(Scaled(300));
+        editor.Keys(box, "key shift+Tab key ctrl+c");
+        std::string text;
+        WaitFor([&] { return !(text = editor.Clipboard()).empty() && text.find("Error:") != 0; }, 5000);
+        editor.Windows().RequestClose(box);
+        EXPECT_TRUE(WaitFor([&] { box = 0; return !find(); }, 10000)) << "the message box closes";
+        return text;
+    }
+
+    // Step 5's page code, copied, with its dialog closed again ("" when it does not open).
+    std::string CodeOfStep5()
+    {
+        unsigned long dialog = OpenFromStep(4, "生成代码", 300);
+        if (!dialog)
+            return "";
+        std::string code = CopyCode(editor.Geometry(dialog));
+        editor.Windows().RequestClose(dialog);
+        WaitFor([&] { return editor.Windows().WaitForTitle("生成代码", 100) == 0; }, 10000);
+        return code;
+    }
+
     // A picture chosen in the picture dialog's "打开" chooser, shown in the full layout.
     bool ImportIntoPictureDialog(unsigned long dialog, const std::string& source)
     {
@@ -324,28 +363,63 @@ protected:
 TEST_F(PupuProgram, StartsWithTheGalleryInTheEmbeddedBrowser)
 {
     EXPECT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
+    // The stand-in site's gallery does not report designer mode: an ordinary user is offered no
+    // 保存模板 until the site reports it.
+    ClickInMain(PupuLayout::SaveButton(main.w));
+    EXPECT_EQ(editor.Windows().WaitForTitle("保存", 1500), 0u) << "保存模板 offered to an ordinary user";
+    ASSERT_TRUE(editor.Send("designerpower"));
+    unsigned long save = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            ClickInMain(PupuLayout::SaveButton(main.w));
+            return (save = editor.Windows().WaitForTitle("保存", 1000)) != 0;
+        },
+        10000))
+        << "保存模板 in designer mode";
+    if (save)
+        editor.Keys(save, "key Escape");
+    EXPECT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("保存", 50) == 0; }, 5000));
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
-// A template opened through the channel shows its page; a broken one is refused, the editor
-// goes on, and the file stays as it was.
+// A template opened through the channel shows its page; a broken one is refused with a
+// message that names it, the file stays as it was, and the editor shows what it showed
+// before: the gallery, or the open template with its records (an upload reported for it
+// still gives its page code).
 TEST_F(PupuProgram, OpensTemplatesAndRefusesABrokenOne)
 {
     std::string folder = editor.Root() + "/My Shop/";
     std::string page = "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\" target=\"_blank\">"
                        "<img src=\"images/p1.jpg\"></a><span>公告</span></body></html>";
     WriteTextFile(folder + "index.htm", page);
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 40x30 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
     std::string broken = folder + "Broken.pqt";
     WriteTextFile(broken, std::string("\x02\x00\x00\x00\xff\xff\xff", 7));
     std::string before = ReadTextFile(broken);
+    auto refused = [&](const char* when) {
+        std::string text = TakeMessage();
+        EXPECT_NE(text.find("无法打开模板文件:"), std::string::npos) << when << ": " << text;
+        EXPECT_NE(text.find(broken), std::string::npos) << when << ": " << text;
+        EXPECT_EQ(ReadTextFile(broken), before) << when;
+    };
 
     ASSERT_NO_FATAL_FAILURE(OpenTemplate(broken));
-    std::this_thread::sleep_for(Scaled(1500));
-    EXPECT_EQ(ReadTextFile(broken), before);
-    std::system(("DISPLAY=" + editor.Display() + " xdotool key --clearmodifiers Return").c_str());
+    refused("over the gallery");
+    EXPECT_EQ(editor.WaitForGallery(), kGalleryColour) << "the gallery stays: " << editor.Stderr();
 
     ASSERT_TRUE(editor.Send("OPEN|" + folder + "index.htm"));
+    ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
+    std::this_thread::sleep_for(Scaled(2600));
+    ASSERT_TRUE(editor.Send("upload|http://" + editor.WebHost() + "/photo/x.jpg"));
+    const std::string code = CodeOfStep5();
+    ASSERT_NE(code.find("<span>公告</span>"), std::string::npos) << code;
+
+    ASSERT_TRUE(editor.Send("open|" + broken));
+    refused("over a template");
     EXPECT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
+    EXPECT_EQ(CodeOfStep5(), code) << "the template and its upload stay";
+    EXPECT_NE(OpenFromStep(1, kPictureDialog, 300), 0u) << "the page's picture records stay: " << editor.Stderr();
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
@@ -945,11 +1019,52 @@ int DarkPixels(const Screenshot& shot, int x0, int y0, const PupuLayout::Box& bo
     return dark;
 }
 
+// Whether the icon file's opaque pixels show unchanged somewhere inside the box.
+bool ShowsIcon(const Screenshot& shot, int x0, int y0, const PupuLayout::Box& box, const std::string& iconFile)
+{
+    codectest::Rgba icon = codectest::MagickPixels(iconFile);
+    if (icon.width == 0)
+        return false;
+    auto matchesAt = [&](int ox, int oy) {
+        for (int y = 0; y < icon.height; y++)
+            for (int x = 0; x < icon.width; x++) {
+                const uint8_t* p = &icon.px[(size_t(y) * icon.width + x) * 4];
+                if (p[3] != 255)
+                    continue;
+                unsigned c = shot.Pixel(ox + x, oy + y);
+                if (std::abs(int(c >> 16) - p[0]) > 8 || std::abs(int((c >> 8) & 0xFF) - p[1]) > 8 ||
+                    std::abs(int(c & 0xFF) - p[2]) > 8)
+                    return false;
+            }
+        return true;
+    };
+    for (int oy = y0 + box.y; oy + icon.height <= y0 + box.y + box.h; oy++)
+        for (int ox = x0 + box.x; ox + icon.width <= x0 + box.x + box.w; ox++)
+            if (matchesAt(ox, oy))
+                return true;
+    return false;
+}
+
+// Strongly coloured pixels inside a box, a few pixels in from its edges: our own pictures have
+// them, a text face has none.
+int ColouredPixels(const Screenshot& shot, int x0, int y0, const PupuLayout::Box& box)
+{
+    int coloured = 0;
+    for (int y = y0 + box.y + 3; y < y0 + box.y + box.h - 3; y++)
+        for (int x = x0 + box.x + 3; x < x0 + box.x + box.w - 3; x++) {
+            unsigned c = shot.Pixel(x, y);
+            int r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 40;
+        }
+    return coloured;
+}
+
 } // namespace
 
 // The text dialog as a shop owner gets it: every control of its tool strip lies inside the
-// dialog and shows its label; "B" is ticked while the caret stands in bold text and unticked
-// again in plain text.
+// dialog, the fields show their text and the tools their pictures (the desktop theme's icon
+// where it has one, our own coloured one for the two colour tools); "B" is ticked while the
+// caret stands in bold text and unticked again in plain text.
 TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
 {
     std::string folder = editor.Root() + "/Shop/";
@@ -970,7 +1085,22 @@ TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
         for (size_t i = 0; i < strip.size(); i++) {
             const PupuLayout::Box& b = strip[i];
             EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= box.w && b.y + b.h <= Text::Editor().y) << "control " << i;
-            EXPECT_GT(DarkPixels(shot, box.x, box.y, b), 3) << "no label on control " << i;
+            if (i < 2) {
+                EXPECT_GT(DarkPixels(shot, box.x, box.y, b), 3) << "no label on control " << i;
+            }
+        }
+        const char* themed[Text::kToolCount] = {"format-text-bold", "format-text-italic", "format-text-underline",
+                                                "format-justify-left", "format-justify-center", "format-justify-right",
+                                                "edit-copy", "edit-cut", "edit-paste", "insert-link", nullptr, nullptr,
+                                                "edit-undo"};
+        for (int i = 0; i < Text::kToolCount; i++) {
+            if (themed[i]) {
+                EXPECT_TRUE(ShowsIcon(shot, box.x, box.y, Text::Tool(i),
+                                      std::string("/usr/share/icons/Adwaita/24x24/legacy/") + themed[i] + ".png"))
+                    << "tool " << i << " does not show the theme's " << themed[i];
+            } else {
+                EXPECT_GT(ColouredPixels(shot, box.x, box.y, Text::Tool(i)), 8) << "tool " << i << " has no picture";
+            }
         }
     }
 
@@ -1072,6 +1202,12 @@ TEST_F(PupuProgram, OpenFileOpensATemplateAndACancelledOpenKeepsIt)
     std::string fixture = folder + "Shop.pqt";
     ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " page '" + fixture + "'").c_str()), 0);
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
+    {
+        // The strip's buttons carry pictures beside their names.
+        Screenshot shot(editor.Display(), editor.Root() + "/strip.png");
+        for (const PupuLayout::Box& b : {PupuLayout::TemplateTab(), PupuLayout::MakeTab(), PupuLayout::OpenButton(main.w)})
+            EXPECT_GT(ColouredPixels(shot, main.x, main.y, b), 8) << "no picture on the strip's button at " << b.x;
+    }
 
     auto chooser = [&] {
         ClickInMain(PupuLayout::OpenButton(main.w));

@@ -2,6 +2,7 @@
 #include "CAgBgDlg.h"
 
 #include "CSelectTypeDlg.h"
+#include "ScreenBackdrop.h"
 
 #include <wx/dcclient.h>
 #include <wx/frame.h>
@@ -30,12 +31,19 @@ void CAgBgDlg::RunStartWizard(wxWindow* mainWindow)
     backdrop->Destroy();
 }
 
-// Half transparent where the display can blend windows; opaque black where it cannot.
+// Half transparent where the display can blend windows; where it cannot, a dimmed copy of the
+// main window taken before the backdrop covers it.
 void CAgBgDlg::OnInitDialog()
 {
-    SetTransparent(kAlpha);
     if (m_pMainWindow)
         SetSize(m_pMainWindow->GetScreenRect());
+    if (ScreenBackdrop::DisplayBlends())
+        SetTransparent(kAlpha);
+    else {
+        if (m_pMainWindow)
+            m_pMainWindow->Update();
+        m_under = ScreenBackdrop::DimmedCopy(GetScreenRect(), kAlpha);
+    }
     if (m_nFollowUpDialog == kStartWizard)
         CallAfter([this] { OpenStartWizard(); });
 }
@@ -57,6 +65,8 @@ void CAgBgDlg::OnEraseBackground(wxEraseEvent& event)
     if (wxDC* dc = event.GetDC()) {
         dc->SetBackground(*wxBLACK_BRUSH);
         dc->Clear();
+        if (m_under.IsOk())
+            dc->DrawBitmap(m_under, 0, 0);
     }
 }
 
@@ -65,4 +75,6 @@ void CAgBgDlg::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
+    if (m_under.IsOk())
+        dc.DrawBitmap(m_under, 0, 0);
 }

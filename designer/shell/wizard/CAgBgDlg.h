@@ -1,7 +1,8 @@
-// The dimmed backdrop: a borderless, half-transparent black window over the main window, run
-// modally by its opener; it opens the start wizard over itself.
+// The dimmed backdrop: a borderless, half-transparent black window (or a dimmed copy of what it
+// covers) over the main window, run modally by its opener; it opens the start wizard over itself.
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/dialog.h>
 
 class CAgBgDlg : public wxDialog {
@@ -27,4 +28,5 @@ private:
     void OnPaint(wxPaintEvent& event);
 
     wxWindow* m_pMainWindow;
+    wxBitmap m_under;   // the main window dimmed, where the display cannot blend
 };

@@ -1,6 +1,8 @@
 // The mask window over the top of the main window.
 #include "CWindowMaskDlg.h"
 
+#include "ScreenBackdrop.h"
+
 #include <wx/app.h>
 #include <wx/dcclient.h>
 
@@ -24,8 +26,9 @@ bool CWindowMaskDlg::Create(wxWindow* owner)
         return false;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxBLACK);
-    // Without a compositing window manager the strip stays opaque black.
-    if (CanSetTransparent())
+    // Without a compositing display the strip shows a dimmed copy of what it covers instead.
+    m_bBlends = ScreenBackdrop::DisplayBlends();
+    if (m_bBlends)
         SetTransparent(kAlpha);
     return true;
 }
@@ -33,6 +36,9 @@ bool CWindowMaskDlg::Create(wxWindow* owner)
 void CWindowMaskDlg::CoverTopOf(wxWindow* owner)
 {
     wxRect r = owner->GetScreenRect();
+    owner->Update();
+    if (!m_bBlends)
+        m_under = ScreenBackdrop::DimmedCopy(wxRect(r.x, r.y, r.width, kHeight), kAlpha);
     SetSize(r.x, r.y, r.width, kHeight);
     ShowWithoutActivating();
 }
@@ -51,6 +57,8 @@ void CWindowMaskDlg::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
+    if (m_under.IsOk())
+        dc.DrawBitmap(m_under, 0, 0);
 }
 
 // Only the press activates the main window; release and double click are swallowed.

@@ -1,7 +1,8 @@
-// The half-transparent black strip laid over the top of the main window (its caption, menu
+// The half-transparent black strip (or a dimmed copy of what it covers) laid over the top of the main window (its caption, menu
 // and bars) while the adjustment page is open or a photo frame is being made.
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/frame.h>
 
 class CWindowMaskDlg : public wxFrame {
@@ -22,6 +23,9 @@ private:
     void OnEraseBackground(wxEraseEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent& event);
+
+    bool m_bBlends = false;
+    wxBitmap m_under;   // what the strip covers, dimmed, where the display cannot blend
 
     wxDECLARE_EVENT_TABLE();
 };

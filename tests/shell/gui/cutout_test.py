@@ -163,6 +163,48 @@ def outlives(des, res, part, press, green, canvas, folder):
 BLUE, GROUND = (32, 80, 176), (244, 244, 242)
 
 
+TOOLS = ["吸取抠图色", "线性采集抠图色", "手动抠图", "橡皮擦", "还原笔", "缩放工具", "平移工具", "套索", "多边形套索",
+         "矩形", "圆形", "减淡", "加深", "原图", "透明", "掩图", "滤色后"]
+
+
+# The tool whose picture is the desktop theme's own icon.
+THEMED = {"缩放工具": "/usr/share/icons/Adwaita/24x24/legacy/zoom-in.png"}
+
+
+def shows_icon(shot, box, png):
+    """Whether the icon file's opaque pixels appear unchanged somewhere in the box."""
+    w, h, data = rgba(png)
+    solid = [(x, y, tuple(data[(y * w + x) * 4:(y * w + x) * 4 + 3])) for y in range(h) for x in range(w)
+             if data[(y * w + x) * 4 + 3] == 255]
+    bx, by, bw, bh = box
+    return bool(solid) and any(all(max(abs(a - b) for a, b in zip(shot.pixel(ox + x, oy + y), c)) <= 8
+                                   for x, y, c in solid)
+                               for oy in range(by, by + bh - h + 1) for ox in range(bx, bx + bw - w + 1))
+
+
+def tool_faces(des, res):
+    """Every tool and view button is found by its name and shows a picture: the theme's icon, or
+    our own with coloured pixels, which a text face (grey on grey) never has; and no two faces
+    are alike."""
+    shot = Shot(des)
+    faces = {}
+    for name in TOOLS:
+        found = [b for b in des.find(editor_window(des), role="toggle button") if b.name == name]
+        res.check(len(found) == 1, f"the tool button {name} is found by its name")
+        if not found:
+            continue
+        x, y, w, h = extents(found[0])
+        pixels = [shot.pixel(px, py) for py in range(y + 3, y + h - 3) for px in range(x + 3, x + w - 3)]
+        if name in THEMED:
+            res.check(shows_icon(shot, (x, y, w, h), THEMED[name]), f"{name} shows the theme's icon")
+        else:
+            coloured = sum(1 for p in pixels if max(p) - min(p) > 60)
+            res.check(coloured >= 8, f"{name} shows a coloured picture: {coloured} coloured pixels")
+        faces[name] = (bytes(b for p in pixels for b in p), w, h)
+    same = [(a, b) for i, a in enumerate(faces) for b in list(faces)[i + 1:] if faces[a] == faces[b]]
+    res.check(not same, f"no two tool buttons look alike: {same}")
+
+
 def is_product(p):
     return p[2] > p[0] + 60
 
@@ -279,6 +321,7 @@ def main():
         saved = os.path.join(des.home, "图片水印.png")
         if part == "cut":
             rx, ry = red[0], red[1]
+            tool_faces(des, res)
             # 自动 is on: a click on the green picks it and keys it out.
             res.check(des.checked(button("吸取抠图色")), "the pick tool is chosen at first")
             des.click_at(green[0] + 5, green[1] + 5)

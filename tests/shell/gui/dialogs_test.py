@@ -600,11 +600,42 @@ def diff_box(a, b, box, step=2):
 
 # ---- Colour adjust and levels ----
 
+def luminance(c):
+    return (306 * c[0] + 601 * c[1] + 117 * c[2]) >> 10
+
+
+def half_tint(c, hue_slider):
+    """色彩调整 in HSL mode with saturation 0 and lightness 50: each channel halfway to the
+    pixel's grey luminance, whatever the hue."""
+    grey = luminance(c)
+    return tuple((v * 128 + grey * 128) >> 8 for v in c)
+
+
+def gamma_of(c, slider):
+    """色阶调整's gamma slider at p: gamma p / 100, i^(1/gamma) scaled so that 255 stays 255."""
+    g = 100.0 / slider
+    return tuple(int(v ** g * 255 / 255 ** g) for v in c)
+
+
+def samples(box, seen):
+    """Points in the middle of the red and of the blue half that the dialog leaves in sight."""
+    x0, y0, x1, y1 = box
+    sx0, sy0, sx1, sy1 = seen
+    x = (sx0 + sx1) // 2
+    points = [(x, y0 + (y1 - y0) // 4), (x, y0 + 3 * (y1 - y0) // 4)]
+    return [(px, py) for px, py in points if sx0 <= px < sx1 and sy0 + 4 <= py < sy1 - 4]
+
+
+def near(a, b, tolerance=3):
+    return all(abs(a[k] - b[k]) <= tolerance for k in range(3))
+
+
 def adjust_and_levels(des, res, picture):
     """色彩调整 and 色阶调整 from their menu items: a slider released previews on the screen
-    and 确定 keeps the change, which undo takes back."""
+    the colours the adjustment gives, 确定 keeps them, and undo takes them back."""
     open_picture(des, picture, res)
-    for item, title, fraction in (("色彩调整...", "色彩调整", 0.8), ("色阶调整", "色阶调整", 0.75)):
+    for item, title, fraction, expected in (("色彩调整...", "色彩调整", 0.8, half_tint),
+                                             ("色阶调整", "色阶调整", 0.75, gamma_of)):
         shot, box = picture_box(des)
         res.check(box is not None, "the picture shows")
         if box is None:
@@ -614,16 +645,26 @@ def adjust_and_levels(des, res, picture):
         res.check(dialog is not None, f"{item} shows {title}")
         if dialog is None:
             continue
-        # The first slider from the top; the dialog may cover part of the picture.
+        # The first slider from the top (hue, gamma); the dialog may cover part of the picture.
         sliders = sorted(des.find(dialog, role="slider"), key=lambda n: extents(n)[1])
         click_node(des, sliders[0], fraction)
         seen = uncovered(box, extents(dialog))
-        changed = des.wait(lambda: region(Shot(des), seen) != region(shot, seen), 10)
-        res.check(changed is not None, f"{title}: releasing the first slider changes the picture on screen")
+        points = samples(box, seen)
+        res.check(points, f"{title}: part of the picture stays in sight beside the dialog")
+        value = des.wait(lambda: sliders[0].queryValue().currentValue or None, 5) or 0
+        res.check(value > 0, f"{title}: the slider moved: {value}")
+        if value <= 0:
+            return
+        want = {p: expected(shot.pixel(*p), value) for p in points}
+        previewed = des.wait(lambda: all(near(Shot(des).pixel(*p), want[p]) for p in points), 10)
+        now = Shot(des)
+        res.check(previewed is not None,
+                  f"{title}: releasing the slider at {value} shows "
+                  + ", ".join(f"{shot.pixel(*p)} -> {now.pixel(*p)} (worked out {want[p]})" for p in points))
         click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
         res.check(des.wait(lambda: shown_dialog(des, title, 0.1) is None, 10) is not None, f"{title}: 确定 closes it")
         pause(0.8)
-        res.check(region(Shot(des), box) != region(shot, box), f"{title}: the change stays after 确定")
+        res.check(all(near(Shot(des).pixel(*p), want[p]) for p in points), f"{title}: the colours stay after 确定")
         res.check(des.wait(lambda: undo_enabled(des), 10) is not None, f"{title}: the change can be undone")
         activate_menu(des, "编辑(E)", "撤消")
         res.check(des.wait(lambda: region(Shot(des), box) == region(shot, box), 10) is not None,
@@ -639,6 +680,44 @@ def adjust_and_levels(des, res, picture):
     res.check(des.wait(lambda: Shot(des).pixel(x, y) != was, 10) is not None, "调暗 darkens the picture")
     now = Shot(des).pixel(x, y)
     res.check(all(abs(now[k] - max(0, was[k] - 20)) <= 1 for k in range(3)), f"by 20: {was} became {now}")
+
+
+def adjust_mask(des, res):
+    """The adjustment page lays its mask over the menus and bars. Xvfb has no compositor, so the
+    mask shows those pixels darkened: each about half as bright as before (never plain black),
+    and leaving the page takes it away. 制作相框 opened over the page's mask shows the bars
+    dimmed once, not its mask over the page's."""
+    x0, y0, x1, _ = extents(des.frame)
+    strip = (x0, y0, x1, y0 + 100)
+    before = region(Shot(des), strip)
+
+    def dimmed_once(what):
+        after = region(Shot(des), strip)
+        dimmed = sum(1 for a, b in zip(after, before) if abs(a - b * (1 - 125 / 255)) <= 6)
+        res.check(dimmed >= 0.95 * len(before), f"{what}: the bars dimmed once: {dimmed} of {len(before)} values")
+        res.check(len(set(after)) > 8, f"{what}: not one flat colour: {len(set(after))} values")
+
+    for attempt in ("page", "frame"):
+        windows = set(window_ids(des.env))
+        res.check(adjust_page(des), "the adjustment page shows its buttons")
+        res.check(des.wait(lambda: set(window_ids(des.env)) - windows, 10) is not None, "the mask shows")
+        pause(0.5)
+        dimmed_once("the adjustment page's mask")
+        if attempt == "page":
+            cancel = des.wait(lambda: [b for b in des.buttons() if b.name == "取消" and showing(b)], 10)
+            res.check(cancel is not None, "the adjustment page has its 取消")
+            if not cancel:
+                return
+            click_node(des, cancel[0])
+            res.check(des.wait(lambda: region(Shot(des), strip) == before, 10) is not None, "取消 takes the mask away")
+        else:
+            activate_menu(des, "图层(L)", "制作相框")
+            res.check(shown_dialog(des, "制作相框") is not None, "制作相框 shows its dialog")
+            pause(0.5)
+            dimmed_once("制作相框's mask")
+            focus_window_of(des, "制作相框")
+            xkey(des, "Escape")
+            res.check(des.wait(lambda: shown_dialog(des, "制作相框", 0.1) is None, 10) is not None, "Esc closes it")
 
 
 # ---- Colourise ----
@@ -857,6 +936,7 @@ def main():
             shadow_on_photo(des, res, folder)
         elif part == "adjust":
             adjust_and_levels(des, res, picture)
+            adjust_mask(des, res)
         elif part == "job":
             long_job(des, res, folder)
         elif part == "frame":

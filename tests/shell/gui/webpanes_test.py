@@ -76,10 +76,21 @@ def wizard_window(des):
     return found[0] if found else None
 
 
-def dimmed(des, shot):
+def corner(des, shot):
     # A corner of the main window, away from the wizard in the middle of the screen.
-    c = colour_at(des, shot, 60, 900)
-    return len(c) == 3 and sum(c) < 3 * 90
+    return colour_at(des, shot, 60, 900)
+
+
+def dimmed(des, shot):
+    # The main window's light grey there is about half as bright under the backdrop.
+    c = corner(des, shot)
+    return c if len(c) == 3 and sum(c) < 3 * 170 else None
+
+
+def dim_of(bright):
+    """What the backdrop shows over that colour on a display without a compositor (Xvfb): the
+    main window darkened, not plain black."""
+    return tuple(round(v * (1 - 125 / 255)) for v in bright)
 
 
 def wizard_scenario(bin_dir, display, res):
@@ -89,7 +100,8 @@ def wizard_scenario(bin_dir, display, res):
     try:
         wizard = des.wait(lambda: wizard_window(des), 15)
         res.check(wizard is not None, "a first start shows the start wizard")
-        res.check(des.wait(lambda: dimmed(des, shot), 5) is not None, "the main window is dimmed under the wizard")
+        under = des.wait(lambda: dimmed(des, shot), 5)
+        res.check(under is not None, "the main window is dimmed under the wizard")
         box = des.find(wizard, role="check box")
         res.check(len(box) == 1 and des.checked(box[0]), "the start switch is on")
         if box:
@@ -106,12 +118,15 @@ def wizard_scenario(bin_dir, display, res):
                   "picture editing opens the open dialog")
         escape_dialog(des)
         res.check(des.wait(lambda: not dimmed(des, shot), 5) is not None, "the backdrop is gone")
+        bright = corner(des, shot)
+        res.check(near(under, dim_of(bright), 8), f"the backdrop showed the window dimmed: {under} over {bright}")
 
         # The help menu's command shows it again; Esc closes both windows and posts nothing.
         activate_menu(des, "帮助(H)", WIZARD)
         wizard = des.wait(lambda: wizard_window(des), 10)
         res.check(wizard is not None, "the menu command shows the wizard")
-        res.check(des.wait(lambda: dimmed(des, shot), 5) is not None, "the menu's wizard dims the main window too")
+        under = des.wait(lambda: dimmed(des, shot), 5)
+        res.check(near(under, dim_of(bright), 8), f"the menu's wizard dims the main window too: {under}")
         if wizard is not None:
             des.click_at(*centre(des.find(wizard, role="push button", name="退出向导")[0]))
         res.check(des.wait(lambda: not des.dialogs(), 5) is not None, "leaving the wizard closes it and the backdrop")
