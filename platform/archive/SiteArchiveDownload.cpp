@@ -1,5 +1,6 @@
 // Downloading a site archive over libcurl into a file that appears only when complete.
 #include "SiteArchive.h"
+#include "UrlText.h"
 
 #include <curl/curl.h>
 
@@ -103,7 +104,8 @@ DownloadResult Download(const DownloadRequest& request, const ProgressFn& progre
     CURLcode code = CURLE_FAILED_INIT;
     if (curl) {
         char errorText[CURL_ERROR_SIZE] = "";
-        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+        const std::string url = UrlText::ForRequest(request.url);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_USERAGENT, request.agent.c_str());
         // An address from a page may name only the site's own kind of transfer.
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -45,7 +46,7 @@ CURL* NewRequest(const std::string& url, const std::string& agent, long timeoutM
     CURL* curl = curl_easy_init();
     if (!curl)
         return nullptr;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, UrlText::ForRequest(url).c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, UrlText::kConnectTimeoutMs));
@@ -66,6 +67,24 @@ CURL* NewRequest(const std::string& url, const std::string& agent, long timeoutM
 } // namespace
 
 namespace UrlText {
+
+std::string ForRequest(const std::string& address)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(address.size());
+    for (unsigned char c : address) {
+        if (c <= ' ' || c >= 0x7F || std::strchr("\"<>\\^`{|}", c)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+        else {
+            out += char(c);
+        }
+    }
+    return out;
+}
 
 std::string WithScheme(const std::string& address)
 {

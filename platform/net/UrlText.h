@@ -27,4 +27,9 @@ std::string ReadText(const std::string& url, const std::string& agent,
 // "http://" put in front of an address that has no scheme.
 std::string WithScheme(const std::string& address);
 
+// The address as it goes on the wire: spaces, bytes outside ASCII (a Chinese file name in
+// UTF-8) and the other characters an address cannot carry as they stand are written as %XX;
+// what is already escaped and the address's own punctuation stay.
+std::string ForRequest(const std::string& address);
+
 } // namespace UrlText

@@ -13,8 +13,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
-from designer_session import (pause, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
-                              run_designer, window_ids, Shot)
+from designer_session import (pause, activate_menu, centre, desktop_opener_stand_in,  # noqa: E402
+                              focus_dialog_and_type, run_designer, window_ids, Shot)
 
 SIZE = (48, 32)
 
@@ -28,6 +28,17 @@ def quarters(path, colours):
             f"rectangle {w // 2},{h // 2} {w - 1},{h - 1}", path]
     subprocess.run(args, check=True)
     return path
+
+
+# The pictures of the maker's frames: name and the colours of their quarters.
+PICTURES = (("a", ["#d02020", "#20a040", "#2040d0", "#f0f0f0"]),
+            ("b", ["#202020", "#e0c020", "#20c0c0", "#c020c0"]),
+            ("c", ["#806040", "#4080ff", "#ff8000", "#008000"]))
+
+
+def frame_of(index, name=None, extra=()):
+    """What the strip shows for picture `index`: its file's name unless named otherwise."""
+    return (name or PICTURES[index][0] + ".png", PICTURES[index][1], list(extra))
 
 
 def rgb(path, coalesce=False):
@@ -49,6 +60,63 @@ def frame_centre(des, index):
     e = maker_button(des, "添加帧").queryComponent().getExtents(0)
     left, top = e.x - 5, e.y - 2
     return left + 10 + 80 * index + 39, top + 28 + 49
+
+
+def frame_buttons(des):
+    """The maker's frame buttons from left to right (the controls of its strip's size)."""
+    maker = [d for d in des.dialogs() if d.name == "制作GIF动画"]
+    if not maker:
+        return []
+
+    def is_frame(node):
+        e = node.queryComponent().getExtents(0)
+        return (e.width, e.height) == (78, 98)
+    found = des.find(maker[0], pred=is_frame, showing=True)
+    return sorted(found, key=lambda n: n.queryComponent().getExtents(0).x)
+
+
+def thumbnail_points(button, at):
+    """Screen points of a frame button's thumbnail at picture coordinates `at`: a picture
+    smaller than the 63-pixel cell at (7, 19) is drawn unscaled in its middle."""
+    e = button.queryComponent().getExtents(0)
+    left = e.x + 7 + (63 - SIZE[0]) // 2
+    top = e.y + 19 + (63 - SIZE[1]) // 2
+    return [(left + x, top + y) for x, y in at]
+
+
+QUARTER_CENTRES = [(SIZE[0] // 4, SIZE[1] // 4), (3 * SIZE[0] // 4, SIZE[1] // 4),
+                   (SIZE[0] // 4, 3 * SIZE[1] // 4), (3 * SIZE[0] // 4, 3 * SIZE[1] // 4)]
+
+
+def hex_rgb(colour):
+    return tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def strip_shows(des, expected):
+    """Whether the strip shows, left to right, the frames `expected`: (name, picture's
+    colours as four quarters, and any extra (point, colour) pairs). Returns what it saw."""
+    raise_maker(des)
+    buttons = frame_buttons(des)
+    shot = Shot(des)
+    seen = []
+    ok = len(buttons) == len(expected)
+    for button, (name, colours, extra) in zip(buttons, expected):
+        points = thumbnail_points(button, QUARTER_CENTRES + [p for p, _ in extra])
+        got = [shot.pixel(x, y) for x, y in points]
+        want = [hex_rgb(c) for c in colours] + [c for _, c in extra]
+        seen.append((button.name, got))
+        ok = ok and button.name == name and all(max(abs(a - b) for a, b in zip(g, w)) <= 8
+                                                 for g, w in zip(got, want))
+    return ok, seen
+
+
+def check_strip(des, res, expected, what):
+    seen = []
+
+    def shows():
+        ok, seen[:] = strip_shows(des, expected)
+        return ok
+    res.check(des.wait(shows, 10, 0.5) is not None, f"{what}: {seen}")
 
 
 def choose_in_popup(des, entry):
@@ -103,13 +171,15 @@ def save_gif(des, res, path):
 def strip(des, res, work, pictures):
     """Three frames, reordered, copied, deleted and timed, written by "保存GIF"."""
     target = os.path.join(work, "made.gif")
+    check_strip(des, res, [frame_of(0)], "the opened picture is the first frame, with its name and pixels")
     for path in pictures[1:]:
         add_frame(des, res, path)
+    check_strip(des, res, [frame_of(0), frame_of(1), frame_of(2)], "each added picture shows as the next frame")
 
     # Frame 1 moves one place later: the strip shows b, a, c.
     des.click_at(*frame_centre(des, 0), button=3)
     res.check(choose_in_popup(des, "后移一帧"), "a frame's context menu offers 后移一帧")
-    pause(0.5)
+    check_strip(des, res, [frame_of(1), frame_of(0), frame_of(2)], "后移一帧 swaps the first two frames")
     # The third frame stays 0.25 s.
     des.click_at(*frame_centre(des, 2), button=3)
     res.check(choose_in_popup(des, "帧间隔"), "a frame's context menu offers 帧间隔")
@@ -126,12 +196,14 @@ def strip(des, res, work, pictures):
     choose_in_popup(des, "复制")
     copies = lambda: [t for t in des.tabs() if t.startswith("复制")]  # noqa: E731
     res.check(des.wait(lambda: len(copies()) == 1, 10) is not None, f"复制 opens a copy: {des.tabs()}")
-    pause(0.5)
+    copy_name = copies()[0] if copies() else "复制"
+    check_strip(des, res, [frame_of(1), frame_of(1, copy_name), frame_of(0), frame_of(2)],
+                "the copy shows just after its frame, named as its document")
     des.click_at(*frame_centre(des, 1), button=3)
     choose_in_popup(des, "删除")
     res.check(des.wait(lambda: not copies() and len(des.tabs()) == 3, 10) is not None,
               f"删除 on the copy's frame closes it: {des.tabs()}")
-    pause(0.5)
+    check_strip(des, res, [frame_of(1), frame_of(0), frame_of(2)], "删除 takes the copy's frame out")
 
     save_gif(des, res, target)
     info = subprocess.run(["gifsicle", "--info", target], capture_output=True, text=True).stdout
@@ -161,7 +233,9 @@ def pictures_and_preview(des, res, work, pictures, shown_file):
         radio = des.find(choice[0], role="radio button", name="插入到当前所有帧")
         res.check(bool(radio) and des.checked(radio[0]), "插入到当前所有帧 is preselected")
         des.click_at(*centre(des.find(choice[0], role="push button", name="确定")[0]))
-    pause(1)
+    bar_centre = [((24, 16), (255, 255, 255))]
+    check_strip(des, res, [frame_of(0, extra=bar_centre), frame_of(1, extra=bar_centre)],
+                "插入图片 shows the picture in every frame's thumbnail")
     barred = os.path.join(work, "barred.gif")
     save_gif(des, res, barred)
     expected = [rgb_of(["convert", pictures[i], bar, "-geometry", "+16+12", "-composite"]) for i in (0, 1)]
@@ -170,10 +244,14 @@ def pictures_and_preview(des, res, work, pictures, shown_file):
     # A third picture, without the bar, is one layer short of the second: with the second's
     # frame chosen, "应用到所有帧" gives it a copy of the bar.
     add_frame(des, res, pictures[2])
+    check_strip(des, res, [frame_of(0, extra=bar_centre), frame_of(1, extra=bar_centre),
+                           frame_of(2, extra=[((24, 16), hex_rgb(PICTURES[2][1][3]))])],
+                "the third frame shows without the bar")
     des.click_at(*frame_centre(des, 1))
     pause(0.5)
     des.click_at(*centre(maker_button(des, "应用到所有帧")))
-    pause(0.5)
+    check_strip(des, res, [frame_of(i, extra=bar_centre) for i in range(3)],
+                "应用到所有帧 shows the bar in the third frame's thumbnail")
     applied = os.path.join(work, "applied.gif")
     save_gif(des, res, applied)
     expected = [rgb_of(["convert", pictures[i], bar, "-geometry", "+16+12", "-composite"]) for i in (0, 1, 2)]
@@ -271,18 +349,9 @@ def opened_animation(des, res, work):
 def main():
     bin_dir, part = sys.argv[1], sys.argv[2]
     work = tempfile.mkdtemp(prefix="gifmaker-")
-    pictures = [quarters(os.path.join(work, f"{name}.png"), colours) for name, colours in (
-        ("a", ["#d02020", "#20a040", "#2040d0", "#f0f0f0"]),
-        ("b", ["#202020", "#e0c020", "#20c0c0", "#c020c0"]),
-        ("c", ["#806040", "#4080ff", "#ff8000", "#008000"]))]
-    # The desktop's picture viewer is outside the program: a stand-in notes what it is given.
-    viewer = os.path.join(work, "viewer")
-    os.makedirs(viewer)
-    shown_file = os.path.join(work, "shown.txt")
-    with open(os.path.join(viewer, "xdg-open"), "w") as f:
-        f.write(f"#!/bin/sh\necho \"$1\" > '{shown_file}'\n")
-    os.chmod(os.path.join(viewer, "xdg-open"), 0o755)
-    os.environ["PATH"] = viewer + ":" + os.environ["PATH"]
+    pictures = [quarters(os.path.join(work, f"{name}.png"), colours) for name, colours in PICTURES]
+    # The desktop's picture viewer is outside the program.
+    shown_file = desktop_opener_stand_in(work)
 
     if part == "opened":
         five = animation(os.path.join(work, "five.gif"), ["rgb(%d,%d,%d)" % c for c in FRAME_COLOURS], 10)

@@ -53,18 +53,6 @@ TEST(MaterialsPane, ChosenResourcesResolveIntoTheKindsFolder)
     EXPECT_EQ(list.downloads[1].second, kApp + "imh/b.png");
 }
 
-TEST(MaterialsPane, WebPanesSwallowTheBrowsersOwnKeys)
-{
-    for (int key : {int(WXK_F1), int(WXK_F5), int(WXK_F12), int(WXK_ESCAPE)})
-        EXPECT_TRUE(CHtmlViewEx::IsFilteredKey(key, false, false)) << key;
-    EXPECT_TRUE(CHtmlViewEx::IsFilteredKey('N', true, false));
-    EXPECT_TRUE(CHtmlViewEx::IsFilteredKey('P', true, false));
-    EXPECT_TRUE(CHtmlViewEx::IsFilteredKey(WXK_LEFT, false, true));
-    EXPECT_FALSE(CHtmlViewEx::IsFilteredKey('C', true, false));
-    EXPECT_FALSE(CHtmlViewEx::IsFilteredKey(WXK_LEFT, false, false));
-    EXPECT_FALSE(CHtmlViewEx::IsFilteredKey('N', false, false));
-}
-
 TEST(MaterialsPane, MirroredPagesPointAtTheirSavedPictures)
 {
     const std::string page = "<a href=\"getpic\"><img src=\"" + kRoot + "pics/a.jpg\"></a>"

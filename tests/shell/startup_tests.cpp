@@ -132,6 +132,12 @@ TEST(SiteReads, ProbeStatusesAndPageText)
 
     EXPECT_EQ(UrlText::ReadText(base + "/page.htm", "Tesvan"), "line oneline twoRELEASEDATE:20100426;");
     EXPECT_EQ(UrlText::ReadText(base + "/none.htm", "Tesvan"), "");
+    // A Chinese name with a space is read as the file it names; an address already escaped and
+    // the query's punctuation go as they stand.
+    WriteTextFile(root / "中文 页.htm", "found");
+    EXPECT_EQ(UrlText::ReadText(base + "/中文 页.htm", "Tesvan"), "found");
+    EXPECT_EQ(UrlText::ForRequest("http://a.test/p.php?x=1&y=%E4%B8%AD#top"), "http://a.test/p.php?x=1&y=%E4%B8%AD#top");
+    EXPECT_EQ(UrlText::ForRequest("http://a.test/中 \"x\""), "http://a.test/%E4%B8%AD%20%22x%22");
 
     // A quitting program ends its reads: nothing is read once the cancel flag is set.
     std::atomic<bool> cancel{true};

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <wx/aui/dockart.h>
 #include <wx/aui/framemanager.h>
 #include <wx/config.h>
 #include <wx/display.h>
@@ -39,6 +40,7 @@
 #include <wx/fileconf.h>
 #include <wx/gauge.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 
 namespace {
 
@@ -220,11 +222,23 @@ TEST_F(ShellWindows, AdjustmentPageMasksTheTopOfTheFrame)
 
     frame->ShowResourcePage(1);
     ASSERT_TRUE(RunUntil([&] { return CountMasks() == 1; }, 3000));
-    wxAuiManagerEvent close(wxEVT_AUI_PANE_CLOSE);
-    close.SetManager(&frame->GetAuiManager());
-    close.SetPane(&frame->GetAuiManager().GetPane(frame->m_pResourcePane));
-    frame->ProcessWindowEvent(close);
-    EXPECT_TRUE(RunUntil([&] { return CountMasks() == 0; }, 3000));
+    // The pane's close button, at the right end of its caption, clicked on the display. Without
+    // a window manager's title bar the 140 pixels of the mask reach over the caption's upper
+    // part: the click goes to the button's lowest rows, below the mask, as a person's would.
+    const wxRect pane = frame->m_pResourcePane->GetScreenRect();
+    wxAuiDockArt* art = frame->GetAuiManager().GetArtProvider();
+    const int caption = art->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+    const int button = art->GetMetric(wxAUI_DOCKART_PANE_BUTTON_SIZE);
+    const int buttonBottom = pane.y - 1 - (caption - button) / 2;
+    const int maskBottom = frame->m_pMaskDlg->GetScreenRect().GetBottom();
+    const int y = std::max(buttonBottom - button / 2, std::min(maskBottom + 2, buttonBottom - 1));
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(pane.x + pane.width - 8, y);
+    Settle(100);
+    pointer.MouseClick();
+    EXPECT_TRUE(RunUntil([&] { return !frame->GetAuiManager().GetPane(frame->m_pResourcePane).IsShown(); }, 3000))
+        << "the close button hides the pane";
+    EXPECT_TRUE(RunUntil([&] { return CountMasks() == 0 && frame->m_pMaskDlg == nullptr; }, 3000));
 }
 
 // A picture opened through the document template shows in a child frame of the main frame,

@@ -244,12 +244,48 @@ protected:
         return dialog;
     }
 
+    // What a copy puts on the clipboard, once it is there: the clipboard holds a marker first,
+    // so an unchanged text copied twice is still seen arriving.
+    std::string CopiedBy(const std::function<void()>& copy)
+    {
+        const std::string marker = "(nothing copied yet)";
+        std::system(("printf '%s' '" + marker + "' | DISPLAY=" + editor.Display() +
+                     " xclip -selection clipboard -i >/dev/null 2>&1").c_str());
+        copy();
+        std::string text;
+        WaitFor([&] {
+            text = editor.Clipboard();
+            return !text.empty() && text != marker && text.find("Error:") != 0;
+        }, 10000);
+        return text;
+    }
+
     // "复制此代码" in the open code dialog, and what it put on the clipboard.
     std::string CopyCode(const PupuLayout::Box& dialog)
     {
-        editor.ClickCentre(dialog, PupuLayout::CodeDlg::Copy());
-        std::this_thread::sleep_for(Scaled(500));
-        return editor.Clipboard();
+        return CopiedBy([&] { editor.ClickCentre(dialog, PupuLayout::CodeDlg::Copy()); });
+    }
+
+    // Waits until the text dialog's editor holds `words`: its whole text, selected and copied,
+    // comes after every key sent before in the page's own process.
+    bool TextEditorHolds(unsigned long dialog, const PupuLayout::Box& box, const std::string& words)
+    {
+        namespace Text = PupuLayout::TextDlg;
+        editor.Click(box.x + Text::Editor().CenterX(), box.y + Text::Editor().y + 10);
+        return WaitFor([&] {
+            return CopiedBy([&] { editor.Keys(dialog, "key ctrl+a key ctrl+c"); }).find(words) != std::string::npos;
+        }, 10000);
+    }
+
+    // The text dialog's editor, once it shows `shown`, typed over with `words` and holding them.
+    bool TypeIntoTextEditor(unsigned long dialog, const PupuLayout::Box& box, const std::string& shown,
+                            const std::string& words)
+    {
+        if (!TextEditorHolds(dialog, box, shown))
+            return false;
+        editor.Keys(dialog, "key ctrl+a");
+        editor.Keys(dialog, "type --delay 30 '" + words + "'");
+        return TextEditorHolds(dialog, box, words);
     }
 
     // The page code as step 5 gives it after a reported upload, read back from the clipboard.
@@ -631,12 +667,10 @@ TEST_F(PupuProgram, ReplacesATextThroughTheTextDialog)
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
-    editor.Click(box.x + Text::Editor().CenterX(), box.y + Text::Editor().y + 10);
-    editor.Keys(dialog, "key ctrl+a");
-    editor.Keys(dialog, "type --delay 30 'Sale 50'");
-    std::this_thread::sleep_for(Scaled(300));   // the page's own process takes the keys
+    ASSERT_TRUE(TypeIntoTextEditor(dialog, box, "Old words", "Sale 50")) << editor.Stderr();
     editor.ClickCentre(box, Text::UpdateCurrent());
-    std::this_thread::sleep_for(Scaled(500));
+    // The next record shown is the sign that the first was written.
+    EXPECT_TRUE(TextEditorHolds(dialog, box, "公告"));
     editor.ClickCentre(box, Text::Close());
 
     std::string page = PageCodeOnClipboard();
@@ -778,14 +812,13 @@ TEST_F(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
     namespace Text = PupuLayout::TextDlg;
     // The three records in turn: the outer SPAN, the inner one (gone once the first is
     // written), the last SPAN.
-    for (const char* words : {"First", "Wrong", "Third"}) {
-        editor.Click(box.x + Text::Editor().CenterX(), box.y + Text::Editor().y + 10);
-        editor.Keys(dialog, "key ctrl+a");
-        editor.Keys(dialog, std::string("type --delay 30 '") + words + "'");
-        // The page takes its keys in the web engine's own process, after the typing ends.
-        std::this_thread::sleep_for(Scaled(300));
+    const struct {
+        const char* shown;
+        const char* words;
+    } records[] = {{"One", "First"}, {"inner", "Wrong"}, {"Two", "Third"}};
+    for (const auto& record : records) {
+        ASSERT_TRUE(TypeIntoTextEditor(dialog, box, record.shown, record.words)) << record.shown;
         editor.ClickCentre(box, Text::UpdateCurrent());
-        std::this_thread::sleep_for(Scaled(800));
     }
     editor.ClickCentre(box, Text::Close());
 

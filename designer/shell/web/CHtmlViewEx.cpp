@@ -3,9 +3,40 @@
 
 #include "SitePageWx.h"
 
+#include <gtk/gtk.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
+
+namespace {
+
+// The key code the pane's filter reads for a toolkit key: function keys, Esc, Help, the arrows
+// and letters (in upper case, as a key's code is); 0 for any other key.
+int KeyCodeOf(guint keyval)
+{
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+        return WXK_F1 + int(keyval - GDK_KEY_F1);
+    switch (keyval) {
+    case GDK_KEY_Escape: return WXK_ESCAPE;
+    case GDK_KEY_Help: return WXK_HELP;
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: return WXK_LEFT;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: return WXK_RIGHT;
+    default: break;
+    }
+    const guint32 c = gdk_keyval_to_unicode(gdk_keyval_to_upper(keyval));
+    return c > ' ' && c < 127 ? int(c) : 0;
+}
+
+// The web engine takes its keys from the toolkit before the frame's key hook could stop them:
+// the browser's own keys are kept from it here, pressed and released alike.
+gboolean SwallowBrowserKey(GtkWidget*, GdkEventKey* event, gpointer)
+{
+    const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    const bool alt = (event->state & GDK_MOD1_MASK) != 0;
+    return CHtmlViewEx::IsFilteredKey(KeyCodeOf(event->keyval), ctrl, alt) ? TRUE : FALSE;
+}
+
+}  // namespace
 
 bool CHtmlViewEx::Create(wxWindow* parent, int id, const wxPoint& at, const wxSize& size)
 {
@@ -25,7 +56,12 @@ wxWebView* CHtmlViewEx::EnsureBrowser()
     if (!m_pBrowser)
         return nullptr;
     m_pBrowser->EnableContextMenu(false);
-    PrepareView(static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend()));
+    auto* view = static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend());
+    PrepareView(view);
+    if (view) {
+        g_signal_connect(view, "key-press-event", G_CALLBACK(SwallowBrowserKey), nullptr);
+        g_signal_connect(view, "key-release-event", G_CALLBACK(SwallowBrowserKey), nullptr);
+    }
     m_pBrowser->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) { OnBeforeNavigate2(event); });
     m_pBrowser->Bind(wxEVT_WEBVIEW_ERROR, [this](wxWebViewEvent& event) { OnLoadFailed(event); });
     m_pBrowser->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& event) {

@@ -1,7 +1,8 @@
 """Batch work reached as a person reaches it: 批量生成缩略图 converts a folder tree of 50
 pictures into a mirrored tree of thumbnails (checked by ImageMagick's identify) and lists the
 picture it could not read; the GIF maker's 全部输出 saves every open picture under one numbered name, asking for
-the JPEG options once."""
+the JPEG options once, and 全部加相框 puts the default frame on every open picture, each saved again
+and compared with the frame file's pieces drawn on it by ImageMagick."""
 
 import os
 import shutil
@@ -11,6 +12,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layered_file  # noqa: E402
 from designer_session import (deadline, pause, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               focus_dialog_and_type, make_picture, quit_designer, showing)
 
@@ -114,22 +116,8 @@ def batch_save(des, res, work):
     res.check(button is not None and des.enabled(button), "the GIF maker's 全部输出 is enabled")
     if button is None:
         return
-    des.click_at(*centre(button))
-    pause(1.5)
     target = os.path.join(work, "saved")
-    os.makedirs(target)
-    focus_dialog_and_type(des, os.path.join(target, "shop.jpg"))
-    prompts = 0
-    end = deadline(25)
-    names = [os.path.join(target, f"shop_{i}.jpg") for i in (1, 2, 3)]
-    while time.time() < end and not all(os.path.exists(n) for n in names):
-        ok = all_windows_find(des, "push button", "确定", dialogs_only=True)
-        if ok is not None:
-            prompts += 1
-            des.click_at(*centre(ok))
-            pause(0.8)
-        pause(0.3)
-    pause(1.5)
+    names, prompts = save_all(des, button, target)
     res.check(prompts == 1, f"the JPEG options are asked once ({prompts})")
     for n in names:
         got = identify(n)
@@ -139,21 +127,81 @@ def batch_save(des, res, work):
     res.check(frame_button is not None and des.enabled(frame_button), "the GIF maker's 全部加相框 is enabled")
     before = Shot(des)
     box = before.find((32, 32, 208), 30)   # the active picture (blue) on screen
-    if frame_button is not None and box:
-        des.click_at(*centre(frame_button))
-        pause(1.5)
-        focus_dialog_and_type(des, os.path.join(des.home, "default.tvk"))
+    if frame_button is None or not box:
+        return
+    des.click_at(*centre(frame_button))
+    pause(1.5)
+    default_frame = os.path.join(des.home, "default.tvk")
+    focus_dialog_and_type(des, default_frame)
 
-        def framed():
-            after = Shot(des)
-            changed = sum(1 for y in range(box[1], box[3] + 1, 2) for x in range(box[0], box[2] + 1, 2)
-                          if after.pixel(x, y) != before.pixel(x, y))
-            return changed > 50
-        res.check(des.wait(framed, 20, 0.5) is not None, "the active picture shows the photo frame")
+    def framed():
+        after = Shot(des)
+        changed = sum(1 for y in range(box[1], box[3] + 1, 2) for x in range(box[0], box[2] + 1, 2)
+                      if after.pixel(x, y) != before.pixel(x, y))
+        return changed > 50
+    res.check(des.wait(framed, 20, 0.5) is not None, "the active picture shows the photo frame")
+    check_every_picture_framed(des, res, work, [os.path.join(work, "first.png")] + pictures[1:], default_frame)
     close = all_windows_find(des, "push button", "关闭")
     if close is not None:
         des.click_at(*centre(close))
         pause(0.5)
+
+
+def save_all(des, button, folder):
+    """The GIF maker's 全部输出 into the folder as shop.jpg, the JPEG options taken as offered:
+    the files written and how often the options were asked."""
+    des.click_at(*centre(button))
+    pause(1.5)
+    os.makedirs(folder)
+    focus_dialog_and_type(des, os.path.join(folder, "shop.jpg"))
+    prompts = 0
+    end = deadline(25)
+    names = [os.path.join(folder, f"shop_{i}.jpg") for i in (1, 2, 3)]
+    while time.time() < end and not all(os.path.exists(n) for n in names):
+        ok = all_windows_find(des, "push button", "确定", dialogs_only=True)
+        if ok is not None:
+            prompts += 1
+            des.click_at(*centre(ok))
+            pause(0.8)
+        pause(0.3)
+    pause(1.5)
+    return names, prompts
+
+
+def check_every_picture_framed(des, res, work, originals, frame_file):
+    """Every open picture, saved again by 全部输出, carries the frame as ImageMagick draws the
+    frame file's pieces (read apart from the program) on the picture: compared region by
+    region, a JPEG's loss allowed for."""
+    frame = layered_file.read(frame_file)
+    pieces = [layer.save_png(os.path.join(work, f"piece{k}.png")) for k, layer in enumerate(frame.layers)]
+    side = frame.layers[0].width
+    colours = {layered_file.rgb_bytes(p, "-crop", "1x1+60+45")[:3]: p for p in originals}
+    button = all_windows_find(des, "push button", "全部输出")
+    if button is None:
+        res.check(False, "全部输出 is there for the framed pictures")
+        return
+    names, _ = save_all(des, button, os.path.join(work, "framed"))
+    seen = set()
+    for n in names:
+        if not os.path.exists(n):
+            res.check(False, f"{os.path.basename(n)} is written with its frame")
+            continue
+        middle = layered_file.rgb_bytes(n, "-crop", "1x1+60+45")[:3]
+        original = min(colours.items(), key=lambda c: sum(abs(a - b) for a, b in zip(c[0], middle)))[1]
+        seen.add(original)
+        want = layered_file.rgb_bytes(layered_file.framed_expectation(original, (120, 90), pieces, side,
+                                                                      n + ".want.png"))
+        got = layered_file.rgb_bytes(n)
+        plain = layered_file.rgb_bytes(original)
+        framed = layered_file.compare_framed(got, want, (120, 90), side)
+        unframed = layered_file.compare_framed(got, plain, (120, 90), side)
+        # The frame's fine lines blur in a JPEG: the means tell a drawn frame from a wrong one
+        # (a missing frame differs by over a hundred in the corners).
+        res.check(len(got) == len(want) and framed["corners"][0] <= 12 and framed["edges"][0] <= 10 and
+                  unframed["corners"][0] > 40,
+                  f"{os.path.basename(n)} ({os.path.basename(original)}) carries the frame: {framed}, "
+                  f"against the picture without it: {unframed}")
+    res.check(seen == set(originals), f"every open picture was framed: {sorted(seen)}")
 
 
 def insert_choice(des, res, work):

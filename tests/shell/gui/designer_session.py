@@ -324,6 +324,20 @@ class Designer:
         return path
 
 
+def desktop_opener_stand_in(folder):
+    """The desktop's opener (xdg-open) is outside the program: a stand-in, first on the PATH
+    of the programs started after this, notes each address or file it is given, a line each,
+    in the file returned."""
+    viewer = os.path.join(folder, "viewer")
+    os.makedirs(viewer)
+    shown_file = os.path.join(folder, "shown.txt")
+    with open(os.path.join(viewer, "xdg-open"), "w") as f:
+        f.write(f"#!/bin/sh\necho \"$1\" >> '{shown_file}'\n")
+    os.chmod(os.path.join(viewer, "xdg-open"), 0o755)
+    os.environ["PATH"] = viewer + ":" + os.environ["PATH"]
+    return shown_file
+
+
 def pixel(png, x, y):
     out = subprocess.run(["convert", png, "-format", f"%[pixel:p{{{x},{y}}}]", "info:-"], capture_output=True,
                          text=True).stdout.strip()

@@ -3,7 +3,8 @@
 is shown as thumbnails, chosen and imported, which fills the three placeholders (the count text
 follows); each photo dragged from the list onto another template replaces its photo, and a
 template saved and opened again keeps it; the cartoon panel opens from its menu item and turns a
-clicked outline into a face; 制作相框's window saves a frame file."""
+clicked outline into a face; 制作相框's window saves a frame file, read back apart from the
+program, whose frame 添加相框模板 then draws on another picture."""
 
 import os
 import shutil
@@ -13,6 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layered_file  # noqa: E402
 from designer_session import (pause, Shot, activate_menu, centre,  # noqa: E402
                               escape_dialog, focus_dialog_and_type, run_designer, showing, window_ids)
 
@@ -196,9 +198,9 @@ def import_photos(des, res, photos, colours):
     return True
 
 
-def save_as(des, path):
-    """文件 › 另存为 with the name typed into the chooser."""
-    activate_menu(des, "文件(F)", "另存为")
+def save_as(des, path, command="另存为"):
+    """文件 › 另存为 (or 保存, for a picture file) with the name typed into the chooser."""
+    activate_menu(des, "文件(F)", command)
     des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10)
     main = des.frame_xid()
     others = [w for w in window_ids(des.env) if w != main]
@@ -358,8 +360,27 @@ def cartoon(des, res, folder):
     res.check(des.wait(face_shows, 5) is not None, "the merged picture keeps the face")
 
 
+def piece_rects(width, height):
+    """The eight pieces a frame is cut into, clockwise from the top-left corner, as
+    (left, top, right, bottom): corners and edge middles of the smaller side's eighth."""
+    s = min(width // 8, height // 8)
+    mx, my = (width - s) // 2, (height - s) // 2
+    return [(0, 0, s, s), (mx, 0, mx + s, s), (width - s, 0, width, s), (width - s, my, width, my + s),
+            (width - s, height - s, width, height), (mx, height - s, mx + s, height),
+            (0, height - s, s, height), (0, my, s, my + s)]
+
+
 def frame_making(des, res, folder):
-    picture = make(os.path.join(folder, "frame.png"), RED, "240x180")
+    """制作相框 cuts a picture into eight pieces that 保存为相框 writes as a frame file, read
+    back here apart from the program; 添加相框模板 then frames another picture with it, which
+    is saved and compared with the frame built by ImageMagick."""
+    picture = os.path.join(folder, "frame.png")
+    size = (240, 180)
+    # A picture whose every pixel tells where it lies, so a piece cut from the wrong place shows.
+    subprocess.run(["convert", "-size", "%dx%d" % size, "xc:black", "-channel", "R", "-fx", "i/(w-1)",
+                    "-channel", "G", "-fx", "j/(h-1)", "-channel", "B", "-fx", "0.25", "+channel", "-depth", "8",
+                    picture],
+                   check=True)
     open_picture(des, res, picture)
     res.check(activate_menu(des, "图层(L)", "制作相框"), "制作相框 is enabled")
     window = des.wait(lambda: [w for w in des.dialogs() if w.name == "制作相框"], 10)
@@ -379,6 +400,64 @@ def frame_making(des, res, folder):
               "the frame file is written")
     res.check(des.wait(lambda: not [w for w in des.dialogs() if w.name == "制作相框"], 5) is not None,
               "the window closes after saving")
+
+    # The file: a picture without pixels of its own, the geometry kept, one layer per piece.
+    pause(0.5)
+    try:
+        frame = layered_file.read(target)
+    except (OSError, ValueError) as e:
+        res.check(False, f"the frame file reads back: {e}")
+        return
+    rects = piece_rects(*size)
+    res.check((frame.width, frame.height) == size and frame.rgb is None,
+              f"the frame is a {size} picture without pixels: {frame.width}x{frame.height} {frame.flags}")
+    geometry = frame.frame
+    kept = [geometry["top_left"], geometry["top"], geometry["top_right"], geometry["right"],
+            geometry["bottom_right"], geometry["bottom"], geometry["bottom_left"], geometry["left"]]
+    res.check(kept == rects, f"the frame geometry is kept: {kept}")
+    res.check(len(frame.layers) == 8, f"eight pieces: {len(frame.layers)}")
+    pieces_png = []
+    for k, (layer, (l, t, r, b)) in enumerate(zip(frame.layers, rects)):
+        want = layered_file.rgb_bytes(picture, "-crop", f"{r - l}x{b - t}+{l}+{t}", "+repage")
+        res.check((layer.left, layer.top, layer.width, layer.height) == (l, t, r - l, b - t) and layer.rgb == want,
+                  f"piece {k} holds the picture's pixels of {(l, t, r, b)}: "
+                  f"{(layer.left, layer.top, layer.width, layer.height)}")
+        if layer.rgb is not None:
+            pieces_png.append(layer.save_png(os.path.join(folder, f"piece{k}.png")))
+
+    # 添加相框模板 puts the frame inside another picture: corners at its corners, the edge
+    # pieces stretched between them.
+    plain_size = (200, 150)
+    plain = make(os.path.join(folder, "plain.png"), (128, 128, 128), "%dx%d" % plain_size)
+    open_picture(des, res, plain)
+    res.check(activate_menu(des, "图层(L)", "添加相框模板"), "添加相框模板 is enabled")
+    res.check(des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10) is not None,
+              "添加相框模板 asks for the frame file")
+    focus_dialog_and_type(des, target)
+    pause(1.5)
+    # Saved as a JPEG at the quality the options offer (the best).
+    framed = os.path.join(folder, "framed.jpg")
+    save_as(des, framed, "保存")
+    options = des.wait(lambda: [w for w in des.dialogs() if w.name == "保存设置"], 10)
+    if options:
+        click(des, des.find(options[0], role="push button", name="确定")[0])
+    res.check(des.wait(lambda: os.path.exists(framed) and os.path.getsize(framed) > 0, 15) is not None,
+              "the framed picture is saved")
+    if len(pieces_png) != 8 or not os.path.exists(framed):
+        return
+    pause(0.5)
+    side = rects[0][2]
+    want = layered_file.rgb_bytes(layered_file.framed_expectation(plain, plain_size, pieces_png, side,
+                                                                  os.path.join(folder, "want.png")))
+    got = layered_file.rgb_bytes(framed)
+    if len(got) != len(want):
+        res.check(False, f"the framed picture keeps its size: {len(got)} bytes")
+        return
+    diff = layered_file.compare_framed(got, want, plain_size, side)
+    unframed = layered_file.compare_framed(got, layered_file.rgb_bytes(plain), plain_size, side)
+    res.check(all(diff[region][0] <= 6 for region in diff) and unframed["edges"][0] > 40,
+              f"the saved picture carries the frame (mean and worst differences): {diff}, "
+              f"against the picture without it: {unframed}")
 
 
 def path_tools(des, res, folder):

@@ -1,12 +1,14 @@
 """The site's pages inside the picture designer, driven through its real windows: a top tab shows
 its page in the browser embedded below the tab bar, the design tab closes it, and a download
 link clicked in the page brings the site's archive into the designer, whose picture opens.
-With "wizard": the start wizard over the dimmed main window at a first start, its choices,
-its switch and its menu command. With "materials": a resource page in the materials pane, whose
-resource link downloads the marked picture into the kind's folder and opens it. With "ads": the
-ads strip shows the saved advertisement page at the right end of the tab bar, site or not.
+With "wizard": the start wizard over the dimmed main window at a first start, its switch and
+its menu command, and what each of its choices and links does. With "materials": a resource
+page in the materials pane, whose resource link downloads the marked pictures (Chinese names
+too) into the kind's folder and opens them. With "ads": the ads strip shows the saved
+advertisement page at the right end of the tab bar, site or not. With "webkeys": keys pressed
+in a web pane's page, the browser's own kept from it.
 
-Usage: webpanes_test.py BIN_DIR [wizard|materials|ads] (run under dbus-run-session)."""
+Usage: webpanes_test.py BIN_DIR [wizard|materials|ads|webkeys|...] (run under dbus-run-session)."""
 
 import os
 import re
@@ -20,7 +22,8 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
-                              escape_dialog, make_picture, pixel, showing)
+                              desktop_opener_stand_in, escape_dialog, focus_dialog_and_type, make_picture,
+                              pixel, showing)
 
 PAGE = (48, 128, 192)
 RED = (208, 32, 32)
@@ -138,6 +141,131 @@ def wizard_scenario(bin_dir, display, res):
         res.check(wizard_window(again) is None and not dimmed(again, shot), "the switch keeps the wizard away")
     finally:
         again.close()
+
+
+# The wizard's choices that show a site page, and the page's address on the site.
+WIZARD_PAGES = [
+    ("宝贝图片", "kid=1&topid=1&topclassname=宝贝图片"),
+    ("描述/细节展示", "kid=2&topid=1&topclassname=描述/展示"),
+    ("商品相册", "kid=10&topid=1&topclassname=商品相册"),
+    ("网店动画", "kid=11&topid=1&topclassname=网店动画&username="),
+    ("广告/闪图", "kid=17&topid=1&topclassname=广告/闪图"),
+    ("商品分类图", "kid=12&topid=1&bigclassname=产品分类&topclassname=分类导航&username="),
+    ("导航", "kid=12&topid=1&bigclassname=导航&topclassname=分类导航&username="),
+]
+# The tutorial links from left to right and the threads they open in the desktop's browser.
+WIZARD_LINKS = ["thread-1166-1-1.html", "thread-1552-1-1.html", "thread-1633-1-1.html",
+                "thread-1158-1-1.html", "thread-1159-1-1.html"]
+EDITOR = "编辑图片(抠图)"
+
+
+def show_wizard(des, res, what):
+    activate_menu(des, "帮助(H)", WIZARD)
+    wizard = des.wait(lambda: wizard_window(des), 10)
+    res.check(wizard is not None, f"the wizard shows for {what}")
+    return wizard
+
+
+def wizard_button(des, wizard, role, name):
+    found = des.find(wizard, role=role, name=name) if wizard is not None else []
+    return found[0] if found else None
+
+
+def asked_for(log, path):
+    with open(log, encoding="utf-8") as f:
+        return any(line.startswith(path + " ") for line in f)
+
+
+def wizard_choices_scenario(bin_dir, display, res):
+    """Every choice of the wizard does its own job: the site choices show their page, picture
+    editing opens the chosen picture, the cut-out choices bring the chosen picture (the sample's
+    from the samples folder) into the cut-out editor, expert mode only closes the wizard, and
+    the tutorial links go to the desktop's browser while the wizard stays."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    os.makedirs(os.path.join(site, "qsqs", "home"))
+    with open(os.path.join(site, "qsqs", "home", "pilo.php"), "w") as f:
+        f.write("<html><body style='margin:0;background:#3080c0'>&nbsp;</body></html>")
+    server, port, log = start_server(site)
+    shown_file = desktop_opener_stand_in(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    shot = os.path.join(des.root, "shot.png")
+    photo = make_picture(os.path.join(site, "照片.png"), "xc:#d02020", "200x150")
+    os.makedirs(os.path.join(des.home, "kttest"), exist_ok=True)
+    make_picture(os.path.join(des.home, "kttest", "样图.png"), "xc:#20a040", "200x150")
+    try:
+        for choice, query in WIZARD_PAGES:
+            wizard = show_wizard(des, res, choice)
+            button = wizard_button(des, wizard, "toggle button", choice)
+            if button is None:
+                res.check(False, f"the wizard offers {choice}")
+                continue
+            des.click_at(*centre(button))
+            res.check(des.wait(lambda: wizard_window(des) is None, 5) is not None, f"{choice} closes the wizard")
+            address = "/qsqs/home/pilo.php?ac=class&" + query
+            res.check(des.wait(lambda: asked_for(log, address), 20) is not None, f"{choice} asks the site for {address}")
+            res.check(des.wait(lambda: near(colour_at(des, shot, 800, 600), PAGE), 20) is not None,
+                      f"{choice}'s page shows in the designer")
+            des.click(des.button("做图设计"))
+            res.check(des.wait(lambda: not browser_children(des), 10) is not None, "the design tab ends the browser")
+
+        # Picture editing: the open dialog, whose picture opens as a document.
+        wizard = show_wizard(des, res, "图片处理")
+        des.click_at(*centre(wizard_button(des, wizard, "toggle button", "图片处理")))
+        res.check(des.wait(lambda: wizard_window(des) is None and des.dialogs(), 10) is not None,
+                  "图片处理 asks for a picture")
+        focus_dialog_and_type(des, photo)
+        res.check(des.wait(lambda: "照片.png" in des.tabs(), 15) is not None, f"the picture opens: {des.tabs()}")
+
+        # The cut-out choices: the editor on the picture chosen, the sample's chosen by its
+        # bare name in the folder the dialog starts in.
+        for choice, role, typed in (("抠图", "toggle button", photo),
+                                    ("找张样图试试抠图效果", "push button", "样图.png")):
+            wizard = show_wizard(des, res, choice)
+            button = wizard_button(des, wizard, role, choice)
+            if button is None:
+                res.check(False, f"the wizard offers {choice}")
+                continue
+            des.click_at(*centre(button))
+            res.check(des.wait(lambda: wizard_window(des) is None and des.dialogs(), 10) is not None,
+                      f"{choice} asks for a picture")
+            focus_dialog_and_type(des, typed)
+            editor = des.wait(lambda: [w for w in des.dialogs() if w.name == EDITOR], 15)
+            res.check(editor is not None, f"{choice} opens the chosen picture in the cut-out editor")
+            if editor:
+                escape_dialog(des)
+                des.wait(lambda: not [w for w in des.dialogs() if w.name == EDITOR], 10)
+
+        # Expert mode only closes the wizard: no dialog, no page, no document.
+        with open(log, encoding="utf-8") as f:
+            asked = f.read()
+        tabs = des.tabs()
+        wizard = show_wizard(des, res, "专家模式")
+        des.click_at(*centre(wizard_button(des, wizard, "toggle button", "专家模式")))
+        res.check(des.wait(lambda: not des.dialogs(), 5) is not None, "专家模式 closes the wizard and the backdrop")
+        pause(2)
+        with open(log, encoding="utf-8") as f:
+            still = f.read()
+        res.check(not des.dialogs() and not browser_children(des) and still == asked and des.tabs() == tabs,
+                  "专家模式 starts nothing")
+
+        # The tutorial links: the site's threads in the desktop's browser, the wizard open.
+        wizard = show_wizard(des, res, "the tutorials")
+        links = [b for b in des.find(wizard, role="push button") if b.name.startswith("●.")] if wizard else []
+        links.sort(key=lambda b: b.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).x)
+        res.check(len(links) == len(WIZARD_LINKS), f"five tutorial links: {[b.name for b in links]}")
+        for link, thread in zip(links, WIZARD_LINKS):
+            address = f"http://127.0.0.1:{port}/qsqs/{thread}"
+            des.click_at(*centre(link))
+            res.check(des.wait(lambda: os.path.exists(shown_file) and address in open(shown_file).read().split(), 10)
+                      is not None, f"{link.name} opens {address} in the desktop's browser")
+        res.check(wizard_window(des) is not None, "the links keep the wizard open")
+        if wizard is not None:
+            des.click_at(*centre(wizard_button(des, wizard, "push button", "退出向导")))
+            des.wait(lambda: not des.dialogs(), 5)
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
 
 
 def first_start_scenario(bin_dir, display, res):
@@ -335,51 +463,149 @@ def page_of(des):
     return Shot(des).find((64, 160, 64), tolerance=20)
 
 
+def user_root():
+    """A data and config folder whose path holds Chinese and a space, as a shop owner's may,
+    for a first start without the wizard."""
+    root = tempfile.mkdtemp(prefix="tesvan-网店 ")
+    os.makedirs(os.path.join(root, "home"))
+    os.makedirs(os.path.join(root, "config", "tesvan"))
+    with open(os.path.join(root, "config", "tesvan", "registry.ini"), "w") as f:
+        f.write("[HKEY_CURRENT_USER/Software/Tesvan]\nRUNAG=0\n")
+    return root
+
+
 def materials_scenario(bin_dir, display, res):
+    """The resource page's marked pictures, one of them named in Chinese, open as documents
+    and are stored in the kind's folder of a data folder whose path is Chinese; the page's
+    pictures, one named in Chinese, are saved with it and show offline."""
     site = tempfile.mkdtemp(prefix="tesvan-site-")
     os.makedirs(os.path.join(site, "qsqs", "html", "152"))
     os.makedirs(os.path.join(site, "mb", "pics"))
     os.makedirs(os.path.join(site, "pics"))
     make_picture(os.path.join(site, "mb", "pics", "blue.png"), "xc:#2020d0", "300x200")
+    make_picture(os.path.join(site, "mb", "pics", "绿色 图.png"), "xc:#20c0c0", "300x200")
     make_picture(os.path.join(site, "pics", "side.png"), "xc:#c020c0", "120x60")
+    make_picture(os.path.join(site, "pics", "侧 图.png"), "xc:#e0a020", "120x60")
     server, port, log = start_server(site)
     with open(os.path.join(site, "qsqs", "html", "152", "152_1.htm"), "w", encoding="utf-8") as f:
-        f.write("<html><body style='margin:0;background:#40a040'><div id='sel'>pics/blue.png</div>"
+        f.write("<html><head><meta charset='utf-8'></head><body style='margin:0;background:#40a040'>"
+                "<div id='sel'>pics/blue.png,pics/绿色 图.png</div>"
                 f"<a href=\"getpic\"><img src=\"http://127.0.0.1:{port}/pics/side.png\"></a>"
+                f"<a href=\"getpic\"><img src=\"http://127.0.0.1:{port}/pics/侧 图.png\"></a>"
                 "<a href='getpic' style='display:block;height:100vh'>&nbsp;</a></body></html>")
-    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
-    shot = os.path.join(des.root, "shot.png")
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}", root=user_root())
     magenta = lambda d: Shot(d).find((192, 32, 192), tolerance=20)  # noqa: E731
+    orange = lambda d: Shot(d).find((224, 160, 32), tolerance=20)  # noqa: E731
     try:
         activate_menu(des, "资源(R)", "套版素材")
         spot = des.wait(lambda: page_of(des), 20)
         res.check(spot is not None, "the resource page shows in the materials pane")
         if spot is not None:
             des.click_at(spot[0] + 20, spot[1] + 200)
-            res.check(des.wait(lambda: "blue.png" in des.tabs(), 20) is not None,
-                      "the marked resource opens as a document: " + des.stderr_text())
-            res.check(os.path.exists(os.path.join(des.home, "mb", "pics", "blue.png")),
-                      "the resource is stored in the kind's folder")
-            res.check(des.wait(lambda: Shot(des).find((32, 32, 208), tolerance=20), 10) is not None,
-                      "the resource's picture shows")
+            res.check(des.wait(lambda: {"blue.png", "绿色 图.png"} <= set(des.tabs()), 20) is not None,
+                      f"the marked resources open as documents: {des.tabs()} " + des.stderr_text())
+            for name in ("blue.png", "绿色 图.png"):
+                res.check(os.path.exists(os.path.join(des.home, "mb", "pics", name)),
+                          f"{name} is stored in the kind's folder")
+            res.check("/mb/pics/绿色 图.png" in open(log, encoding="utf-8").read(),
+                      "the Chinese name is asked of the site as it stands")
+            res.check(des.wait(lambda: (lambda shot: shot.find((32, 32, 208), tolerance=20) or
+                                        shot.find((32, 192, 192), tolerance=20))(Shot(des)), 10) is not None,
+                      "the resources' pictures show")
         mirrored = os.path.join(des.home, "html", "152", "152_1.htm")
-        res.check(des.wait(lambda: os.path.exists(os.path.join(des.home, "pics", "side.png")), 10) is not None,
-                  "the page's marked picture is saved with the page")
-        res.check(os.path.exists(mirrored) and "../../pics/side.png" in open(mirrored, encoding="utf-8").read(),
-                  "the saved page shows its picture from the data folder")
+        for name in ("side.png", "侧 图.png"):
+            res.check(des.wait(lambda: os.path.exists(os.path.join(des.home, "pics", name)), 10) is not None,
+                      f"the page's marked picture {name} is saved with the page")
+        saved = open(mirrored, encoding="utf-8").read() if os.path.exists(mirrored) else ""
+        res.check("../../pics/side.png" in saved and "../../pics/侧 图.png" in saved,
+                  "the saved page shows its pictures from the data folder")
     finally:
         des.process.terminate()
         des.process.wait(scaled(15))
         server.terminate()
         server.wait(scaled(5))
-    # Without the site the same page shows from the saved copy, picture included.
+    # Without the site the same page shows from the saved copy, pictures included.
     again = Designer(bin_dir, display, root=des.root)
     try:
         activate_menu(again, "资源(R)", "套版素材")
         res.check(again.wait(lambda: page_of(again), 20) is not None, "offline, the saved page shows")
-        res.check(again.wait(lambda: magenta(again), 10) is not None, "offline, its picture shows")
+        res.check(again.wait(lambda: magenta(again) and orange(again), 10) is not None,
+                  "offline, its pictures show, the Chinese-named one too")
     finally:
         again.close()
+
+
+# Keys the web panes keep from their page (the browser's own help, reload, find, print,
+# new window, favourites, back and forward) and keys the page gets; as xdotool names them and
+# as the page's keydown names them.
+SWALLOWED = [("F1", "F1"), ("F5", "F5"), ("F12", "F12"), ("Escape", "Escape"), ("ctrl+n", "ctrl+n"),
+             ("ctrl+p", "ctrl+p"), ("ctrl+d", "ctrl+d"), ("alt+Left", "alt+ArrowLeft"),
+             ("alt+Right", "alt+ArrowRight")]
+PASSED = [("n", "n"), ("Left", "ArrowLeft"), ("ctrl+c", "ctrl+c")]
+
+
+def keys_seen(log):
+    """The keys the page reported, in order."""
+    with open(log, encoding="utf-8") as f:
+        return [line.split()[0][len("/key?k="):].split("&t=")[0] for line in f if line.startswith("/key?k=")]
+
+
+def web_keys_scenario(bin_dir, display, res):
+    """Keys pressed in the materials pane's page: the browser's own keys stay out of the page
+    (F5 does not load it again), the others reach it."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    os.makedirs(os.path.join(site, "qsqs", "html", "152"))
+    with open(os.path.join(site, "qsqs", "html", "152", "152_1.htm"), "w") as f:
+        f.write("<html><body style='margin:0;background:#40a040;height:100vh'><script>"
+                "document.addEventListener('keydown', function (e) {"
+                " if (e.key == 'Control' || e.key == 'Alt' || e.key == 'Shift') return;"
+                " var k = (e.ctrlKey ? 'ctrl+' : '') + (e.altKey ? 'alt+' : '') + e.key;"
+                " new Image().src = '/key?k=' + encodeURIComponent(k) + '&t=' + Date.now(); });"
+                "</script>&nbsp;</body></html>")
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    page = "/qsqs/html/152/152_1.htm"
+    loads = lambda: sum(1 for line in open(log, encoding="utf-8") if line.startswith(page + " "))  # noqa: E731
+
+    def press(key):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=des.env)
+
+    try:
+        activate_menu(des, "资源(R)", "套版素材")
+        spot = des.wait(lambda: page_of(des), 20)
+        res.check(spot is not None, "the resource page shows in the materials pane")
+        if spot is None:
+            return
+        loaded = loads()
+        des.focus_view()
+        des.click_at(spot[0] + 40, spot[1] + 200)
+        # The page has the keys once a plain key reaches it.
+        for _ in range(3):
+            press("x")
+            if des.wait(lambda: "x" in keys_seen(log), 5) is not None:
+                break
+            des.click_at(spot[0] + 40, spot[1] + 200)
+        res.check("x" in keys_seen(log), f"a key pressed in the page reaches it: {keys_seen(log)}")
+        before = len(keys_seen(log))
+        for key, _ in SWALLOWED:
+            press(key)
+            pause(0.2)
+        # A key after them shows they were all handled.
+        press("z")
+        res.check(des.wait(lambda: "z" in keys_seen(log), 10) is not None, "the key after them reaches the page")
+        got = keys_seen(log)[before:]
+        res.check(got == ["z"], f"the browser's own keys stay out of the page: {got}")
+        res.check(loads() == loaded, f"F5 does not load the page again: {loads()} loads")
+        for key, seen in PASSED:
+            press(key)
+            res.check(des.wait(lambda: seen in keys_seen(log), 10) is not None,
+                      f"{key} reaches the page: {keys_seen(log)}")
+        res.check(des.process.poll() is None and not [d for d in des.dialogs() if d.name],
+                  f"no window came up for the keys: {[d.name for d in des.dialogs()]}")
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
 
 
 def resource_page(site, number, chosen, colour):
@@ -438,13 +664,14 @@ def resources_scenario(bin_dir, display, res):
 
 
 def ads_scenario(bin_dir, display, res):
-    root = tempfile.mkdtemp(prefix="tesvan-gui-")
-    os.makedirs(os.path.join(root, "home"))
-    os.makedirs(os.path.join(root, "config", "tesvan"))
-    with open(os.path.join(root, "home", "ads.htm"), "w") as f:
-        f.write("<html><body style='margin:0;background:#c08030'>&nbsp;</body></html>")
-    with open(os.path.join(root, "config", "tesvan", "registry.ini"), "w") as f:
-        f.write("[HKEY_CURRENT_USER/Software/Tesvan]\nRUNAG=0\n")
+    """The saved ads page shows from a data folder whose path is Chinese, its Chinese-named
+    picture included; a site without the page leaves the strip away."""
+    root = user_root()
+    os.makedirs(os.path.join(root, "home", "广告"))
+    make_picture(os.path.join(root, "home", "广告", "横幅 一.png"), "xc:#2090e0", "60x20")
+    with open(os.path.join(root, "home", "ads.htm"), "w", encoding="utf-8") as f:
+        f.write("<html><head><meta charset='utf-8'></head><body style='margin:0;background:#c08030'>"
+                "<img src='广告/横幅 一.png' style='margin-left:100px'></body></html>")
     os.environ["TESVAN_ADS_DELAY_MS"] = "1500"
     des = Designer(bin_dir, display, root=root)
     try:
@@ -455,6 +682,9 @@ def ads_scenario(bin_dir, display, res):
             tab = des.button("做图设计").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             res.check(tab.y - 2 <= box[1] and box[3] <= tab.y + 29, f"the strip lies in the tab bar: {box}, {tab}")
             res.check(1600 - 224 <= box[0] and box[2] < 1600 - 224 + 210, f"the strip sits at the right end: {box}")
+            banner = des.wait(lambda: Shot(des).find((32, 144, 224), tolerance=16, step=2), 10)
+            res.check(banner is not None and box[0] <= banner[0] and banner[2] <= box[2],
+                      f"the page's Chinese-named picture shows in the strip: {banner}")
     finally:
         des.close()
     # A site without the page answers 404: the strip stays away, no error box in the tab bar.
@@ -479,8 +709,9 @@ def ads_scenario(bin_dir, display, res):
 
 def main():
     bin_dir = sys.argv[1]
-    scenarios = {"ads": ads_scenario, "materials": materials_scenario, "wizard": wizard_scenario,
-                 "firststart": first_start_scenario, "downloads": downloads_scenario,
+    scenarios = {"ads": ads_scenario, "materials": materials_scenario,
+                 "wizard": lambda *a: (wizard_scenario(*a), wizard_choices_scenario(*a)),
+                 "firststart": first_start_scenario, "webkeys": web_keys_scenario, "downloads": downloads_scenario,
                  "embedding": embedding_scenario, "resources": resources_scenario}
     if len(sys.argv) > 2 and sys.argv[2] in scenarios:
         display = Display()
