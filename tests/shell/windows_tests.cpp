@@ -21,6 +21,7 @@
 #include "FatalMessage.h"
 #include "PxImage.h"
 #include "ShellTestSupport.h"
+#include "support/Slowdown.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ namespace {
 // Runs the event loop until `done` answers true or the time is up; true when done.
 bool RunUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
     wxEventLoop loop;
     wxTimer poll;
     bool finished = false;
@@ -233,7 +234,11 @@ TEST_F(ShellWindows, AdjustmentPageMasksTheTopOfTheFrame)
     const int maskBottom = frame->m_pMaskDlg->GetScreenRect().GetBottom();
     const int y = std::max(buttonBottom - button / 2, std::min(maskBottom + 2, buttonBottom - 1));
     wxUIActionSimulator pointer;
-    pointer.MouseMove(pane.x + pane.width - 8, y);
+    const wxPoint target(pane.x + pane.width - 8, y);
+    pointer.MouseMove(target);
+    // The caption lights its button on the pointer's motion: the click follows once the
+    // pointer is there and the motion was handled.
+    ASSERT_TRUE(RunUntil([&] { return wxGetMouseState().GetPosition() == target; }, 3000));
     Settle(100);
     pointer.MouseClick();
     EXPECT_TRUE(RunUntil([&] { return !frame->GetAuiManager().GetPane(frame->m_pResourcePane).IsShown(); }, 3000))
