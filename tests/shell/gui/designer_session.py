@@ -425,13 +425,19 @@ def mend_typed_text(des, text):
         pass
 
 
-def focus_dialog_and_type(des, text, enter=True):
-    """Focuses the newest shown window other than the main frame and types into it."""
+def focus_dialog_and_type(des, text, enter=True, title=None):
+    """Focuses the shown window of the title (else the newest one other than the main frame)
+    and types into it."""
     main = des.frame_xid()
     others = [w for w in window_ids(des.env) if w != main]
     if not others:
         return False
-    subprocess.run(["xdotool", "windowfocus", "--sync", others[-1]], env=des.env)
+    target = others[-1]
+    if title:
+        named = [w for w in others if title in subprocess.run(["xprop", "-id", w, "_NET_WM_NAME"], capture_output=True,
+                                                              text=True, env=des.env).stdout]
+        target = named[-1] if named else target
+    subprocess.run(["xdotool", "windowfocus", "--sync", target], env=des.env)
     if text:
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+l"], env=des.env)
         pause(0.3)

@@ -242,8 +242,10 @@ def frame_menu_checks(des, res, folder):
 
 def open_picture(des, path, res):
     activate_menu(des, "文件(F)", "打开...")
-    res.check(des.wait(lambda: des.dialogs(), 10) is not None, "open shows its dialog")
-    focus_dialog_and_type(des, path)
+    # Other windows of the designer (the 调整 page's mask) may be shown beside the chooser.
+    chooser = des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10)
+    res.check(chooser is not None, "open shows its file chooser")
+    focus_dialog_and_type(des, path, title=chooser[0].name if chooser else None)
     name = os.path.basename(path)
     res.check(des.wait(lambda: name in des.tabs(), 15) is not None, "the picture opens in a tab")
     des.wait(lambda: des.menu_bar() and any(p[0] == "图像(I)" for p, _ in des.menu_items()), 10)
