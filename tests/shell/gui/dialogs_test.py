@@ -58,9 +58,16 @@ def xkey(des, *keys):
 
 
 def type_file_name(des, name):
-    """Types a name into the shown file chooser in place of the proposed one, and Enter."""
+    """Types a name into the shown file chooser in place of the proposed one, and Enter. The
+    chooser is found by its title: a message box closed just before may still be the newest
+    window."""
     main = des.frame_xid()
     others = [w for w in window_ids(des.env) if w != main]
+    chooser = file_chooser(des)
+    if chooser is not None and chooser.name:
+        named = [w for w in others if chooser.name in subprocess.run(
+            ["xprop", "-id", w, "_NET_WM_NAME"], capture_output=True, text=True, env=des.env).stdout]
+        others = named or others
     subprocess.run(["xdotool", "windowfocus", "--sync", others[-1]], env=des.env)
     xkey(des, "ctrl+l")
     xkey(des, "ctrl+a")
