@@ -288,6 +288,16 @@ protected:
         return TextEditorHolds(dialog, box, words);
     }
 
+    // "My Shop/Shop.pqt" as the independent script writes it, beside its red picture.
+    void WriteIndependentTemplate(std::string& fixture)
+    {
+        std::string folder = editor.Root() + "/My Shop/";
+        fs::create_directories(folder + "images");
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+        fixture = folder + "Shop.pqt";
+        ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " page '" + fixture + "'").c_str()), 0);
+    }
+
     // The page code as step 5 gives it after a reported upload, read back from the clipboard.
     std::string PageCodeOnClipboard()
     {
@@ -974,11 +984,8 @@ TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
 // file's own folder; saved again unchanged ("保存模板" in designer mode) it has the same bytes.
 TEST_F(PupuProgram, OpensAnIndependentTemplateFileAndSavesTheSameBytes)
 {
-    std::string folder = editor.Root() + "/My Shop/";
-    fs::create_directories(folder + "images");
-    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
-    std::string fixture = folder + "Shop.pqt";
-    ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " page '" + fixture + "'").c_str()), 0);
+    std::string fixture;
+    ASSERT_NO_FATAL_FAILURE(WriteIndependentTemplate(fixture));
     EXPECT_EQ(Capture("xxd -l 5 -p '" + fixture + "'"), "0100000006\n");   // one record, then "x1.htm"
     ASSERT_NO_FATAL_FAILURE(OpenTemplate(fixture, true));
     EXPECT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << editor.Stderr();
@@ -1229,11 +1236,8 @@ TEST_F(PupuProgram, TheContextMenuShowsInBrowseViewOnly)
 // finds the page's picture.
 TEST_F(PupuProgram, OpenFileOpensATemplateAndACancelledOpenKeepsIt)
 {
-    std::string folder = editor.Root() + "/My Shop/";
-    fs::create_directories(folder + "images");
-    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
-    std::string fixture = folder + "Shop.pqt";
-    ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " page '" + fixture + "'").c_str()), 0);
+    std::string fixture;
+    ASSERT_NO_FATAL_FAILURE(WriteIndependentTemplate(fixture));
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
     {
         // The strip's buttons carry pictures beside their names.
