@@ -36,19 +36,10 @@ std::string Identify(const fs::path& path)
 // The colour of one pixel of one frame as ImageMagick reads it, "r g b" from 0 to 255.
 std::string PixelOf(const fs::path& path, int x, int y, int frame = 0)
 {
-    std::string out;
     const std::string fx = "%[fx:round(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.r)] "
                            "%[fx:round(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.g)] "
                            "%[fx:round(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]";
-    FILE* pipe = popen(("convert '" + path.string() + "[" + std::to_string(frame) + "]' -format '" + fx +
-                        "' info: 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
+    return codectest::Capture("convert '" + path.string() + "[" + std::to_string(frame) + "]' -format '" + fx + "' info: 2>/dev/null");
 }
 
 // Whether a pixel is near the colour (JPEG thumbnails are lossy).

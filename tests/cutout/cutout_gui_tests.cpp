@@ -36,19 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using wxtest::g_ready;
 using wxtest::Pump;
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
-}
+using codectest::Capture;
 
 // Waits until the editor's runs are done and their progress windows closed.
 bool WaitForRuns(CKTDlg* editor)
@@ -115,18 +103,18 @@ TEST(CutoutEditor, KeysOutAGreenGroundAndSavesAPngWithAlpha)
     editor->Destroy();
     Pump(100ms);
 
-    std::string opaque = Output("/usr/bin/identify -format '%[opaque]' " + out);
+    std::string opaque = Capture("/usr/bin/identify -format '%[opaque]' " + out);
     for (char& c : opaque)
         c = char(std::tolower((unsigned char)c));
     EXPECT_EQ(opaque, "false");
     // The ground is transparent; the subject's colours are untouched and its inside opaque (its
     // border may be feathered).
-    EXPECT_EQ(Output("/usr/bin/convert " + out + " -format '%[fx:p{2,2}.a]' info:"), "0");
+    EXPECT_EQ(Capture("/usr/bin/convert " + out + " -format '%[fx:p{2,2}.a]' info:"), "0");
     const std::string before = folder / "before.png", after = folder / "after.png";
     ASSERT_TRUE(codectest::Shell("/usr/bin/convert " + photo + " -crop 60x50+30+20 +repage -alpha off " + before));
     ASSERT_TRUE(codectest::Shell("/usr/bin/convert " + out + " -crop 60x50+30+20 +repage -alpha off " + after));
-    EXPECT_EQ(Output("/usr/bin/compare -metric AE " + before + " " + after + " null: 2>&1"), "0");
-    EXPECT_EQ(Output("/usr/bin/convert " + out +
+    EXPECT_EQ(Capture("/usr/bin/compare -metric AE " + before + " " + after + " null: 2>&1"), "0");
+    EXPECT_EQ(Capture("/usr/bin/convert " + out +
                      " -crop 50x40+35+25 +repage -alpha extract -format '%[fx:minima]' info:"),
               "1");
 }
@@ -150,8 +138,8 @@ TEST(CutoutEditor, JpegNameFlattensOverTheBackground)
     ASSERT_TRUE(editor->SaveToFile(out));
     editor->Destroy();
     Pump(50ms);
-    EXPECT_EQ(Output("/usr/bin/identify -format '%m' " + out), "JPEG");
-    const std::string mean = Output("/usr/bin/convert " + out + " -format '%[fx:int(mean*255+0.5)]' info:");
+    EXPECT_EQ(Capture("/usr/bin/identify -format '%m' " + out), "JPEG");
+    const std::string mean = Capture("/usr/bin/convert " + out + " -format '%[fx:int(mean*255+0.5)]' info:");
     EXPECT_GE(std::atoi(mean.c_str()), 250) << mean;
 }
 
