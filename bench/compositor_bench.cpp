@@ -7,6 +7,7 @@
 #include "CImageTracker.h"
 #include "CLayerCompositor.h"
 #include "CScaledLayers.h"
+#include "CTextBlocks.h"
 #include "GdiCanvas.h"
 #include "PxImage.h"
 
@@ -140,8 +141,10 @@ void BM_ScreenFrame(benchmark::State& state)
     GdiCanvas canvas(kClientWidth, kClientHeight);
     // The view keeps its shrunk copies of the unchanged layers from frame to frame.
     CScaledLayers scaled;
+    CTextBlocks texts;
     DrawLayersArgs args;
     args.scaled = &scaled;
+    args.texts = &texts;
     for (auto _ : state) {
         CLayerCompositor(doc, view).DrawLayers(canvas, args);
         benchmark::DoNotOptimize(canvas.GetBits());
@@ -170,9 +173,11 @@ void BM_MoveFrame(benchmark::State& state)
     GdiCanvas canvas(kClientWidth, kClientHeight);
     CCompositorBase base;
     CScaledLayers scaled;
+    CTextBlocks texts;
     DrawLayersArgs args;
     args.base = &base;
     args.scaled = &scaled;
+    args.texts = &texts;
     CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, args);
     args.movedLayer = kMovedLayer;
     int dx = 1;
@@ -267,8 +272,10 @@ bool Frames(const std::string& folder)
         Screen screen(percent);
         GdiCanvas canvas(kClientWidth, kClientHeight), fresh(kClientWidth, kClientHeight);
         CScaledLayers scaled;
+        CTextBlocks texts;
         DrawLayersArgs args;
         args.scaled = &scaled;
+        args.texts = &texts;
         CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, args);
         CLayerCompositor(screen.doc, screen.view).DrawLayers(canvas, args);
         CLayerCompositor(screen.doc, screen.view).DrawLayers(fresh, DrawLayersArgs{});
@@ -291,9 +298,11 @@ bool Frames(const std::string& folder)
         GdiCanvas kept(kClientWidth, kClientHeight), whole(kClientWidth, kClientHeight);
         CCompositorBase base;
         CScaledLayers scaled;
+        CTextBlocks texts;
         DrawLayersArgs args;
         args.base = &base;
         args.scaled = &scaled;
+        args.texts = &texts;
         CLayerCompositor(screen.doc, screen.view).DrawLayers(kept, args);
         MoveLayer(image, 7);
         args.movedLayer = kMovedLayer;

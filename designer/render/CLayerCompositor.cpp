@@ -3,6 +3,7 @@
 #include "CLayerCompositor.h"
 
 #include "CScaledLayers.h"
+#include "CTextBlocks.h"
 #include "GdiCanvas.h"
 #include "PxImage.h"
 #include "RectMath.h"
@@ -50,10 +51,23 @@ void FillOpaque(GdiCanvas& dc, const RECT& r, COLORREF colour)
     const uint32_t v = Opaque(colour);
     uint8_t* bits = dc.GetBits();   // flushes the canvas: once, not for every row
     const size_t stride = size_t(dc.GetStride());
-    for (long y = b.top; y < b.bottom; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(bits + size_t(y) * stride);
-        std::fill(row + b.left, row + b.right, v);
-    }
+    // The first row is filled pixel by pixel, the others copied from it in whole blocks.
+    uint32_t* first = reinterpret_cast<uint32_t*>(bits + size_t(b.top) * stride) + b.left;
+    const size_t bytes = size_t(b.right - b.left) * sizeof(uint32_t);
+    std::fill(first, first + (b.right - b.left), v);
+    for (long y = b.top + 1; y < b.bottom; ++y)
+        std::memcpy(bits + size_t(y) * stride + size_t(b.left) * sizeof(uint32_t), first, bytes);
+}
+
+// The view's grey surround: the client area less the picture shown in it.
+void FillSurround(GdiCanvas& dc, const RECT& client, const RECT& shown)
+{
+    FillOpaque(dc, RECT{client.left, client.top, client.right, shown.top}, kSurroundColour);
+    FillOpaque(dc, RECT{client.left, shown.bottom, client.right, client.bottom}, kSurroundColour);
+    FillOpaque(dc, RECT{client.left, std::max(client.top, shown.top), shown.left, std::min(client.bottom, shown.bottom)},
+               kSurroundColour);
+    FillOpaque(dc, RECT{shown.right, std::max(client.top, shown.top), client.right, std::min(client.bottom, shown.bottom)},
+               kSurroundColour);
 }
 
 // The 16 x 16 checkerboard of 8 x 8 squares, aligned to the canvas as a pattern brush is.
@@ -235,23 +249,30 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
     m_drawn.clear();
     if (screen && args.scaled)
         PrepareScaled(*args.scaled);
+    m_texts = screen ? args.texts : nullptr;
+    if (m_texts)
+        m_texts->BeginFrame();
+    // The grey surround covers whatever the layers draw outside the picture. When the client
+    // area is the whole canvas it is filled by the first band pass, and from then on the layers
+    // are clipped to the picture: the same pixels, without a pass of its own.
+    const RECT client{0, 0, m_view.client.cx, m_view.client.cy};
+    m_client = client;
+    m_shown = shown;
+    m_surroundPending = furniture && dc.GetWidth() <= client.right && dc.GetHeight() <= client.bottom;
+    m_clippedToPicture = false;
     DrawLayerRuns(dc, picture, shown, zoom, args, underPending, firstLayer, keeping ? base : nullptr);
     m_drawn.clear();
+    if (m_texts)
+        m_texts->EndFrame();
+    m_texts = nullptr;
+    if (m_clippedToPicture)
+        dc.RestoreDC(-1);
 
     if (!args.unzoomed && !args.plain)
         FrameRect(dc, shown, RGB(0, 0, 0));
     if (furniture) {
-        RECT client{0, 0, m_view.client.cx, m_view.client.cy};
-        // The grey surround: the client area less the picture. A zoomed-out picture leaves much
-        // of the client to it, so it is filled band by band like the layers.
-        InBands(dc, 1, [&](GdiCanvas& band) {
-            FillOpaque(band, RECT{client.left, client.top, client.right, shown.top}, kSurroundColour);
-            FillOpaque(band, RECT{client.left, shown.bottom, client.right, client.bottom}, kSurroundColour);
-            FillOpaque(band, RECT{client.left, std::max(client.top, shown.top), shown.left,
-                                  std::min(client.bottom, shown.bottom)}, kSurroundColour);
-            FillOpaque(band, RECT{shown.right, std::max(client.top, shown.top), client.right,
-                                  std::min(client.bottom, shown.bottom)}, kSurroundColour);
-        });
+        if (m_surroundPending || !(dc.GetWidth() <= client.right && dc.GetHeight() <= client.bottom))
+            InBands(dc, 1, [&](GdiCanvas& band) { FillSurround(band, client, shown); });
         DrawSelectionFurniture(dc, shown);
     }
 }
@@ -360,18 +381,32 @@ void CLayerCompositor::DrawLayerRuns(GdiCanvas& dc, const RECT& picture, const R
             ++i;
             continue;
         }
-        const bool withUnder = under;
+        const bool withUnder = under, surround = m_surroundPending;
         InBands(dc, end - i + 1, [&](GdiCanvas& band) {
+            if (surround) {
+                FillSurround(band, m_client, shown);
+                band.IntersectClipRect(shown.left, shown.top, shown.right, shown.bottom);
+            }
             if (withUnder)
                 DrawUnderLayers(band, shown, zoom, placement, m_furniture, args);
             for (long j = i; j < end; ++j)
                 DrawLayer(band, image->GetLayer(j), int(j), picture, zoom, args);
         });
+        if (surround)
+            ClipToPicture(dc);
         if (under)
             DrawGuides(dc, shown, zoom, args);
         under = false;
         i = end;
     }
+}
+
+void CLayerCompositor::ClipToPicture(GdiCanvas& dc)
+{
+    dc.SaveDC();
+    dc.IntersectClipRect(m_shown.left, m_shown.top, m_shown.right, m_shown.bottom);
+    m_surroundPending = false;
+    m_clippedToPicture = true;
 }
 
 void CLayerCompositor::InBands(GdiCanvas& dc, long layers, const std::function<void(GdiCanvas&)>& draw)

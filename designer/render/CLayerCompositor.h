@@ -12,6 +12,7 @@
 #include <vector>
 
 class CScaledLayers;
+class CTextBlocks;
 class GdiCanvas;
 class PxImage;
 
@@ -78,6 +79,7 @@ struct DrawLayersArgs {
     CCompositorBase* base = nullptr;    // screen road: keeps the frame under the selected layer
     long movedLayer = -1;               // only this layer changed since the frame that kept base
     CScaledLayers* scaled = nullptr;    // screen road: shrunk copies of pictures kept between frames
+    CTextBlocks* texts = nullptr;       // screen road: text blocks laid out, kept between frames
 };
 
 // Colours of the view's furniture.
@@ -136,6 +138,8 @@ private:
     // Calls draw on views of row bands of the canvas's clip, on several threads when the work of
     // `layers` layers over it is worth it, else once on the canvas itself.
     static void InBands(GdiCanvas& dc, long layers, const std::function<void(GdiCanvas&)>& draw);
+    // Saves the canvas's clip and cuts it to the picture shown (the surround is filled).
+    void ClipToPicture(GdiCanvas& dc);
     void KeepBase(GdiCanvas& dc, CCompositorBase& base, long layer);
     std::array<long long, 24> BaseKey(const GdiCanvas& dc, long layer) const;
 
@@ -148,5 +152,10 @@ private:
     CompositorView& m_view;
     POINT m_dcOffset = {};              // document to canvas coordinates
     bool m_furniture = false;           // screen road with the view's furniture
+    RECT m_client = {};                 // the client area and the picture in it, canvas coordinates
+    RECT m_shown = {};
+    bool m_surroundPending = false;     // the first band pass fills the surround
+    bool m_clippedToPicture = false;    // the canvas's clip is cut to the picture (saved before)
     std::vector<PxImage*> m_drawn;      // per layer, then the picture: the shrunk copy or null
+    CTextBlocks* m_texts = nullptr;     // the text blocks kept between frames, if any
 };

@@ -2,6 +2,8 @@
 // rotated about the block's top-left corner, with a blurred shadow and an outlined border.
 #include "CLayerCompositor.h"
 
+#include "CTextBlocks.h"
+
 #include "GbkText.h"
 #include "GdiCanvas.h"
 #include "GdiFont.h"
@@ -111,39 +113,22 @@ void ClipToDeviceBox(cairo_t* cr, const RECT& r)
     cairo_set_matrix(cr, &saved);
 }
 
-// One line of the block: where each character goes and how wide the measuring says it is,
-// with the layouts the measuring made on the block's context (none for a space, which is
-// measured as a comma), drawn again on that context rather than made anew.
-struct LineLayout {
-    std::vector<std::string> chars;
-    std::vector<double> x;
-    std::vector<double> width;
-    std::vector<PangoLayout*> measured;
-
-    LineLayout() = default;
-    LineLayout(const LineLayout&) = delete;
-    LineLayout& operator=(const LineLayout&) = delete;
-    ~LineLayout()
-    {
-        for (PangoLayout* layout : measured)
-            if (layout)
-                g_object_unref(layout);
-    }
-};
+using Line = CTextBlocks::Line;
+using Block = CTextBlocks::Block;
 
 class TextBlockPainter {
 public:
-    TextBlockPainter(const PxTextInfo& info, const GdiFont& font, double zoom, SIZE shadowArea)
-        : m_info(info), m_font(font), m_zoom(zoom), m_shadowArea(shadowArea)
+    explicit TextBlockPainter(const Block& block)
+        : m_info(block.info), m_font(block.font), m_zoom(block.zoom), m_shadowArea(block.area)
     {
-        const PangoFontDescription* desc = font.GetDescription();
+        const PangoFontDescription* desc = m_font.GetDescription();
         const double em = double(pango_font_description_get_size(desc)) / PANGO_SCALE;
         // The measuring and drawing of single characters pad each side by a sixth of the em.
         m_pad = em / 6.0;
     }
 
     // Places the characters of a line; widens the running width as the characters go.
-    void Place(cairo_t* cr, const std::string& line, double& running, LineLayout& l) const
+    void Place(cairo_t* cr, const std::string& line, double& running, Line& l) const
     {
         l.chars = Characters(line);
         const double step = (m_info.nTextJ - m_info.lfont.lfHeight / 2) * m_zoom;
@@ -159,7 +144,8 @@ public:
         }
     }
 
-    void DrawShadow(cairo_t* cr, const LineLayout& l, double top) const
+    // The line's shadow drawn at a quarter of the view's size, and its ink.
+    void MakeShadow(Line& l) const
     {
         const int w = int(m_shadowArea.cx / 4), h = int(m_shadowArea.cy / 4);
         if (w <= 0 || h <= 0)
@@ -170,32 +156,37 @@ public:
         cairo_translate(sc, o * m_info.nYYX, o * m_info.nYYY);
         cairo_scale(sc, 0.25, 0.25);
         SetSource(sc, m_info.crYY, kShadowAlpha);
-        ShowCharacters(sc, l, top, 0.0, false);
+        ShowCharacters(sc, l, double(l.top), 0.0, false);
         cairo_destroy(sc);
+        l.shadow = small;
+        l.shadowClear = !InkBox(small, l.ink);
+    }
+
+    void DrawShadow(cairo_t* cr, const Line& l) const
+    {
+        if (!l.shadow)
+            return;
         // Stretched straight (not turned), the picture is clear around its ink; only there is it
         // painted. A turned one is painted whole: its clipped painting may round differently.
         cairo_matrix_t m;
         cairo_get_matrix(cr, &m);
         const bool straight = m.xy == 0 && m.yx == 0;
-        RECT ink{0, 0, w, h};
-        if (straight && !InkBox(small, ink)) {
-            cairo_surface_destroy(small);   // clear everywhere: painting it leaves the canvas as it is
-            return;
-        }
+        if (straight && l.shadowClear)
+            return;   // clear everywhere: painting it leaves the canvas as it is
         // Drawn at a quarter of the size and stretched back: the stretching blurs it.
         cairo_save(cr);
         cairo_scale(cr, 4.0, 4.0);
         if (straight)
-            ClipToDeviceBox(cr, RECT{ink.left - 1, ink.top - 1, ink.right + 1, ink.bottom + 1});
-        cairo_set_source_surface(cr, small, 0, 0);
+            ClipToDeviceBox(cr, RECT{l.ink.left - 1, l.ink.top - 1, l.ink.right + 1, l.ink.bottom + 1});
+        cairo_set_source_surface(cr, l.shadow, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
         cairo_paint(cr);
         cairo_restore(cr);
-        cairo_surface_destroy(small);
     }
 
-    void DrawCharacters(cairo_t* cr, const LineLayout& l, double top) const
+    void DrawCharacters(cairo_t* cr, const Line& l) const
     {
+        const double top = double(l.top);
         const int alpha = m_info.nAlpha;
         if (m_info.nBorder >= 1) {
             const double shift = double(m_info.nBorder / 3);
@@ -216,6 +207,35 @@ public:
         ShowCharacters(cr, l, top, m_pad, true);
     }
 
+    // Lays the block's lines out on the canvas's context, with their shadows.
+    void LayOut(cairo_t* cr, Block& block) const
+    {
+        char text[sizeof m_info.text + 1] = {};
+        std::memcpy(text, m_info.text, sizeof m_info.text);
+        block.running = block.extent.cx + (block.info.lfont.lfItalic ? 3 : 0);
+        long top = 0;
+        for (const std::string& raw : SplitLines(text)) {
+            auto l = std::make_unique<Line>();
+            l->top = top;
+            Place(cr, GbkToUtf8(raw), block.running, *l);
+            if (m_info.nYYOffset > 0)
+                MakeShadow(*l);
+            block.lastTop = top;
+            top = long(m_info.nLineHeight * m_zoom + double(top + block.lineBox.cy));
+            block.lines.push_back(std::move(l));
+        }
+        block.laidOut = true;
+    }
+
+    // Brings the layouts kept from an earlier frame up to this frame's context.
+    static void Refresh(cairo_t* cr, const Block& block)
+    {
+        for (const auto& l : block.lines)
+            for (PangoLayout* layout : l->measured)
+                if (layout)
+                    pango_cairo_update_layout(cr, layout);
+    }
+
 private:
     // The measured width of a character; keeps its layout in *kept when given.
     double Measure(cairo_t* cr, const std::string& ch, PangoLayout** kept) const
@@ -233,14 +253,14 @@ private:
 
     // A reference to the layout of character i: the measured one on the block's own context,
     // else a new one.
-    PangoLayout* LayoutOf(cairo_t* cr, const LineLayout& l, size_t i, bool blockContext) const
+    PangoLayout* LayoutOf(cairo_t* cr, const Line& l, size_t i, bool blockContext) const
     {
         if (blockContext && l.measured[i])
             return static_cast<PangoLayout*>(g_object_ref(l.measured[i]));
         return m_font.CreateLayout(cr, l.chars[i]);
     }
 
-    void ShowCharacters(cairo_t* cr, const LineLayout& l, double top, double pad, bool blockContext) const
+    void ShowCharacters(cairo_t* cr, const Line& l, double top, double pad, bool blockContext) const
     {
         for (size_t i = 0; i < l.chars.size(); ++i) {
             PangoLayout* layout = LayoutOf(cr, l, i, blockContext);
@@ -257,6 +277,26 @@ private:
     double m_pad = 0;
 };
 
+// A block of the layer's text at a zoom, its font and measures made, its lines not yet laid out;
+// null when the font cannot be made.
+std::unique_ptr<Block> NewBlock(const PxTextInfo& info, double zoom, SIZE shadowArea)
+{
+    LOGFONTA lf = info.lfont;
+    lf.lfHeight = LONG(double(MulDiv(info.lfont.lfHeight, kScreenDpi, 72)) * zoom);
+    auto block = std::make_unique<Block>(info, lf, zoom, shadowArea);
+    if (!block->font.IsValid())
+        return nullptr;
+    char text[sizeof info.text + 1] = {};
+    std::memcpy(text, info.text, sizeof info.text);
+    std::string longest;
+    for (const std::string& line : SplitLines(text))
+        if (line.size() > longest.size())
+            longest = line;
+    block->extent = block->font.MeasureText(GbkToUtf8(longest));
+    block->lineBox = block->font.MeasureText("Ag");
+    return block;
+}
+
 }  // namespace
 
 void CLayerCompositor::DrawTextBlock(long x, long y, GdiCanvas& dc, PxImage* layer, double zoom, int index)
@@ -264,44 +304,35 @@ void CLayerCompositor::DrawTextBlock(long x, long y, GdiCanvas& dc, PxImage* lay
     if (!layer)
         return;
     const PxTextInfo& info = *layer->GetTextInfo();
-    LOGFONTA lf = info.lfont;
-    lf.lfHeight = LONG(double(MulDiv(info.lfont.lfHeight, kScreenDpi, 72)) * zoom);
-    GdiFont font(lf);
-    if (!font.IsValid())
-        return;
-
-    char text[sizeof info.text + 1] = {};
-    std::memcpy(text, info.text, sizeof info.text);
-    std::vector<std::string> lines = SplitLines(text);
-    std::string longest;
-    for (const std::string& line : lines)
-        if (line.size() > longest.size())
-            longest = line;
-    const SIZE extent = font.MeasureText(GbkToUtf8(longest));
-    const SIZE lineBox = font.MeasureText("Ag");
-
     SIZE shadowArea = m_view.client;
     if (shadowArea.cx <= 0 || shadowArea.cy <= 0)
         shadowArea = SIZE{dc.GetWidth(), dc.GetHeight()};
-    TextBlockPainter painter(info, font, zoom, shadowArea);
-    double running = extent.cx + (lf.lfItalic ? 3 : 0);
-    long top = 0, lastTop = 0;
+    Block* kept = m_texts ? m_texts->Find(layer, info, zoom, shadowArea) : nullptr;
+    std::unique_ptr<Block> fresh;
+    if (!kept) {
+        fresh = NewBlock(info, zoom, shadowArea);
+        if (!fresh)
+            return;
+    }
+    Block& block = kept ? *kept : *fresh;
+    const TextBlockPainter painter(block);
     dc.Paint([&](cairo_t* cr) {
         cairo_translate(cr, double(x), double(y));
         cairo_rotate(cr, info.nRot * M_PI / 180.0);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
-        for (const std::string& raw : lines) {
-            LineLayout l;
-            painter.Place(cr, GbkToUtf8(raw), running, l);
-            if (info.nYYOffset > 0)
-                painter.DrawShadow(cr, l, double(top));
-            painter.DrawCharacters(cr, l, double(top));
-            lastTop = top;
-            top = long(info.nLineHeight * zoom + double(top + lineBox.cy));
+        if (block.laidOut)
+            TextBlockPainter::Refresh(cr, block);
+        else
+            painter.LayOut(cr, block);
+        for (const auto& l : block.lines) {
+            painter.DrawShadow(cr, *l);
+            painter.DrawCharacters(cr, *l);
         }
     });
+    if (fresh && m_texts)
+        m_texts->Keep(layer, std::move(fresh));
 
-    const long width = long(running), height = lastTop + extent.cy;
+    const long width = long(block.running), height = block.lastTop + block.extent.cy;
     int left = 0, layerTop = 0;
     layer->GetLeftTop(left, layerTop);
     layer->SetLeftTop(left, layerTop, int(width + 2), int(height + 2));

@@ -734,6 +734,7 @@ bool CTesvanView::ComposeFrame()
         m_frame->Clear(kSurroundColour);
         m_base.Forget();
         m_scaled.Clear();
+        m_texts.Clear();
         m_bDirty = false;
         return true;
     }
@@ -750,6 +751,7 @@ bool CTesvanView::ComposeFrame()
     args.base = &m_base;
     args.movedLayer = m_nMovedLayer;
     args.scaled = &m_scaled;
+    args.texts = &m_texts;
     CLayerCompositor(scene, view).DrawLayers(*m_frame, args);
     m_nMovedLayer = -1;
     m_bDirty = false;

@@ -6,6 +6,7 @@
 #include "CImageTracker.h"
 #include "CLayerCompositor.h"
 #include "CScaledLayers.h"
+#include "CTextBlocks.h"
 #include "DocServices.h"
 #include "GdiCanvas.h"
 #include "ImageJob.h"
@@ -431,6 +432,7 @@ private:
     // frame (-1: anything may have changed).
     CCompositorBase m_base;
     CScaledLayers m_scaled;             // the layers shrunk for a zoomed-out frame, while unchanged
+    CTextBlocks m_texts;                // the text layers laid out, while unchanged
     long m_nMovedLayer = -1;
     // After a move of the selected layer: when the frame showed everything else as it stands
     // (frameWasCurrent), the next frame starts from the kept one.

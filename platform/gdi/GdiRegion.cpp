@@ -53,12 +53,12 @@ bool InRuns(const GdiRegion::Span*& it, const GdiRegion::Span* end, int32_t x)
     return it != end && it->left <= x;
 }
 
-// Runs of one row combined; evaluated on every interval between two run ends.
-std::vector<GdiRegion::Span> CombineRow(const GdiRegion::Span* a, const GdiRegion::Span* ae,
-                                        const GdiRegion::Span* b, const GdiRegion::Span* be,
-                                        int mode)
+// Runs of one row combined into out; evaluated on every interval between two run ends. xs is
+// scratch space, kept by the caller so that a region's rows reuse it.
+void CombineRow(const GdiRegion::Span* a, const GdiRegion::Span* ae, const GdiRegion::Span* b,
+                const GdiRegion::Span* be, int mode, std::vector<int32_t>& xs, std::vector<GdiRegion::Span>& out)
 {
-    std::vector<int32_t> xs;
+    xs.clear();
     for (auto* s = a; s != ae; ++s) {
         xs.push_back(s->left);
         xs.push_back(s->right);
@@ -70,7 +70,7 @@ std::vector<GdiRegion::Span> CombineRow(const GdiRegion::Span* a, const GdiRegio
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
 
-    std::vector<GdiRegion::Span> out;
+    out.clear();
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
         bool inA = InRuns(a, ae, xs[i]);
         bool inB = InRuns(b, be, xs[i]);
@@ -78,7 +78,6 @@ std::vector<GdiRegion::Span> CombineRow(const GdiRegion::Span* a, const GdiRegio
             out.push_back({xs[i], xs[i + 1]});
     }
     NormaliseRow(out);
-    return out;
 }
 
 }  // namespace
@@ -105,8 +104,18 @@ GdiRegion GdiRegion::Rect(long left, long top, long right, long bottom)
     long t = Clamp(std::min(top, bottom)), b = Clamp(std::max(top, bottom));
     if (l == r || t == b)
         return GdiRegion();
-    std::vector<RowSpans> rows(size_t(b - t), RowSpans{{int32_t(l), int32_t(r)}});
-    return FromRows(t, rows);
+    // Built in place: a clip rectangle is made for every picture drawn, so it must not cost
+    // an allocation per row.
+    GdiRegion region;
+    region.top_ = t;
+    const size_t rows = size_t(b - t);
+    region.rowStart_.resize(rows + 1);
+    for (size_t i = 0; i <= rows; ++i)
+        region.rowStart_[i] = uint32_t(i);
+    region.spans_.assign(rows, Span{int32_t(l), int32_t(r)});
+    region.left_ = l;
+    region.right_ = r;
+    return region;
 }
 
 GdiRegion GdiRegion::Polygon(const POINT* points, int count)
@@ -233,10 +242,19 @@ void GdiRegion::Combine(const GdiRegion& other, int mode)
         top = IsEmpty() ? other.top_ : other.IsEmpty() ? top_ : std::min(top_, other.top_);
         bottom = std::max(GetBottom(), other.GetBottom());
     }
-    std::vector<RowSpans> rows;
-    for (long y = top; y < bottom; ++y)
-        rows.push_back(CombineRow(RowBegin(y), RowEnd(y), other.RowBegin(y), other.RowEnd(y), mode));
-    *this = FromRows(top, rows);
+    GdiRegion result;
+    result.top_ = top;
+    result.rowStart_.reserve(size_t(std::max(0L, bottom - top)) + 1);
+    std::vector<int32_t> xs;
+    RowSpans row;
+    for (long y = top; y < bottom; ++y) {
+        CombineRow(RowBegin(y), RowEnd(y), other.RowBegin(y), other.RowEnd(y), mode, xs, row);
+        result.rowStart_.push_back(uint32_t(result.spans_.size()));
+        result.spans_.insert(result.spans_.end(), row.begin(), row.end());
+    }
+    result.rowStart_.push_back(uint32_t(result.spans_.size()));
+    result.Trim();
+    *this = std::move(result);
 }
 
 void GdiRegion::Offset(long dx, long dy)
@@ -264,6 +282,18 @@ void GdiRegion::Trim()
         *this = GdiRegion();
         return;
     }
+    if (first > 0 || last < rows)
+        DropEmptyEnds(first, last);
+    left_ = spans_.front().left;
+    right_ = spans_.front().right;
+    for (const Span& s : spans_) {
+        left_ = std::min<long>(left_, s.left);
+        right_ = std::max<long>(right_, s.right);
+    }
+}
+
+void GdiRegion::DropEmptyEnds(size_t first, size_t last)
+{
     std::vector<uint32_t> starts(rowStart_.begin() + long(first), rowStart_.begin() + long(last) + 1);
     uint32_t base = starts.front();
     for (uint32_t& s : starts)
@@ -271,12 +301,6 @@ void GdiRegion::Trim()
     spans_ = std::vector<Span>(spans_.begin() + base, spans_.begin() + rowStart_[last]);
     rowStart_ = std::move(starts);
     top_ += long(first);
-    left_ = spans_.front().left;
-    right_ = spans_.front().right;
-    for (const Span& s : spans_) {
-        left_ = std::min<long>(left_, s.left);
-        right_ = std::max<long>(right_, s.right);
-    }
 }
 
 bool GdiRegion::IsRect() const

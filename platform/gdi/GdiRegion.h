@@ -4,6 +4,7 @@
 
 #include "WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,7 +55,10 @@ private:
     using RowSpans = std::vector<Span>;
     static GdiRegion FromRows(long top, const std::vector<RowSpans>& rows);
     RowSpans Row(long y) const;
+    // Drops the empty rows at both ends and works out the horizontal extent.
     void Trim();
+    // Keeps only the rows [first, last).
+    void DropEmptyEnds(size_t first, size_t last);
 
     long top_ = 0;
     std::vector<uint32_t> rowStart_;   // rows + 1 offsets into spans_

@@ -3,6 +3,7 @@
 // the CJK font with border and shadow; the result is written to a file that ImageMagick reads
 // back.
 #include "CLayerCompositor.h"
+#include "CTextBlocks.h"
 #include "GbkText.h"
 #include "GdiFont.h"
 #include "GdiRegion.h"
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using testkit::MakeSolid;
 
@@ -313,4 +315,60 @@ TEST_F(DesignRender, WrittenFileIsReadBackByImageMagick)
     const RawImage ref = ToolPixels(path);
     EXPECT_EQ(ref.width, 720);
     EXPECT_EQ(ComparePixels(ref, OurPixels(flat)), "");
+}
+
+// The view keeps its text blocks laid out from frame to frame: after every change that moves,
+// turns, rewrites or rescales the text, the frame drawn with the kept blocks is the frame drawn
+// afresh, and a block is laid out again only when what it was laid out from changed.
+TEST_F(DesignRender, KeptTextBlocksDrawTheFramesDrawnAfresh)
+{
+    PxImage& text = L(design_->GetNumLayers() - 1);
+    PxTextInfo& t = *text.GetTextInfo();
+    const PxTextInfo original = t;
+    int left = 0, top = 0;
+    text.GetLeftTop(left, top);
+    float zoom = 0.75f;
+    CTextBlocks kept;
+    auto frame = [&](CTextBlocks* texts) {
+        design_->SetShowZoom(zoom);
+        CompositorDoc scene;
+        scene.pImage = design_.get();
+        scene.fZoom = zoom;
+        CompositorView view;
+        view.client = SIZE{600, 460};
+        view.total = view.client;
+        view.rcImage = RECT{10, 5, 10 + LONG(720 * zoom), 5 + LONG(560 * zoom)};
+        view.pTemplateLogo = logo_.get();
+        GdiCanvas canvas(600, 460);
+        DrawLayersArgs args;
+        args.texts = texts;
+        CLayerCompositor(scene, view).DrawLayers(canvas, args);
+        const uint8_t* bits = canvas.GetBits();
+        return std::vector<uint8_t>(bits, bits + size_t(canvas.GetStride()) * size_t(canvas.GetHeight()));
+    };
+    auto expectFresh = [&](const char* after) {
+        const std::vector<uint8_t> drawn = frame(&kept);
+        EXPECT_EQ(drawn, frame(nullptr)) << "after " << after;
+        EXPECT_EQ(kept.Count(), 1u) << "after " << after;
+    };
+    expectFresh("the first frame");
+    const CTextBlocks::Block* first = kept.Find(&text, t, 0.75, SIZE{600, 460});
+    ASSERT_NE(first, nullptr);
+    expectFresh("a frame with nothing changed");
+    EXPECT_EQ(kept.Find(&text, t, 0.75, SIZE{600, 460}), first) << "laid out again though nothing changed";
+    text.SetLeftTop(left + 37, top - 101, 0, 0);
+    expectFresh("a move");
+    EXPECT_EQ(kept.Find(&text, t, 0.75, SIZE{600, 460}), first) << "a move needs no new layout";
+    t.nRot = 30;
+    expectFresh("turning the text");
+    PxImage::TextInfoSetText(t, "新的 文字\r\nsecond line");
+    expectFresh("new text on two lines");
+    t.nYYX = -1;
+    t.nBorder = 1;
+    expectFresh("a new shadow direction and border");
+    zoom = 0.5f;
+    expectFresh("zooming out");
+    t = original;
+    text.SetLeftTop(left, top, 0, 0);
+    design_->SetShowZoom(1.0f);
 }
