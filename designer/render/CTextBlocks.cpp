@@ -10,6 +10,8 @@ CTextBlocks::Line::~Line()
             g_object_unref(layout);
     if (shadow)
         cairo_surface_destroy(shadow);
+    if (border)
+        cairo_path_destroy(border);
 }
 
 CTextBlocks::Block::Block(const PxTextInfo& text, const LOGFONTA& lf, double atZoom, SIZE shadowArea)

@@ -184,19 +184,12 @@ public:
         cairo_restore(cr);
     }
 
-    void DrawCharacters(cairo_t* cr, const Line& l) const
+    void DrawCharacters(cairo_t* cr, Line& l) const
     {
         const double top = double(l.top);
         const int alpha = m_info.nAlpha;
         if (m_info.nBorder >= 1) {
-            const double shift = double(m_info.nBorder / 3);
-            cairo_new_path(cr);
-            for (size_t i = 0; i < l.chars.size(); ++i) {
-                PangoLayout* layout = LayoutOf(cr, l, i, true);
-                cairo_move_to(cr, l.x[i] - shift + m_pad, top - shift);
-                pango_cairo_layout_path(cr, layout);
-                g_object_unref(layout);
-            }
+            BorderPath(cr, l);
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
             cairo_set_line_width(cr, double(m_info.nBorder));
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -205,6 +198,47 @@ public:
         }
         SetSource(cr, m_info.fcolor, alpha);
         ShowCharacters(cr, l, top, m_pad, true);
+    }
+
+    // Makes the current path the outline of the line's characters for the border: the kept one
+    // when the block's origin falls on the same device point (the path is kept in device space,
+    // so it is exactly the one made anew there), else a new one, which is then kept.
+    void BorderPath(cairo_t* cr, Line& l) const
+    {
+        double ox = 0, oy = 0;
+        cairo_user_to_device(cr, &ox, &oy);
+        const POINT at{LONG(std::lround(ox)), LONG(std::lround(oy))};
+        const bool whole = ox == double(at.x) && oy == double(at.y);
+        cairo_matrix_t userSpace;
+        cairo_get_matrix(cr, &userSpace);
+        cairo_new_path(cr);
+        if (l.border && whole && at.x == l.borderAt.x && at.y == l.borderAt.y) {
+            cairo_identity_matrix(cr);
+            cairo_append_path(cr, l.border);
+            cairo_set_matrix(cr, &userSpace);
+            return;
+        }
+        const double shift = double(m_info.nBorder / 3);
+        for (size_t i = 0; i < l.chars.size(); ++i) {
+            PangoLayout* layout = LayoutOf(cr, l, i, true);
+            cairo_move_to(cr, l.x[i] - shift + m_pad, double(l.top) - shift);
+            pango_cairo_layout_path(cr, layout);
+            g_object_unref(layout);
+        }
+        if (l.border)
+            cairo_path_destroy(l.border);
+        l.border = nullptr;
+        if (!whole)
+            return;
+        cairo_identity_matrix(cr);
+        cairo_path_t* kept = cairo_copy_path(cr);
+        cairo_set_matrix(cr, &userSpace);
+        if (kept->status == CAIRO_STATUS_SUCCESS) {
+            l.border = kept;
+            l.borderAt = at;
+        } else {
+            cairo_path_destroy(kept);
+        }
     }
 
     // Lays the block's lines out on the canvas's context, with their shadows.
