@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using testkit::MakeSolid;
@@ -185,15 +186,16 @@ TEST(BlendSpan, PackedPixelsCoverThroughTheirTopByte)
                 pxblend::BlendSpanPacked(canvas.data(), src.data(), 256, sub, scale);
                 ASSERT_EQ(canvas, expect) << sub << " " << scale << " " << int(d);
             }
-    for (long n = 0; n <= 11; ++n) {
-        canvas.assign(size_t(4 * n + 8), 77);
-        expect = canvas;
-        const uint32_t* run = src.data() + 120;   // mask values 120.. over a light canvas
-        for (long i = 0; i < n; ++i)
-            pxblend::BlendPixel(&expect[size_t(4 * i)], run[i], pxblend::Coverage(run[i] >> 24, 40, 200));
-        pxblend::BlendSpanPacked(canvas.data(), run, n, 40, 200);
-        ASSERT_EQ(canvas, expect) << n;
-    }
+    const uint32_t* run = src.data() + 120;   // mask values 120.. over a light canvas
+    for (auto [sub, scale] : {std::pair{40, 200u}, std::pair{-90, 230u}})
+        for (long n = 0; n <= 11; ++n) {
+            canvas.assign(size_t(4 * n + 8), 77);
+            expect = canvas;
+            for (long i = 0; i < n; ++i)
+                pxblend::BlendPixel(&expect[size_t(4 * i)], run[i], pxblend::Coverage(run[i] >> 24, sub, scale));
+            pxblend::BlendSpanPacked(canvas.data(), run, n, sub, scale);
+            ASSERT_EQ(canvas, expect) << n << " " << sub;
+        }
 }
 
 TEST(ClipboardDib, RoundTripsEveryDepth)

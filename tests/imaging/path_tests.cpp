@@ -310,25 +310,26 @@ TEST(Path, DrawnCopyDrawsAsThePictureShrunk)
 
 // A drawn copy keeps its pixels as the canvas takes them (colour and mask value, rows bottom-up)
 // and drawing it leaves every canvas byte as a plain copy of it, which has none, does: odd
-// widths, mask with the layer's transparency and a scale below full, no mask, a clip of several
-// runs a row, a canvas edge cutting the box.
+// widths, mask with the layer's transparency and a scale below full, no mask drawn opaque or
+// blended (palette alpha switched on), a clip of several runs a row, a canvas edge cutting the box.
 TEST(Path, DrawnCopyDrawsItsKeptPixelsAsAPlainCopy)
 {
     struct Case {
         const char* what;
         long w, h, cx, cy;
-        bool alpha;
+        bool alpha, paletteAlpha;
         int layerAlpha, alphaMax;
         bool severalRuns;
         long x, y;
     };
     const Case cases[] = {
-        {"odd width, no mask", 45, 31, 23, 17, false, 0, 255, false, 3, 2},
-        {"mask and layer transparency", 43, 29, 21, 15, true, 40, 255, false, 5, 4},
-        {"mask and a scale below full", 41, 27, 19, 13, true, 0, 150, false, 2, 7},
-        {"mask, both, clip of several runs", 47, 33, 29, 21, true, 70, 200, true, 1, 3},
-        {"no mask, clip of several runs", 39, 35, 33, 27, false, 0, 255, true, 4, 1},
-        {"cut by the canvas edge", 60, 40, 41, 30, true, 10, 255, false, -7, -3},
+        {"odd width, no mask", 45, 31, 23, 17, false, false, 0, 255, false, 3, 2},
+        {"mask and layer transparency", 43, 29, 21, 15, true, false, 40, 255, false, 5, 4},
+        {"mask and a scale below full", 41, 27, 19, 13, true, false, 0, 150, false, 2, 7},
+        {"mask, both, clip of several runs", 47, 33, 29, 21, true, false, 70, 200, true, 1, 3},
+        {"no mask, clip of several runs", 39, 35, 33, 27, false, false, 0, 255, true, 4, 1},
+        {"no mask blended, both", 37, 30, 25, 19, false, true, 50, 180, true, 2, 5},
+        {"cut by the canvas edge", 60, 40, 41, 30, true, false, 10, 255, false, -7, -3},
     };
     GdiRegion runs = GdiRegion::Rect(0, 0, 7, 36);
     runs.Combine(GdiRegion::Rect(10, 0, 13, 36), RGN_OR);
@@ -338,6 +339,7 @@ TEST(Path, DrawnCopyDrawsItsKeptPixelsAsAPlainCopy)
         MakePattern(layer, c.w, c.h, c.alpha);
         layer.SetImageAlpha(c.layerAlpha);
         layer.SetAlphaMax(BYTE(c.alphaMax));
+        layer.AlphaPaletteEnable(c.paletteAlpha);
         PxImage copy;
         ASSERT_TRUE(layer.MakeDrawnCopy(copy, c.cx, c.cy)) << c.what;
         const uint32_t* kept = copy.GetCanvasPixels();
