@@ -150,15 +150,18 @@ inline void BlendSpanPacked(uint8_t* out, const uint32_t* src, long n, int sub, 
         const __m128i take = _mm_set1_epi32(std::max(sub, 0));
         const __m128i give = _mm_set1_epi32(std::max(-sub, 0));
         const __m128i s32 = _mm_set1_epi32(int(scale));
-        const __m128i full = _mm_set1_epi32(255);
+        const __m128i full = _mm_set1_epi32(255), zero = _mm_setzero_si128();
         const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
         for (; i + 4 <= n; i += 4) {
             __m128i* p = reinterpret_cast<__m128i*>(out + 4 * i);
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
             const __m128i a = PackedCoverage4(s, take, give, s32);
-            // Most of a layer is wholly covered: its colours go straight, as Blend4 puts them.
+            // A cut-out layer is mostly wholly covered or wholly clear: those pixels take the
+            // bytes Blend4 gives them without its arithmetic.
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, full)) == 0xFFFF)
                 _mm_storeu_si128(p, _mm_or_si128(s, opaque));
+            else if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF)
+                _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p), opaque));
             else
                 _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), s, a));
         }
