@@ -668,8 +668,9 @@ public:
     bool PathHitTest(long px, long py, long left, long top) const;
     // Makes out a 24-bit picture of cx x cy holding, pixel for pixel, what DrawInPath without
     // smoothing shows of this true-colour image drawn at that size, with its alpha and its
-    // settings and path: drawing out at its own size then gives the same canvas. False (out
-    // untouched) for other depths, a ghost, or a size that is not a shrinking one.
+    // settings and path: drawing out at its own size then gives the same canvas, and out keeps
+    // its canvas pixels for that drawing (GetCanvasPixels). False (out untouched) for other
+    // depths, a ghost, or a size that is not a shrinking one.
     bool MakeDrawnCopy(PxImage& out, long cx, long cy) const;
     // The grey outline of a placeholder, with the icon centred when the shape has room for it.
     int DrawPathOutline(HDC hdc, bool noOrigin, long originX, long originY, long offsetX, long offsetY,
