@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -33,6 +34,27 @@ void PxImage::MarkChanged(bool deep)
             layer->MarkChanged(true);
     if (m_pSubImage)
         m_pSubImage->MarkChanged(true);
+}
+
+const uint32_t* PxImage::GetCanvasPixels() const
+{
+    const CanvasPixelsOwner& o = m_canvasPixelsOwner;
+    const bool current = !m_canvasPixels.empty() && o.generation == GetGeneration() && o.bits == m_pBits &&
+                         o.alpha == m_pAlpha && o.width == GetWidth() && o.height == GetHeight() &&
+                         m_canvasPixels.size() == size_t(GetWidth()) * GetHeight();
+    return current ? m_canvasPixels.data() : nullptr;
+}
+
+void PxImage::KeepCanvasPixels(std::vector<uint32_t>&& pixels)
+{
+    m_canvasPixels = std::move(pixels);
+    m_canvasPixelsOwner = CanvasPixelsOwner{GetGeneration(), m_pBits, m_pAlpha, GetWidth(), GetHeight()};
+}
+
+void PxImage::DropCanvasPixels()
+{
+    m_canvasPixels = {};
+    m_canvasPixelsOwner = CanvasPixelsOwner{};
 }
 
 void PxImage::InitDefaults(long dpi)
@@ -200,6 +222,7 @@ void PxImage::FreeYYMask()
 void PxImage::ReleaseStorage(bool deleteSubImage)
 {
     MarkChanged();
+    DropCanvasPixels();
     for (PxImage* layer : m_layers)
         delete layer;
     m_layers.clear();
@@ -373,6 +396,11 @@ bool PxImage::Transfer(PxImage& from, bool transferFrames)
     if (!Destroy(true))
         return false;
 
+    // The storage moves unchanged, so pixels kept for it stay true.
+    std::vector<uint32_t> canvasPixels;
+    if (from.GetCanvasPixels())
+        canvasPixels = std::move(from.m_canvasPixels);
+    from.DropCanvasPixels();
     m_head = from.m_head;
     m_info = from.m_info;
     m_pDib = from.m_pDib;
@@ -406,6 +434,8 @@ bool PxImage::Transfer(PxImage& from, bool transferFrames)
     from.m_pSubImage = nullptr;
     MarkChanged();
     from.MarkChanged();
+    if (!canvasPixels.empty())
+        KeepCanvasPixels(std::move(canvasPixels));
 
     if (transferFrames) {
         DestroyFrames();

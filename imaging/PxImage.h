@@ -291,6 +291,14 @@ public:
     // A new marker for this image and, when deep, for its layers and photo frame pieces.
     void MarkChanged(bool deep = false);
 
+    // ---- Canvas pixels of a drawn copy (PxImage.cpp) ----
+    // A copy made by MakeDrawnCopy also keeps its pixels as the canvas takes them, so that
+    // drawing it pixel for pixel skips converting them: one word per pixel, blue, green, red
+    // and in the top byte the alpha mask's value (255 without a mask), rows bottom-up as in
+    // GetBits. Null unless they were made from this image's current state: a change marked,
+    // a copy, a rebuilt or freed storage all drop them.
+    const uint32_t* GetCanvasPixels() const;
+
     // ---- Information-block accessors (PxImage.cpp) ----
     DWORD GetWidth() const { return DWORD(m_head.biWidth); }
     DWORD GetHeight() const { return DWORD(m_head.biHeight); }
@@ -660,8 +668,9 @@ public:
     bool PathHitTest(long px, long py, long left, long top) const;
     // Makes out a 24-bit picture of cx x cy holding, pixel for pixel, what DrawInPath without
     // smoothing shows of this true-colour image drawn at that size, with its alpha and its
-    // settings and path: drawing out at its own size then gives the same canvas. False (out
-    // untouched) for other depths, a ghost, or a size that is not a shrinking one.
+    // settings and path: drawing out at its own size then gives the same canvas, and out keeps
+    // its canvas pixels for that drawing (GetCanvasPixels). False (out untouched) for other
+    // depths, a ghost, or a size that is not a shrinking one.
     bool MakeDrawnCopy(PxImage& out, long cx, long cy) const;
     // The grey outline of a placeholder, with the icon centred when the shape has room for it.
     int DrawPathOutline(HDC hdc, bool noOrigin, long originX, long originY, long offsetX, long offsetY,
@@ -770,6 +779,15 @@ protected:
     PxImage* m_pParent = nullptr;             // container of a layer
     long m_nNumFrames = 0;                    // frames found by the last read
     std::atomic<uint64_t> m_nGeneration{0};   // see GetGeneration
+    // Kept by MakeDrawnCopy (see GetCanvasPixels), with the state they belong to.
+    struct CanvasPixelsOwner {
+        uint64_t generation = 0;
+        const BYTE* bits = nullptr;
+        const BYTE* alpha = nullptr;
+        DWORD width = 0, height = 0;
+    };
+    std::vector<uint32_t> m_canvasPixels;
+    CanvasPixelsOwner m_canvasPixelsOwner;
 
     // Masks: width x height bytes each, rows bottom-up, no padding.
     BYTE* m_pSelection = nullptr;
@@ -782,6 +800,9 @@ protected:
     std::vector<PxImage*> m_frames;
 
 private:
+    // Takes pixels made in the canvas's format for the current state (see GetCanvasPixels).
+    void KeepCanvasPixels(std::vector<uint32_t>&& pixels);
+    void DropCanvasPixels();
     void InitDefaults(long dpi);
     void ReleaseStorage(bool deleteSubImage);
     void DetachGhost();

@@ -128,6 +128,49 @@ inline void BlendSpanColour(uint8_t* out, uint32_t colour, const uint8_t* a, lon
         BlendPixel(out + 4 * i, colour, a[i]);
 }
 
+#if defined(__SSE2__)
+// The coverages of four canvas pixels whose top bytes hold mask values, in the low bytes of
+// their 32-bit lanes, as Coverage gives them for a sub held to -255..255 and a scale of 1..256.
+inline __m128i PackedCoverage4(__m128i s, __m128i take, __m128i give, __m128i scale)
+{
+    // Only the low byte of each lane is non-zero, and take and give reach no other byte.
+    const __m128i held = _mm_adds_epu8(_mm_subs_epu8(_mm_srli_epi32(s, 24), take), give);
+    return _mm_srli_epi16(_mm_mullo_epi16(held, scale), 8);
+}
+#endif
+
+// BlendPixel for n canvas pixels src whose top bytes are mask values, each covering by
+// Coverage(mask, sub, scale) for a scale of 1..256.
+inline void BlendSpanPacked(uint8_t* out, const uint32_t* src, long n, int sub, unsigned scale)
+{
+    sub = std::clamp(sub, -255, 255);   // as in CoverageSpan
+    long i = 0;
+#if defined(__SSE2__)
+    if (scale >= 1 && scale <= 256) {
+        const __m128i take = _mm_set1_epi32(std::max(sub, 0));
+        const __m128i give = _mm_set1_epi32(std::max(-sub, 0));
+        const __m128i s32 = _mm_set1_epi32(int(scale));
+        const __m128i full = _mm_set1_epi32(255), zero = _mm_setzero_si128();
+        const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+        for (; i + 4 <= n; i += 4) {
+            __m128i* p = reinterpret_cast<__m128i*>(out + 4 * i);
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i a = PackedCoverage4(s, take, give, s32);
+            // A cut-out layer is mostly wholly covered or wholly clear: those pixels take the
+            // bytes Blend4 gives them without its arithmetic.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, full)) == 0xFFFF)
+                _mm_storeu_si128(p, _mm_or_si128(s, opaque));
+            else if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF)
+                _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p), opaque));
+            else
+                _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), s, a));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        BlendPixel(out + 4 * i, src[i], Coverage(src[i] >> 24, sub, scale));
+}
+
 // The colour of a 24-bit pixel (blue, green, red) as BGRx; `more` says that at least one byte
 // follows the pixel in its row, so that it can be read in one go.
 inline uint32_t Colour24(const uint8_t* p, bool more)

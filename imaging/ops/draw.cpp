@@ -133,6 +133,14 @@ void DrawOpaque(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, b
     }
     PaintBox box = MakePaintBox(dc, x, y, cx, cy);
     SourceMap map(box, x, y, cx, cy, w, h);
+    // Kept canvas pixels of an opaque picture are the bytes the loop below writes.
+    const uint32_t* packed = trueColour && map.Same() && !img.AlphaGetPointer() ? img.GetCanvasPixels() : nullptr;
+    if (packed) {
+        PaintRows(dc, box, [&](long k, long j0, long j1, BYTE* out) {
+            std::memcpy(out, packed + size_t(map.Sy(k)) * size_t(w) + map.Sx(j0), size_t(j1 - j0) * 4);
+        });
+        return;
+    }
     if (trueColour && (map.Same() || !smooth)) {
         // Pixel for pixel or nearest source pixel: straight onto the canvas.
         std::vector<long> columns(static_cast<size_t>(std::max(0L, box.Width())));

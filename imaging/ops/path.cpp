@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +47,17 @@ bool RegionOfShape(const std::vector<POINT>& p, int type, long corner, GdiRegion
     }
 }
 
+// The blended drawing, pixel for pixel, of a picture w pixels wide kept as canvas pixels (see
+// PxImage::GetCanvasPixels): the top bytes less sub give the coverage. Without a mask they are
+// 255 and sub is 0, the full cover of the picture's scale.
+void DrawPackedBlended(const uint32_t* packed, long w, GdiCanvas& dc, const pxdraw::PaintBox& box,
+                       const pxdraw::SourceMap& map, int sub, unsigned scale)
+{
+    pxdraw::PaintRows(dc, box, [&](long k, long j0, long j1, BYTE* out) {
+        pxblend::BlendSpanPacked(out, packed + size_t(map.Sy(k)) * size_t(w) + map.Sx(j0), j1 - j0, sub, scale);
+    });
+}
+
 // The blended drawing: alpha mask less the layer's transparency, palette alpha and the
 // transparent colour decide how much of each pixel covers what the canvas shows.
 void DrawBlended(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, bool smooth)
@@ -65,6 +78,11 @@ void DrawBlended(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, 
     const unsigned scale = unsigned(info.nAlphaMax) + 1;
     const long layerAlpha = info.nImageAlpha;
     if (!interpolate && !indexed && transIndex < 0 && layerAlpha >= 0 && layerAlpha <= 255) {
+        const uint32_t* packed = map.Same() ? img.GetCanvasPixels() : nullptr;
+        if (packed) {
+            DrawPackedBlended(packed, w, dc, box, map, alpha ? int(layerAlpha) : 0, scale);
+            return;
+        }
         // The common case of a true-colour layer drawn pixel for pixel through its alpha: the
         // source columns worked out once, each run's coverage and colours gathered and then
         // laid over the canvas.
@@ -148,6 +166,14 @@ void DrawBlended(PxImage& img, GdiCanvas& dc, long x, long y, long cx, long cy, 
         }
     }
     dib.WriteTo(dc);
+}
+
+// One row of a 24-bit picture and its alpha mask (null: none) as canvas pixels: blue, green,
+// red and the mask's value, 255 without one.
+void PackCanvasRow(const BYTE* row, const BYTE* alpha, long n, uint32_t* out)
+{
+    for (long j = 0; j < n; ++j)
+        out[j] = pxblend::Colour24(row + 3 * j, j < n - 1) | uint32_t(alpha ? alpha[j] : 255) << 24;
 }
 
 }  // namespace
@@ -341,23 +367,32 @@ bool PxImage::MakeDrawnCopy(PxImage& out, long cx, long cy) const
     for (long j = 0; j < cx; ++j)
         columns[size_t(j)] = map.Sx(j);
     BYTE* alphaOut = copy.m_pAlpha;
-    rowsplit::ForBlocks(cy, cx * 4, rowsplit::Fields{}, [&](long k0, long k1) {
+    std::vector<uint32_t> canvasPixels;
+    try {
+        canvasPixels.resize(size_t(cx) * size_t(cy));
+    } catch (const std::bad_alloc&) {
+        canvasPixels.clear();   // the copy still draws, only through the slower road
+    }
+    uint32_t* packed = canvasPixels.empty() ? nullptr : canvasPixels.data();
+    rowsplit::ForBlocks(cy, cx * 8, rowsplit::Fields{}, [&](long k0, long k1) {
         for (long k = k0; k < k1; ++k) {
             const long sy = map.Sy(k);
             const BYTE* row = GetBits(DWORD(sy));
             BYTE* out = copy.GetBits(DWORD(k));
             for (long j = 0; j < cx; ++j)
                 std::memcpy(out + 3 * j, row + 3 * columns[size_t(j)], 3);
-            if (m_pAlpha) {
-                const BYTE* alphaRow = m_pAlpha + size_t(sy) * size_t(w);
-                BYTE* a = alphaOut + size_t(k) * size_t(cx);
+            const BYTE* alphaRow = m_pAlpha ? m_pAlpha + size_t(sy) * size_t(w) : nullptr;
+            BYTE* a = alphaRow ? alphaOut + size_t(k) * size_t(cx) : nullptr;
+            if (a)
                 for (long j = 0; j < cx; ++j)
                     a[j] = alphaRow[columns[size_t(j)]];
-            }
+            if (packed)
+                PackCanvasRow(out, a, cx, packed + size_t(k) * size_t(cx));
         }
     });
     copy.CopyInfo(*this);
-    out.Transfer(copy);
+    if (out.Transfer(copy) && packed)
+        out.KeepCanvasPixels(std::move(canvasPixels));
     return true;
 }
 

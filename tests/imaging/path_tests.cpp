@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 using testkit::MakeSolid;
 
 namespace {
@@ -19,6 +22,46 @@ void SetShape(PxImage& img, int type, POINT a, POINT b)
     const POINT pts[2] = {a, b};
     img.SetPathPoints(pts, 2);
     img.SetPathType(type);
+}
+
+// A picture with a different colour in every pixel and, when asked, a mask running through
+// every level with wholly clear and wholly opaque stretches.
+void MakePattern(PxImage& img, long w, long h, bool alpha)
+{
+    img.Create(DWORD(w), DWORD(h), 24);
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x)
+            img.SetPixelColor(x, y, RGBQUAD{BYTE(x * 7), BYTE(y * 11), BYTE((x * y) & 255), 0});
+    if (!alpha)
+        return;
+    img.AlphaCreate(255);
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x)
+            img.AlphaSet(x, y, x < 6 ? 255 : x < 9 ? 0 : BYTE(x * 13 + y * 29));
+}
+
+// An opaque canvas whose every pixel differs, so that a blend shows each rounding.
+void FillPattern(GdiCanvas& canvas)
+{
+    for (int y = 0; y < canvas.GetHeight(); ++y)
+        for (int x = 0; x < canvas.GetWidth(); ++x)
+            canvas.SetPixel(x, y, RGB(x * 5 + y, 255 - x * 3, y * 9 + x));
+}
+
+// The canvas bytes of a picture drawn at its own size at (x, y) over FillPattern, through
+// DrawInPath (blended) or Draw (opaque), with the clip given when there is one.
+std::vector<uint8_t> DrawnBytes(PxImage& img, long x, long y, bool opaque, const GdiRegion* clip = nullptr)
+{
+    GdiCanvas canvas(48, 36);
+    FillPattern(canvas);
+    if (clip)
+        canvas.SelectClipRegion(clip, RGN_COPY);
+    if (opaque)
+        img.Draw(&canvas, x, y);
+    else
+        img.DrawInPath(&canvas, x, y);
+    const uint8_t* bits = canvas.GetBits();
+    return std::vector<uint8_t>(bits, bits + size_t(canvas.GetStride()) * size_t(canvas.GetHeight()));
 }
 
 }  // namespace
@@ -263,4 +306,97 @@ TEST(Path, DrawnCopyDrawsAsThePictureShrunk)
     EXPECT_FALSE(picture.MakeDrawnCopy(out, 0, 5));
     EXPECT_FALSE(indexed.MakeDrawnCopy(out, 10, 5));
     EXPECT_FALSE(out.IsValid());
+}
+
+// A drawn copy keeps its pixels as the canvas takes them (colour and mask value, rows bottom-up)
+// and drawing it leaves every canvas byte as a plain copy of it, which has none, does: odd
+// widths, mask with the layer's transparency and a scale below full, no mask drawn opaque or
+// blended (palette alpha switched on), a clip of several runs a row, a canvas edge cutting the box.
+TEST(Path, DrawnCopyDrawsItsKeptPixelsAsAPlainCopy)
+{
+    struct Case {
+        const char* what;
+        long w, h, cx, cy;
+        bool alpha, paletteAlpha;
+        int layerAlpha, alphaMax;
+        bool severalRuns;
+        long x, y;
+    };
+    const Case cases[] = {
+        {"odd width, no mask", 45, 31, 23, 17, false, false, 0, 255, false, 3, 2},
+        {"mask and layer transparency", 43, 29, 21, 15, true, false, 40, 255, false, 5, 4},
+        {"mask and a scale below full", 41, 27, 19, 13, true, false, 0, 150, false, 2, 7},
+        {"mask, both, clip of several runs", 47, 33, 29, 21, true, false, 70, 200, true, 1, 3},
+        {"no mask, clip of several runs", 39, 35, 33, 27, false, false, 0, 255, true, 4, 1},
+        {"no mask blended, both", 37, 30, 25, 19, false, true, 50, 180, true, 2, 5},
+        {"cut by the canvas edge", 60, 40, 41, 30, true, false, 10, 255, false, -7, -3},
+    };
+    GdiRegion runs = GdiRegion::Rect(0, 0, 7, 36);
+    runs.Combine(GdiRegion::Rect(10, 0, 13, 36), RGN_OR);
+    runs.Combine(GdiRegion::Rect(18, 5, 27, 30), RGN_OR);
+    for (const Case& c : cases) {
+        PxImage layer;
+        MakePattern(layer, c.w, c.h, c.alpha);
+        layer.SetImageAlpha(c.layerAlpha);
+        layer.SetAlphaMax(BYTE(c.alphaMax));
+        layer.AlphaPaletteEnable(c.paletteAlpha);
+        PxImage copy;
+        ASSERT_TRUE(layer.MakeDrawnCopy(copy, c.cx, c.cy)) << c.what;
+        const uint32_t* kept = copy.GetCanvasPixels();
+        ASSERT_NE(kept, nullptr) << c.what;
+        for (long y = 0; y < c.cy; ++y)
+            for (long x = 0; x < c.cx; ++x) {
+                const RGBQUAD p = copy.GetPixelColor(x, y, false);
+                const uint32_t want = p.rgbBlue | p.rgbGreen << 8 | p.rgbRed << 16 |
+                                      uint32_t(c.alpha ? copy.AlphaGet(x, y) : 255) << 24;
+                ASSERT_EQ(kept[y * c.cx + x], want) << c.what << " at " << x << ", " << y;
+            }
+        PxImage plain(copy);
+        ASSERT_EQ(plain.GetCanvasPixels(), nullptr) << c.what;
+        const GdiRegion* clip = c.severalRuns ? &runs : nullptr;
+        for (bool opaque : {false, true})
+            ASSERT_EQ(DrawnBytes(copy, c.x, c.y, opaque, clip), DrawnBytes(plain, c.x, c.y, opaque, clip))
+                << c.what << (opaque ? ", opaque" : ", blended");
+    }
+}
+
+// Kept pixels belong to the state they were made from: a change marked on the copy, a mask
+// taken away, a copy or a freed picture has none, and drawing then shows the current pixels;
+// a picture handed over keeps them.
+TEST(Path, KeptPixelsGoWithTheStateTheyWereMadeFor)
+{
+    PxImage layer;
+    MakePattern(layer, 31, 23, true);
+    PxImage copy;
+    ASSERT_TRUE(layer.MakeDrawnCopy(copy, 17, 13));
+    ASSERT_NE(copy.GetCanvasPixels(), nullptr);
+
+    for (long x = 0; x < 17; ++x) {
+        copy.SetPixelColor(x, 5, RGB(250, 3, 90));
+        copy.AlphaSet(x, 6, 90);
+    }
+    copy.MarkChanged();
+    EXPECT_EQ(copy.GetCanvasPixels(), nullptr);
+    PxImage changed(copy);
+    EXPECT_EQ(DrawnBytes(copy, 2, 3, false), DrawnBytes(changed, 2, 3, false));
+
+    ASSERT_TRUE(layer.MakeDrawnCopy(copy, 15, 11));   // made again over the old copy
+    ASSERT_NE(copy.GetCanvasPixels(), nullptr);
+    PxImage assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned.GetCanvasPixels(), nullptr);
+
+    PxImage handed;
+    const uint32_t* kept = copy.GetCanvasPixels();
+    ASSERT_TRUE(handed.Transfer(copy));
+    EXPECT_EQ(handed.GetCanvasPixels(), kept);
+    EXPECT_EQ(copy.GetCanvasPixels(), nullptr);
+    EXPECT_EQ(DrawnBytes(handed, 1, 1, false), DrawnBytes(assigned, 1, 1, false));
+
+    handed.AlphaDelete();   // the opaque road would take the mask values for alpha
+    EXPECT_EQ(handed.GetCanvasPixels(), nullptr);
+    PxImage unmasked(handed);
+    EXPECT_EQ(DrawnBytes(handed, 1, 1, false), DrawnBytes(unmasked, 1, 1, false));
+    handed.Destroy();
+    EXPECT_EQ(handed.GetCanvasPixels(), nullptr);
 }
