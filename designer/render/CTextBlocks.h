@@ -49,6 +49,7 @@ public:
         SIZE extent = {};                    // the longest line measured whole
         SIZE lineBox = {};
         bool laidOut = false;
+        cairo_matrix_t layoutsFor = {};      // the drawing matrix the layouts are made for
         double running = 0;                  // the block's width as its characters widened it
         long lastTop = 0;
         std::vector<std::unique_ptr<Line>> lines;

@@ -258,12 +258,20 @@ public:
             top = long(m_info.nLineHeight * m_zoom + double(top + block.lineBox.cy));
             block.lines.push_back(std::move(l));
         }
+        cairo_get_matrix(cr, &block.layoutsFor);
         block.laidOut = true;
     }
 
-    // Brings the layouts kept from an earlier frame up to this frame's context.
-    static void Refresh(cairo_t* cr, const Block& block)
+    // Brings the layouts kept from an earlier frame up to this frame's context. Pango lays a
+    // layout out anew on every such update, so it is made only when the drawing matrix moved.
+    static void Refresh(cairo_t* cr, Block& block)
     {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        const cairo_matrix_t& was = block.layoutsFor;
+        if (m.xx == was.xx && m.yx == was.yx && m.xy == was.xy && m.yy == was.yy && m.x0 == was.x0 && m.y0 == was.y0)
+            return;
+        block.layoutsFor = m;
         for (const auto& l : block.lines)
             for (PangoLayout* layout : l->measured)
                 if (layout)
