@@ -645,6 +645,12 @@ public:
     // Blends the shadow colour through the mask over the canvas; cx, cy < 0: the mask's size.
     long DrawShadow(HDC hdc, long x, long y, long cx = -1, long cy = -1);
     long DrawShadow(HDC hdc, const RECT& rect);
+    // The shadow mask shrunk to cx x cy (rows bottom-up) with the drawing's own choice of mask
+    // pixels, so that drawing it at its size gives exactly the shadow drawn shrunk; false when
+    // the mask is not shrunk or there is none.
+    bool MakeDrawnShadow(std::vector<BYTE>& out, long cx, long cy) const;
+    // DrawShadow from a mask that MakeDrawnShadow made for the rectangle's size.
+    long DrawShadow(HDC hdc, const RECT& rect, const BYTE* drawnMask);
 
     // ---- Vector paths (ops/path.cpp) ----
     int GetPathType() const;
@@ -751,6 +757,8 @@ protected:
     bool Fail(const char* text);
     // Frees the shadow mask and clears the shadow-enabled byte.
     void FreeYYMask();
+    // Blends the shadow colour through a mask of w2 x h2 (rows bottom-up) stretched to cx x cy.
+    long DrawShadowMask(HDC hdc, long x, long y, long cx, long cy, const BYTE* yyMask, long w2, long h2);
     // Takes over the layer path: its points, type, outward frame flag and corner radius.
     void CopyPath(const PxImage& src);
 

@@ -117,6 +117,22 @@ RECT Offset(RECT r, long dx, long dy)
     return r;
 }
 
+// Where a layer drawn at r casts its shadow: moved by the offset in its direction, grown by
+// the shadow size.
+RECT ShadowRect(const PxImage* layer, RECT s)
+{
+    const long o = layer->GetYYPos(), size = layer->GetYYSize();
+    if (o > 0) {
+        static const int dir[10][2] = {{0, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                       {0, 0}, {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+        const int t = layer->GetYYType();
+        if (t >= 1 && t <= 9)
+            OffsetRectBy(s, dir[t][0] * o, dir[t][1] * o);
+    }
+    InflateRectBy(s, size, size);
+    return s;
+}
+
 RECT Scaled(const RECT& r, double z)
 {
     return RECT{LONG(r.left * z), LONG(r.top * z), LONG(r.right * z), LONG(r.bottom * z)};
@@ -247,6 +263,7 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
         underPending = true;
     }
     m_drawn.clear();
+    m_shadows.clear();
     if (screen && args.scaled)
         PrepareScaled(*args.scaled);
     m_texts = screen ? args.texts : nullptr;
@@ -262,6 +279,7 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
     m_clippedToPicture = false;
     DrawLayerRuns(dc, picture, shown, zoom, args, underPending, firstLayer, keeping ? base : nullptr);
     m_drawn.clear();
+    m_shadows.clear();
     if (m_texts)
         m_texts->EndFrame();
     m_texts = nullptr;
@@ -284,6 +302,7 @@ void CLayerCompositor::PrepareScaled(CScaledLayers& scaled)
     PxImage* image = m_doc.pImage;
     const long count = image->GetNumLayers();
     m_drawn.assign(size_t(count + 1), nullptr);
+    m_shadows.assign(size_t(count), KeptShadow{});
     scaled.BeginFrame();
     const RECT& picture = m_view.rcImage;
     if (!m_doc.bSmoothDisplay && image->IsValid())
@@ -299,8 +318,21 @@ void CLayerCompositor::PrepareScaled(CScaledLayers& scaled)
         RECT r;
         layer->GetLayerRect(r, false, true);
         m_drawn[size_t(i)] = scaled.Get(layer, RectWidth(r), RectHeight(r));
+        if (layer->YYMaskGetPointer()) {
+            const RECT s = ShadowRect(layer, r);
+            const SIZE size{RectWidth(s), RectHeight(s)};
+            m_shadows[size_t(i)] = KeptShadow{scaled.GetShadow(layer, size.cx, size.cy), size};
+        }
     }
     scaled.EndFrame();
+}
+
+const BYTE* CLayerCompositor::DrawnShadow(long index, const RECT& rect) const
+{
+    if (index < 0 || size_t(index) >= m_shadows.size())
+        return nullptr;
+    const KeptShadow& kept = m_shadows[size_t(index)];
+    return kept.mask && kept.size.cx == RectWidth(rect) && kept.size.cy == RectHeight(rect) ? kept.mask : nullptr;
 }
 
 PxImage* CLayerCompositor::Drawn(PxImage* image, long index) const
@@ -420,8 +452,9 @@ void CLayerCompositor::InBands(GdiCanvas& dc, long layers, const std::function<v
         draw(dc);
         return;
     }
-    // A few bands per worker, so that one held up by other work leaves its share to the rest.
-    const long bands = std::min(rows / kMinBandRows, 3L * workers);
+    // Several bands per worker, so that one held up by other work or by a band where many layers
+    // overlap leaves its share to the rest.
+    const long bands = std::min(rows / kMinBandRows, 8L * workers);
     dc.GetBits();
     rowsplit::ForBlocks(bands, bandWork * (rows / bands), rowsplit::Fields{}, [&](long b0, long b1) {
         rowsplit::OneThreadHere oneThread;
@@ -465,17 +498,8 @@ void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const
     const double drawZoom = placement ? zoom * args.scale : zoom;
 
     if (!placement && layer->YYMaskGetPointer()) {
-        RECT s = Offset(r, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y);
-        const long o = layer->GetYYPos(), size = layer->GetYYSize();
-        if (o > 0) {
-            static const int dir[10][2] = {{0, 0},  {-1, -1}, {0, -1}, {1, -1}, {-1, 0},
-                                           {0, 0},  {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
-            int t = layer->GetYYType();
-            if (t >= 1 && t <= 9)
-                OffsetRectBy(s, dir[t][0] * o, dir[t][1] * o);
-        }
-        InflateRectBy(s, size, size);
-        layer->DrawShadow(&dc, s);
+        const RECT s = ShadowRect(layer, Offset(r, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y));
+        layer->DrawShadow(&dc, s, DrawnShadow(index, s));
     }
 
     // In placement mode the layer's place is scaled within the placed picture.

@@ -146,6 +146,8 @@ private:
     // What to draw in place of a picture of the design at the size it is drawn: its kept
     // shrunk copy, else itself. index -1 is the picture, else the layer's index.
     PxImage* Drawn(PxImage* image, long index) const;
+    // The layer's kept shrunk shadow mask when it was made for the rectangle's size, else null.
+    const BYTE* DrawnShadow(long index, const RECT& rect) const;
     void PrepareScaled(CScaledLayers& scaled);
 
     const CompositorDoc& m_doc;
@@ -157,5 +159,10 @@ private:
     bool m_surroundPending = false;     // the first band pass fills the surround
     bool m_clippedToPicture = false;    // the canvas's clip is cut to the picture (saved before)
     std::vector<PxImage*> m_drawn;      // per layer, then the picture: the shrunk copy or null
+    struct KeptShadow {
+        const BYTE* mask = nullptr;
+        SIZE size = {};
+    };
+    std::vector<KeptShadow> m_shadows;  // per layer: the shrunk shadow mask or null
     CTextBlocks* m_texts = nullptr;     // the text blocks kept between frames, if any
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class PxImage;
 
@@ -23,12 +24,17 @@ public:
     // so a move, an opacity or a visibility change needs no new copy. Null when image is best
     // drawn itself (not shrunk, not true colour, or no memory for the copy).
     PxImage* Get(PxImage* image, long cx, long cy);
+    // The layer's shadow mask shrunk to cx x cy, kept on the same terms; null when the shadow
+    // is best drawn from its own mask.
+    const unsigned char* GetShadow(PxImage* layer, long cx, long cy);
     // Drops every copy.
     void Clear();
-    size_t Count() const { return m_copies.size(); }
+    size_t Count() const { return m_copies.size() + m_shadows.size(); }
 
 private:
     struct Copy;
+    struct ShadowCopy;
     // Keys are only compared, never followed: the marker tells a new image at an old address.
     std::unordered_map<const PxImage*, std::unique_ptr<Copy>> m_copies;
+    std::unordered_map<const PxImage*, std::unique_ptr<ShadowCopy>> m_shadows;
 };

@@ -116,6 +116,11 @@ long PxImage::DrawShadow(HDC hdc, long x, long y, long cx, long cy)
         cx = w2;
     if (cy < 0)
         cy = h2;
+    return DrawShadowMask(hdc, x, y, cx, cy, m_pYYMask, w2, h2);
+}
+
+long PxImage::DrawShadowMask(HDC hdc, long x, long y, long cx, long cy, const BYTE* yyMask, long w2, long h2)
+{
     pxdraw::PaintBox box = pxdraw::MakePaintBox(*hdc, x, y, cx, cy);
 
     const bool same = cx == w2 && cy == h2;
@@ -136,10 +141,10 @@ long PxImage::DrawShadow(HDC hdc, long x, long y, long cx, long cy)
         long row = same ? h2 + y - box.bottom + k
                         : long(std::floor(float(h2) - float(box.bottom - y - k) * fy));
         row = std::clamp(row, 0L, h2 - 1);
-        const BYTE* mask = m_pYYMask + size_t(row) * size_t(w2);
+        const BYTE* mask = yyMask + size_t(row) * size_t(w2);
         if (!same && k + 1 < box.Height()) {
             const long next = std::clamp(long(std::floor(float(h2) - float(box.bottom - y - k - 1) * fy)), 0L, h2 - 1);
-            const BYTE* m = m_pYYMask + size_t(next) * size_t(w2);
+            const BYTE* m = yyMask + size_t(next) * size_t(w2);
             pxblend::Prefetch(m + columns[size_t(j0)], m + columns[size_t(j1 - 1)] + 1);
         }
         constexpr long kChunk = 256;
@@ -159,6 +164,41 @@ long PxImage::DrawShadow(HDC hdc, long x, long y, long cx, long cy)
         }
     });
     return 1;
+}
+
+bool PxImage::MakeDrawnShadow(std::vector<BYTE>& out, long cx, long cy) const
+{
+    if (!IsValid() || !m_pYYMask || cx <= 0 || cy <= 0)
+        return false;
+    const long n = m_nYYMaskMargin;
+    const long w2 = long(GetWidth()) + 2 * n, h2 = long(GetHeight()) + 2 * n;
+    if (cx > w2 || cy > h2 || (cx == w2 && cy == h2))
+        return false;
+    // The mask pixel of every drawn pixel, worked out as DrawShadow works it out: columns from
+    // the left of the rectangle, rows from its bottom, in single precision.
+    const float fx = float(w2) / float(cx), fy = float(h2) / float(cy);
+    std::vector<long> columns(static_cast<size_t>(cx));
+    for (long u = 0; u < cx; ++u)
+        columns[size_t(u)] = std::clamp(long(std::floor(float(u) * fx)), 0L, w2 - 1);
+    out.resize(size_t(cx) * size_t(cy));
+    for (long r = 0; r < cy; ++r) {
+        const long row = std::clamp(long(std::floor(float(h2) - float(cy - r) * fy)), 0L, h2 - 1);
+        const BYTE* mask = m_pYYMask + size_t(row) * size_t(w2);
+        BYTE* to = out.data() + size_t(r) * size_t(cx);
+        for (long u = 0; u < cx; ++u)
+            to[u] = mask[columns[size_t(u)]];
+    }
+    return true;
+}
+
+long PxImage::DrawShadow(HDC hdc, const RECT& rect, const BYTE* drawnMask)
+{
+    const long cx = rect.right - rect.left, cy = rect.bottom - rect.top;
+    if (!drawnMask)
+        return DrawShadow(hdc, rect);
+    if (!IsValid() || !hdc || cx <= 0 || cy <= 0 || !m_info.bEnabled || !m_pYYMask)
+        return 0;
+    return DrawShadowMask(hdc, rect.left, rect.top, cx, cy, drawnMask, cx, cy);
 }
 
 long PxImage::DrawShadow(HDC hdc, const RECT& rect)

@@ -6,6 +6,7 @@
 #include <vector>
 #include <functional>
 #include <algorithm>
+#include <cstring>
 
 using testkit::MakeSolid;
 
@@ -273,4 +274,36 @@ TEST(Shadow, DrawBlendsTheColourThroughTheMask)
     PxImage plain;
     MakeSolid(plain, 4, 4, 0, 255);
     EXPECT_EQ(plain.DrawShadow(&canvas, 0, 0), 0);   // no shadow mask
+}
+
+// A shadow mask shrunk by MakeDrawnShadow and drawn at its size gives exactly the shadow drawn
+// shrunk from the whole mask, wherever the canvas edge cuts it; it is refused unless it shrinks.
+TEST(Shadow, DrawnMaskDrawsAsTheShadowShrunk)
+{
+    PxImage img;
+    MakeSolid(img, 37, 23, RGB(0, 0, 255), 255);
+    for (long y = 0; y < 23; ++y)
+        for (long x = 0; x < 37; ++x)
+            img.AlphaSet(x, y, BYTE((x * 29 + y * 53) % 256));
+    ASSERT_TRUE(img.CreateShadow(4, -20, 0, 5, RGB(200, 30, 90)));
+    const long w2 = 45, h2 = 31;
+    std::vector<BYTE> drawn;
+    EXPECT_FALSE(img.MakeDrawnShadow(drawn, w2, h2));       // its own size
+    EXPECT_FALSE(img.MakeDrawnShadow(drawn, w2 + 1, 10));   // wider
+    EXPECT_FALSE(img.MakeDrawnShadow(drawn, 0, 10));
+    const RECT places[] = {{3, 4, 3 + 20, 4 + 14}, {5, 2, 5 + 44, 2 + 29}, {-7, -3, -7 + 17, -3 + 30},
+                           {30, 20, 30 + 31, 20 + 9}, {0, 0, 1, 1}};
+    for (const RECT& r : places) {
+        const long cx = r.right - r.left, cy = r.bottom - r.top;
+        ASSERT_TRUE(img.MakeDrawnShadow(drawn, cx, cy)) << cx << "x" << cy;
+        GdiCanvas whole(48, 36), kept(48, 36);
+        for (GdiCanvas* c : {&whole, &kept})
+            for (long y = 0; y < 36; ++y)
+                for (long x = 0; x < 48; ++x)
+                    c->SetPixel(x, y, RGB(BYTE(x * 5), BYTE(y * 7), 120));
+        EXPECT_EQ(img.DrawShadow(&whole, r), 1);
+        EXPECT_EQ(img.DrawShadow(&kept, r, drawn.data()), 1);
+        EXPECT_EQ(std::memcmp(whole.GetBits(), kept.GetBits(), size_t(whole.GetStride()) * 36), 0)
+            << "at " << r.left << "," << r.top << " size " << cx << "x" << cy;
+    }
 }

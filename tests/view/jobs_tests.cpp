@@ -660,6 +660,7 @@ TEST_F(JobFixture, AZoomedOutFrameFromKeptCopiesFollowsEveryChange)
                 layer->AlphaSet(x, y, BYTE(30 + 5 * x + 3 * y));
         layer->SetLeftTop(5 + 11 * i, 3 + 7 * i, 0, 0);
     }
+    ASSERT_TRUE(doc.m_pImage->GetLayer(1)->CreateShadow(5, 20, 4, 9, RGB(30, 0, 90)));
     const float zoom = 0.45f;
     doc.m_pImage->SetShowZoom(zoom);
     doc.m_pImage->SetSelLayerID(0);
@@ -683,7 +684,7 @@ TEST_F(JobFixture, AZoomedOutFrameFromKeptCopiesFollowsEveryChange)
         EXPECT_EQ(frame(&scaled), frame(nullptr)) << "after " << after;
     };
     expectCurrent("the first frame");
-    EXPECT_EQ(scaled.Count(), 3u);   // the picture and both layers
+    EXPECT_EQ(scaled.Count(), 4u);   // the picture, both layers and the shadow
     expectCurrent("a frame with nothing changed");
 
     RunAndWait(32777);   // negative, on layer 0 in place
@@ -702,6 +703,14 @@ TEST_F(JobFixture, AZoomedOutFrameFromKeptCopiesFollowsEveryChange)
     doc.PushUndo();   // a change made in place by a command after its undo step
     doc.m_pImage->GetLayer(1)->AlphaInvert();
     expectCurrent("a change in place after an undo step");
+    // The shadow made again in place, of the same size, from an inverted mask, and the design
+    // marked as the end of a job marks it.
+    doc.m_pImage->GetLayer(1)->AlphaInvert();
+    ASSERT_TRUE(doc.m_pImage->GetLayer(1)->CreateShadow(5, -30, 2, 1, RGB(200, 0, 0)));
+    doc.m_pImage->MarkChanged(true);
+    expectCurrent("a shadow made again in place");
+    doc.m_pImage->GetLayer(1)->SetLeftTop(2, 12, 0, 0);
+    expectCurrent("moving the layer with its shadow");
 }
 
 }  // namespace
