@@ -12,6 +12,8 @@ CTextBlocks::Line::~Line()
         cairo_surface_destroy(shadow);
     if (border)
         cairo_path_destroy(border);
+    if (stretched)
+        cairo_surface_destroy(stretched);
 }
 
 CTextBlocks::Block::Block(const PxTextInfo& text, const LOGFONTA& lf, double atZoom, SIZE shadowArea)

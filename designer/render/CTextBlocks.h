@@ -29,6 +29,10 @@ public:
         cairo_surface_t* shadow = nullptr;   // null: no shadow, or a clear one
         RECT ink = {};                       // the shadow's pixels that are not clear
         bool shadowClear = false;            // the shadow has no pixel that is not clear
+        // The shadow stretched to the device pixels around its ink, for a block drawn straight
+        // at whole pixels, and where that box lies from the block's origin.
+        cairo_surface_t* stretched = nullptr;
+        RECT stretchedBox = {};
         // The outline the border strokes, in device space, made where the block's origin fell on
         // the device at borderAt: the glyphs' outlines cost more to make than to stroke.
         cairo_path_t* border = nullptr;

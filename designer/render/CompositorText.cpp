@@ -8,6 +8,7 @@
 #include "GdiCanvas.h"
 #include "GdiFont.h"
 #include "PxImage.h"
+#include "RectMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,10 +90,8 @@ bool InkBox(cairo_surface_t* surface, RECT& box)
     return box.right > box.left;
 }
 
-// Clips to the whole device pixels around a user-space rectangle. Outside it the picture about
-// to be painted is clear (a clear pixel painted over leaves the canvas exactly as it is), so
-// only the cost changes; whole pixels keep the clip from blending at its edges.
-void ClipToDeviceBox(cairo_t* cr, const RECT& r)
+// The whole device pixels around a user-space rectangle, with a pixel to spare on each side.
+RECT DeviceBox(cairo_t* cr, const RECT& r)
 {
     double xs[4] = {double(r.left), double(r.right), double(r.right), double(r.left)};
     double ys[4] = {double(r.top), double(r.top), double(r.bottom), double(r.bottom)};
@@ -104,11 +103,19 @@ void ClipToDeviceBox(cairo_t* cr, const RECT& r)
         x1 = std::max(x1, xs[i]);
         y1 = std::max(y1, ys[i]);
     }
+    return RECT{LONG(std::floor(x0) - 1), LONG(std::floor(y0) - 1), LONG(std::ceil(x1) + 1), LONG(std::ceil(y1) + 1)};
+}
+
+// Clips to the device box around a user-space rectangle. Outside it the picture about to be
+// painted is clear (a clear pixel painted over leaves the canvas exactly as it is), so only the
+// cost changes; whole pixels keep the clip from blending at its edges.
+void ClipToDeviceBox(cairo_t* cr, const RECT& r)
+{
+    const RECT box = DeviceBox(cr, r);
     cairo_matrix_t saved;
     cairo_get_matrix(cr, &saved);
     cairo_identity_matrix(cr);
-    cairo_rectangle(cr, std::floor(x0) - 1, std::floor(y0) - 1, std::ceil(x1) - std::floor(x0) + 2,
-                    std::ceil(y1) - std::floor(y0) + 2);
+    cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
     cairo_clip(cr);
     cairo_set_matrix(cr, &saved);
 }
@@ -162,7 +169,7 @@ public:
         l.shadowClear = !InkBox(small, l.ink);
     }
 
-    void DrawShadow(cairo_t* cr, const Line& l) const
+    void DrawShadow(cairo_t* cr, Line& l) const
     {
         if (!l.shadow)
             return;
@@ -173,6 +180,9 @@ public:
         const bool straight = m.xy == 0 && m.yx == 0;
         if (straight && l.shadowClear)
             return;   // clear everywhere: painting it leaves the canvas as it is
+        if (straight && m.xx == 1 && m.yy == 1 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0) &&
+            PaintStretched(cr, l, m))
+            return;
         // Drawn at a quarter of the size and stretched back: the stretching blurs it.
         cairo_save(cr);
         cairo_scale(cr, 4.0, 4.0);
@@ -182,6 +192,44 @@ public:
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
         cairo_paint(cr);
         cairo_restore(cr);
+    }
+
+    // Paints the shadow from its stretched copy, made on the first call: for a block at whole
+    // device pixels the stretching samples the same points wherever the block lies, so the
+    // copy holds exactly the colours the stretching would lay over the canvas there.
+    static bool PaintStretched(cairo_t* cr, Line& l, const cairo_matrix_t& m)
+    {
+        const double ox = m.x0, oy = m.y0;
+        if (!l.stretched) {
+            cairo_save(cr);
+            cairo_scale(cr, 4.0, 4.0);
+            RECT box = DeviceBox(cr, RECT{l.ink.left - 1, l.ink.top - 1, l.ink.right + 1, l.ink.bottom + 1});
+            cairo_restore(cr);
+            OffsetRectBy(box, -LONG(ox), -LONG(oy));
+            cairo_surface_t* copy =
+                cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(box.right - box.left), int(box.bottom - box.top));
+            cairo_t* c = cairo_create(copy);
+            cairo_translate(c, double(-box.left), double(-box.top));
+            cairo_scale(c, 4.0, 4.0);
+            cairo_set_source_surface(c, l.shadow, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_BILINEAR);
+            cairo_paint(c);
+            cairo_destroy(c);
+            cairo_surface_flush(copy);
+            if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(copy);
+                return false;
+            }
+            l.stretched = copy;
+            l.stretchedBox = box;
+        }
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, l.stretched, ox + double(l.stretchedBox.left), oy + double(l.stretchedBox.top));
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return true;
     }
 
     void DrawCharacters(cairo_t* cr, Line& l) const
