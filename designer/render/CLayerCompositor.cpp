@@ -117,6 +117,15 @@ RECT Offset(RECT r, long dx, long dy)
     return r;
 }
 
+// Whether r reaches into the canvas's clip box.
+bool Reaches(const GdiCanvas& dc, const RECT& r)
+{
+    RECT clip;
+    dc.GetClipBox(&clip);
+    return r.left < r.right && r.top < r.bottom && r.left < clip.right && clip.left < r.right && r.top < clip.bottom &&
+           clip.top < r.bottom;
+}
+
 // Where a layer drawn at r casts its shadow: moved by the offset in its direction, grown by
 // the shadow size.
 RECT ShadowRect(const PxImage* layer, RECT s)
@@ -320,7 +329,7 @@ void CLayerCompositor::PrepareScaled(CScaledLayers& scaled)
         m_drawn[size_t(i)] = scaled.Get(layer, RectWidth(r), RectHeight(r));
         if (layer->YYMaskGetPointer()) {
             const RECT s = ShadowRect(layer, r);
-            const SIZE size{RectWidth(s), RectHeight(s)};
+            const SIZE size{LONG(RectWidth(s)), LONG(RectHeight(s))};
             m_shadows[size_t(i)] = KeptShadow{scaled.GetShadow(layer, size.cx, size.cy), size};
         }
     }
@@ -496,15 +505,18 @@ void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const
     RECT r;
     layer->GetLayerRect(r, args.unzoomed, true);
     const double drawZoom = placement ? zoom * args.scale : zoom;
-
-    if (!placement && layer->YYMaskGetPointer()) {
-        const RECT s = ShadowRect(layer, Offset(r, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y));
-        layer->DrawShadow(&dc, s, DrawnShadow(index, s));
-    }
-
     // In placement mode the layer's place is scaled within the placed picture.
     RECT L = placement ? Offset(Scaled(r, args.scale), picture.left, picture.top)
                        : Offset(r, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y);
+    const bool shadow = !placement && layer->YYMaskGetPointer();
+    const RECT s = shadow ? ShadowRect(layer, Offset(r, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y)) : L;
+    if (layer->IsValid() && !(layer->GetFrameKind() == PXFRAME_ATTACHED && HasEightPieces(layer->GetSubImage())) &&
+        !Reaches(dc, L) && !Reaches(dc, s))
+        return;   // a band of the frame that the layer and its shadow miss
+
+    if (shadow)
+        layer->DrawShadow(&dc, s, DrawnShadow(index, s));
+
     const POINT scroll = placement ? POINT{0, 0} : m_view.scroll;
     if (layer->IsValid()) {
         Drawn(layer, index)->DrawInPath(&dc, L, args.clip, false, args.unzoomed, scroll.x, scroll.y, picture.left,
