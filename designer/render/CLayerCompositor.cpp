@@ -284,7 +284,8 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
     const RECT client{0, 0, m_view.client.cx, m_view.client.cy};
     m_client = client;
     m_shown = shown;
-    m_surroundPending = furniture && dc.GetWidth() <= client.right && dc.GetHeight() <= client.bottom;
+    const bool canvasIsClient = dc.GetWidth() <= client.right && dc.GetHeight() <= client.bottom;
+    m_surroundPending = furniture && canvasIsClient;
     m_clippedToPicture = false;
     DrawLayerRuns(dc, picture, shown, zoom, args, underPending, firstLayer, keeping ? base : nullptr);
     m_drawn.clear();
@@ -298,7 +299,7 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
     if (!args.unzoomed && !args.plain)
         FrameRect(dc, shown, RGB(0, 0, 0));
     if (furniture) {
-        if (m_surroundPending || !(dc.GetWidth() <= client.right && dc.GetHeight() <= client.bottom))
+        if (m_surroundPending || !canvasIsClient)
             InBands(dc, 1, [&](GdiCanvas& band) { FillSurround(band, client, shown); });
         DrawSelectionFurniture(dc, shown);
     }
