@@ -425,14 +425,18 @@ void CLayerCompositor::DrawLayerRuns(GdiCanvas& dc, const RECT& picture, const R
         }
         const bool withUnder = under, surround = m_surroundPending;
         InBands(dc, end - i + 1, [&](GdiCanvas& band) {
+            // The band may be the canvas itself (one thread): its clip is put back after.
             if (surround) {
                 FillSurround(band, m_client, shown);
+                band.SaveDC();
                 band.IntersectClipRect(shown.left, shown.top, shown.right, shown.bottom);
             }
             if (withUnder)
                 DrawUnderLayers(band, shown, zoom, placement, m_furniture, args);
             for (long j = i; j < end; ++j)
                 DrawLayer(band, image->GetLayer(j), int(j), picture, zoom, args);
+            if (surround)
+                band.RestoreDC(-1);
         });
         if (surround)
             ClipToPicture(dc);
