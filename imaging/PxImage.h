@@ -676,7 +676,7 @@ public:
     // smoothing shows of this true-colour image drawn at that size, with its alpha and its
     // settings and path: drawing out at its own size then gives the same canvas, and out keeps
     // its canvas pixels for that drawing (GetCanvasPixels). False (out untouched) for other
-    // depths, a ghost, or a size that is not a shrinking one.
+    // depths, a ghost, an empty size or the image's own.
     bool MakeDrawnCopy(PxImage& out, long cx, long cy) const;
     // The grey outline of a placeholder, with the icon centred when the shape has room for it.
     int DrawPathOutline(HDC hdc, bool noOrigin, long originX, long originY, long offsetX, long offsetY,

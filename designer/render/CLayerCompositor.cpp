@@ -160,6 +160,43 @@ const RECT& PieceRect(PxImage* frame, int piece)
     return *rects[piece];
 }
 
+// Where the eight pieces of a photo frame go around t, grown by the insets: the corners at
+// their size at the zoom, the edges stretched between them.
+void PlacePieces(PxImage* frame, const RECT& t, const RECT& in, double zoom, RECT placed[kPieceCount])
+{
+    const long left = t.left - in.left, top = t.top - in.top;
+    const long right = t.right + in.right, bottom = t.bottom + in.bottom;
+    for (int i = 0; i < kPieceCount; ++i) {
+        RECT r = Offset(Scaled(PieceRect(frame, i), zoom), t.left, t.top);
+        const long ww = RectWidth(r), hh = RectHeight(r);
+        switch (i) {
+        case 0: r = RECT{LONG(left), LONG(top), LONG(left + ww), LONG(top + hh)}; break;
+        case 1: r.top = LONG(top); r.bottom = LONG(top + hh); break;
+        case 2: r = RECT{LONG(right - ww), LONG(top), LONG(right), LONG(top + hh)}; break;
+        case 3: r.left = LONG(right - ww); r.right = LONG(right); break;
+        case 4: r = RECT{LONG(right - ww), LONG(bottom - hh), LONG(right), LONG(bottom)}; break;
+        case 5: r.top = LONG(bottom - hh); r.bottom = LONG(bottom); break;
+        case 6: r = RECT{LONG(left), LONG(bottom - hh), LONG(left + ww), LONG(bottom)}; break;
+        case 7: r.left = LONG(left); r.right = LONG(left + ww); break;
+        }
+        placed[i] = r;
+    }
+    const struct {
+        int piece, from, to;
+        bool horizontal;
+    } edges[] = {{1, 0, 2, true}, {5, 6, 4, true}, {7, 0, 6, false}, {3, 2, 4, false}};
+    for (const auto& e : edges) {
+        RECT& r = placed[e.piece];
+        if (e.horizontal) {
+            r.left = placed[e.from].right;
+            r.right = placed[e.to].left;
+        } else {
+            r.top = placed[e.from].bottom;
+            r.bottom = placed[e.to].top;
+        }
+    }
+}
+
 // Whether drawing the layer writes nothing but canvas pixels under the clip, so that it may be
 // drawn band by band on several threads: all but placeholder shapes and texts.
 bool DrawsPixelsOnly(PxImage* layer)
@@ -273,6 +310,7 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
     }
     m_drawn.clear();
     m_shadows.clear();
+    m_pieces.clear();
     if (screen && args.scaled)
         PrepareScaled(*args.scaled);
     m_texts = screen ? args.texts : nullptr;
@@ -290,6 +328,7 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
     DrawLayerRuns(dc, picture, shown, zoom, args, underPending, firstLayer, keeping ? base : nullptr);
     m_drawn.clear();
     m_shadows.clear();
+    m_pieces.clear();
     if (m_texts)
         m_texts->EndFrame();
     m_texts = nullptr;
@@ -315,8 +354,13 @@ void CLayerCompositor::PrepareScaled(CScaledLayers& scaled)
     m_shadows.assign(size_t(count), KeptShadow{});
     scaled.BeginFrame();
     const RECT& picture = m_view.rcImage;
-    if (!m_doc.bSmoothDisplay && image->IsValid())
+    m_pieces.clear();
+    const double zoom = m_doc.fZoom == 0 ? 1.0 : double(m_doc.fZoom);
+    if (!m_doc.bSmoothDisplay && image->IsValid()) {
         m_drawn[size_t(count)] = scaled.Get(image, RectWidth(picture), RectHeight(picture));
+        if (image->GetFrameKind() == PXFRAME_ATTACHED && HasEightPieces(image->GetSubImage()))
+            PrepareFramePieces(scaled, image->GetSubImage(), picture, RECT{}, zoom);
+    }
     for (long i = 0; i < count; ++i) {
         PxImage* layer = image->GetLayer(i);
         if (!layer || !layer->IsValid())
@@ -328,6 +372,11 @@ void CLayerCompositor::PrepareScaled(CScaledLayers& scaled)
         RECT r;
         layer->GetLayerRect(r, false, true);
         m_drawn[size_t(i)] = scaled.Get(layer, RectWidth(r), RectHeight(r));
+        PxImage* frame = layer->GetSubImage();
+        if (layer->GetFrameKind() == PXFRAME_ATTACHED && HasEightPieces(frame))
+            PrepareFramePieces(scaled, frame, r,
+                               layer->GetFrameOutside() ? Scaled(frame->GetFrameGeometry().rcInset, zoom) : RECT{},
+                               zoom);
         if (layer->YYMaskGetPointer()) {
             const RECT s = ShadowRect(layer, r);
             const SIZE size{LONG(RectWidth(s)), LONG(RectHeight(s))};
@@ -335,6 +384,25 @@ void CLayerCompositor::PrepareScaled(CScaledLayers& scaled)
         }
     }
     scaled.EndFrame();
+}
+
+void CLayerCompositor::PrepareFramePieces(CScaledLayers& scaled, PxImage* frame, const RECT& target,
+                                          const RECT& insets, double zoom)
+{
+    if (m_doc.bSmoothDisplay)
+        return;   // smoothed pieces are sampled afresh
+    // A stretched copy is kept while it is small beside the view: an edge grows with the zoom.
+    const long most = std::max(0L, long(m_view.client.cx)) * std::max(0L, long(m_view.client.cy)) / 4;
+    RECT placed[kPieceCount];
+    PlacePieces(frame, target, insets, zoom, placed);
+    for (int i = 0; i < kPieceCount; ++i) {
+        PxImage* piece = frame->GetLayer(i);
+        const long cx = RectWidth(placed[i]), cy = RectHeight(placed[i]);
+        if (!piece || cx <= 0 || cy <= 0 || cx * cy > most)
+            continue;
+        if (PxImage* drawn = scaled.Get(piece, cx, cy, true))
+            m_pieces.emplace_back(piece, drawn);
+    }
 }
 
 const BYTE* CLayerCompositor::DrawnShadow(long index, const RECT& rect) const
@@ -545,44 +613,21 @@ void CLayerCompositor::DrawFramePieces(GdiCanvas& dc, PxImage* frame, const RECT
                                        double zoom, RECT* clip)
 {
     RECT placed[kPieceCount];
-    for (int i = 0; i < kPieceCount; ++i) {
-        RECT r = Offset(Scaled(PieceRect(frame, i), zoom), t.left, t.top);
-        const long ww = RectWidth(r), hh = RectHeight(r);
-        const long left = t.left - in.left, top = t.top - in.top;
-        const long right = t.right + in.right, bottom = t.bottom + in.bottom;
-        switch (i) {
-        case 0: r = RECT{LONG(left), LONG(top), LONG(left + ww), LONG(top + hh)}; break;
-        case 1: r.top = LONG(top); r.bottom = LONG(top + hh); break;
-        case 2: r = RECT{LONG(right - ww), LONG(top), LONG(right), LONG(top + hh)}; break;
-        case 3: r.left = LONG(right - ww); r.right = LONG(right); break;
-        case 4: r = RECT{LONG(right - ww), LONG(bottom - hh), LONG(right), LONG(bottom)}; break;
-        case 5: r.top = LONG(bottom - hh); r.bottom = LONG(bottom); break;
-        case 6: r = RECT{LONG(left), LONG(bottom - hh), LONG(left + ww), LONG(bottom)}; break;
-        case 7: r.left = LONG(left); r.right = LONG(left + ww); break;
-        }
-        placed[i] = r;
+    PlacePieces(frame, t, in, zoom, placed);
+    // Corners first, then the edges stretched between them: top, bottom, left, right.
+    for (int i : {0, 2, 4, 6, 1, 5, 7, 3}) {
         PxImage* piece = frame->GetLayer(i);
-        if ((i % 2) == 0 && piece && piece->IsValid())
-            piece->DrawInPath(&dc, r, clip, m_doc.bSmoothDisplay);
-    }
-    // The edges stretch between the corners: top, bottom, left, right.
-    const struct {
-        int piece, from, to;
-        bool horizontal;
-    } edges[] = {{1, 0, 2, true}, {5, 6, 4, true}, {7, 0, 6, false}, {3, 2, 4, false}};
-    for (const auto& e : edges) {
-        RECT r = placed[e.piece];
-        if (e.horizontal) {
-            r.left = placed[e.from].right;
-            r.right = placed[e.to].left;
-        } else {
-            r.top = placed[e.from].bottom;
-            r.bottom = placed[e.to].top;
-        }
-        PxImage* piece = frame->GetLayer(e.piece);
         if (piece && piece->IsValid())
-            piece->DrawInPath(&dc, r, clip, m_doc.bSmoothDisplay);
+            DrawnPiece(piece, placed[i])->DrawInPath(&dc, placed[i], clip, m_doc.bSmoothDisplay);
     }
+}
+
+PxImage* CLayerCompositor::DrawnPiece(PxImage* piece, const RECT& r) const
+{
+    for (const auto& [source, drawn] : m_pieces)
+        if (source == piece)
+            return long(drawn->GetWidth()) == RectWidth(r) && long(drawn->GetHeight()) == RectHeight(r) ? drawn : piece;
+    return piece;
 }
 
 void CLayerCompositor::DrawFrameHandles(GdiCanvas& dc, const RECT& r, double zoom)

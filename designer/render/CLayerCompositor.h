@@ -149,6 +149,11 @@ private:
     // The layer's kept shrunk shadow mask when it was made for the rectangle's size, else null.
     const BYTE* DrawnShadow(long index, const RECT& rect) const;
     void PrepareScaled(CScaledLayers& scaled);
+    // Keeps the stretched copies of a photo frame's pieces placed around target.
+    void PrepareFramePieces(CScaledLayers& scaled, PxImage* frame, const RECT& target, const RECT& insets,
+                            double zoom);
+    // The piece's kept stretched copy when it was made for the rectangle's size, else the piece.
+    PxImage* DrawnPiece(PxImage* piece, const RECT& r) const;
 
     const CompositorDoc& m_doc;
     CompositorView& m_view;
@@ -164,5 +169,6 @@ private:
         SIZE size = {};
     };
     std::vector<KeptShadow> m_shadows;  // per layer: the shrunk shadow mask or null
+    std::vector<std::pair<const PxImage*, PxImage*>> m_pieces;   // frame pieces and their stretched copies
     CTextBlocks* m_texts = nullptr;     // the text blocks kept between frames, if any
 };

@@ -91,10 +91,11 @@ const unsigned char* CScaledLayers::GetShadow(PxImage* layer, long cx, long cy)
     return copy.drawn.data();
 }
 
-PxImage* CScaledLayers::Get(PxImage* image, long cx, long cy)
+PxImage* CScaledLayers::Get(PxImage* image, long cx, long cy, bool stretch)
 {
-    if (!image || !image->IsValid() || image->IsGhost() || cx <= 0 || cy <= 0 || cx > long(image->GetWidth()) ||
-        cy > long(image->GetHeight()) || (cx == long(image->GetWidth()) && cy == long(image->GetHeight())))
+    if (!image || !image->IsValid() || image->IsGhost() || cx <= 0 || cy <= 0 ||
+        (!stretch && (cx > long(image->GetWidth()) || cy > long(image->GetHeight()))) ||
+        (cx == long(image->GetWidth()) && cy == long(image->GetHeight())))
         return nullptr;
     auto& slot = m_copies[image];
     if (!slot)

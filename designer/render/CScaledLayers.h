@@ -22,8 +22,9 @@ public:
     // The copy of image to draw, in its place, at cx x cy without smoothing: the kept one while
     // image has not changed, else a new one; its settings and path are refreshed from image,
     // so a move, an opacity or a visibility change needs no new copy. Null when image is best
-    // drawn itself (not shrunk, not true colour, or no memory for the copy).
-    PxImage* Get(PxImage* image, long cx, long cy);
+    // drawn itself (not shrunk, not true colour, or no memory for the copy). With stretch the
+    // copy may also be larger than image, one way or both: the caller bounds its size.
+    PxImage* Get(PxImage* image, long cx, long cy, bool stretch = false);
     // The layer's shadow mask shrunk to cx x cy, kept on the same terms; null when the shadow
     // is best drawn from its own mask.
     const unsigned char* GetShadow(PxImage* layer, long cx, long cy);

@@ -353,8 +353,8 @@ long PxImage::DrawInPath(HDC hdc, long x, long y, long cx, long cy, RECT* clip, 
 bool PxImage::MakeDrawnCopy(PxImage& out, long cx, long cy) const
 {
     const long w = long(GetWidth()), h = long(GetHeight());
-    if (!IsValid() || m_pGhost || GetBpp() != 24 || IsIndexed() || &out == this || cx <= 0 || cy <= 0 || cx > w ||
-        cy > h || (cx == w && cy == h))
+    if (!IsValid() || m_pGhost || GetBpp() != 24 || IsIndexed() || &out == this || cx <= 0 || cy <= 0 ||
+        (cx == w && cy == h))
         return false;
     PxImage copy(DWORD(cx), DWORD(cy), 24);
     if (!copy.IsValid() || (m_pAlpha && !copy.AlphaCreate(0)))

@@ -248,9 +248,10 @@ TEST(Path, StretchedBlendAndClipRectangle)
 }
 
 // A copy made at the drawn size and drawn at its own size leaves the canvas as the picture drawn
-// shrunk does, whatever clips it: alpha and the layer's transparency, a transparent colour, a
-// path, a clip rectangle, a canvas edge cutting the box. Other depths and sizes make no copy.
-TEST(Path, DrawnCopyDrawsAsThePictureShrunk)
+// shrunk or stretched does, whatever clips it: alpha and the layer's transparency, a transparent
+// colour, a path, a clip rectangle, a canvas edge cutting the box. Other depths, an empty size
+// and the picture's own make no copy.
+TEST(Path, DrawnCopyDrawsAsThePictureScaled)
 {
     struct Case {
         const char* what;
@@ -265,6 +266,8 @@ TEST(Path, DrawnCopyDrawsAsThePictureShrunk)
         {"transparent colour", 37, 23, 25, 11, false, true, false, 1, 6, false},
         {"path and clip", 50, 40, 31, 22, true, false, true, 2, 3, true},
         {"one way only, cut by the edge", 30, 30, 30, 19, true, false, false, -7, -3, false},
+        {"stretched one way, shrunk the other", 12, 30, 33, 9, true, false, false, 2, 5, false},
+        {"stretched both ways, cut and clipped", 7, 5, 45, 26, true, false, false, -3, 2, true},
     };
     for (const Case& c : cases) {
         PxImage layer(DWORD(c.w), DWORD(c.h), 24);
@@ -301,8 +304,7 @@ TEST(Path, DrawnCopyDrawsAsThePictureShrunk)
     }
 
     PxImage picture(20, 10, 24), indexed(20, 10, 8), out;
-    EXPECT_FALSE(picture.MakeDrawnCopy(out, 20, 10));   // not shrunk
-    EXPECT_FALSE(picture.MakeDrawnCopy(out, 21, 5));    // grown one way
+    EXPECT_FALSE(picture.MakeDrawnCopy(out, 20, 10));   // its own size
     EXPECT_FALSE(picture.MakeDrawnCopy(out, 0, 5));
     EXPECT_FALSE(indexed.MakeDrawnCopy(out, 10, 5));
     EXPECT_FALSE(out.IsValid());
