@@ -171,6 +171,9 @@ inline void BlendSpanPacked(uint8_t* out, const uint32_t* src, long n, int sub, 
         BlendPixel(out + 4 * i, src[i], Coverage(src[i] >> 24, sub, scale));
 }
 
+// BlendSpanPacked with the processor's widest vectors where it has them: the same bytes.
+void BlendSpanPackedWide(uint8_t* out, const uint32_t* src, long n, int sub, unsigned scale);
+
 // The colour of a 24-bit pixel (blue, green, red) as BGRx; `more` says that at least one byte
 // follows the pixel in its row, so that it can be read in one go.
 inline uint32_t Colour24(const uint8_t* p, bool more)

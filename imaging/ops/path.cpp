@@ -54,7 +54,7 @@ void DrawPackedBlended(const uint32_t* packed, long w, GdiCanvas& dc, const pxdr
                        const pxdraw::SourceMap& map, int sub, unsigned scale)
 {
     pxdraw::PaintRows(dc, box, [&](long k, long j0, long j1, BYTE* out) {
-        pxblend::BlendSpanPacked(out, packed + size_t(map.Sy(k)) * size_t(w) + map.Sx(j0), j1 - j0, sub, scale);
+        pxblend::BlendSpanPackedWide(out, packed + size_t(map.Sy(k)) * size_t(w) + map.Sx(j0), j1 - j0, sub, scale);
     });
 }
 

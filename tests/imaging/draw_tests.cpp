@@ -164,38 +164,40 @@ TEST(BlendSpan, GroupsOfFourMatchThePixelFormula)
 }
 
 // Pixels that carry their mask value in the top byte blend as the coverage of that value and
-// the one-pixel formula would: every mask value under subtrahends of both signs and in and
-// beyond range, scales below and at full, over canvases dark to light, and runs of odd lengths
-// that end inside a group of four without touching what follows.
+// the one-pixel formula would, four and eight at a time: every mask value under subtrahends of
+// both signs and in and beyond range, scales below and at full, over canvases dark to light,
+// and runs of odd lengths that end inside a group without touching what follows.
 TEST(BlendSpan, PackedPixelsCoverThroughTheirTopByte)
 {
     std::vector<uint32_t> src(256);
     for (int i = 0; i < 256; ++i)
         src[size_t(i)] = uint32_t(i * 37 & 255) | uint32_t(255 - i) << 8 | uint32_t(i ^ 0x5A) << 16 | uint32_t(i) << 24;
     std::vector<uint8_t> canvas, expect;
-    for (int sub : {-300, -255, -40, -1, 0, 1, 30, 255, 256})
-        for (unsigned scale : {1u, 2u, 128u, 255u, 256u})
-            for (uint8_t d : {uint8_t(0), uint8_t(1), uint8_t(128), uint8_t(200), uint8_t(255)}) {
-                canvas.assign(256 * 4, d);
-                for (size_t i = 2; i < canvas.size(); i += 4)
-                    canvas[i] = uint8_t(i);   // a different canvas red under every pixel
+    for (auto blend : {&pxblend::BlendSpanPacked, &pxblend::BlendSpanPackedWide}) {
+        for (int sub : {-300, -255, -40, -1, 0, 1, 30, 255, 256})
+            for (unsigned scale : {1u, 2u, 128u, 255u, 256u})
+                for (uint8_t d : {uint8_t(0), uint8_t(1), uint8_t(128), uint8_t(200), uint8_t(255)}) {
+                    canvas.assign(256 * 4, d);
+                    for (size_t i = 2; i < canvas.size(); i += 4)
+                        canvas[i] = uint8_t(i);   // a different canvas red under every pixel
+                    expect = canvas;
+                    for (int i = 0; i < 256; ++i)
+                        pxblend::BlendPixel(&expect[size_t(4 * i)], src[size_t(i)],
+                                            pxblend::Coverage(src[size_t(i)] >> 24, sub, scale));
+                    blend(canvas.data(), src.data(), 256, sub, scale);
+                    ASSERT_EQ(canvas, expect) << sub << " " << scale << " " << int(d);
+                }
+        const uint32_t* run = src.data() + 120;   // mask values 120.. over a light canvas
+        for (auto [sub, scale] : {std::pair{40, 200u}, std::pair{-90, 230u}})
+            for (long n = 0; n <= 19; ++n) {
+                canvas.assign(size_t(4 * n + 8), 77);
                 expect = canvas;
-                for (int i = 0; i < 256; ++i)
-                    pxblend::BlendPixel(&expect[size_t(4 * i)], src[size_t(i)],
-                                        pxblend::Coverage(src[size_t(i)] >> 24, sub, scale));
-                pxblend::BlendSpanPacked(canvas.data(), src.data(), 256, sub, scale);
-                ASSERT_EQ(canvas, expect) << sub << " " << scale << " " << int(d);
+                for (long i = 0; i < n; ++i)
+                    pxblend::BlendPixel(&expect[size_t(4 * i)], run[i], pxblend::Coverage(run[i] >> 24, sub, scale));
+                blend(canvas.data(), run, n, sub, scale);
+                ASSERT_EQ(canvas, expect) << n << " " << sub;
             }
-    const uint32_t* run = src.data() + 120;   // mask values 120.. over a light canvas
-    for (auto [sub, scale] : {std::pair{40, 200u}, std::pair{-90, 230u}})
-        for (long n = 0; n <= 11; ++n) {
-            canvas.assign(size_t(4 * n + 8), 77);
-            expect = canvas;
-            for (long i = 0; i < n; ++i)
-                pxblend::BlendPixel(&expect[size_t(4 * i)], run[i], pxblend::Coverage(run[i] >> 24, sub, scale));
-            pxblend::BlendSpanPacked(canvas.data(), run, n, sub, scale);
-            ASSERT_EQ(canvas, expect) << n << " " << sub;
-        }
+    }
 }
 
 TEST(ClipboardDib, RoundTripsEveryDepth)
