@@ -661,6 +661,35 @@ TEST_F(JobFixture, AZoomedOutFrameFromKeptCopiesFollowsEveryChange)
         layer->SetLeftTop(5 + 11 * i, 3 + 7 * i, 0, 0);
     }
     ASSERT_TRUE(doc.m_pImage->GetLayer(1)->CreateShadow(5, 20, 4, 9, RGB(30, 0, 90)));
+    // Photo frames of see-through pieces round the picture and, pushed outward, round layer 0.
+    auto attachFrame = [](PxImage& target, LONG w, LONG h, LONG b, int seed) {
+        auto* frame = new PxImage;
+        frame->ResizeHeader(DWORD(w), DWORD(h));
+        PxFrameGeometry& g = frame->GetFrameGeometry();
+        g.rcTopLeft = {0, 0, b, b};
+        g.rcTop = {b, 0, w - b, b};
+        g.rcTopRight = {w - b, 0, w, b};
+        g.rcRight = {w - b, b, w, h - b};
+        g.rcBottomRight = {w - b, h - b, w, h};
+        g.rcBottom = {b, h - b, w - b, h};
+        g.rcBottomLeft = {0, h - b, b, h};
+        g.rcLeft = {0, b, b, h - b};
+        g.rcInset = {3, 2, 3, 2};
+        for (int i = 0; i < 8; ++i) {
+            frame->LayerCreate(-1);
+            PxImage* piece = frame->GetLayer(i);
+            piece->Create(DWORD(b), DWORD(b), 24);
+            piece->AlphaCreate(200);
+            for (long y = 0; y < b; ++y)
+                for (long x = 0; x < b; ++x)
+                    piece->SetPixelColor(x, y, RGBQUAD{BYTE(seed + 30 * i), BYTE(40 * x), BYTE(50 * y), 0});
+        }
+        target.SetSubImage(frame);
+        target.SetFrameKind(PXFRAME_ATTACHED);
+    };
+    attachFrame(*doc.m_pImage, 64, 48, 6, 10);
+    attachFrame(*doc.m_pImage->GetLayer(0), 41, 29, 5, 90);
+    doc.m_pImage->GetLayer(0)->SetFrameOutside(1);
     const float zoom = 0.45f;
     doc.m_pImage->SetShowZoom(zoom);
     doc.m_pImage->SetSelLayerID(0);
@@ -684,7 +713,8 @@ TEST_F(JobFixture, AZoomedOutFrameFromKeptCopiesFollowsEveryChange)
         EXPECT_EQ(frame(&scaled), frame(nullptr)) << "after " << after;
     };
     expectCurrent("the first frame");
-    EXPECT_EQ(scaled.Count(), 4u);   // the picture, both layers and the shadow
+    // The picture, both layers, the shadow and the frames' sixteen pieces, shrunk or stretched
+    EXPECT_EQ(scaled.Count(), 20u);
     expectCurrent("a frame with nothing changed");
 
     RunAndWait(32777);   // negative, on layer 0 in place
@@ -711,6 +741,13 @@ TEST_F(JobFixture, AZoomedOutFrameFromKeptCopiesFollowsEveryChange)
     expectCurrent("a shadow made again in place");
     doc.m_pImage->GetLayer(1)->SetLeftTop(2, 12, 0, 0);
     expectCurrent("moving the layer with its shadow");
+    doc.PushUndo();
+    doc.m_pImage->GetSubImage()->GetLayer(1)->AlphaInvert();
+    doc.m_pImage->GetLayer(0)->GetSubImage()->GetLayer(3)->Clear(200);
+    expectCurrent("frame pieces changed in place after an undo step");
+    doc.m_pImage->GetLayer(0)->GetSubImage()->GetFrameGeometry().rcTop.bottom = 3;
+    doc.m_pImage->GetLayer(0)->SetFrameOutside(0);
+    expectCurrent("a frame placed anew");
 }
 
 }  // namespace
