@@ -327,10 +327,14 @@ long PxImage::DrawInPath(HDC hdc, long x, long y, long cx, long cy, RECT* clip, 
         cx = w;
     if (cy < 0)
         cy = h;
-    hdc->SaveDC();
+    // The canvas's clip is saved only when it is cut here: a layer is drawn once for every band
+    // of a frame, and a saved clip is a copy of every row of it.
+    const int count = GetPathPointCount();
+    const bool cut = clip || count >= 2;
+    if (cut)
+        hdc->SaveDC();
     if (clip)
         hdc->IntersectClipRect(clip->left, clip->top, clip->right, clip->bottom);
-    const int count = GetPathPointCount();
     if (count >= 2) {
         if (noScroll)
             scrollX = scrollY = offsetX = offsetY = 0;
@@ -346,7 +350,8 @@ long PxImage::DrawInPath(HDC hdc, long x, long y, long cx, long cy, RECT* clip, 
         pxdraw::DrawOpaque(*this, *hdc, x, y, cx, cy, smooth, true);
     else
         DrawBlended(*this, *hdc, x, y, cx, cy, smooth);
-    hdc->RestoreDC(-1);
+    if (cut)
+        hdc->RestoreDC(-1);
     return 1;
 }
 

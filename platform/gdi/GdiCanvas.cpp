@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -172,7 +173,7 @@ bool GdiCanvas::RestoreDC(int level)
     if (target < 1 || target > count)
         return false;
     origin_ = saved_[size_t(target - 1)].origin;
-    clip_ = saved_[size_t(target - 1)].clip;
+    clip_ = std::move(saved_[size_t(target - 1)].clip);
     saved_.resize(size_t(target - 1));
     return true;
 }
