@@ -6,6 +6,7 @@
 #include "PxImage.h"
 #include "ops/RowSplit.h"
 #include "support/CodecTools.h"
+#include "support/FramePieces.h"
 
 #include <gtest/gtest.h>
 
@@ -253,19 +254,6 @@ TEST(ScreenRoad, ShadowKeepsItsPixelsAtZoom)
     // The layer covers client x 70..89; its shadow reaches 6 pixels further right, not 12.
     EXPECT_EQ(s.At(93, 75), RGB(255, 0, 0));
     EXPECT_EQ(s.At(97, 75), RGB(255, 255, 255));
-}
-
-// The eight piece rectangles of a frame w x h whose border is b wide.
-void SetFramePieces(PxFrameGeometry& g, LONG w, LONG h, LONG b)
-{
-    g.rcTopLeft = {0, 0, b, b};
-    g.rcTop = {b, 0, w - b, b};
-    g.rcTopRight = {w - b, 0, w, b};
-    g.rcRight = {w - b, b, w, h - b};
-    g.rcBottomRight = {w - b, h - b, w, h};
-    g.rcBottom = {b, h - b, w - b, h};
-    g.rcBottomLeft = {0, h - b, b, h};
-    g.rcLeft = {0, b, b, h - b};
 }
 
 TEST(ScreenRoad, FramePiecesAroundTheirTarget)

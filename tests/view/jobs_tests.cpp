@@ -10,6 +10,7 @@
 #include "PxImage.h"
 #include "TvcObject.h"
 #include "support/CodecTools.h"
+#include "support/FramePieces.h"
 #include "support/Slowdown.h"
 #include "support/StillView.h"
 
@@ -665,16 +666,8 @@ TEST_F(JobFixture, AZoomedOutFrameFromKeptCopiesFollowsEveryChange)
     auto attachFrame = [](PxImage& target, LONG w, LONG h, LONG b, int seed) {
         auto* frame = new PxImage;
         frame->ResizeHeader(DWORD(w), DWORD(h));
-        PxFrameGeometry& g = frame->GetFrameGeometry();
-        g.rcTopLeft = {0, 0, b, b};
-        g.rcTop = {b, 0, w - b, b};
-        g.rcTopRight = {w - b, 0, w, b};
-        g.rcRight = {w - b, b, w, h - b};
-        g.rcBottomRight = {w - b, h - b, w, h};
-        g.rcBottom = {b, h - b, w - b, h};
-        g.rcBottomLeft = {0, h - b, b, h};
-        g.rcLeft = {0, b, b, h - b};
-        g.rcInset = {3, 2, 3, 2};
+        SetFramePieces(frame->GetFrameGeometry(), w, h, b);
+        frame->GetFrameGeometry().rcInset = {3, 2, 3, 2};
         for (int i = 0; i < 8; ++i) {
             frame->LayerCreate(-1);
             PxImage* piece = frame->GetLayer(i);
