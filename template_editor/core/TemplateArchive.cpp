@@ -119,7 +119,7 @@ bool CArchiveReader::Fail(const std::string& text)
 bool CArchiveReader::Take(size_t count, const uint8_t*& bytes)
 {
     if (count > Remaining())
-        return Fail("the file ends early");
+        return Fail("文件不完整，提前结束");
     bytes = m_pData + m_nPos;
     m_nPos += count;
     return true;
@@ -139,9 +139,9 @@ bool CArchiveReader::ReadCount(int32_t& count, size_t minRecordBytes)
     if (!ReadInt32(count))
         return false;
     if (count < 0)
-        return Fail("a record count is negative");
+        return Fail("记录数为负数");
     if (minRecordBytes && size_t(count) > Remaining() / minRecordBytes)
-        return Fail("a record count is larger than the file");
+        return Fail("记录数超出了文件的大小");
     return true;
 }
 
@@ -174,7 +174,7 @@ bool CArchiveReader::ReadLength(uint32_t& length, bool& wide)
         if (!byteOrWord())
             return false;
         if (escaped && word == 0xFFFE)
-            return Fail("a string tag repeats");
+            return Fail("字符串标记重复");
     }
     if (word < 0xFFFF) {
         length = word;
@@ -194,12 +194,12 @@ bool CArchiveReader::ReadString(std::string& utf8)
         return false;
     size_t bytes = wide ? size_t(length) * 2 : size_t(length);
     if (bytes > Remaining())
-        return Fail("a string is longer than the rest of the file");
+        return Fail("字符串长度超出了文件的其余部分");
     const uint8_t* p;
     Take(bytes, p);
     std::string_view raw(reinterpret_cast<const char*>(p), bytes);
     bool ok = wide ? Utf16LeToUtf8Strict(raw, utf8) : GbkToUtf8Strict(raw, utf8);
-    return ok || Fail(wide ? "a UTF-16 string is not valid" : "a string is not valid GBK");
+    return ok || Fail(wide ? "UTF-16 字符串无效" : "字符串不是有效的 GBK 编码");
 }
 
 void CArchiveWriter::WriteInt32(int32_t value)

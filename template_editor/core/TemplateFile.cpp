@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -53,18 +52,22 @@ std::vector<uint8_t> FormatTemplate(const TemplateContent& content)
 bool ReadTemplateFile(const std::string& path, TemplateContent& content, std::string& error)
 {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path + ": " + std::strerror(errno ? errno : ENOENT);
+    if (::stat(path.c_str(), &st) != 0) {
+        error = errno == ENOENT || errno == ENOTDIR ? "文件不存在" : "无法读取文件";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "不是文件";
         return false;
     }
     if (size_t(st.st_size) > kMaxTemplateFileSize) {
-        error = "the file is too large for a template";
+        error = "文件太大，不是模板文件";
         return false;
     }
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes(size_t(st.st_size));
     if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-        error = path + ": cannot be read";
+        error = "无法读取文件";
         return false;
     }
     return ParseTemplate(bytes.data(), bytes.size(), content, error);

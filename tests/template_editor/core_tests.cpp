@@ -146,19 +146,25 @@ TEST(TemplateFile, RefusesTruncatedAndHostileFiles)
         std::vector<uint8_t> bytes;
         const char* reason;
     } cases[] = {
-        {"negative count", {0xFF, 0xFF, 0xFF, 0xFF}, "negative"},
-        {"huge count", {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0}, "larger than the file"},
-        {"32-bit length beyond the end", {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}, "longer"},
-        {"16-bit length beyond the end", {0, 0, 0, 0, 0xFF, 0x00, 0x10, 'a'}, "longer"},
-        {"wide length beyond the end", {0, 0, 0, 0, 0xFF, 0xFE, 0xFF, 0x05, 'a', 0}, "longer"},
-        {"wide tag twice", {0, 0, 0, 0, 0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF}, "repeats"},
-        {"not GBK", {0, 0, 0, 0, 0x02, 0x81, 0x20, 0, 0, 0, 0}, "not valid GBK"},
-        {"missing text count", {0, 0, 0, 0, 0x00}, "ends early"},
+        {"negative count", {0xFF, 0xFF, 0xFF, 0xFF}, "负数"},
+        {"huge count", {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0}, "超出了文件的大小"},
+        {"32-bit length beyond the end", {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}, "字符串长度超出"},
+        {"16-bit length beyond the end", {0, 0, 0, 0, 0xFF, 0x00, 0x10, 'a'}, "字符串长度超出"},
+        {"wide length beyond the end", {0, 0, 0, 0, 0xFF, 0xFE, 0xFF, 0x05, 'a', 0}, "字符串长度超出"},
+        {"wide tag twice", {0, 0, 0, 0, 0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF}, "标记重复"},
+        {"not GBK", {0, 0, 0, 0, 0x02, 0x81, 0x20, 0, 0, 0, 0}, "GBK"},
+        {"missing text count", {0, 0, 0, 0, 0x00}, "提前结束"},
     };
     for (const Case& c : cases) {
         error.clear();
         EXPECT_FALSE(ParseTemplate(c.bytes.data(), c.bytes.size(), content, error)) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+    // What the open command shows after "无法打开模板文件:" and the path, in the user's words.
+    for (auto [path, reason] : {std::pair{folder / "missing.pqt", "文件不存在"}, std::pair{folder / "", "不是文件"}}) {
+        error.clear();
+        EXPECT_FALSE(ReadTemplateFile(path, content, error)) << path;
+        EXPECT_EQ(error, reason) << path;
     }
 }
 
