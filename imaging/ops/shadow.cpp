@@ -122,29 +122,21 @@ long PxImage::DrawShadow(HDC hdc, long x, long y, long cx, long cy)
 long PxImage::DrawShadowMask(HDC hdc, long x, long y, long cx, long cy, const BYTE* yyMask, long w2, long h2)
 {
     pxdraw::PaintBox box = pxdraw::MakePaintBox(*hdc, x, y, cx, cy);
-
-    const bool same = cx == w2 && cy == h2;
-    const float fx = float(w2) / float(cx), fy = float(h2) / float(cy);
+    const pxdraw::SourceMap map(box, x, y, cx, cy, w2, h2);
     const long transparency = m_info.nYYAlpha;
     const unsigned scale = unsigned(m_info.nAlphaMax) + 1;
     const COLORREF c = m_info.crYY;
     const BYTE colour[3] = {GetBValue(c), GetGValue(c), GetRValue(c)};
     // The mask column of each box column, worked out once for all rows.
     std::vector<long> columns(size_t(std::max(0L, box.Width())));
-    for (long j = 0; j < box.Width(); ++j) {
-        const long col = same ? box.left - x + j : long(std::floor(float(box.left - x + j) * fx));
-        columns[size_t(j)] = std::clamp(col, 0L, w2 - 1);
-    }
+    for (long j = 0; j < box.Width(); ++j)
+        columns[size_t(j)] = map.Sx(j);
     const bool consecutive = pxblend::Consecutive(columns.data(), box.Width());
     const uint32_t bgr = uint32_t(colour[0]) | uint32_t(colour[1]) << 8 | uint32_t(colour[2]) << 16;
     pxdraw::PaintRows(*hdc, box, [&](long k, long j0, long j1, BYTE* out) {
-        long row = same ? h2 + y - box.bottom + k
-                        : long(std::floor(float(h2) - float(box.bottom - y - k) * fy));
-        row = std::clamp(row, 0L, h2 - 1);
-        const BYTE* mask = yyMask + size_t(row) * size_t(w2);
-        if (!same && k + 1 < box.Height()) {
-            const long next = std::clamp(long(std::floor(float(h2) - float(box.bottom - y - k - 1) * fy)), 0L, h2 - 1);
-            const BYTE* m = yyMask + size_t(next) * size_t(w2);
+        const BYTE* mask = yyMask + size_t(map.Sy(k)) * size_t(w2);
+        if (!map.Same() && k + 1 < box.Height()) {
+            const BYTE* m = yyMask + size_t(map.Sy(k + 1)) * size_t(w2);
             pxblend::Prefetch(m + columns[size_t(j0)], m + columns[size_t(j1 - 1)] + 1);
         }
         constexpr long kChunk = 256;
@@ -174,16 +166,16 @@ bool PxImage::MakeDrawnShadow(std::vector<BYTE>& out, long cx, long cy) const
     const long w2 = long(GetWidth()) + 2 * n, h2 = long(GetHeight()) + 2 * n;
     if (cx > w2 || cy > h2 || (cx == w2 && cy == h2))
         return false;
-    // The mask pixel of every drawn pixel, worked out as DrawShadow works it out: columns from
-    // the left of the rectangle, rows from its bottom, in single precision.
-    const float fx = float(w2) / float(cx), fy = float(h2) / float(cy);
+    // The mask pixel of every drawn pixel, worked out as DrawShadow works it out for a paint
+    // box at the origin; rows count from the bottom in both masks.
+    const pxdraw::PaintBox box{0, 0, cx, cy};
+    const pxdraw::SourceMap map(box, 0, 0, cx, cy, w2, h2);
     std::vector<long> columns(static_cast<size_t>(cx));
     for (long u = 0; u < cx; ++u)
-        columns[size_t(u)] = std::clamp(long(std::floor(float(u) * fx)), 0L, w2 - 1);
+        columns[size_t(u)] = map.Sx(u);
     out.resize(size_t(cx) * size_t(cy));
     for (long r = 0; r < cy; ++r) {
-        const long row = std::clamp(long(std::floor(float(h2) - float(cy - r) * fy)), 0L, h2 - 1);
-        const BYTE* mask = m_pYYMask + size_t(row) * size_t(w2);
+        const BYTE* mask = m_pYYMask + size_t(map.Sy(r)) * size_t(w2);
         BYTE* to = out.data() + size_t(r) * size_t(cx);
         for (long u = 0; u < cx; ++u)
             to[u] = mask[columns[size_t(u)]];
