@@ -46,17 +46,31 @@ constexpr const char* kDocumentHtmlScript =
 
 // WebKit lets a script close only a window that a script opened; the pages of this browser are
 // tabs that a page may close, as the page control of the original let it. The top window's
-// close() asks the program instead.
+// close() asks the program instead. A window that a page opens runs on its opener's user
+// content, so the message reaches every page of that family: the page that asked marks itself,
+// and each page looks at its own mark.
 constexpr const char* kCloseHandler = "tesvanClose";
 constexpr const char* kCloseScript =
     "(function () {"
     "  if (window.top !== window || !window.webkit || !window.webkit.messageHandlers) return;"
     "  var handler = window.webkit.messageHandlers.tesvanClose;"
-    "  if (handler) window.close = function () { handler.postMessage(''); };"
+    "  if (handler) window.close = function () {"
+    "    Object.defineProperty(window, '__tesvanCloseAsked', { value: true, configurable: true });"
+    "    handler.postMessage('');"
+    "  };"
     "})();";
+constexpr const char* kCloseAskedScript =
+    "(function () {"
+    "  var asked = window.__tesvanCloseAsked === true;"
+    "  if (asked) delete window.__tesvanCloseAsked;"
+    "  return asked;"
+    "})()";
 
 // The page of a web view, kept on the view for WebKit's signals that name only the view.
 constexpr const char* kPageKey = "tesvan-page";
+// The user content a web view's pages really run on (an opened window's is its opener's),
+// held by the view for as long as it lives: the opener may close first.
+constexpr const char* kContentKey = "tesvan-content";
 
 bool IsBlankPage(const wxString& address)
 {
@@ -131,15 +145,22 @@ CIEView::CIEView(wxWindow* parent, CMainFrame* frame, WebKitWebView* opener)
     g_signal_connect(native, "key-press-event", G_CALLBACK(&CIEView::OnKeyPress), this);
     // Straight through WebKit: the toolkit's own way runs a script and waits for it, which a
     // page that WebKit has not loaded yet never answers.
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(native);
-    if (webkit_user_content_manager_register_script_message_handler(content, kCloseHandler)) {
-        g_signal_connect(content, (std::string("script-message-received::") + kCloseHandler).c_str(),
-                         G_CALLBACK(&CIEView::OnScriptMessage), this);
-        WebKitUserScript* script = webkit_user_script_new(kCloseScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
+    auto* content = opener ? static_cast<WebKitUserContentManager*>(g_object_get_data(G_OBJECT(opener), kContentKey))
+                           : nullptr;
+    if (!content) {
+        content = webkit_web_view_get_user_content_manager(native);
+        if (webkit_user_content_manager_register_script_message_handler(content, kCloseHandler)) {
+            WebKitUserScript* script = webkit_user_script_new(kCloseScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                              nullptr);
+            webkit_user_content_manager_add_script(content, script);
+            webkit_user_script_unref(script);
+        }
     }
+    g_object_set_data_full(G_OBJECT(native), kContentKey, g_object_ref(content), g_object_unref);
+    m_pContent = content;
+    g_signal_connect(content, (std::string("script-message-received::") + kCloseHandler).c_str(),
+                     G_CALLBACK(&CIEView::OnScriptMessage), this);
     // Downloads that get past the response check (a link's download attribute) end here.
     static bool contextWatched = false;
     if (!contextWatched) {
@@ -168,7 +189,7 @@ CIEView::~CIEView()
 {
     if (m_pBrowser) {
         auto* native = static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend());
-        g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(native), this);
+        g_signal_handlers_disconnect_by_data(m_pContent, this);
         g_signal_handlers_disconnect_by_data(native, this);
         g_object_set_data(G_OBJECT(m_pBrowser->GetNativeBackend()), kPageKey, nullptr);
     }
@@ -546,7 +567,28 @@ void CIEView::RequestClose()
 
 void CIEView::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data)
 {
-    static_cast<CIEView*>(data)->RequestClose();
+    auto* self = static_cast<CIEView*>(data);
+    if (self->m_bClosing)
+        return;
+    // Asked of this page's own document; the page may be gone when the answer comes.
+    auto* page = new wxWeakRef<CIEView>(self);
+    webkit_web_view_evaluate_javascript(static_cast<WebKitWebView*>(self->m_pBrowser->GetNativeBackend()),
+                                        kCloseAskedScript, -1, nullptr, nullptr, nullptr,
+                                        &CIEView::OnCloseAsked, page);
+}
+
+void CIEView::OnCloseAsked(GObject* view, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<wxWeakRef<CIEView>> page(static_cast<wxWeakRef<CIEView>*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    bool asked = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    if (value)
+        g_object_unref(value);
+    if (error)
+        g_error_free(error);
+    if (asked && *page)
+        (*page)->RequestClose();
 }
 
 void CIEView::OnScriptClose(WebKitWebView*, gpointer data)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <gio/gio.h>
 #include <glib.h>
 #include <memory>
 #include <string>
@@ -119,6 +120,7 @@ private:
 
     static void OnScriptClose(WebKitWebView* view, gpointer data);
     static void OnScriptMessage(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer data);
+    static void OnCloseAsked(GObject* view, GAsyncResult* result, gpointer data);
     static GtkWidget* OnNewWindow2(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
     static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, gpointer data);
     static void OnDownloadStarted(WebKitWebContext* context, WebKitDownload* download, gpointer);
@@ -129,6 +131,7 @@ private:
 
     CMainFrame* m_pFrame = nullptr;
     wxWebView* m_pBrowser = nullptr;
+    WebKitUserContentManager* m_pContent = nullptr;   // held by the web view
     bool m_bClosing = false;
     bool m_bRefusedDownload = false;   // the main document's load ends as a refused download
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);   // for work handed to workers

@@ -228,8 +228,10 @@ void CFrameChannel::FetchArchive(const std::string& address)
 
 CDownloadListDlg* CFrameChannel::DownloadList()
 {
-    if (!m_pDownloadList)
+    if (!m_pDownloadList) {
         m_pDownloadList = new CDownloadListDlg(m_pFrame);
+        m_pDownloadList->m_onCancel = [this](int row) { CancelArchive(row); };
+    }
     return m_pDownloadList;
 }
 
@@ -242,6 +244,7 @@ void CFrameChannel::StartNextArchive()
     m_bFetching = true;
     auto place = next.place;
     const int row = next.row;
+    m_nFetchingRow = row;
     m_pFrame->m_strArchivePath = place->archivePath;
     std::error_code ec;
     if (m_scan.joinable())
@@ -269,6 +272,13 @@ void CFrameChannel::StartNextArchive()
     };
     m_pDownload = std::make_unique<SiteArchive::DownloadJob>(
         request, progress, [this, alive, place, row](const SiteArchive::DownloadResult& result) {
+            if (result.cancelled) {
+                m_pFrame->CallAfter([this, alive, row] {
+                    if (!alive.expired())
+                        OnArchiveCancelled(row);
+                });
+                return;
+            }
             if (!result.ok) {
                 std::fprintf(stderr, "Tesvan: archive not downloaded: %s\n", result.error.c_str());
                 std::string reason = CDownloadListDlg::DownloadFailure(result);
@@ -278,8 +288,36 @@ void CFrameChannel::StartNextArchive()
                 });
                 return;
             }
+            m_pFrame->CallAfter([this, alive, row] {
+                if (!alive.expired() && m_pDownloadList)
+                    m_pDownloadList->SetUnpacking(row);
+            });
             ScanArchive(*place, true, row);
         });
+}
+
+void CFrameChannel::CancelArchive(int row)
+{
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if (it->row == row) {
+            m_queue.erase(it);
+            if (m_pDownloadList)
+                m_pDownloadList->SetCancelled(row);
+            return;
+        }
+    }
+    // The download's end reports the cancel, once its partial file is removed.
+    if (m_bFetching && m_nFetchingRow == row && m_pDownload)
+        m_pDownload->Cancel();
+}
+
+void CFrameChannel::OnArchiveCancelled(int row)
+{
+    m_bFetching = false;
+    m_pDownload.reset();
+    if (m_pDownloadList)
+        m_pDownloadList->SetCancelled(row);
+    StartNextArchive();
 }
 
 void CFrameChannel::OnArchiveFailed(int row, const std::string& reason)
@@ -293,32 +331,34 @@ void CFrameChannel::OnArchiveFailed(int row, const std::string& reason)
 
 void CFrameChannel::ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack, int row)
 {
-    std::string problems;
+    std::string failure, refused;
     if (unpack) {
         SiteArchive::UnpackResult unpacked = SiteArchive::Unpack(place.archivePath, place.targetFolder);
-        for (const std::string& refused : unpacked.refused)
-            std::fprintf(stderr, "Tesvan: archive entry left out: %s\n", refused.c_str());
+        for (const std::string& entry : unpacked.refused)
+            std::fprintf(stderr, "Tesvan: archive entry left out: %s\n", entry.c_str());
         if (!unpacked.ok)
             std::fprintf(stderr, "Tesvan: archive not unpacked: %s\n", unpacked.error.c_str());
-        problems = CDownloadListDlg::UnpackFailure(unpacked);
+        failure = CDownloadListDlg::UnpackFailure(unpacked);
+        refused = CDownloadListDlg::RefusedEntries(unpacked);
     }
     std::vector<std::string> found = SiteArchive::FindPictureFiles(place.targetFolder);
     std::weak_ptr<bool> alive = m_alive;
-    m_pFrame->CallAfter([this, alive, found, row, problems] {
+    m_pFrame->CallAfter([this, alive, found, row, failure, refused] {
         if (!alive.expired())
-            OpenFound(found, row, problems);
+            OpenFound(found, row, failure, refused);
     });
 }
 
-void CFrameChannel::OpenFound(const std::vector<std::string>& files, int row, const std::string& problems)
+void CFrameChannel::OpenFound(const std::vector<std::string>& files, int row, const std::string& failure,
+                              const std::string& refused)
 {
     m_bFetching = false;
     m_pDownload.reset();
     if (m_pDownloadList) {
-        if (!problems.empty())
-            m_pDownloadList->SetFailed(row, problems);
+        if (!failure.empty())
+            m_pDownloadList->SetFailed(row, failure + (refused.empty() ? "" : "；" + refused));
         else
-            m_pDownloadList->SetOpening(row, files.size());
+            m_pDownloadList->SetOpening(row, files.size(), refused);
     }
     m_toOpen.insert(m_toOpen.end(), files.begin(), files.end());
     if (!m_toOpen.empty() && !m_openTimer.IsRunning())

@@ -56,9 +56,15 @@ private:
     void FetchArchive(const std::string& address);
     void StartNextArchive();
     void OnArchiveFailed(int row, const std::string& reason);
+    // A row's 取消: a waiting archive leaves the queue, a running download stops (its partial
+    // file goes with it).
+    void CancelArchive(int row);
+    void OnArchiveCancelled(int row);
     // Worker side: unpacks when asked, scans, and hands the found files to the frame.
     void ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack, int row);
-    void OpenFound(const std::vector<std::string>& files, int row, const std::string& problems);
+    // `failure`: the archive could not be unpacked; `refused`: entries left out of it.
+    void OpenFound(const std::vector<std::string>& files, int row, const std::string& failure,
+                   const std::string& refused);
     // Opens what the archives held once no batch is running (a batch start stops a running one).
     void OnOpenTimer();
     CDownloadListDlg* DownloadList();
@@ -77,6 +83,7 @@ private:
     std::unique_ptr<SiteArchive::DownloadJob> m_pDownload;
     std::thread m_scan;
     bool m_bFetching = false;
+    int m_nFetchingRow = 0;
     std::deque<PendingArchive> m_queue;
     std::vector<std::string> m_toOpen;
     CDownloadListDlg* m_pDownloadList = nullptr;

@@ -376,6 +376,10 @@ void CTesvanApp::StartSiteCheck(bool updateDue)
                 frame->StartUpdaterTimer();
             if (frame && online && frame->m_pMaterialsView)
                 frame->m_pMaterialsView->StartHomeFilesTimer();
+            // The materials pane's first page: the site's, or offline its saved copy, which
+            // is why it waits for the probe.
+            if (frame && frame->m_pMaterialsView)
+                frame->m_pMaterialsView->StartHomeTimer();
         });
     });
 }

@@ -79,8 +79,7 @@ std::string DesktopFolder()
     std::string folder = DesktopFromUserDirs();
     if (folder.empty() && !HomeFolder().empty())
         folder = HomeFolder() + "/Desktop";
-    std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec))
+    if (folder.empty())
         return {};
     return folder.back() == '/' ? folder : folder + "/";
 }
@@ -116,6 +115,8 @@ bool CreateDesktopShortcut(const std::string& target, const std::string& linkPat
     std::string name = fs::path(linkPath).stem().string();
     if (exec.empty() || HasLineBreak(folder) || HasLineBreak(name) || HasLineBreak(icon))
         return false;
+    // A fresh account may not have its desktop folder yet; the desktop shows it once made.
+    fs::create_directories(fs::path(linkPath).parent_path(), ec);
     std::string temp = linkPath + ".tmp-" + std::to_string(getpid());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -6,14 +6,15 @@
 #include <vector>
 
 // The user's desktop folder (XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop), with a
-// trailing '/'; empty when that folder does not exist.
+// trailing '/', whether it exists yet or not; empty without a home folder.
 std::string DesktopFolder();
 
-// "<desktop folder><name>.desktop"; empty when there is no desktop folder.
+// "<desktop folder><name>.desktop"; empty when no desktop folder is named.
 std::string DesktopLauncherPath(const std::string& name);
 
 // Writes a launcher at `linkPath` that starts `target` in the target's folder, with the icon
-// theme's `icon`, executable and marked trusted for the desktops that ask. Nothing and false
+// theme's `icon`, executable and marked trusted for the desktops that ask; its folder is made
+// when missing. Nothing and false
 // when the link path is empty, the link already exists or the target does not; true when the
 // launcher was written.
 bool CreateDesktopShortcut(const std::string& target, const std::string& linkPath,

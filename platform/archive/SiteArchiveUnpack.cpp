@@ -101,26 +101,62 @@ bool ConfinedPath(std::string path, std::string& confined)
     return Confine(path, confined);
 }
 
-// Where a symbolic link at `linkPath` (confined, relative to the folder) points, resolved
-// lexically; false when it points outside the folder or is absolute.
-bool LinkStaysInside(const std::string& linkPath, const std::string& target)
-{
-    if (target.empty() || target[0] == '/')
-        return false;
-    std::vector<std::string> pieces;
-    size_t slash = linkPath.rfind('/');
-    std::string base = slash == std::string::npos ? std::string() : linkPath.substr(0, slash);
-    std::string path = base.empty() ? target : base + "/" + target;
-    return EachPathPiece(path, [&pieces](const std::string& piece) {
-        if (piece != "..")
-            pieces.push_back(piece);
-        else if (pieces.empty())
+// Whether a symbolic link at `linkPath` (relative to `root`) with `target` stays inside `root`
+// when it is followed. Links already on disk are followed on the way, so that a chain
+// ("d/s1" -> "..", "d/s2" -> "s1/..") is judged by where it really leads.
+class LinkWalk {
+public:
+    explicit LinkWalk(const std::string& root)
+        : m_root(root)
+    {
+    }
+
+    bool StaysInside(const std::string& linkPath, const std::string& target)
+    {
+        m_pieces.clear();
+        m_links = 0;
+        size_t slash = linkPath.rfind('/');
+        if (slash != std::string::npos && !Walk(linkPath.substr(0, slash)))
             return false;
-        else
-            pieces.pop_back();
-        return true;
-    });
-}
+        return Walk(target);
+    }
+
+private:
+    static constexpr int kMaxLinks = 40;   // the system's own bound on links in one path
+
+    std::string Current() const
+    {
+        std::string path = m_root;
+        for (const std::string& piece : m_pieces)
+            path += "/" + piece;
+        return path;
+    }
+
+    bool Walk(const std::string& path)
+    {
+        if (path.empty() || path[0] == '/')
+            return false;
+        return EachPathPiece(path, [this](const std::string& piece) {
+            if (piece == "..") {
+                if (m_pieces.empty())
+                    return false;
+                m_pieces.pop_back();
+                return true;
+            }
+            m_pieces.push_back(piece);
+            std::error_code ec;
+            if (!fs::is_symlink(fs::symlink_status(Current(), ec)))
+                return true;
+            fs::path next = fs::read_symlink(Current(), ec);
+            m_pieces.pop_back();
+            return !ec && ++m_links <= kMaxLinks && Walk(next.string());
+        });
+    }
+
+    std::string m_root;
+    std::vector<std::string> m_pieces;
+    int m_links = 0;
+};
 
 class Unpacker {
 public:
@@ -147,6 +183,9 @@ private:
     bool WriteEntry(archive* reader, archive* writer, archive_entry* entry);
     bool CopyData(archive* reader, archive* writer, const std::string& name);
     void RemoveWhatWasWritten();
+    // A link judged inside may lead out through a link written after it: every link below
+    // the folder is judged again once all is written, and one that leads out is removed.
+    void RemoveLinksLeadingOut();
 
     std::string m_target;
     UnpackLimits m_limits;
@@ -177,6 +216,30 @@ void Unpacker::RemoveWhatWasWritten()
     for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
         fs::remove(*it, ec);
     m_result.written.clear();
+}
+
+void Unpacker::RemoveLinksLeadingOut()
+{
+    // Removing a link changes where the others lead: judged again until none goes.
+    for (bool removed = true; removed;) {
+        removed = false;
+        std::vector<std::string> links;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(m_target, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_symlink(ec))
+                links.push_back(it->path().lexically_relative(m_target).string());
+        LinkWalk walk(m_target);
+        for (const std::string& link : links) {
+            std::string path = m_target + "/" + link;
+            fs::path target = fs::read_symlink(path, ec);
+            if (!ec && walk.StaysInside(link, target.string()))
+                continue;
+            fs::remove(path, ec);
+            Refuse(link, "it is a link that points outside the folder");
+            removed = true;
+        }
+    }
 }
 
 bool Unpacker::CopyData(archive* reader, archive* writer, const std::string& name)
@@ -224,7 +287,7 @@ bool Unpacker::WriteEntry(archive* reader, archive* writer, archive_entry* entry
         archive_entry_copy_hardlink(entry, (m_target + "/" + confinedLink).c_str());
     } else if (type == AE_IFLNK) {
         const char* target = archive_entry_symlink(entry);
-        if (!target || !LinkStaysInside(relative, target)) {
+        if (!target || !LinkWalk(m_target).StaysInside(relative, target)) {
             Refuse(name, "it is a link that points outside the folder");
             return true;
         }
@@ -285,6 +348,8 @@ UnpackResult Unpacker::Run(const std::string& archivePath)
     archive_read_free(reader);
     if (!ok)
         RemoveWhatWasWritten();
+    else
+        RemoveLinksLeadingOut();
     m_result.ok = ok;
     return m_result;
 }

@@ -56,6 +56,29 @@ bool WindowExists(GdkDisplay* display, unsigned long id)
     return ok && !error;
 }
 
+// A GtkSocket takes its window's substructure redirection for itself, as only one client
+// may; a window whose redirection is free to take is no socket and would never show the plug.
+bool IsTakenForRedirection(GdkDisplay* display, unsigned long id)
+{
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    XWindowAttributes attributes;
+    gdk_x11_display_error_trap_push(display);
+    Status ok = XGetWindowAttributes(x, Window(id), &attributes);
+    if (gdk_x11_display_error_trap_pop(display) || !ok)
+        return false;
+    gdk_x11_display_error_trap_push(display);
+    XSelectInput(x, Window(id), attributes.your_event_mask | SubstructureRedirectMask);
+    XSync(x, False);
+    bool taken = gdk_x11_display_error_trap_pop(display) == BadAccess;
+    if (!taken) {
+        // Given back at once: the window is not ours to manage.
+        gdk_x11_display_error_trap_push(display);
+        XSelectInput(x, Window(id), attributes.your_event_mask);
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
+    return taken;
+}
+
 } // namespace
 
 EmbedPlug::~EmbedPlug()
@@ -73,6 +96,10 @@ bool EmbedPlug::Create(unsigned long socketId, const wxSize& size, std::string* 
     }
     if (socketId == 0 || !WindowExists(display, socketId)) {
         *error = "no window " + std::to_string(socketId) + " to embed into";
+        return false;
+    }
+    if (!IsTakenForRedirection(display, socketId)) {
+        *error = "window " + std::to_string(socketId) + " is no XEmbed socket: the browser cannot show in it";
         return false;
     }
     m_socketId = socketId;

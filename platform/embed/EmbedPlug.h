@@ -22,7 +22,7 @@ public:
     EmbedPlug& operator=(const EmbedPlug&) = delete;
 
     // Plugs into socket window `socketId`; false (with the reason) when there is no such window
-    // on the display or the display is not X11.
+    // on the display, it is no XEmbed socket, or the display is not X11.
     bool Create(unsigned long socketId, const wxSize& size, std::string* error);
 
     // Waits until the caller's socket has taken the plug in (mapped it); false (with the

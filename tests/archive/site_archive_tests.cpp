@@ -232,6 +232,41 @@ TEST(SiteArchiveUnpack, EntriesThatLeaveTheFolderWriteNothingOutsideAndAreReport
     EXPECT_EQ(result.written, std::vector<std::string> { fs::canonical(target).string() + "/good/kept.txt" });
 }
 
+// Links that stay inside one by one but lead out through each other, in either order of
+// writing; the system's own resolution of every link left must end inside the folder.
+TEST(SiteArchiveUnpack, ChainedLinksLeaveNoLinkLeadingOut)
+{
+    TempFolder folder;
+    const std::vector<std::vector<std::string>> cases = {
+        { "link:d/s1=..", "link:d/s2=s1/..", "d/kept.txt=kept" },
+        { "link:d/s1=x/..", "link:d/x=..", "d/kept.txt=kept" },
+        { "link:d/s1=s2", "link:d/s2=s1", "d/kept.txt=kept" },   // a loop leads nowhere
+    };
+    int n = 0;
+    for (const auto& entries : cases) {
+        const std::string archive = folder / ("chain" + std::to_string(++n) + ".zip");
+        const std::string target = folder / ("temp" + std::to_string(n) + "/pack");
+        std::vector<std::string> make { "entries", archive };
+        make.insert(make.end(), entries.begin(), entries.end());
+        MakeZip(make);
+        UnpackResult result = Unpack(archive, target);
+        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(ReadFile(target + "/d/kept.txt"), "kept");
+        EXPECT_FALSE(result.refused.empty()) << entries[1];
+        const fs::path root = fs::canonical(target);
+        for (const std::string& name : Listing(target)) {
+            fs::path path = root / name;
+            if (!fs::is_symlink(path))
+                continue;
+            std::error_code ec;
+            fs::path resolved = fs::weakly_canonical(path, ec);
+            std::string inside = resolved.string();
+            EXPECT_TRUE(!ec && (inside.rfind(root.string() + "/", 0) == 0 || inside == root.string()))
+                << name << " -> " << resolved << " leads out (" << entries[1] << ")";
+        }
+    }
+}
+
 TEST(SiteArchiveUnpack, ArchivesPastTheirBoundsAreRefusedAndLeaveNothing)
 {
     TempFolder folder;

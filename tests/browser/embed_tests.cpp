@@ -215,6 +215,21 @@ TEST_F(EmbeddedBrowser, APageScriptOpensAWindowAsAPageAndClosesIt)
     EXPECT_FALSE(ProcessGone(m_browserPid));
 }
 
+// A link's new window whose page closes itself by script: the opener shows again inside the
+// caller, and the browser goes on (a second click opens and closes another one).
+TEST_F(EmbeddedBrowser, ANewWindowClosingItselfLeavesItsOpener)
+{
+    constexpr uint32_t kTeal = 0x008080, kYellow = 0xFFFF00;
+    StartCaller("openclose.html");
+    ASSERT_TRUE(WaitPixel(kPageX, kPageY, kTeal));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(m_top) + " 450 400 click 1"), 0);
+        EXPECT_TRUE(WaitPixel(kPageX, kPageY, kYellow)) << "the new window's page did not show";
+        EXPECT_TRUE(WaitPixel(kPageX, kPageY, kTeal)) << "the opener did not show again";
+        EXPECT_FALSE(ProcessGone(m_browserPid));
+    }
+}
+
 TEST_F(EmbeddedBrowser, AnAttachmentIsRefusedWithANoteAndTheBrowserGoesOn)
 {
     StartCaller("files.html");

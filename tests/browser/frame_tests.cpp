@@ -432,6 +432,35 @@ TEST_F(BrowserFrame, ALinkToANewWindowOpensANewPage)
     EXPECT_TRUE(PageOfTab(2)->IsOpenedByPage());
 }
 
+// The new window's page closes itself by script a moment after it shows: its own tab goes,
+// and the opener's page, still there, shows again.
+TEST_F(BrowserFrame, ANewWindowClosingItselfClosesItsOwnTabNotItsOpener)
+{
+    Build();
+    SendAddress("openclose.html");
+    ASSERT_TRUE(WaitLabel(1, "Opens a closer"));
+    CIEView* opener = Shown();
+    ClickPage();
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 3; })) << "the link made no page";
+    CIEView* popup = PageOfTab(2);
+    EXPECT_TRUE(WaitLabel(2, "Closes itself"));
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 2; })) << "the page that closed itself stayed";
+    EXPECT_EQ(Pages()->IndexOf(popup), -1);
+    EXPECT_EQ(PageOfTab(1), opener) << "the opener's tab stays";
+    EXPECT_EQ(Shown(), opener);
+    EXPECT_TRUE(opener->IsShown());
+    EXPECT_EQ(Url(opener), m_site.Url("openclose.html"));
+
+    // Its opener closed first, a new window still closes itself.
+    ClickPage();
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 3; }));
+    popup = PageOfTab(2);
+    m_frame->ClosePageOf(opener);
+    ASSERT_EQ(Tabs()->GetItemCount(), 2);
+    EXPECT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 1; })) << "the orphaned window could not close";
+    EXPECT_EQ(Pages()->IndexOf(popup), -1);
+}
+
 TEST_F(BrowserFrame, AScriptOpeningAWindowGetsANewPageThatKnowsItsOpener)
 {
     // The new windows open behind, so the opener stays under the pointer.

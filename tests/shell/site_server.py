@@ -2,7 +2,8 @@
 """A stand-in for the maker's site: serves a folder on 127.0.0.1 (a free port, printed first).
 The path /redirect answers 302 and /missing 404; pages named .php are HTML; a path holding
 "stall" and a digit N is answered only once a file named "releaseN" exists in the folder (a
-slow site).
+slow site). A path holding "trickle" and a digit N sends the first half of its file at once and
+the rest only once "releaseN" exists (a download that stays partial).
 Requests are logged as "PATH AGENT" when they arrive, with the path's escapes decoded."""
 import functools
 import http.server
@@ -26,12 +27,36 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Location", "/")
             self.end_headers()
             return
+        trickle = re.search(r"trickle(\d)", self.path)
+        if trickle:
+            self.send_trickle(trickle.group(1))
+            return
         stall = re.search(r"stall(\d)", self.path)
         if stall:
             end = time.time() + 120
             while not os.path.exists(os.path.join(root, "release" + stall.group(1))) and time.time() < end:
                 time.sleep(0.1)
         super().do_GET()
+
+    def send_trickle(self, number):
+        path = self.translate_path(self.path)
+        if not os.path.isfile(path):
+            self.send_error(404)
+            return
+        data = open(path, "rb").read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/zip")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        try:
+            self.wfile.write(data[:len(data) // 2])
+            self.wfile.flush()
+            end = time.time() + 120
+            while not os.path.exists(os.path.join(root, "release" + number)) and time.time() < end:
+                time.sleep(0.1)
+            self.wfile.write(data[len(data) // 2:])
+        except (BrokenPipeError, ConnectionResetError):
+            pass   # the client gave up
 
     def log_message(self, fmt, *args):
         pass

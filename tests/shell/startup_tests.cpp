@@ -255,10 +255,10 @@ TEST_F(UserFolders, RegistryKeysPersistInTheirFile)
 
 TEST_F(UserFolders, DesktopLauncherToTheTemplateEditor)
 {
-    EXPECT_EQ(DesktopLauncherPath("铺铺"), "") << "no desktop folder yet";
+    EXPECT_EQ(DesktopLauncherPath("铺铺"), m_temp / "user/Desktop/铺铺.desktop") << "without user-dirs.dirs";
+    // The folder that user-dirs.dirs names need not exist yet: the launcher makes it.
     std::string desktop = m_temp / "user/Schreibtisch";
     WriteTextFile(m_temp / "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
-    WriteTextFile(desktop + "/.keep", "");
     std::string link = DesktopLauncherPath("铺铺");
     EXPECT_EQ(link, desktop + "/铺铺.desktop");
 

@@ -94,6 +94,8 @@ bool CLeftHtmlView::Create(wxWindow* parent, int id)
         }).detach();
     }, kHomeFilesTimer);
     s_navigateMaterials = [this](int kind, const std::string& url) {
+        // A page asked for before the home page came up stays: the home page waits for no one.
+        m_homeTimer.Stop();
         m_nKind = kind;
         std::string path = url;
         if (!path.empty() && path[0] == '/')

@@ -390,6 +390,112 @@ def downloads_scenario(bin_dir, display, res):
         server.wait(scaled(5))
 
 
+def row_nodes(des):
+    """(label, progress bar, 取消 or None) of each row of the download list, top to bottom."""
+    window = download_list(des)
+    if window is None:
+        return []
+    extents = lambda n: n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)  # noqa: E731
+    labels = sorted(des.find(window, role="label"), key=lambda n: extents(n).y)
+    bars = sorted(des.find(window, role="progress bar"), key=lambda n: extents(n).y)
+    cancels = [b for b in des.find(window, role="push button", name="取消") if showing(b)]
+    rows = []
+    for label, bar in zip(labels, bars):
+        b = extents(bar)
+        cancel = [c for c in cancels if abs(centre(c)[1] - (b.y + b.height // 2)) < 12]
+        rows.append((label, bar, cancel[0] if cancel else None))
+    return rows
+
+
+def rows_laid_out(des):
+    """Whether every row's bar lies below its own text and above the next row's."""
+    boxes = []
+    for label, bar, _ in row_nodes(des):
+        t, b = (n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS) for n in (label, bar))
+        boxes.append((t.y, t.y + t.height, b.y, b.y + b.height))
+    return all(top < text_end <= bar_top < bar_end for top, text_end, bar_top, bar_end in boxes) and \
+        all(boxes[i][3] <= boxes[i + 1][0] for i in range(len(boxes) - 1))
+
+
+def archives_scenario(bin_dir, display, res):
+    """Archives one after the other from the site's download links: a missing one says why, one
+    with a refused entry says what opened and what was refused, a good one opens; the list
+    keeps every row, each bar under its own text; a download that trickles is cancelled from
+    its row and leaves no partial file."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    home = os.path.join(site, "qsqs", "home")
+    os.makedirs(home)
+    with open(os.path.join(site, "qsqs", "forum-3-1.html"), "w") as f:
+        f.write(two_links("home/a.php?ac=down&amp;id=1", "home/b.php?ac=down&amp;id=2", "#3080c0"))
+    with open(os.path.join(home, "count.php"), "w") as f:
+        f.write(two_links("c.php?ac=down&amp;id=3", "d.php?ac=down&amp;id=4", "#40a040"))
+    for page, archive in (("a.php", "missing.zip"), ("b.php", "part.zip"), ("c.php", "good.zip"),
+                          ("d.php", "trickle1.zip")):
+        with open(os.path.join(home, page), "w") as f:
+            f.write(archive + "\n")
+    picture = make_picture(os.path.join(site, "一.png"), "xc:#d02020", "300x200")
+    with zipfile.ZipFile(os.path.join(home, "part.zip"), "w") as z:
+        z.write(picture, "一.png")
+        z.writestr("../escaped.png", b"not ours")
+    picture = make_picture(os.path.join(site, "二.png"), "xc:#2020d0", "300x200")
+    with zipfile.ZipFile(os.path.join(home, "good.zip"), "w") as z:
+        z.write(picture, "二.png")
+    with zipfile.ZipFile(os.path.join(home, "trickle1.zip"), "w") as z:
+        z.writestr("big.bin", os.urandom(4 << 20))
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    shot = os.path.join(des.root, "shot.png")
+    y = 600
+
+    def fetch(tab, colour, x, name, text):
+        des.click(des.button(tab))
+        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), colour), 20) is not None, f"{tab}'s page shows")
+        pause(0.5)
+        des.click_at(x, y)
+        res.check(des.wait(lambda: row_says(des, name, text), 30) is not None,
+                  f"{name} says {text}: {download_rows(des)} {des.stderr_text()}")
+        res.check(des.wait(lambda: not browser_children(des), 20) is not None, "the browser ends after the link")
+
+    try:
+        fetch("在线教程", PAGE, 400, "missing.zip", "失败：网站上没有这个文件")
+        fetch("在线教程", PAGE, 1200, "part.zip", "已下载，打开 1 个文件；1 个文件因路径或类型不安全未解出：../escaped.png")
+        res.check(not row_says(des, "part.zip", "失败"), f"a partly refused archive is no failure: {download_rows(des)}")
+        res.check(des.wait(lambda: "一.png" in des.tabs(), 20) is not None, "its good picture opens")
+        fetch("网店统计", GREEN, 400, "good.zip", "已下载，打开 1 个文件")
+        res.check(des.wait(lambda: "二.png" in des.tabs(), 20) is not None, "the good archive's picture opens")
+        rows = download_rows(des)
+        res.check([r.split("：")[0] for r in rows] == ["missing.zip", "part.zip", "good.zip"],
+                  f"every row since the start is kept, in order: {rows}")
+        res.check(rows_laid_out(des), "each row's bar lies under its own text")
+
+        # A download that stays partial is cancelled from its row: its partial file goes.
+        folder = os.path.join(des.home, "temp", "qsqs", "home", "trickle1")
+        partial = lambda: [n for n in os.listdir(folder) if n.startswith("trickle1.zip")] \
+            if os.path.isdir(folder) else []  # noqa: E731
+        des.click(des.button("网店统计"))
+        res.check(des.wait(lambda: near(colour_at(des, shot, 1200, y), GREEN), 20) is not None, "the page shows")
+        pause(0.5)
+        des.click_at(1200, y)
+        res.check(des.wait(lambda: row_says(des, "trickle1.zip", "正在下载 ") and partial(), 30) is not None,
+                  f"the trickling download is under way: {download_rows(des)} {partial()}")
+        res.check(rows_laid_out(des), "the new row's bar lies under its own text")
+        running = [cancel for label, _, cancel in row_nodes(des) if label.name.startswith("trickle1.zip")]
+        res.check(running and running[0] is not None, "the running row has a 取消")
+        if running and running[0] is not None:
+            des.click_at(*centre(running[0]))
+            res.check(des.wait(lambda: row_says(des, "trickle1.zip", "已取消"), 20) is not None,
+                      f"取消 stops the download: {download_rows(des)}")
+            res.check(des.wait(lambda: not partial(), 10) is not None, f"the partial file is gone: {partial()}")
+        res.check(all(c is None for _, _, c in row_nodes(des)), "an ended row has no 取消")
+        res.check(not os.path.exists(os.path.join(des.home, "temp", "qsqs", "escaped.png")),
+                  "the refused entry wrote nothing outside")
+    finally:
+        open(os.path.join(site, "release1"), "w").close()
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
+
+
 def geometry(des, wid):
     """(x, y, width, height) of an X window on the screen."""
     out = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True, env=des.env).stdout
@@ -475,9 +581,10 @@ def user_root():
 
 
 def materials_scenario(bin_dir, display, res):
-    """The resource page's marked pictures, one of them named in Chinese, open as documents
-    and are stored in the kind's folder of a data folder whose path is Chinese; the page's
-    pictures, one named in Chinese, are saved with it and show offline."""
+    """The site's materials page shows in the pane from the start. The resource page's marked
+    pictures, one of them named in Chinese, open as documents and are stored in the kind's
+    folder of a data folder whose path is Chinese; the page's pictures, one named in Chinese,
+    are saved with it and show offline."""
     site = tempfile.mkdtemp(prefix="tesvan-site-")
     os.makedirs(os.path.join(site, "qsqs", "html", "152"))
     os.makedirs(os.path.join(site, "mb", "pics"))
@@ -486,6 +593,9 @@ def materials_scenario(bin_dir, display, res):
     make_picture(os.path.join(site, "mb", "pics", "绿色 图.png"), "xc:#20c0c0", "300x200")
     make_picture(os.path.join(site, "pics", "side.png"), "xc:#c020c0", "120x60")
     make_picture(os.path.join(site, "pics", "侧 图.png"), "xc:#e0a020", "120x60")
+    os.makedirs(os.path.join(site, "qsqs", "record"))
+    with open(os.path.join(site, "qsqs", "record", "index.htm"), "w") as f:
+        f.write("<html><body style='margin:0;background:#7030b0'>&nbsp;</body></html>")
     server, port, log = start_server(site)
     with open(os.path.join(site, "qsqs", "html", "152", "152_1.htm"), "w", encoding="utf-8") as f:
         f.write("<html><head><meta charset='utf-8'></head><body style='margin:0;background:#40a040'>"
@@ -497,6 +607,11 @@ def materials_scenario(bin_dir, display, res):
     magenta = lambda d: Shot(d).find((192, 32, 192), tolerance=20)  # noqa: E731
     orange = lambda d: Shot(d).find((224, 160, 32), tolerance=20)  # noqa: E731
     try:
+        # At start the pane shows the site's materials page without being asked.
+        res.check(des.wait(lambda: Shot(des).find((112, 48, 176), tolerance=20), 20) is not None,
+                  "the materials page shows in the pane right after start")
+        res.check("/qsqs/record/index.htm" in open(log, encoding="utf-8").read(),
+                  "the materials page is asked of the site")
         activate_menu(des, "资源(R)", "套版素材")
         spot = des.wait(lambda: page_of(des), 20)
         res.check(spot is not None, "the resource page shows in the materials pane")
@@ -571,6 +686,11 @@ def web_keys_scenario(bin_dir, display, res):
         subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=des.env)
 
     try:
+        # At start the pane shows the site's materials page without being asked.
+        res.check(des.wait(lambda: Shot(des).find((112, 48, 176), tolerance=20), 20) is not None,
+                  "the materials page shows in the pane right after start")
+        res.check("/qsqs/record/index.htm" in open(log, encoding="utf-8").read(),
+                  "the materials page is asked of the site")
         activate_menu(des, "资源(R)", "套版素材")
         spot = des.wait(lambda: page_of(des), 20)
         res.check(spot is not None, "the resource page shows in the materials pane")
@@ -712,7 +832,8 @@ def main():
     scenarios = {"ads": ads_scenario, "materials": materials_scenario,
                  "wizard": lambda *a: (wizard_scenario(*a), wizard_choices_scenario(*a)),
                  "firststart": first_start_scenario, "webkeys": web_keys_scenario, "downloads": downloads_scenario,
-                 "embedding": embedding_scenario, "resources": resources_scenario}
+                 "embedding": embedding_scenario, "resources": resources_scenario,
+                 "archives": archives_scenario}
     if len(sys.argv) > 2 and sys.argv[2] in scenarios:
         display = Display()
         res = Results()
