@@ -9,6 +9,7 @@ if(NOT TARGET designer_app)
         ${CMAKE_CURRENT_LIST_DIR}/AppGlobals.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CTesvanAppBase.cpp
         ${CMAKE_CURRENT_LIST_DIR}/LayeredFiles.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/NameOrder.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ShellServices.cpp)
     target_include_directories(designer_app PUBLIC ${CMAKE_CURRENT_LIST_DIR})
     target_link_libraries(designer_app PUBLIC designer_document)

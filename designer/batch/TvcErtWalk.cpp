@@ -5,6 +5,7 @@
 #include "CTesvanAppBase.h"
 #include "GbkText.h"
 #include "GifAnimation.h"
+#include "NameOrder.h"
 #include "PxCores.h"
 #include "PxImage.h"
 #include "PxImageJPG.h"
@@ -268,8 +269,16 @@ private:
             Fail(folder.string(), ec.message());
             return;
         }
-        for (; it != end && !Stopped(); it.increment(ec)) {
-            const fs::directory_entry& entry = *it;
+        // Files and folders go in name order as a person reads it, not as the disk lists them.
+        std::vector<fs::directory_entry> entries;
+        for (; it != end && !Stopped(); it.increment(ec))
+            entries.push_back(*it);
+        std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+            return NaturalNameLess(a.path().filename().string(), b.path().filename().string());
+        });
+        for (const fs::directory_entry& entry : entries) {
+            if (Stopped())
+                break;
             const std::string name = entry.path().filename().string();
             std::error_code kindError;
             if (entry.is_symlink(kindError) && entry.is_directory(kindError))
@@ -357,9 +366,8 @@ private:
         if (m_s.keepFormat) {
             target = base + "." + ext;
             const int own = CTesvanAppBase::GetImageTypeFromExtension(ext);
+            // A GIF is quantized by its writer, which keeps up to 256 colours exactly.
             type = own > 0 ? DWORD(own) : PXIMAGE_FORMAT_JPG;
-            if (type == PXIMAGE_FORMAT_GIF)
-                thumb.DecreaseBpp(8, true);
         } else {
             thumb.SetJpegQuality(90);
             // Colour at full resolution: a thumbnail is small enough that halving its colour

@@ -358,11 +358,22 @@ void CPictureDoc::UpdateStatusBar()
     if (!m_pImage)
         return;
     CDocShell* shell = DocShell();
-    shell->SetStatusText(4, Format("(%dx%dx%d)", int(m_pImage->GetWidth()),
-                                   int(m_pImage->GetHeight()), int(m_pImage->GetBpp())));
-    shell->SetStatusText(3, FirstChars(DocApp()->DescriptionOfType(int(m_pImage->GetType())), 3));
+    shell->SetStatusText(4, StatusSizeText());
+    shell->SetStatusText(3, StatusTypeText());
     shell->SetStatusText(2, Format("时长 (s): %.3f", double(m_fElapsed)));
     shell->SetStatusProgress(0);
+}
+
+std::string CPictureDoc::StatusTypeText() const
+{
+    return m_pImage ? FirstChars(DocApp()->DescriptionOfType(int(m_pImage->GetType())), 3) : std::string();
+}
+
+std::string CPictureDoc::StatusSizeText() const
+{
+    if (!m_pImage)
+        return std::string();
+    return Format("(%dx%dx%d)", int(m_pImage->GetWidth()), int(m_pImage->GetHeight()), int(m_pImage->GetBpp()));
 }
 
 void CPictureDoc::SavePreviewBackup()

@@ -139,6 +139,10 @@ public:
     // Small services of the document.
     void TimeOperation(int what);
     void UpdateStatusBar();
+    // The status bar's texts of the picture: its type (pane 3) and its size (pane 4); empty
+    // without a picture.
+    std::string StatusTypeText() const;
+    std::string StatusSizeText() const;
     void SavePreviewBackup();
     void RestorePreviewBackup();
     bool DuplicateDocument();

@@ -396,8 +396,11 @@ bool CommitLiveEffect(CPictureDoc* doc, const FlattenFunction& flatten)
         doc->m_bCommitBusy = 1;
         PxImage composite;
         flatten(composite);
+        // The picture stays of its own type, so that saving proposes its own format.
+        const DWORD type = doc->m_pImage->GetType();
         doc->m_pImage->Destroy(true);
         doc->m_pImage->Copy(composite);
+        doc->m_pImage->SetType(type);
         if (backup->AlphaIsValid())
             doc->m_pImage->AlphaCopy(*backup);
         doc->m_pImage->SetImageAlpha(doc->m_nSavedLayerAlpha);

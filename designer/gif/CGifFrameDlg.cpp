@@ -340,7 +340,8 @@ void CGifFrameDlg::RunFrameCommand(int command, long index)
         CFrameDlg dialog(this);
         dialog.m_dDelay = frame->m_dDelay;
         if (dialog.ShowModal() == wxID_OK) {
-            frame->m_dDelay = dialog.m_dDelay;
+            // The frame shows what the file will hold: a frame keeps whole hundredths up to 655.35 s.
+            frame->m_dDelay = GifStoredDelaySeconds(dialog.m_dDelay);
             frame->m_bDelaySetByUser = true;
             frame->m_bDelayPending = false;
             frame->Refresh();

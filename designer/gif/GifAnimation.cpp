@@ -28,6 +28,11 @@ unsigned long GifDelayHundredths(double seconds)
     return static_cast<unsigned long>(std::min(seconds * 100.0 + 1e-6, kMostHundredths));
 }
 
+double GifStoredDelaySeconds(double seconds)
+{
+    return double(GifDelayHundredths(seconds)) / 100.0;
+}
+
 bool WriteGifAnimation(const std::string& path, const std::vector<PxImage*>& frames, std::string& error)
 {
     if (frames.empty()) {

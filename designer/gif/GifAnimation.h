@@ -12,6 +12,8 @@ class PxImage;
 double GifFrameDelaySeconds(long hundredths);
 // The delay stored for a frame: seconds × 100, truncated; a negative entry is stored as 0.
 unsigned long GifDelayHundredths(double seconds);
+// The delay in seconds as a frame stores it: what the maker shows once a delay is entered.
+double GifStoredDelaySeconds(double seconds);
 
 // Writes the frames, in order, as an animation that repeats for ever, each frame restored to
 // the background after its delay and carrying its own colour table after the first. Pictures

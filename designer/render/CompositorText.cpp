@@ -134,20 +134,29 @@ public:
         m_pad = em / 6.0;
     }
 
-    // Places the characters of a line; widens the running width as the characters go.
+    // Places the characters of a line; widens the running width as the characters go. The
+    // spacing pulls characters together by half the font's height, more than the padding of a
+    // measured character at large sizes: a character is then moved right just enough that its
+    // ink starts a pixel after the ink of the one before.
     void Place(cairo_t* cr, const std::string& line, double& running, Line& l) const
     {
         l.chars = Characters(line);
         const double step = (m_info.nTextJ - m_info.lfont.lfHeight / 2) * m_zoom;
+        Ink previous;
         for (size_t i = 0; i < l.chars.size(); ++i) {
             l.measured.push_back(nullptr);
-            l.width.push_back(Measure(cr, l.chars[i], l.chars[i] == " " ? nullptr : &l.measured.back()));
+            Ink ink;
+            l.width.push_back(Measure(cr, l.chars[i], l.chars[i] == " " ? nullptr : &l.measured.back(), &ink));
             if (i == 0) {
                 l.x.push_back(0.0);
-                continue;
+            } else {
+                double x = l.x[i - 1] + std::trunc(l.width[i - 1]) + step;
+                if (previous.width > 0 && ink.width > 0)
+                    x = std::max(x, std::ceil(l.x[i - 1] + previous.left + previous.width + 1.0 - ink.left));
+                l.x.push_back(x);
+                running = std::max(running, l.x[i] + l.width[i - 1]);
             }
-            l.x.push_back(l.x[i - 1] + std::trunc(l.width[i - 1]) + step);
-            running = std::max(running, l.x[i] + l.width[i - 1]);
+            previous = ink;
         }
     }
 
@@ -163,7 +172,7 @@ public:
         cairo_translate(sc, o * m_info.nYYX, o * m_info.nYYY);
         cairo_scale(sc, 0.25, 0.25);
         SetSource(sc, m_info.crYY, kShadowAlpha);
-        ShowCharacters(sc, l, double(l.top), 0.0, false);
+        ShowCharacters(sc, l, double(l.top), m_pad, false);
         cairo_destroy(sc);
         l.shadow = small;
         l.shadowClear = !InkBox(small, l.ink);
@@ -327,12 +336,20 @@ public:
     }
 
 private:
-    // The measured width of a character; keeps its layout in *kept when given.
-    double Measure(cairo_t* cr, const std::string& ch, PangoLayout** kept) const
+    // Where a character's ink lies across, from its layout's origin; width 0 without ink.
+    struct Ink {
+        double left = 0, width = 0;
+    };
+
+    // The measured width of a character; keeps its layout in *kept when given, and tells where
+    // its ink lies (none for a blank).
+    double Measure(cairo_t* cr, const std::string& ch, PangoLayout** kept, Ink* ink) const
     {
         PangoLayout* layout = m_font.CreateLayout(cr, ch == " " ? "," : ch);
-        PangoRectangle logical;
-        pango_layout_get_extents(layout, nullptr, &logical);
+        PangoRectangle inked, logical;
+        pango_layout_get_extents(layout, &inked, &logical);
+        if (ch != " ")
+            *ink = Ink{double(inked.x) / PANGO_SCALE, double(inked.width) / PANGO_SCALE};
         const double width = double(logical.width) / PANGO_SCALE + 2 * m_pad;
         if (kept)
             *kept = layout;

@@ -27,6 +27,7 @@
 #include "DocRef.h"
 #include "ShellFileTypes.h"
 #include "FatalMessage.h"
+#include "ImageJob.h"
 #include "LayeredFiles.h"
 #include "PxImage.h"
 #include "ShellIds.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -498,7 +500,31 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
     UpdateIndicators();
     SwapMenus();
     FollowZoom();
+    FollowActivePicture();
     UpdateClosedMenus();
+}
+
+// The type and size panes describe the active picture whichever document last wrote them (a
+// job of another one, a file that failed to open), and are empty without one. A picture that
+// a job is changing is read once the job lets go of it.
+void CMainFrame::FollowActivePicture()
+{
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar || bar->GetFieldsCount() < 5)
+        return;
+    std::string type, size;
+    if (CTesvanDoc* doc = GetActiveDoc()) {
+        if (IsJobRunning(doc) || !doc->m_jobMutex.try_lock())
+            return;
+        std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex, std::adopt_lock);
+        type = doc->StatusTypeText();
+        size = doc->StatusSizeText();
+    }
+    for (const auto& [pane, text] : {std::pair{3, &type}, std::pair{4, &size}}) {
+        const wxString wanted = wxString::FromUTF8(*text);
+        if (bar->GetStatusText(pane) != wanted)
+            bar->SetStatusText(wanted, pane);
+    }
 }
 
 // The menus show their commands' states also while closed (screen readers read them). An idle

@@ -262,6 +262,7 @@ private:
     void SwapMenus();
     // The slider follows the active document's zoom.
     void FollowZoom();
+    void FollowActivePicture();
     // The commands' states shown in the closed menus, at most every 300 ms.
     void UpdateClosedMenus();
 

@@ -5,7 +5,7 @@
 #include "CMbLoadImageDlg.h"
 #include "CRegistry.h"
 #include "CThumbnailGrid.h"
-#include "GbkText.h"
+#include "NameOrder.h"
 #include "PxImage.h"
 #include "UserMessage.h"
 #include "WxImageBridge.h"
@@ -166,6 +166,7 @@ std::vector<std::string> CBrowseImportDlg::ListPictures(const std::string& folde
         if (last == "bmp" || last == "jpg" || last == "png" || last == "gif" || last == "tif")
             names.push_back(name);
     }
+    SortNaturally(names);
     return names;
 }
 
@@ -177,17 +178,6 @@ wxPoint CBrowseImportDlg::ListPosition(int index)
 wxPoint CBrowseImportDlg::PhotoPosition(int index)
 {
     return {(index % 3) * 81, (index / 3) * 97 + 2};
-}
-
-std::string CBrowseImportDlg::DisplayName(const std::string& fileName)
-{
-    const size_t dot = fileName.rfind('.');
-    const std::string title = dot == std::string::npos ? fileName : fileName.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : fileName.substr(dot);
-    const std::string gbk = Utf8ToGbk(title);
-    if (gbk.size() <= 5)
-        return fileName;
-    return GbkToUtf8(std::string_view(gbk).substr(0, GbkCutLength(gbk, 5))) + "~" + ext;
 }
 
 void CBrowseImportDlg::LoadFolder(const std::string& folderText)
@@ -289,7 +279,7 @@ void CBrowseImportDlg::ImportRow(int row)
         return;
     const int image = m_pPhotos->AddImage(wxBitmap(CThumbnailGrid::MakeThumbnail(picture, kPhotoSide, kPhotoSide)));
     const int n = m_pPhotos->GetItemCount();
-    const int added = m_pPhotos->InsertItem(n, wxString::FromUTF8(DisplayName(name)), image);
+    const int added = m_pPhotos->InsertItem(n, wxString::FromUTF8(name), image);
     m_pPhotos->SetItemPosition(added, PhotoPosition(added));
     m_pPhotos->SetItemText(added, 1, wxString::FromUTF8(path));
     m_pPhotos->SetItemText(added, 2, m_pList->GetItemText(row, 2));

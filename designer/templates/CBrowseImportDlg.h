@@ -50,11 +50,8 @@ public:
     void OnCancel() override;
 
     // The names of a folder's pictures (bmp, jpg, png, gif, tif by their last three letters in
-    // any case; hidden entries and folders left out) in the order the folder lists them.
+    // any case; hidden entries and folders left out) in natural name order (photo_9 before photo_10).
     static std::vector<std::string> ListPictures(const std::string& folder);
-    // The panel's text of a file: the name without its extension cut to 5 bytes (counted as
-    // GBK, on a character boundary) and "~" when longer, then the extension with its dot.
-    static std::string DisplayName(const std::string& fileName);
     // Where the n-th row of the list and of the panel's photo list lies.
     static wxPoint ListPosition(int index);
     static wxPoint PhotoPosition(int index);

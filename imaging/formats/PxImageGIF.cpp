@@ -1372,9 +1372,14 @@ void PxImageGIF::CompressRle(GifWriter& out, const PxImage& img, int init_bits)
 
 void PxImageGIF::WriteHeader(GifWriter& out, const PxImage& img)
 {
+    WriteHeader(out, img, img.GetWidth(), img.GetHeight());
+}
+
+void PxImageGIF::WriteHeader(GifWriter& out, const PxImage& img, DWORD screenW, DWORD screenH)
+{
     out.Put("GIF89a", 6);
-    out.PutWord(img.GetWidth());
-    out.PutWord(img.GetHeight());
+    out.PutWord(screenW);
+    out.PutWord(screenH);
     const int bpp = img.GetBpp();
     if (img.IsIndexed())
         out.PutByte(BYTE(0x80 | ((bpp - 1) << 5) | (bpp - 1)));
@@ -1511,8 +1516,14 @@ bool PxImageGIF::Encode(PxFile* fp, PxImage** pImages, int pagecount, bool bLoca
         frames[size_t(i)] = f;
     }
 
+    // Readers skip or cut a frame that overhangs the screen, so the screen holds every frame.
+    DWORD screenW = 0, screenH = 0;
+    for (const PxImage* f : frames) {
+        screenW = std::max(screenW, DWORD(std::max(0L, f->GetInfo().xOffset)) + f->GetWidth());
+        screenH = std::max(screenH, DWORD(std::max(0L, f->GetInfo().yOffset)) + f->GetHeight());
+    }
     GifWriter out(fp);
-    WriteHeader(out, *frames[0]);
+    WriteHeader(out, *frames[0], screenW, screenH);
     if (m_loops != 1)
         WriteLoopExtension(out, std::max(0, m_loops - 1));
     for (int i = 0; i < pagecount; i++) {

@@ -66,6 +66,7 @@ private:
     // Writing.
     class GifWriter;
     void WriteHeader(GifWriter& out, const PxImage& img);
+    void WriteHeader(GifWriter& out, const PxImage& img, DWORD screenW, DWORD screenH);
     void WriteLoopExtension(GifWriter& out, int loops);
     void WriteControlExtension(GifWriter& out, const PxImage& img, BYTE dispmeth);
     void WriteCommentExtension(GifWriter& out);

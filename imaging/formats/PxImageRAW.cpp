@@ -90,6 +90,34 @@ private:
     LibRaw* m_decoder;
 };
 
+// Whether the unpacked sensor data holds any light. A loader that found none of the data it
+// expected (a lossless-JPEG loader given a Deflate strip) leaves the frame black and reports
+// nothing: no camera gives a frame of zeros.
+bool HasSamples(const libraw_rawdata_t& raw, const libraw_image_sizes_t& sizes)
+{
+    const size_t rows = sizes.raw_height;
+    size_t perRow = 0;
+    const unsigned short* data = nullptr;
+    if (raw.raw_image) {
+        data = raw.raw_image;
+        perRow = sizes.raw_width;
+    } else if (raw.color3_image) {
+        data = raw.color3_image[0];
+        perRow = size_t(sizes.raw_width) * 3;
+    } else if (raw.color4_image) {
+        data = raw.color4_image[0];
+        perRow = size_t(sizes.raw_width) * 4;
+    } else {
+        return true;   // float data: left to the decoder's own checks
+    }
+    const size_t pitch = sizes.raw_pitch ? sizes.raw_pitch / sizeof(unsigned short) : perRow;
+    for (size_t y = 0; y < rows; ++y)
+        for (size_t x = 0; x < perRow; ++x)
+            if (data[y * pitch + x])
+                return true;
+    return false;
+}
+
 } // namespace
 
 bool PxImageRAW::Decode(PxFile* file)
@@ -112,7 +140,8 @@ bool PxImageRAW::Decode(PxFile* file)
     const bool cameraDataOnly = (GetCodecOption(PXIMAGE_FORMAT_RAW) & kCameraDataOnly) != 0;
     if (cameraDataOnly) {
         rc = raw->unpack();
-        if (rc != LIBRAW_SUCCESS || !raw->imgdata.rawdata.raw_alloc || dataErrors)
+        if (rc != LIBRAW_SUCCESS || !raw->imgdata.rawdata.raw_alloc || dataErrors ||
+            !HasSamples(raw->imgdata.rawdata, raw->imgdata.sizes))
             return Fail(kNotRaw);
     }
     if (GetEscape() == -1) {

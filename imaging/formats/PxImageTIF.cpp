@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -160,6 +161,12 @@ struct TiffCloser {
     void operator()(TIFF* t) const { Tiff().TIFFClose(t); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// Names the width of float samples that are not read.
+std::string FloatWidthText(int bits)
+{
+    return std::string(kUnsupportedFloat) + " of " + std::to_string(bits) + " bits";
+}
 
 // A float sample from 0 to 1 as 8 bits; NaN gives 0.
 BYTE FloatSample(float v)
@@ -354,6 +361,12 @@ bool PxImageTIF::DecodePage(TIFF* tif)
         SetLastError(PXERR_DIMENSIONS_ONLY);
         return true;
     }
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    p.floats = sampleFormat == SAMPLEFORMAT_IEEEFP;
+    // Float samples are read as halves and singles only; doubles are sound files, not broken ones.
+    if (p.floats && p.bps != 16 && p.bps != 32)
+        return Fail(FloatWidthText(p.bps).c_str());
     if (p.width == 0 || p.height == 0 || p.spp == 0 || p.bps == 0 || p.bps > 32)
         return Fail(kCorrupted);
 
@@ -393,10 +406,8 @@ bool PxImageTIF::DecodePage(TIFF* tif)
     }
     // libtiff's RGBA interface takes neither 32-bit RGB nor ink wider than 8 bits: both are read
     // sample by sample, cut to their top 8 bits, the ink converted as libtiff does 8-bit ink.
-    uint16_t sampleFormat = SAMPLEFORMAT_UINT, inkSet = INKSET_CMYK;
-    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    uint16_t inkSet = INKSET_CMYK;
     Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
-    p.floats = sampleFormat == SAMPLEFORMAT_IEEEFP;
     if (p.photometric == PHOTOMETRIC_RGB && p.spp >= 3 && p.bps == 32) {
         p.rgbaKind = false;
         p.straightRgb = true;
@@ -408,7 +419,7 @@ bool PxImageTIF::DecodePage(TIFF* tif)
     }
     // Floats are read as halves and singles of grey or colour; other widths or kinds would come
     // out as integers, a dark picture reported as read.
-    if (p.floats && ((p.bps != 16 && p.bps != 32) || p.photometric == PHOTOMETRIC_PALETTE || p.rgbaKind))
+    if (p.floats && (p.photometric == PHOTOMETRIC_PALETTE || p.rgbaKind))
         return Fail(kUnsupportedFloat);
     p.lab = !p.rgbaKind && !p.straightRgb && !p.cmyk && p.spp >= 3;
     p.widePalette = p.photometric == PHOTOMETRIC_PALETTE && p.bps > 8 && !p.lab;

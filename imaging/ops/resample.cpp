@@ -691,7 +691,9 @@ inline RGBQUAD SampleKernel(const SampleSource& s, float x, float y, Weights wei
 }
 
 // Weight tables as types, so that each method's sampler is compiled with its weights inline.
-// kUnitSum: the weights at any fraction sum to one (or, for Lanczos, a hair above it).
+// kUnitSum: the weights at any fraction sum to one. Lanczos weights come within a hair of one
+// on either side, which is enough to take an opaque pixel's alpha down a step: its alpha is
+// taken relative to the weights too.
 template <Kernel K>
 struct Weights4 {
     static constexpr bool kUnitSum = K != KernelSinc && K != KernelBlackman && K != KernelBessel &&
@@ -705,7 +707,7 @@ struct Weights4 {
 };
 
 struct Weights12 {
-    static constexpr bool kUnitSum = true;
+    static constexpr bool kUnitSum = false;
     void operator()(long i0, float x, float* k) const { LanczosWeights(i0, x, k); }
 };
 

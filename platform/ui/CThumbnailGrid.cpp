@@ -438,8 +438,10 @@ void CThumbnailGrid::PaintIcon(wxDC& dc, int i, const wxRect& visible)
         dc.DrawRectangle(label);
     }
     dc.SetTextForeground(item.selected ? *wxWHITE : *wxBLACK);
+    // File names are cut in the middle: their ends (a camera's running number, the type) tell
+    // the pictures apart.
     const wxString text = wxControl::Ellipsize(item.texts.empty() ? wxString() : item.texts[0], dc,
-                                               wxELLIPSIZE_END, cell.width - 2);
+                                               wxELLIPSIZE_MIDDLE, cell.width - 2);
     dc.DrawLabel(text, label, wxALIGN_CENTRE);
     if (i == m_nFocused && HasFocus()) {
         dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));

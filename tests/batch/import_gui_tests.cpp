@@ -3,6 +3,7 @@
 // out, rows chosen with the pointer and imported into a photo list, and the fill request sent.
 #include "CBrowseImportDlg.h"
 #include "CThumbnailGrid.h"
+#include "NameOrder.h"
 #include "UserMessage.h"
 #include "support/CodecTools.h"
 #include "support/WxWindowTest.h"
@@ -40,25 +41,26 @@ void Xdo(const std::string& args)
     wxtest::Xdo(args, 150ms);
 }
 
-TEST(ImportNames, ListingAndDisplayNames)
+TEST(ImportNames, ListingInNaturalNameOrder)
 {
     const fs::path folder = fs::path(codectest::TempDir()) / "import_listing";
     fs::remove_all(folder);
     fs::create_directories(folder / "sub.jpg");
     for (const char* name : {"a.JPG", "b.jpeg", "c.tiff", "d.tif", "e.png", ".hidden.png", "f.txt", "g.Gif"})
         std::ofstream(folder / name) << "x";
-    std::vector<std::string> names = CBrowseImportDlg::ListPictures(folder.string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.JPG", "d.tif", "e.png", "g.Gif"}));
+    EXPECT_EQ(CBrowseImportDlg::ListPictures(folder.string()), (std::vector<std::string>{"a.JPG", "d.tif", "e.png", "g.Gif"}));
 
-    const struct {
-        const char* file;
-        const char* shown;
-    } cases[] = {{"abcdefghijk.jpg", "abcde~.jpg"}, {"abcde.jpg", "abcde.jpg"}, {"abcdef", "abcde~"},
-                 // two bytes each: the cut falls inside the third character and stops before it
-                 {"新品上架图.png", "新品~.png"}, {"新品.png", "新品.png"}, {"a新品上.gif", "a新品~.gif"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(CBrowseImportDlg::DisplayName(c.file), c.shown) << c.file;
+    // Camera numbers in the order they were taken, with or without leading zeros.
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::vector<std::string> ordered{"photo_2.jpg", "photo_009.jpg", "photo_010.jpg", "photo_012.jpg",
+                                           "photo_015.jpg", "Photo_100.jpg", "photo_100b.jpg", "新品1.png", "新品02.png"};
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+        std::ofstream(folder / *it) << "x";
+    EXPECT_EQ(CBrowseImportDlg::ListPictures(folder.string()), ordered);
+    for (size_t i = 0; i < ordered.size(); ++i)
+        for (size_t j = 0; j < ordered.size(); ++j)
+            EXPECT_EQ(NaturalNameLess(ordered[i], ordered[j]), i < j) << ordered[i] << " " << ordered[j];
 }
 
 class ImportWindow : public ::testing::Test {
@@ -94,10 +96,10 @@ protected:
 
 TEST_F(ImportWindow, RowsArriveByIndexAndTheSelectionIsImported)
 {
-    // Nine readable pictures and one broken one among them (fifth in name order; the listing
-    // order is the folder's own, so positions are checked by each row's index).
+    // Nine readable pictures with a camera's long names and one broken one among them (rows
+    // arrive as their thumbnails are made, so positions are checked by each row's index).
     ASSERT_TRUE(codectest::Shell("cd '" + folder.string() + "' && for i in 0 1 2 3 5 6 7 8 9; do convert -size 38x19 "
-                                 "xc:'#c02020' p$i.png; done && printf 'broken' > p4.jpg"));
+                                 "xc:'#c02020' IMG_20240101_00$i.png; done && printf 'broken' > p4.jpg"));
     auto* dialog = new CBrowseImportDlg(owner, photos, owner);
     ASSERT_TRUE(dialog->CreateWnd(owner));
     dialog->Show();
@@ -133,6 +135,8 @@ TEST_F(ImportWindow, RowsArriveByIndexAndTheSelectionIsImported)
     EXPECT_EQ(photos->GetItemText(0, 1), first);
     EXPECT_EQ(photos->GetItemText(1, 1), third);
     EXPECT_EQ(photos->GetItemText(1, 4), "0");
+    // The panel keeps the whole name; its row shows as much of it as fits.
+    EXPECT_EQ(wxString::FromUTF8(folder.string() + "/") + photos->GetItemText(1, 0), third);
     EXPECT_EQ(photos->GetItemPosition(1), wxPoint(81, 2));
     // The 38 x 19 picture is enlarged to 76 x 38 and drawn 19 pixels down on white.
     const wxImage thumb = photos->GetImage(photos->GetItemImage(0)).ConvertToImage();

@@ -150,9 +150,15 @@ TEST_F(Walk, AnimatedGifsStayAnimatedAndKeptFormatsKeepTheirType)
     Convert("-delay 20 -size 200x100 xc:red xc:blue xc:green", images / "moving.gif");
     Convert("-size 100x200 xc:yellow", images / "still.gif");
     Convert("-size 160x80 xc:blue", images / "shot.PNG");
+    Convert("-size 120x90 xc:'#AA5500'", images / "flat.gif");
     settings.makeThumbnails = true;
     settings.keepFormat = true;
     EXPECT_TRUE(Run().empty());
+    // A kept GIF keeps its colours: the flat one is the same colour throughout.
+    const codectest::Rgba flat = codectest::MagickPixels((out / "flat.gif").string());
+    ASSERT_EQ(flat.width, 80);
+    for (size_t i = 0; i < flat.px.size(); i += 4)
+        ASSERT_EQ(flat.px[i] * 65536 + flat.px[i + 1] * 256 + flat.px[i + 2], 0xAA5500) << "pixel " << i / 4;
     EXPECT_EQ(Identify(out / "moving.gif"), "80 40 GIF 3");
     EXPECT_EQ(Identify(out / "still.gif"), "40 80 GIF 1");
     EXPECT_EQ(Identify(out / "shot.png"), "80 40 PNG 1");
@@ -218,6 +224,20 @@ TEST_F(Walk, NeitherSwitchOnOnlyShowsTheFiles)
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_TRUE(fs::is_empty(out / "子目录"));
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+}
+
+TEST_F(Walk, FilesAreWalkedInNaturalNameOrder)
+{
+    for (const char* name : {"photo_012.png", "photo_010.png", "photo_9.png", "photo_015.png", "photo_100.png"})
+        std::ofstream(images / name) << "x";
+    std::ofstream(images / "子目录" / "a.png") << "x";
+    Run();
+    std::vector<std::string> names;
+    for (const std::string& path : shown)
+        names.push_back(fs::path(path).filename().string());
+    // The folder "子目录" sorts after the Latin names and is walked in its place.
+    EXPECT_EQ(names, (std::vector<std::string>{"photo_9.png", "photo_010.png", "photo_012.png", "photo_015.png",
+                                               "photo_100.png", "a.png"}));
 }
 
 // A photo far larger than its thumbnail is decoded at a reduced JPEG scale (here an eighth) and

@@ -11,6 +11,7 @@
 #include "CutoutUndo.h"
 #include "PxImage.h"
 #include "support/CodecTools.h"
+#include "support/TestPaths.h"
 #include "support/TempFolder.h"
 #include "support/WxWindowTest.h"
 
@@ -194,6 +195,94 @@ TEST(CutoutPreset, RoundTripMissingKeysAndBrokenFiles)
         EXPECT_EQ(kept.red, 7) << c.name;
     }
     EXPECT_FALSE(ReadCutoutPreset(folder / "missing.ini", read, error));
+}
+
+// One click on the ground of a product shot with the shipped default preset: the run's settings
+// are the preset's, keyed on the colour under the click (clickY counts from the top).
+PxImage KeyedWithShippedPreset(PxImage picture, long clickX, long clickY)
+{
+    CutoutPreset preset;
+    std::string error;
+    EXPECT_TRUE(ReadCutoutPreset(std::string(tesvan_test::binaryDir) + "/bin/data/KTMB/默认配置.ini", preset, error))
+        << error;
+    const RGBQUAD c = picture.GetPixelColor(clickX, long(picture.GetHeight()) - 1 - clickY);   // rows count from the bottom
+    double h = 0, s = 0, v = 0;
+    PxImage::RGBtoHSV(c.rgbRed, c.rgbGreen, c.rgbBlue, &h, &s, &v);
+    KeyOutSettings settings;
+    settings.red = c.rgbRed;
+    settings.green = c.rgbGreen;
+    settings.blue = c.rgbBlue;
+    settings.keyHue = long(h);
+    settings.hueLow = long(h) - 18;
+    settings.hueHigh = long(h) + 18;
+    settings.satLow = preset.satLow;
+    settings.satHigh = preset.satHigh;
+    settings.valLow = preset.valLow;
+    settings.valHigh = preset.valHigh;
+    settings.strengthLow = preset.strengthLow;
+    settings.strengthHigh = preset.strengthHigh;
+    settings.softening = preset.softening;
+    KeyOutPicture(picture, settings);
+    return picture;
+}
+
+// A product rectangle (x 40..99, y 30..79) on a 140 x 110 ground whose colour runs from top to
+// bottom (rows count from the top).
+PxImage ProductShot(COLORREF top, COLORREF bottom, COLORREF product)
+{
+    PxImage picture(140, 110, 24);
+    for (long y = 0; y < 110; y++) {
+        const double t = double(y) / 109.0;
+        auto mix = [t](int a, int b) { return BYTE(std::lround(a + (b - a) * t)); };
+        const RGBQUAD ground{mix(GetBValue(top), GetBValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
+                             mix(GetRValue(top), GetRValue(bottom)), 0};
+        for (long x = 0; x < 140; x++) {
+            const bool inside = x >= 40 && x < 100 && y >= 30 && y < 80;
+            const RGBQUAD p = inside ? RGBQUAD{GetBValue(product), GetGValue(product), GetRValue(product), 0} : ground;
+            picture.SetPixelColor(x, 109 - y, p);   // pixel rows count from the bottom
+        }
+    }
+    return picture;
+}
+
+// Product pixels below alpha 255 and ground pixels above 0, away from the product's edge.
+std::pair<int, int> CutFaults(const PxImage& keyed, int edge)
+{
+    int product = 0, ground = 0;
+    for (long y = 0; y < 110; y++)
+        for (long x = 0; x < 140; x++) {
+            const BYTE a = keyed.AlphaGet(x, 109 - y);
+            const bool inside = x >= 40 + edge && x < 100 - edge && y >= 30 + edge && y < 80 - edge;
+            const bool outside = x < 40 - edge || x >= 100 + edge || y < 30 - edge || y >= 80 + edge;
+            product += inside && a < 255;
+            ground += outside && a > 0;
+        }
+    return {product, ground};
+}
+
+TEST(CutoutPreset, TheShippedPresetCutsLightProductsWholeAndClearsLightGrounds)
+{
+    const struct {
+        const char* name;
+        COLORREF top, bottom, product;
+    } shots[] = {
+        {"cream mug on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xe8, 0xd8, 0xb0)},
+        {"pale pink box on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xf0, 0xc8, 0xd0)},
+        {"silver box on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xb0, 0xb0, 0xb0)},
+        {"blue vase on warm grey", RGB(0xf4, 0xf4, 0xf2), RGB(0xf4, 0xf4, 0xf2), RGB(0x20, 0x50, 0xb0)},
+        {"red box on light grey", RGB(0xec, 0xec, 0xec), RGB(0xec, 0xec, 0xec), RGB(0xc0, 0x20, 0x20)},
+        {"green tin on off-white", RGB(0xf5, 0xf0, 0xe6), RGB(0xf5, 0xf0, 0xe6), RGB(0x30, 0x90, 0x40)},
+        {"dark bottle on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0x30, 0x30, 0x30)},
+        {"blue vase on a studio sweep", RGB(255, 255, 255), RGB(0xc8, 0xc8, 0xc8), RGB(0x20, 0x50, 0xb0)},
+        {"silver box on a studio sweep", RGB(255, 255, 255), RGB(0xc8, 0xc8, 0xc8), RGB(0xb0, 0xb0, 0xb0)},
+    };
+    for (const auto& s : shots) {
+        const PxImage keyed = KeyedWithShippedPreset(ProductShot(s.top, s.bottom, s.product), 70, 3);
+        // The softening may touch two pixels each side of the product's edge, no more.
+        const auto [product, ground] = CutFaults(keyed, 3);
+        EXPECT_EQ(product, 0) << s.name << ": product pixels not opaque";
+        EXPECT_EQ(ground, 0) << s.name << ": ground pixels left";
+    }
 }
 
 TEST(CutoutPreset, TheEditorOpensWithTheDefaultPreset)

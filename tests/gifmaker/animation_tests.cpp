@@ -50,6 +50,32 @@ std::unique_ptr<PxImage> Noise(int seed)
     return img;
 }
 
+// A 24-bit picture of four flat quarters of the given size.
+std::unique_ptr<PxImage> SizedQuarters(long w, long h, int seed)
+{
+    auto img = std::make_unique<PxImage>();
+    img->Create(DWORD(w), DWORD(h), 24);
+    for (long y = 0; y < h; y++)
+        for (long x = 0; x < w; x++) {
+            int q = (x >= w / 2) + 2 * (y >= h / 2);
+            BYTE v = BYTE(q * 60 + seed * 30);
+            img->SetPixelColor(x, y, RGBQUAD{v, BYTE(255 - v), BYTE(seed * 90), 0});
+        }
+    return img;
+}
+
+// The top-left w x h pixels of a picture.
+Rgba TopLeft(const Rgba& p, int w, int h)
+{
+    Rgba out;
+    out.width = std::min(w, p.width);
+    out.height = std::min(h, p.height);
+    for (int y = 0; y < out.height; y++)
+        out.px.insert(out.px.end(), p.px.begin() + (size_t(y) * size_t(p.width)) * 4,
+                      p.px.begin() + (size_t(y) * size_t(p.width) + size_t(out.width)) * 4);
+    return out;
+}
+
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path);
@@ -75,6 +101,10 @@ TEST(GifAnimation, DelaysShownAndStored)
     EXPECT_EQ(GifDelayHundredths(1e300), 65535u);
     EXPECT_EQ(GifDelayHundredths(std::numeric_limits<double>::infinity()), 65535u);
     EXPECT_EQ(GifDelayHundredths(std::numeric_limits<double>::quiet_NaN()), 0u);
+    // What the maker shows after an entry is what the frame will hold.
+    const struct { double entered, shown; } entries[] = {{1e9, 655.35}, {-1, 0}, {0.057, 0.05}, {0.29, 0.29}, {2, 2}};
+    for (const auto& e : entries)
+        EXPECT_DOUBLE_EQ(GifStoredDelaySeconds(e.entered), e.shown) << e.entered;
 }
 
 TEST(GifAnimation, ThreePicturesLoopForeverWithTheirDelays)
@@ -99,6 +129,31 @@ TEST(GifAnimation, ThreePicturesLoopForeverWithTheirDelays)
     ASSERT_EQ(coalesced.size(), 3u);
     for (size_t i = 0; i < 3; i++)
         EXPECT_EQ(Compare(OurPixels(*frames[i]), coalesced[i]), "") << "frame " << i;
+}
+
+// Frames of different sizes: every frame is seen whole, the larger after the smaller too.
+TEST(GifAnimation, FramesOfDifferentSizesAreKeptWhole)
+{
+    auto small = SizedQuarters(120, 90, 0), large = SizedQuarters(160, 120, 1), last = SizedQuarters(100, 130, 2);
+    std::vector<PxImage*> frames{small.get(), large.get(), last.get()};
+    std::string path = TempPath("sizes.gif"), error;
+    ASSERT_TRUE(WriteGifAnimation(path, frames, error)) << error;
+
+    std::vector<Rgba> coalesced = MagickCoalesced(path);
+    ASSERT_EQ(coalesced.size(), 3u);
+    for (size_t i = 0; i < 3; i++) {
+        const Rgba ours = OurPixels(*frames[i]);
+        EXPECT_EQ(coalesced[i].width, 160) << "frame " << i;
+        EXPECT_EQ(coalesced[i].height, 130) << "frame " << i;
+        EXPECT_EQ(Compare(ours, TopLeft(coalesced[i], ours.width, ours.height)), "") << "frame " << i;
+    }
+
+    // Read back by the library, the larger frame is whole too.
+    PxImage second;
+    second.SetFrame(1);
+    ASSERT_TRUE(second.Load(path.c_str(), PXIMAGE_FORMAT_GIF)) << second.GetLastError();
+    const Rgba back = OurPixels(second);
+    EXPECT_EQ(Compare(OurPixels(*large), TopLeft(back, 160, 120)), "");
 }
 
 TEST(GifAnimation, RefusalsKeepTheOldFile)

@@ -168,6 +168,36 @@ def save_gif(des, res, path):
               "the animation is written")
 
 
+def delay_dialog(des, res, index):
+    """帧间隔 from the frame's context menu: its 帧属性 window, once it shows."""
+    des.click_at(*frame_centre(des, index), button=3)
+    res.check(choose_in_popup(des, "帧间隔"), "a frame's context menu offers 帧间隔")
+    dialog = des.wait(lambda: [d for d in des.dialogs() if d.name == "帧属性"], 10)
+    res.check(dialog is not None, "帧间隔 opens 帧属性")
+    return dialog[0] if dialog else None
+
+
+def close_delay_dialog(des, dialog, button):
+    des.click_at(*centre(des.find(dialog, role="push button", name=button)[0]))
+    des.wait(lambda: not [d for d in des.dialogs() if d.name == "帧属性"], 5)
+
+
+def set_delay(des, res, index, entered):
+    """Enters a delay for the frame and returns what 帧属性 shows for it when opened again."""
+    dialog = delay_dialog(des, res, index)
+    if dialog is None:
+        return None
+    des.find(dialog, role="text")[0].queryEditableText().setTextContents(entered)
+    close_delay_dialog(des, dialog, "确定")
+    dialog = delay_dialog(des, res, index)
+    if dialog is None:
+        return None
+    edit = des.find(dialog, role="text")[0].queryText()
+    shown = edit.getText(0, edit.characterCount)
+    close_delay_dialog(des, dialog, "取消")
+    return shown
+
+
 def strip(des, res, work, pictures):
     """Three frames, reordered, copied, deleted and timed, written by "保存GIF"."""
     target = os.path.join(work, "made.gif")
@@ -180,16 +210,11 @@ def strip(des, res, work, pictures):
     des.click_at(*frame_centre(des, 0), button=3)
     res.check(choose_in_popup(des, "后移一帧"), "a frame's context menu offers 后移一帧")
     check_strip(des, res, [frame_of(1), frame_of(0), frame_of(2)], "后移一帧 swaps the first two frames")
-    # The third frame stays 0.25 s.
-    des.click_at(*frame_centre(des, 2), button=3)
-    res.check(choose_in_popup(des, "帧间隔"), "a frame's context menu offers 帧间隔")
-    dialog = des.wait(lambda: [d for d in des.dialogs() if d.name == "帧属性"], 10)
-    res.check(dialog is not None, "帧间隔 opens 帧属性")
-    if dialog:
-        edit = des.find(dialog[0], role="text")[0]
-        edit.queryEditableText().setTextContents("0.25")
-        des.click_at(*centre(des.find(dialog[0], role="push button", name="确定")[0]))
-        des.wait(lambda: not [d for d in des.dialogs() if d.name == "帧属性"], 5)
+    # A delay beyond what a frame holds, or below nothing, shows as what is written; the third
+    # frame then stays 0.25 s.
+    for entered, shown in (("1e9", "655.35"), ("-1", "0"), ("0.25", "0.25")):
+        text = set_delay(des, res, 2, entered)
+        res.check(text == shown, f"after {entered} 帧属性 shows {shown}: {text}")
 
     # A copy of the first frame comes just after it; deleting it closes its document unasked.
     des.click_at(*frame_centre(des, 0), button=3)

@@ -203,17 +203,19 @@ TEST(Raw, BrokenDecoderProcessFailsTheReadOnly)
 // content under any name.
 TEST(Raw, TiffNamingACameraReadsAsItsGreyPicture)
 {
-    const std::string tif = Scratch("camera-named");
-    ASSERT_EQ(Sh("convert -size 64x48 gradient:black-white -rotate 90 -depth 16 -colorspace gray "
-                 "-compress none tiff:'" + tif + "'"), 0);
-    ASSERT_EQ(Sh("tiffset -s 271 Canon '" + tif + "' && tiffset -s 272 'Canon EOS 5D' '" + tif + "'"), 0);
-    ASSERT_EQ(Sh("tiffinfo '" + tif + "' | grep -q 'Model: Canon EOS 5D'"), 0);
-    const std::string ref = Scratch("camera-named.ppm");
-    ASSERT_EQ(Sh("convert tiff:'" + tif + "' -depth 8 '" + ref + "'"), 0);
-    PxImage img;
-    ASSERT_TRUE(Loads(img, tif, PXIMAGE_FORMAT_UNKNOWN));
-    EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_TIF);
-    EXPECT_TRUE(Near(FromImage(img), ReadPnm(ref), 1));
+    for (const char* compression : {"none", "LZW", "Zip"}) {
+        const std::string tif = Scratch(std::string("camera-named-") + compression);
+        ASSERT_EQ(Sh("convert -size 64x48 gradient:black-white -rotate 90 -depth 16 -colorspace gray -compress " +
+                     std::string(compression) + " tiff:'" + tif + "'"), 0);
+        ASSERT_EQ(Sh("tiffset -s 271 Canon '" + tif + "' && tiffset -s 272 'Canon EOS 5D' '" + tif + "'"), 0);
+        ASSERT_EQ(Sh("tiffinfo '" + tif + "' | grep -q 'Model: Canon EOS 5D'"), 0);
+        const std::string ref = tif + ".ppm";
+        ASSERT_EQ(Sh("convert tiff:'" + tif + "' -depth 8 '" + ref + "'"), 0);
+        PxImage img;
+        ASSERT_TRUE(Loads(img, tif, PXIMAGE_FORMAT_UNKNOWN)) << compression;
+        EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_TIF) << compression;
+        EXPECT_TRUE(Near(FromImage(img), ReadPnm(ref), 1)) << compression;
+    }
 }
 
 } // namespace

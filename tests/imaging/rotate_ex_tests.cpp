@@ -124,12 +124,12 @@ TEST(Skew, ZeroGainsChangeNothing)
 // here: every pixel within 7 of it (the widest kernel reaches 6) is at least half covered.
 TEST(RotateEx, InteriorOfAnOpaquePictureStaysOpaque)
 {
-    PxImage src;
-    pxtest::MakeRgb(src, 90, 70, [](long x, long y) {
-        return Rgb(pxtest::Texture(x, y, 0), 255, pxtest::Texture(x, y, 2));
-    });
+    for (const SIZE size : {SIZE{90, 70}, SIZE{388, 244}})
     for (int method = PXI_NEAREST; method <= PXI_POWER; ++method) {
-        PxImage img(src);
+        PxImage img;
+        pxtest::MakeRgb(img, size.cx, size.cy, [](long x, long y) {
+            return Rgb(pxtest::Texture(x, y, 0), 255, pxtest::Texture(x, y, 2));
+        });
         ASSERT_TRUE(img.RotateEx(30.0f, nullptr, PxInterpolation(method), PXOF_TRANSPARENT));
         const long w = long(img.GetWidth()), h = long(img.GetHeight());
         auto covered = [&](long x, long y) { return x >= 0 && y >= 0 && x < w && y < h && img.AlphaGet(x, y) >= 128; };
@@ -147,13 +147,15 @@ TEST(RotateEx, InteriorOfAnOpaquePictureStaysOpaque)
                 notWhite += img.GetPixelColor(x, y, false).rgbGreen != 255;
             }
         EXPECT_GT(interior, 1500) << method;
-        EXPECT_EQ(below, 0) << "interpolation " << method << ": interior pixels below full alpha";
+        EXPECT_EQ(below, 0) << "interpolation " << method << " at " << size.cx << "x" << size.cy
+                            << ": interior pixels below full alpha";
         // Sinc, Bessel, Gaussian and Hanning weights do not sum to one: their colours keep the
         // plain weighted sum; every other kernel keeps a full channel full.
         const bool unitWeights = method != PXI_SINC && method != PXI_BESSEL && method != PXI_GAUSSIAN &&
                                  method != PXI_HANNING;
         if (unitWeights)
-            EXPECT_EQ(notWhite, 0) << "interpolation " << method << ": a full channel came out below 255";
+            EXPECT_EQ(notWhite, 0) << "interpolation " << method << " at " << size.cx << "x" << size.cy
+                                   << ": a full channel came out below 255";
     }
 }
 

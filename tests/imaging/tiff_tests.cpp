@@ -180,13 +180,16 @@ TEST(TiffRead, HeaderOnlyAndBrokenFiles)
     EXPECT_FALSE(manySamples.Load((std::string(TESVAN_FIXTURES) + "/many-samples.tif").c_str(), PXIMAGE_FORMAT_TIF));
     EXPECT_STREQ(manySamples.GetLastError(), "PxImageTIF can't allocate memory");
 
-    // 24-bit floats are refused, not read as integers.
-    const std::string float24 = Scratch("float24.tif");
-    ASSERT_EQ(Sh("convert '" + PatternPpm(37, 21) + "' -depth 24 -define quantum:format=floating-point -compress Zip '" +
-                 float24 + "'"), 0);
-    PxImage floats;
-    EXPECT_FALSE(floats.Load(float24.c_str(), PXIMAGE_FORMAT_TIF));
-    EXPECT_STREQ(floats.GetLastError(), "Unsupported TIFF floating-point samples");
+    // Floats of 24 and 64 bits are refused with their width named, not read as integers.
+    for (int bits : {24, 64}) {
+        const std::string path = Scratch("float" + std::to_string(bits) + ".tif");
+        ASSERT_EQ(Sh("convert '" + PatternPpm(37, 21) + "' -depth " + std::to_string(bits) +
+                     " -define quantum:format=floating-point -compress Zip '" + path + "'"), 0);
+        PxImage floats;
+        EXPECT_FALSE(floats.Load(path.c_str(), PXIMAGE_FORMAT_TIF));
+        EXPECT_EQ(std::string(floats.GetLastError()),
+                  "Unsupported TIFF floating-point samples of " + std::to_string(bits) + " bits");
+    }
 
     std::vector<unsigned char> bytes = ReadBytes(Source("grey"));
     PxImage notTiff;

@@ -266,6 +266,44 @@ TEST_F(ShellWindows, OpenedPictureIsTheActiveDocument)
     EXPECT_EQ(frame->GetActiveDoc(), nullptr);
 }
 
+// The status bar's type and size describe the active picture, whichever document wrote them
+// last (another one's job ending, say), and are empty once no picture is open.
+TEST_F(ShellWindows, StatusBarDescribesTheActivePicture)
+{
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* first = dynamic_cast<CTesvanDoc*>(OpenPicture());
+    ASSERT_NE(first, nullptr);
+    PxImage wide(100, 30, 24, PXIMAGE_FORMAT_PNG);
+    ASSERT_TRUE(wide.Save((m_temp / "wide.png").c_str(), PXIMAGE_FORMAT_PNG));
+    auto* second =
+        dynamic_cast<CTesvanDoc*>(m_manager->CreateDocument(wxString::FromUTF8(m_temp / "wide.png"), wxDOC_SILENT));
+    ASSERT_NE(second, nullptr);
+    wxStatusBar* bar = frame->GetStatusBar();
+    auto shows = [&](const std::string& type, const std::string& size) {
+        return bar->GetStatusText(3).utf8_string() == type && bar->GetStatusText(4).utf8_string() == size;
+    };
+    ASSERT_TRUE(RunUntil([&] { return frame->GetActiveDoc() == second && shows(second->StatusTypeText(), "(100x30x24)"); },
+                         10000))
+        << bar->GetStatusText(4);
+    ASSERT_NE(first->StatusTypeText(), second->StatusTypeText());
+
+    // The other picture's job ends: it writes its own texts, and the active picture's come back.
+    first->UpdateStatusBar();
+    ASSERT_TRUE(shows(first->StatusTypeText(), "(64x48x24)"));
+    EXPECT_TRUE(RunUntil([&] { return shows(second->StatusTypeText(), "(100x30x24)"); }, 5000))
+        << bar->GetStatusText(4);
+    // Closed, the active picture hands the bar to the one left.
+    second->DeleteAllViews();
+    EXPECT_TRUE(RunUntil([&] { return frame->GetActiveDoc() == first && shows(first->StatusTypeText(), "(64x48x24)"); },
+                         10000))
+        << bar->GetStatusText(4);
+
+    m_manager->CloseDocuments(true);
+    EXPECT_TRUE(RunUntil([&] { return frame->GetActiveDoc() == nullptr && shows("", ""); }, 5000))
+        << bar->GetStatusText(4);
+}
+
 // A change that comes sooner than the menus' update interval after their last update, with no
 // event after it (a job's end), still shows in the closed menus.
 TEST_F(ShellWindows, ClosedMenusShowAChangeThatNoEventFollows)

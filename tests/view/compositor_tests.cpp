@@ -308,6 +308,97 @@ TEST(TextBlock, EmptyLinesVanishAndTheSizeIsSet)
     EXPECT_LT(two.cy, 3 * one.cy - 4);
 }
 
+// A 640 x 300 white picture with one black text layer at (20, 40), drawn at zoom 1. With a shadow
+// the fill is see-through, so the picture shows the shadow alone.
+PxImage DrawText(const char* utf8, long size, bool shadowOnly)
+{
+    PxImage design(640, 300, 24);
+    design.FillColor(0xFFFFFF);
+    design.LayerCreate(-1);
+    PxImage* layer = design.GetLayer(-1);
+    PxImage::InitTextInfo(layer->GetTextInfo());
+    PxTextInfo* info = layer->GetTextInfo();
+    PxImage::TextInfoSetText(*info, utf8);
+    info->lfont.lfHeight = LONG(size);
+    info->nBorder = 0;
+    info->fcolor = RGB(0, 0, 0);
+    info->crYY = RGB(0, 0, 0);
+    info->nAlpha = shadowOnly ? 0 : 255;
+    info->nYYOffset = shadowOnly ? 1 : 0;
+    info->nYYX = 1;
+    info->nYYY = 1;
+    layer->SetLeftTop(20, 40, 0, 0);
+    return Flatten(design);
+}
+
+// The box of the pixels darker than the threshold (rows top-down); empty when there are none.
+RECT DarkBox(const PxImage& img, int threshold)
+{
+    RECT box{LONG(img.GetWidth()), LONG(img.GetHeight()), -1, -1};
+    const Rgba p = codectest::OurPixels(img);
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if (p.px[(size_t(y) * size_t(p.width) + size_t(x)) * 4] < threshold) {
+                box.left = std::min<LONG>(box.left, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    return box;
+}
+
+// The centre of the picture's darkness, each pixel weighed by how dark it is.
+std::pair<double, double> DarkCentre(const PxImage& img)
+{
+    const Rgba p = codectest::OurPixels(img);
+    double sum = 0, sx = 0, sy = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            const double w = 255 - p.px[(size_t(y) * size_t(p.width) + size_t(x)) * 4];
+            sum += w;
+            sx += w * x;
+            sy += w * y;
+        }
+    return {sx / sum, sy / sum};
+}
+
+TEST(TextBlock, TheShadowFollowsTheCharactersAtEverySize)
+{
+    for (long size : {24L, 48L, 100L}) {
+        const PxImage glyphs = DrawText("大字AB", size, false), shadow = DrawText("大字AB", size, true);
+        // Offset 1 down-right, drawn at a quarter of the size and stretched back: the shadow lies
+        // where the glyphs lie, moved by 4 each way and blurred by a few pixels all round.
+        const auto [gx, gy] = DarkCentre(glyphs);
+        const auto [sx, sy] = DarkCentre(shadow);
+        EXPECT_NEAR(sx, gx + 4, 2.0) << size;
+        EXPECT_NEAR(sy, gy + 4, 2.0) << size;
+        const RECT g = DarkBox(glyphs, 250), s = DarkBox(shadow, 250);
+        ASSERT_GT(g.right, g.left) << size;
+        EXPECT_NEAR(s.left, g.left + 4, 5) << size;
+        EXPECT_NEAR(s.right, g.right + 4, 5) << size;
+        EXPECT_NEAR(s.top, g.top + 4, 5) << size;
+        EXPECT_NEAR(s.bottom, g.bottom + 4, 5) << size;
+    }
+}
+
+TEST(TextBlock, LatinLettersDoNotOverlapAtLargeSizes)
+{
+    for (long size : {24L, 48L, 100L, 200L}) {
+        const RECT a = DarkBox(DrawText("A", size, false), 255);
+        // Where "AB" differs from "A" alone, B is drawn: it begins right of A's last column.
+        const Rgba one = codectest::OurPixels(DrawText("A", size, false));
+        const Rgba two = codectest::OurPixels(DrawText("AB", size, false));
+        int bLeft = one.width;
+        for (int y = 0; y < one.height; y++)
+            for (int x = 0; x < one.width; x++) {
+                const size_t i = (size_t(y) * size_t(one.width) + size_t(x)) * 4;
+                if (one.px[i] != two.px[i])
+                    bLeft = std::min(bLeft, x);
+            }
+        EXPECT_GE(bLeft, a.right) << "size " << size << ": B starts at " << bLeft << ", A ends at " << a.right;
+    }
+}
+
 // A moved layer drawn over the frame kept under it gives the bytes of a whole new frame; a
 // kept frame of other geometry, or of another layer, is not used.
 TEST(ScreenRoad, KeptFrameUnderTheMovedLayer)

@@ -339,6 +339,7 @@ TEST_F(JobFixture, CommitWaitsForTheJobLock)
     doc.m_pEffectBackup = Picture(64, 48, 99);
     doc.m_pEffectBackup->AlphaCreate(77);
     doc.m_nSavedLayerAlpha = 12;
+    doc.m_pImage->SetType(PXIMAGE_FORMAT_JPG);
     auto flatten = [](PxImage& target) {
         std::unique_ptr<PxImage> flat(Picture(64, 48, 150));
         target.Copy(*flat);
@@ -356,6 +357,8 @@ TEST_F(JobFixture, CommitWaitsForTheJobLock)
     EXPECT_EQ(doc.m_pImage->GetPixelColor(5, 5).rgbRed, 150);
     EXPECT_EQ(doc.m_pImage->AlphaGet(5, 5), 77);
     EXPECT_EQ(doc.m_pImage->GetImageAlpha(), 12);
+    // Still a JPEG picture: Ctrl+S proposes its own format.
+    EXPECT_EQ(doc.m_pImage->GetType(), DWORD(PXIMAGE_FORMAT_JPG));
 }
 
 TEST_F(JobFixture, FrameLayerJobMakesOneWithOneUndoStep)
