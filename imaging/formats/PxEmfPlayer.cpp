@@ -7,19 +7,22 @@
 
 namespace {
 
-constexpr uint32_t EMR_HEADER = 1, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_POLYLINETO = 6, EMR_POLYPOLYGON = 8,
-                   EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11,
-                   EMR_SETVIEWPORTORGEX = 12, EMR_EOF = 14, EMR_SETMAPMODE = 17, EMR_SETPOLYFILLMODE = 19,
-                   EMR_MOVETOEX = 27, EMR_SAVEDC = 33, EMR_RESTOREDC = 34, EMR_SELECTOBJECT = 37,
-                   EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40, EMR_ELLIPSE = 42,
-                   EMR_RECTANGLE = 43, EMR_ROUNDRECT = 44, EMR_LINETO = 54, EMR_STRETCHDIBITS = 81,
-                   EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYLINETO16 = 89, EMR_POLYPOLYGON16 = 91,
-                   EMR_EXTCREATEPEN = 95;
+constexpr uint32_t EMR_HEADER = 1, EMR_POLYBEZIER = 2, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_POLYBEZIERTO = 5,
+                   EMR_POLYLINETO = 6, EMR_POLYPOLYGON = 8, EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10,
+                   EMR_SETVIEWPORTEXTEX = 11, EMR_SETVIEWPORTORGEX = 12, EMR_EOF = 14, EMR_SETMAPMODE = 17,
+                   EMR_SETBKMODE = 18, EMR_SETPOLYFILLMODE = 19, EMR_SETTEXTALIGN = 22, EMR_SETTEXTCOLOR = 24,
+                   EMR_SETBKCOLOR = 25, EMR_MOVETOEX = 27, EMR_SAVEDC = 33, EMR_RESTOREDC = 34,
+                   EMR_SELECTOBJECT = 37, EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40,
+                   EMR_ELLIPSE = 42, EMR_RECTANGLE = 43, EMR_ROUNDRECT = 44, EMR_LINETO = 54,
+                   EMR_STRETCHDIBITS = 81, EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84,
+                   EMR_POLYBEZIER16 = 85, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYBEZIERTO16 = 88,
+                   EMR_POLYLINETO16 = 89, EMR_POLYPOLYGON16 = 91, EMR_EXTCREATEPEN = 95;
 constexpr uint32_t kEmfSignature = 0x464D4520;
 constexpr uint32_t kStockFlag = 0x80000000u;
 constexpr uint32_t kMaxObjects = 65536;
 constexpr uint32_t kMaxPoints = 1u << 20;
 constexpr int kEllipseSteps = 72;
+constexpr int kBezierSteps = 24;   // line pieces per cubic segment
 
 int32_t I32(const BYTE* p)
 {
@@ -87,7 +90,7 @@ bool PxEmfPlayer::Play(const BYTE* data, size_t size)
     return true;   // a missing end record still leaves what was drawn
 }
 
-PxEmfPlayer::PointF PxEmfPlayer::Map(long x, long y) const
+PxEmfPlayer::PointF PxEmfPlayer::MapF(double x, double y) const
 {
     const State& s = m_state;
     double dx, dy;
@@ -97,13 +100,19 @@ PxEmfPlayer::PointF PxEmfPlayer::Map(long x, long y) const
         dx = (x - s.windowOrg.x) * sx + s.viewportOrg.x;
         dy = (y - s.windowOrg.y) * sy + s.viewportOrg.y;
     } else {
-        dx = double(x - s.windowOrg.x) + s.viewportOrg.x;
-        dy = double(y - s.windowOrg.y) + s.viewportOrg.y;
+        dx = x - s.windowOrg.x + s.viewportOrg.x;
+        dy = y - s.windowOrg.y + s.viewportOrg.y;
     }
     // Reference-device pixels onto the canvas through the bounds rectangle.
     const double bw = std::max<double>(1.0, double(m_bounds.right) - m_bounds.left);
     const double bh = std::max<double>(1.0, double(m_bounds.bottom) - m_bounds.top);
     return PointF{(dx - m_bounds.left) * m_width / bw, (dy - m_bounds.top) * m_height / bh};
+}
+
+// Canvas pixels per logical unit down the page (font heights are vertical measures).
+double PxEmfPlayer::ScaleY() const
+{
+    return std::fabs(MapF(0.0, 1.0).y - MapF(0.0, 0.0).y);
 }
 
 void PxEmfPlayer::SelectStock(uint32_t index)
@@ -204,6 +213,8 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
             m_state.pen = m_objects[index].pen;
         else if (index < m_objects.size() && m_objects[index].kind == Object::BrushObject)
             m_state.brush = m_objects[index].brush;
+        else if (index < m_objects.size() && m_objects[index].kind == Object::FontObject)
+            m_state.font = m_objects[index].font;
         return true;
     }
     case EMR_DELETEOBJECT:
@@ -216,12 +227,12 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
         if (!need(24))
             return false;
         const long l = I32(p + 8), t = I32(p + 12), r = I32(p + 16), b = I32(p + 20);
-        if (type == EMR_ELLIPSE) {
+        if (type == EMR_ELLIPSE)
             Shape(Ellipse(l, t, r, b));
-        } else {
-            // Rounded corners are drawn square.
+        else if (type == EMR_ROUNDRECT && need(32))
+            Shape(RoundRect(l, t, r, b, I32(p + 24), I32(p + 28)));
+        else
             Shape({Map(l, t), Map(r, t), Map(r, b), Map(l, b)});
-        }
         return true;
     }
     case EMR_POLYGON:
@@ -285,10 +296,34 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
                 StrokePolyline(ring, true);
         return true;
     }
+    case EMR_POLYBEZIER:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYBEZIER16:
+    case EMR_POLYBEZIERTO16:
+        return PolyBezier(type, p, size);
+    case EMR_SETBKMODE:
+    case EMR_SETTEXTALIGN:
+        if (!need(12))
+            return false;
+        if (type == EMR_SETBKMODE)
+            m_state.opaqueBack = I32(p + 8) == 2;
+        else
+            m_state.textAlign = U32(p + 8);
+        return true;
+    case EMR_SETTEXTCOLOR:
+    case EMR_SETBKCOLOR:
+        if (!need(12))
+            return false;
+        (type == EMR_SETTEXTCOLOR ? m_state.textColour : m_state.backColour) = FromColorRef(U32(p + 8));
+        return true;
+    case EMR_EXTCREATEFONTINDIRECTW:
+        return CreateFont(p, size);
+    case EMR_EXTTEXTOUTW:
+        return TextOut(p, size);
     case EMR_STRETCHDIBITS:
         return StretchDib(p, size);
     default:
-        return true;   // records that do not draw, and text, are passed over
+        return true;   // records that do not draw are passed over
     }
 }
 
@@ -305,6 +340,73 @@ std::vector<PxEmfPlayer::PointF> PxEmfPlayer::Ellipse(long l, long t, long r, lo
                              c.y + (cy - std::floor(cy)) * uy + ry * std::sin(a) * uy});
     }
     return pts;
+}
+
+// A rectangle whose corners are quarters of an ellipse of the given width and height.
+std::vector<PxEmfPlayer::PointF> PxEmfPlayer::RoundRect(long l, long t, long r, long b, long cornerWidth,
+                                                        long cornerHeight) const
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    const double rx = std::min(std::fabs(double(cornerWidth)), double(r - l)) / 2.0;
+    const double ry = std::min(std::fabs(double(cornerHeight)), double(b - t)) / 2.0;
+    // Corner centres clockwise from the top right, each with the angle its arc starts at.
+    const struct {
+        double cx, cy, from;
+    } corners[4] = {{r - rx, t + ry, -M_PI / 2}, {r - rx, b - ry, 0.0}, {l + rx, b - ry, M_PI / 2},
+                    {l + rx, t + ry, M_PI}};
+    constexpr int steps = kEllipseSteps / 4;
+    std::vector<PointF> pts;
+    for (const auto& c : corners)
+        for (int i = 0; i <= steps; ++i) {
+            const double a = c.from + M_PI / 2 * i / steps;
+            pts.push_back(MapF(c.cx + rx * std::cos(a), c.cy + ry * std::sin(a)));
+        }
+    return pts;
+}
+
+// Cubic segments drawn as short lines: the start point (the current position for the "to"
+// records), then three points per segment. A trailing incomplete segment is not drawn.
+bool PxEmfPlayer::PolyBezier(uint32_t type, const BYTE* p, size_t size)
+{
+    if (size < 28)
+        return false;
+    const bool small = type == EMR_POLYBEZIER16 || type == EMR_POLYBEZIERTO16;
+    const bool to = type == EMR_POLYBEZIERTO || type == EMR_POLYBEZIERTO16;
+    const uint32_t count = U32(p + 24);
+    const size_t step = small ? 4 : 8;
+    if (count > kMaxPoints || 28 + size_t(count) * step > size)
+        return false;
+    std::vector<POINT> pts;
+    if (to)
+        pts.push_back(m_state.current);
+    for (uint32_t i = 0; i < count; ++i) {
+        const BYTE* q = p + 28 + i * step;
+        pts.push_back(small ? POINT{I16(q), I16(q + 2)} : POINT{I32(q), I32(q + 4)});
+    }
+    if (pts.empty())
+        return true;
+    std::vector<PointF> line{Map(pts[0].x, pts[0].y)};
+    size_t i = 0;
+    for (; i + 3 < pts.size(); i += 3)
+        Flatten(Map(pts[i].x, pts[i].y), Map(pts[i + 1].x, pts[i + 1].y), Map(pts[i + 2].x, pts[i + 2].y),
+                Map(pts[i + 3].x, pts[i + 3].y), line);
+    if (!m_state.pen.none)
+        StrokePolyline(line, false);
+    if (to)
+        m_state.current = pts[i];
+    return true;
+}
+
+void PxEmfPlayer::Flatten(PointF a, PointF b, PointF c, PointF d, std::vector<PointF>& out)
+{
+    for (int k = 1; k <= kBezierSteps; ++k) {
+        const double t = double(k) / kBezierSteps, u = 1 - t;
+        const double wa = u * u * u, wb = 3 * u * u * t, wc = 3 * u * t * t, wd = t * t * t;
+        out.push_back(PointF{wa * a.x + wb * b.x + wc * c.x + wd * d.x, wa * a.y + wb * b.y + wc * c.y + wd * d.y});
+    }
 }
 
 void PxEmfPlayer::Shape(const std::vector<PointF>& outline)

@@ -1,11 +1,13 @@
 // PxEmfPlayer: plays the drawing records of an enhanced metafile (lines, polygons, rectangles,
-// ellipses, bitmaps) into a BGRA canvas of its own; bounded in size and record count.
+// rounded rectangles, ellipses, Bezier curves, text, bitmaps) into a BGRA canvas of its own;
+// bounded in size and record count.
 #pragma once
 
 #include "WinTypes.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class PxEmfPlayer {
@@ -37,10 +39,19 @@ private:
         bool none = false;
         RGBQUAD colour = {255, 255, 255, 0};
     };
+    // The part of a LOGFONTW that drawing needs; the face name as UTF-8.
+    struct Font {
+        long height = 0;       // logical units: negative the em, positive the cell, 0 a default
+        long escapement = 0;   // tenths of a degree, counter-clockwise
+        long weight = 400;
+        bool italic = false;
+        std::string face;
+    };
     struct Object {
-        enum Kind { Empty, PenObject, BrushObject, Other } kind = Empty;
+        enum Kind { Empty, PenObject, BrushObject, FontObject, Other } kind = Empty;
         Pen pen;
         Brush brush;
+        Font font;
     };
     struct State {
         Pen pen;
@@ -49,13 +60,20 @@ private:
         POINT windowOrg = {0, 0}, windowExt = {1, 1}, viewportOrg = {0, 0}, viewportExt = {1, 1};
         POINT current = {0, 0};
         int fillMode = 1;   // 1 alternate, 2 winding
+        Font font;
+        RGBQUAD textColour = {0, 0, 0, 0};
+        RGBQUAD backColour = {255, 255, 255, 0};
+        bool opaqueBack = true;   // background mode OPAQUE, as a fresh device context has
+        uint32_t textAlign = 0;
     };
     struct PointF {
         double x, y;
     };
 
     bool Record(uint32_t type, const BYTE* p, size_t size);
-    PointF Map(long x, long y) const;
+    PointF Map(long x, long y) const { return MapF(double(x), double(y)); }
+    PointF MapF(double x, double y) const;
+    double ScaleY() const;
     void SelectStock(uint32_t index);
     void FillPolygon(const std::vector<std::vector<PointF>>& rings);
     void StrokePolyline(const std::vector<PointF>& points, bool closed);
@@ -67,6 +85,11 @@ private:
     void Shape(const std::vector<PointF>& outline);
     bool StretchDib(const BYTE* p, size_t size);
     std::vector<PointF> Ellipse(long l, long t, long r, long b) const;
+    std::vector<PointF> RoundRect(long l, long t, long r, long b, long cornerWidth, long cornerHeight) const;
+    bool PolyBezier(uint32_t type, const BYTE* p, size_t size);
+    static void Flatten(PointF a, PointF b, PointF c, PointF d, std::vector<PointF>& out);
+    bool CreateFont(const BYTE* p, size_t size);
+    bool TextOut(const BYTE* p, size_t size);
 
     long m_width, m_height;
     std::vector<BYTE> m_pixels;
@@ -74,4 +97,5 @@ private:
     State m_state;
     std::vector<State> m_saved;
     std::vector<Object> m_objects;
+    size_t m_charsLeft = 65536;   // text is laid out glyph by glyph: bounded per metafile
 };

@@ -1,6 +1,8 @@
 // WMF and EMF: a metafile drawn here loads close to wmf2gd's raster, an enhanced metafile
-// plays its shapes and bitmap, sizes are bounded, and broken files are refused.
+// plays its shapes, text, curves and bitmap (close to LibreOffice's raster of the same file),
+// sizes are bounded, and broken files are refused.
 #include "FormatTestKit.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,52 @@ TEST(Emf, WidePensCrossingTheCanvasPaintTheWholeBand)
     }
     EXPECT_EQ(r.at(95, 40, 0), 0);   // the corner line reaches the canvas's last columns
     EXPECT_EQ(r.at(94, 40, 0), 255);
+}
+
+// The share of the inked pixels of `a` (more ink than paper: some channel below half) that have
+// no pixel of a close colour in `b` within `reach` pixels: drawings that agree up to a pixel or
+// two of placement and anti-aliasing score near zero.
+double UnmatchedInk(const Raster& a, const Raster& b, int reach)
+{
+    auto dist = [](const Raster& r, int x, int y, const Raster& s, int u, int v) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c)
+            d = std::max(d, std::abs(r.at(x, y, c) - s.at(u, v, c)));
+        return d;
+    };
+    long inked = 0, unmatched = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+            if (std::min({a.at(x, y, 0), a.at(x, y, 1), a.at(x, y, 2)}) >= 128)
+                continue;
+            ++inked;
+            bool found = false;
+            for (int v = std::max(0, y - reach); v <= std::min(b.h - 1, y + reach) && !found; ++v)
+                for (int u = std::max(0, x - reach); u <= std::min(b.w - 1, x + reach) && !found; ++u)
+                    found = dist(a, x, y, b, u, v) <= 128;
+            unmatched += !found;
+        }
+    return inked ? double(unmatched) / inked : 1.0;
+}
+
+// Files of tests/fixtures/emf written by its make_emf.py; the .png beside each is LibreOffice's
+// raster of it.
+TEST(Emf, TextRoundedRectanglesAndCurvesDrawAsAnotherPlayerDoes)
+{
+    for (const char* name : {"text", "roundrect", "bezier"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = std::string(TESVAN_FIXTURES) + "/emf/";
+        PxImage img;
+        ASSERT_TRUE(img.Load((dir + name + ".emf").c_str(), PXIMAGE_FORMAT_WMF)) << img.GetLastError();
+        // Read from a copy: the reader leaves its conversion beside the file.
+        const std::string reference = Scratch(std::string(name) + "-reference.png");
+        std::filesystem::copy_file(dir + name + ".png", reference, std::filesystem::copy_options::overwrite_existing);
+        const Raster ours = FromImage(img), theirs = ReferencePixels(reference);
+        ASSERT_EQ(ours.w, theirs.w);
+        ASSERT_EQ(ours.h, theirs.h);
+        EXPECT_LT(UnmatchedInk(ours, theirs, 2), 0.02);
+        EXPECT_LT(UnmatchedInk(theirs, ours, 2), 0.02);
+    }
 }
 
 TEST(Emf, MustStartTheStreamAndHaveSoundRecords)

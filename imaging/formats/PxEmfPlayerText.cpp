@@ -1,0 +1,233 @@
+// PxEmfPlayer's text: fonts made by the metafile and the strings it draws with them, laid out by
+// Pango over the player's own canvas. Faces map to installed fonts as everywhere else (GdiFont).
+#include "PxEmfPlayer.h"
+
+#include "GdiFont.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr size_t kLogFontAt = 12, kLogFontSize = 92, kFaceChars = 32;
+constexpr uint32_t TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8, TA_BASELINE = 24;
+constexpr uint32_t ETO_OPAQUE = 2;
+constexpr long kDefaultHeight = 16;   // logical units, for a font of height 0
+constexpr uint32_t kMaxChars = 4096;
+
+int32_t I32(const BYTE* p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+uint32_t U32(const BYTE* p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+uint16_t U16(const BYTE* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16LE code units as UTF-8 strings, one per unit that starts a character (a surrogate pair
+// is one character; an unpaired surrogate becomes U+FFFD), so that each can take its own advance.
+std::vector<std::string> Characters(const BYTE* p, size_t units)
+{
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t c = U16(p + 2 * i);
+        std::string one;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && U16(p + 2 * i + 2) >= 0xDC00 &&
+            U16(p + 2 * i + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (U16(p + 2 * i + 2) - 0xDC00);
+            AppendUtf8(one, c);
+            chars.push_back(one);
+            chars.push_back(std::string());   // the low half: no glyph of its own
+            ++i;
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        AppendUtf8(one, c);
+        chars.push_back(one);
+    }
+    return chars;
+}
+
+struct LayoutDeleter {
+    void operator()(PangoLayout* l) const { g_object_unref(l); }
+};
+struct DescDeleter {
+    void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+};
+struct CairoDeleter {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+
+} // namespace
+
+bool PxEmfPlayer::CreateFont(const BYTE* p, size_t size)
+{
+    if (size < kLogFontAt + kLogFontSize)
+        return false;
+    const uint32_t index = U32(p + 8);
+    if (index >= 65536)
+        return false;
+    if (index >= m_objects.size())
+        m_objects.resize(index + 1);
+    const BYTE* lf = p + kLogFontAt;
+    Font font;
+    font.height = I32(lf);
+    font.escapement = I32(lf + 8);
+    font.weight = I32(lf + 16);
+    font.italic = lf[20] != 0;
+    size_t units = 0;
+    while (units < kFaceChars && U16(lf + 28 + 2 * units) != 0)
+        ++units;
+    for (const std::string& c : Characters(lf + 28, units))
+        font.face += c;
+    Object& o = m_objects[index];
+    o = Object{};
+    o.kind = Object::FontObject;
+    o.font = font;
+    return true;
+}
+
+// EMR_EXTTEXTOUTW: the string at its reference point, aligned as the text alignment says, each
+// character at the advance the record gives when it gives them.
+bool PxEmfPlayer::TextOut(const BYTE* p, size_t size)
+{
+    if (size < 76)
+        return false;
+    POINT ref{I32(p + 36), I32(p + 40)};
+    const uint32_t count = U32(p + 44), offString = U32(p + 48), options = U32(p + 52), offDx = U32(p + 72);
+    if (count > kMaxChars || offString > size || size_t(count) * 2 > size - offString)
+        return false;
+    if (count > m_charsLeft)
+        return true;
+    m_charsLeft -= count;
+    const bool haveDx = offDx != 0 && offDx <= size && size_t(count) * 4 <= size - offDx;
+    const std::vector<std::string> chars = Characters(p + offString, count);
+    if (m_state.textAlign & TA_UPDATECP)
+        ref = m_state.current;
+
+    const Font& f = m_state.font;
+    const double scale = ScaleY();
+    const double height = (f.height == 0 ? kDefaultHeight : std::labs(f.height)) * scale;
+    if (height < 0.5 || height > 4 * kMaxSide)
+        return true;
+    std::unique_ptr<PangoFontDescription, DescDeleter> desc(pango_font_description_new());
+    pango_font_description_set_family(desc.get(), GdiFont::FamilyForFace(f.face).c_str());
+    pango_font_description_set_weight(desc.get(), PangoWeight(std::clamp(f.weight ? f.weight : 400, 100L, 1000L)));
+    pango_font_description_set_style(desc.get(), f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(desc.get(), height * PANGO_SCALE);
+
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create_for_data(
+        m_pixels.data(), CAIRO_FORMAT_RGB24, int(m_width), int(m_height), int(m_width * 4)));
+    std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(surface.get()));
+    std::unique_ptr<PangoLayout, LayoutDeleter> layout(pango_cairo_create_layout(cr.get()));
+    pango_layout_set_font_description(layout.get(), desc.get());
+    if (f.height > 0) {
+        // A positive height is the cell's: ascent and descent together.
+        PangoFontMetrics* m = pango_context_get_metrics(pango_layout_get_context(layout.get()), desc.get(), nullptr);
+        const double cell = double(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+        pango_font_metrics_unref(m);
+        if (cell > 0)
+            pango_font_description_set_absolute_size(desc.get(), height * height / cell * PANGO_SCALE);
+        pango_layout_set_font_description(layout.get(), desc.get());
+    }
+
+    // Each character's offset along the line, in canvas pixels.
+    std::vector<double> at(chars.size() + 1, 0.0);
+    const double unitX = std::fabs(MapF(1.0, 0.0).x - MapF(0.0, 0.0).x);
+    std::string whole;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        whole += chars[i];
+        double advance;
+        if (haveDx) {
+            advance = I32(p + offDx + 4 * i) * unitX;
+        } else {
+            pango_layout_set_text(layout.get(), chars[i].c_str(), -1);
+            int w = 0, h = 0;
+            pango_layout_get_size(layout.get(), &w, &h);
+            advance = double(w) / PANGO_SCALE;
+        }
+        at[i + 1] = at[i] + advance;
+    }
+    pango_layout_set_text(layout.get(), whole.c_str(), -1);
+    int lw = 0, lh = 0;
+    pango_layout_get_size(layout.get(), &lw, &lh);
+    const double width = haveDx ? at.back() : double(lw) / PANGO_SCALE;
+    const double lineHeight = double(lh) / PANGO_SCALE;
+    const double baseline = double(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+
+    const PointF origin = Map(ref.x, ref.y);
+    const uint32_t horizontal = m_state.textAlign & TA_CENTER, vertical = m_state.textAlign & TA_BASELINE;
+    const double dx = horizontal == TA_CENTER ? -width / 2 : horizontal == TA_RIGHT ? -width : 0.0;
+    const double dy = vertical == TA_BASELINE ? -baseline : vertical == TA_BOTTOM ? -lineHeight : 0.0;
+
+    const RGBQUAD& b = m_state.backColour;
+    cairo_set_source_rgb(cr.get(), b.rgbRed / 255.0, b.rgbGreen / 255.0, b.rgbBlue / 255.0);
+    if (options & ETO_OPAQUE) {   // the record's own rectangle in the background colour
+        const PointF r0 = Map(I32(p + 56), I32(p + 60)), r1 = Map(I32(p + 64), I32(p + 68));
+        cairo_rectangle(cr.get(), std::min(r0.x, r1.x), std::min(r0.y, r1.y), std::fabs(r1.x - r0.x),
+                        std::fabs(r1.y - r0.y));
+        cairo_fill(cr.get());
+    }
+    cairo_translate(cr.get(), origin.x, origin.y);
+    cairo_rotate(cr.get(), -f.escapement * M_PI / 1800.0);
+    cairo_translate(cr.get(), dx, dy);
+    if (m_state.opaqueBack) {   // the text's cell behind it
+        cairo_rectangle(cr.get(), 0, 0, width, lineHeight);
+        cairo_fill(cr.get());
+    }
+    const RGBQUAD& c = m_state.textColour;
+    cairo_set_source_rgb(cr.get(), c.rgbRed / 255.0, c.rgbGreen / 255.0, c.rgbBlue / 255.0);
+    if (haveDx) {
+        for (size_t i = 0; i < chars.size(); ++i) {
+            if (chars[i].empty())
+                continue;
+            pango_layout_set_text(layout.get(), chars[i].c_str(), -1);
+            cairo_move_to(cr.get(), at[i], 0);
+            pango_cairo_show_layout(cr.get(), layout.get());
+        }
+    } else {
+        cairo_move_to(cr.get(), 0, 0);
+        pango_cairo_show_layout(cr.get(), layout.get());
+    }
+    cairo_surface_flush(surface.get());
+    if (m_state.textAlign & TA_UPDATECP)
+        m_state.current.x += long(std::lround(width / std::max(unitX, 1e-9)));
+    return true;
+}
