@@ -1,7 +1,7 @@
 // Crop view: drawing, the crop frame and the replacement.
 #include "CPicModifyView.h"
 
-#include "CBufferPaintDC.h"
+#include "CBufferDC.h"
 #include "CHtmlEditor.h"
 #include "CPicModifyDlg.h"
 #include "CPupuApp.h"
@@ -14,7 +14,7 @@
 #include <cairo.h>
 #include <ctime>
 #include <filesystem>
-#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/graphics.h>
 
 wxBEGIN_EVENT_TABLE(CPicModifyView, wxWindow)
@@ -122,7 +122,10 @@ void CPicModifyView::SyncSelection()
 
 void CPicModifyView::OnPaint(wxPaintEvent&)
 {
-    CBufferPaintDC dc(this, wxColour(0x70, 0x70, 0x70));
+    wxPaintDC target(this);
+    target.SetBackground(wxBrush(wxColour(0x70, 0x70, 0x70)));
+    CBufferDC buffer(&target);
+    wxDC& dc = buffer;
     wxSize client = GetClientSize();
     if (!HasPicture() || !m_bitmap.IsOk())
         return;
@@ -132,7 +135,7 @@ void CPicModifyView::OnPaint(wxPaintEvent&)
     if (CropGeometry::IsEmpty(f))
         return;
     // The picture outside the frame is dimmed by black at alpha 100.
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
     if (gc) {
         cairo_t* cr = static_cast<cairo_t*>(gc->GetNativeContext());
         cairo_save(cr);

@@ -1,10 +1,10 @@
 #include "CKTView.h"
 
-#include "CBufferPaintDC.h"
+#include "CBufferDC.h"
 #include "CKTDlg.h"
 #include "PxImage.h"
 
-#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/msgdlg.h>
 
@@ -270,7 +270,10 @@ bool CKTView::CanEdit() const
 
 void CKTView::OnPaint(wxPaintEvent&)
 {
-    CBufferPaintDC dc(this, kOutside);
+    wxPaintDC target(this);
+    target.SetBackground(wxBrush(kOutside));
+    CBufferDC buffer(&target);
+    wxDC& dc = buffer;
     if (!m_shown.IsOk())
         return;
     const wxRect r = ImageRect();

@@ -2,7 +2,7 @@
 // composed canvas per frame with its overlays, timers and the image jobs it hosts.
 #include "CTesvanView.h"
 
-#include "CBufferPaintDC.h"
+#include "CBufferDC.h"
 #include "CTesvanDoc.h"
 #include "PxImage.h"
 
@@ -89,7 +89,9 @@ CViewCanvas::CViewCanvas(CTesvanView* view, wxWindow* parent)
 
 void CViewCanvas::OnPaint(wxPaintEvent&)
 {
-    CBufferPaintDC dc(this, GetBackgroundColour());
+    wxPaintDC target(this);
+    target.SetBackground(wxBrush(GetBackgroundColour()));
+    CBufferDC dc(&target);
     if (m_pView)
         m_pView->OnPaint(dc);
 }

@@ -7,6 +7,7 @@
 #include "CRegistry.h"
 #include "CSaveJpgDialog.h"
 #include "ButtonArt.h"
+#include "CBufferDC.h"
 #include "CShadedButton.h"
 #include "FileSizeText.h"
 #include "LayeredPreview.h"
@@ -27,6 +28,8 @@
 #include <thread>
 
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/dcps.h>
 #include <wx/frame.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
@@ -397,6 +400,88 @@ TEST(NewPicture, DefaultsMakeAWhitePictureNamedByTheRunningNumber)
     EXPECT_EQ(OpenNewPicture(0, 800, 0, &error), nullptr);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(fixture.shell.opened.size(), 2u);
+}
+
+// Painting through the buffer touches only the target's clip box, at the same logical place
+// (scaled targets too), and the background fills what the painting left out; an empty clip box
+// copies nothing, and a printer target is drawn on directly.
+TEST(BufferDC, CopiesBackInsideTheClipOnly)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    auto rgb = [](const wxImage& img, int x, int y) {
+        return wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
+    };
+    wxBitmap bitmap(100, 80, 24);
+    {
+        wxMemoryDC target(bitmap);
+        target.SetBackground(*wxBLUE_BRUSH);
+        target.Clear();
+        target.SetDeviceOrigin(5, 5);
+        target.SetClippingRegion(10, 10, 50, 40);
+        target.SetBackground(*wxWHITE_BRUSH);
+        CBufferDC buffer(&target);
+        EXPECT_TRUE(buffer.IsOffScreen());
+        EXPECT_EQ(buffer.GetRect(), wxRect(10, 10, 50, 40));
+        wxDC& dc = buffer;
+        dc.SetBrush(*wxRED_BRUSH);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(0, 0, 40, 40);
+    }
+    wxImage img = bitmap.ConvertToImage();
+    EXPECT_EQ(rgb(img, 25, 25), *wxRED) << "logical (20, 20) is device (25, 25)";
+    EXPECT_EQ(rgb(img, 55, 50), *wxWHITE) << "inside the clip, not painted: the background";
+    EXPECT_EQ(rgb(img, 10, 10), *wxBLUE) << "outside the clip box";
+    EXPECT_EQ(rgb(img, 70, 25), *wxBLUE);
+
+    wxBitmap scaled(100, 80, 24);
+    {
+        wxMemoryDC target(scaled);
+        target.SetBackground(*wxBLUE_BRUSH);
+        target.Clear();
+        target.SetUserScale(2, 2);
+        target.SetClippingRegion(5, 5, 20, 20);
+        CBufferDC buffer(&target);
+        wxDC& dc = buffer;
+        dc.SetBrush(*wxRED_BRUSH);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(10, 10, 5, 5);
+    }
+    img = scaled.ConvertToImage();
+    EXPECT_EQ(rgb(img, 25, 25), *wxRED) << "logical (12, 12) at twice the scale";
+    EXPECT_EQ(rgb(img, 15, 15), *wxBLUE) << "the background of a target is its own";
+    EXPECT_EQ(rgb(img, 60, 60), *wxBLUE);
+
+    wxBitmap untouched(40, 40, 24);
+    {
+        wxMemoryDC target(untouched);
+        target.SetBackground(*wxBLUE_BRUSH);
+        target.Clear();
+        target.SetClippingRegion(10, 10, 0, 0);
+        target.SetBackground(*wxWHITE_BRUSH);
+        CBufferDC buffer(&target);
+        wxDC& dc = buffer;
+        dc.SetBrush(*wxRED_BRUSH);
+        dc.DrawRectangle(0, 0, 40, 40);
+    }
+    img = untouched.ConvertToImage();
+    EXPECT_EQ(rgb(img, 10, 10), *wxBLUE);
+    EXPECT_EQ(rgb(img, 30, 30), *wxBLUE);
+
+    TempFolder temp;
+    wxPrintData data;
+    data.SetPrintMode(wxPRINT_MODE_FILE);
+    data.SetFilename(temp / "page.ps");
+    wxPostScriptDC paper(data);
+    ASSERT_TRUE(paper.StartDoc("page"));
+    paper.StartPage();
+    {
+        CBufferDC buffer(&paper);
+        EXPECT_FALSE(buffer.IsOffScreen());
+        EXPECT_EQ(&static_cast<wxDC&>(buffer), static_cast<wxDC*>(&paper)) << "drawn straight on the paper";
+    }
+    paper.EndPage();
+    paper.EndDoc();
 }
 
 } // namespace

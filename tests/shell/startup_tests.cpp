@@ -1,6 +1,5 @@
 // The shell's rules without windows: the update check, the site reads, the profile sections,
 // the data folder, the registry file, the desktop launcher and the arithmetic of its windows.
-#include "CBufferDC.h"
 #include "CDockPageBar.h"
 #include "CMainFrame.h"
 #include "CRegistry.h"
@@ -414,40 +413,6 @@ TEST(ShippedData, SplashLogoAndDefaultFrame)
     TempFolder temp;
     WriteTextFile(temp / "broken.tvk", "TVC\r\n not really");
     EXPECT_FALSE(LoadLayeredFile(temp / "broken.tvk", broken, &error));
-}
-
-// Painting through the buffer touches only the target's clip box, at the same logical place,
-// and the background fills what the painting left out.
-TEST(BufferDC, CopiesBackInsideTheClipOnly)
-{
-    constexpr COLORREF kBlue = 0xFF0000, kRed = 0x0000FF, kWhite = 0xFFFFFF;
-    GdiCanvas target(100, 80);
-    target.Clear(kBlue);
-    target.SetOrigin(5, 5);
-    target.IntersectClipRect(10, 10, 60, 50);
-    {
-        CBufferDC buffer(&target);
-        EXPECT_EQ(buffer.GetRect().left, 10);
-        EXPECT_EQ(buffer.GetRect().right, 60);
-        EXPECT_EQ(buffer.GetWidth(), 50);
-        buffer.Rectangle(0, 0, 40, 40, GdiPen{kRed, 0}, GdiBrush{kRed});
-        EXPECT_EQ(target.GetPixel(20, 20), kBlue) << "nothing shows before the copy";
-    }
-    EXPECT_EQ(target.GetPixel(20, 20), kRed);     // painted, inside the clip
-    EXPECT_EQ(target.GetPixel(50, 45), kWhite);   // not painted: the background
-    EXPECT_EQ(target.GetPixel(5, 5), kBlue);      // outside the clip box
-    EXPECT_EQ(target.GetPixel(65, 20), kBlue);
-    target.SetOrigin(0, 0);
-    EXPECT_EQ(target.GetPixel(25, 25), kRed) << "logical (20, 20) is device (25, 25)";
-
-    GdiCanvas empty(40, 40);
-    empty.Clear(kBlue);
-    empty.IntersectClipRect(10, 10, 10, 10);
-    {
-        CBufferDC buffer(&empty, kWhite);
-        buffer.Rectangle(0, 0, 40, 40, GdiPen{kRed, 0}, GdiBrush{kRed});
-    }
-    EXPECT_EQ(empty.GetPixel(10, 10), kBlue);
 }
 
 TEST(MaskBitmaps, KeyColourBecomesMask)
