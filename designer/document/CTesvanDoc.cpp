@@ -4,6 +4,9 @@
 #include "DocRef.h"
 #include "PxImage.h"
 
+#include <malloc.h>
+
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/mdi.h>
 #include <wx/thread.h>
@@ -120,6 +123,11 @@ void CTesvanDoc::UpdateViews(int hint)
 bool CTesvanDoc::OnCloseDocument()
 {
     DocWatch::NotifyClosing(this);
+    // Once the document and its views are gone, the heap gives their freed pages back to the
+    // system: pictures are large, and the allocator would otherwise keep them (per thread arena,
+    // and above its raised mapping threshold) for the life of the program.
+    if (wxTheApp)
+        wxTheApp->CallAfter([] { malloc_trim(0); });
     return wxDocument::OnCloseDocument();
 }
 
