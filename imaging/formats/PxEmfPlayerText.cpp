@@ -1,8 +1,11 @@
 // PxEmfPlayer's text: fonts made by the metafile and the strings it draws with them, laid out by
-// Pango over the player's own canvas. Faces map to installed fonts as everywhere else (GdiFont).
+// Pango over the player's own canvas. Faces map to installed fonts by the same table as everywhere
+// else. Pango and Cairo are opened at the first text drawn (PxLazyLibrary): no function of theirs
+// is linked here, so that programs reading only pictures do not map them.
 #include "PxEmfPlayer.h"
 
-#include "GdiFont.h"
+#include "GdiFaceNames.h"
+#include "PxLazyLibrary.h"
 
 #include <pango/pangocairo.h>
 
@@ -82,18 +85,94 @@ std::vector<std::string> Characters(const BYTE* p, size_t units)
     return chars;
 }
 
+// The functions of Pango, Cairo and GObject that text drawing uses, from the library's handle
+// (which finds those of the libraries under it); null members when it cannot be opened.
+struct TextApi {
+    decltype(&cairo_image_surface_create_for_data) surfaceForData;
+    decltype(&cairo_surface_destroy) surfaceDestroy;
+    decltype(&cairo_surface_flush) surfaceFlush;
+    decltype(&cairo_create) create;
+    decltype(&cairo_destroy) destroy;
+    decltype(&cairo_set_source_rgb) setSourceRgb;
+    decltype(&cairo_rectangle) rectangle;
+    decltype(&cairo_fill) fill;
+    decltype(&cairo_translate) translate;
+    decltype(&cairo_rotate) rotate;
+    decltype(&cairo_move_to) moveTo;
+    decltype(&pango_cairo_create_layout) createLayout;
+    decltype(&pango_cairo_show_layout) showLayout;
+    decltype(&pango_layout_set_font_description) setFontDescription;
+    decltype(&pango_layout_set_text) setText;
+    decltype(&pango_layout_get_size) getSize;
+    decltype(&pango_layout_get_baseline) getBaseline;
+    decltype(&pango_layout_get_context) getContext;
+    decltype(&pango_context_get_metrics) getMetrics;
+    decltype(&pango_font_metrics_get_ascent) metricsAscent;
+    decltype(&pango_font_metrics_get_descent) metricsDescent;
+    decltype(&pango_font_metrics_unref) metricsUnref;
+    decltype(&pango_font_description_new) descNew;
+    decltype(&pango_font_description_free) descFree;
+    decltype(&pango_font_description_set_family) descSetFamily;
+    decltype(&pango_font_description_set_weight) descSetWeight;
+    decltype(&pango_font_description_set_style) descSetStyle;
+    decltype(&pango_font_description_set_absolute_size) descSetAbsoluteSize;
+    decltype(&g_object_unref) objectUnref;
+    bool ok = false;
+};
+
+const TextApi& Text()
+{
+    static const TextApi api = [] {
+        static const PxLazyLibrary so(TESVAN_PANGOCAIRO_SONAME);
+        TextApi a{};
+        a.ok = so.Resolve("cairo_image_surface_create_for_data", a.surfaceForData) &&
+               so.Resolve("cairo_surface_destroy", a.surfaceDestroy) && so.Resolve("cairo_surface_flush", a.surfaceFlush) &&
+               so.Resolve("cairo_create", a.create) && so.Resolve("cairo_destroy", a.destroy) &&
+               so.Resolve("cairo_set_source_rgb", a.setSourceRgb) && so.Resolve("cairo_rectangle", a.rectangle) &&
+               so.Resolve("cairo_fill", a.fill) && so.Resolve("cairo_translate", a.translate) &&
+               so.Resolve("cairo_rotate", a.rotate) && so.Resolve("cairo_move_to", a.moveTo) &&
+               so.Resolve("pango_cairo_create_layout", a.createLayout) &&
+               so.Resolve("pango_cairo_show_layout", a.showLayout) &&
+               so.Resolve("pango_layout_set_font_description", a.setFontDescription) &&
+               so.Resolve("pango_layout_set_text", a.setText) && so.Resolve("pango_layout_get_size", a.getSize) &&
+               so.Resolve("pango_layout_get_baseline", a.getBaseline) &&
+               so.Resolve("pango_layout_get_context", a.getContext) &&
+               so.Resolve("pango_context_get_metrics", a.getMetrics) &&
+               so.Resolve("pango_font_metrics_get_ascent", a.metricsAscent) &&
+               so.Resolve("pango_font_metrics_get_descent", a.metricsDescent) &&
+               so.Resolve("pango_font_metrics_unref", a.metricsUnref) &&
+               so.Resolve("pango_font_description_new", a.descNew) &&
+               so.Resolve("pango_font_description_free", a.descFree) &&
+               so.Resolve("pango_font_description_set_family", a.descSetFamily) &&
+               so.Resolve("pango_font_description_set_weight", a.descSetWeight) &&
+               so.Resolve("pango_font_description_set_style", a.descSetStyle) &&
+               so.Resolve("pango_font_description_set_absolute_size", a.descSetAbsoluteSize) &&
+               so.Resolve("g_object_unref", a.objectUnref);
+        return a;
+    }();
+    return api;
+}
+
 struct LayoutDeleter {
-    void operator()(PangoLayout* l) const { g_object_unref(l); }
+    void operator()(PangoLayout* l) const { Text().objectUnref(l); }
 };
 struct DescDeleter {
-    void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+    void operator()(PangoFontDescription* d) const { Text().descFree(d); }
 };
 struct CairoDeleter {
-    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+    void operator()(cairo_t* cr) const { Text().destroy(cr); }
 };
 struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    void operator()(cairo_surface_t* s) const { Text().surfaceDestroy(s); }
 };
+
+// The family list for a face: its stand-in (or the face itself), then the CJK font as fallback.
+std::string FamilyFor(const std::string& face)
+{
+    const char* known = KnownFamilyOfFace(face);
+    std::string family = known ? known : face;
+    return family == "WenQuanYi Zen Hei" ? family : family + ",WenQuanYi Zen Hei";
+}
 
 } // namespace
 
@@ -147,25 +226,28 @@ bool PxEmfPlayer::TextOut(const BYTE* p, size_t size)
     const double height = (f.height == 0 ? kDefaultHeight : std::labs(f.height)) * scale;
     if (height < 0.5 || height > 4 * kMaxSide)
         return true;
-    std::unique_ptr<PangoFontDescription, DescDeleter> desc(pango_font_description_new());
-    pango_font_description_set_family(desc.get(), GdiFont::FamilyForFace(f.face).c_str());
-    pango_font_description_set_weight(desc.get(), PangoWeight(std::clamp(f.weight ? f.weight : 400, 100L, 1000L)));
-    pango_font_description_set_style(desc.get(), f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(desc.get(), height * PANGO_SCALE);
+    const TextApi& api = Text();
+    if (!api.ok)
+        return true;   // no text engine here: the rest of the picture is still drawn
+    std::unique_ptr<PangoFontDescription, DescDeleter> desc(api.descNew());
+    api.descSetFamily(desc.get(), FamilyFor(f.face).c_str());
+    api.descSetWeight(desc.get(), PangoWeight(std::clamp(f.weight ? f.weight : 400, 100L, 1000L)));
+    api.descSetStyle(desc.get(), f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    api.descSetAbsoluteSize(desc.get(), height * PANGO_SCALE);
 
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create_for_data(
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(api.surfaceForData(
         m_pixels.data(), CAIRO_FORMAT_RGB24, int(m_width), int(m_height), int(m_width * 4)));
-    std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(surface.get()));
-    std::unique_ptr<PangoLayout, LayoutDeleter> layout(pango_cairo_create_layout(cr.get()));
-    pango_layout_set_font_description(layout.get(), desc.get());
+    std::unique_ptr<cairo_t, CairoDeleter> cr(api.create(surface.get()));
+    std::unique_ptr<PangoLayout, LayoutDeleter> layout(api.createLayout(cr.get()));
+    api.setFontDescription(layout.get(), desc.get());
     if (f.height > 0) {
         // A positive height is the cell's: ascent and descent together.
-        PangoFontMetrics* m = pango_context_get_metrics(pango_layout_get_context(layout.get()), desc.get(), nullptr);
-        const double cell = double(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
-        pango_font_metrics_unref(m);
+        PangoFontMetrics* m = api.getMetrics(api.getContext(layout.get()), desc.get(), nullptr);
+        const double cell = double(api.metricsAscent(m) + api.metricsDescent(m)) / PANGO_SCALE;
+        api.metricsUnref(m);
         if (cell > 0)
-            pango_font_description_set_absolute_size(desc.get(), height * height / cell * PANGO_SCALE);
-        pango_layout_set_font_description(layout.get(), desc.get());
+            api.descSetAbsoluteSize(desc.get(), height * height / cell * PANGO_SCALE);
+        api.setFontDescription(layout.get(), desc.get());
     }
 
     // Each character's offset along the line, in canvas pixels.
@@ -178,19 +260,19 @@ bool PxEmfPlayer::TextOut(const BYTE* p, size_t size)
         if (haveDx) {
             advance = I32(p + offDx + 4 * i) * unitX;
         } else {
-            pango_layout_set_text(layout.get(), chars[i].c_str(), -1);
+            api.setText(layout.get(), chars[i].c_str(), -1);
             int w = 0, h = 0;
-            pango_layout_get_size(layout.get(), &w, &h);
+            api.getSize(layout.get(), &w, &h);
             advance = double(w) / PANGO_SCALE;
         }
         at[i + 1] = at[i] + advance;
     }
-    pango_layout_set_text(layout.get(), whole.c_str(), -1);
+    api.setText(layout.get(), whole.c_str(), -1);
     int lw = 0, lh = 0;
-    pango_layout_get_size(layout.get(), &lw, &lh);
+    api.getSize(layout.get(), &lw, &lh);
     const double width = haveDx ? at.back() : double(lw) / PANGO_SCALE;
     const double lineHeight = double(lh) / PANGO_SCALE;
-    const double baseline = double(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+    const double baseline = double(api.getBaseline(layout.get())) / PANGO_SCALE;
 
     const PointF origin = Map(ref.x, ref.y);
     const uint32_t horizontal = m_state.textAlign & TA_CENTER, vertical = m_state.textAlign & TA_BASELINE;
@@ -198,35 +280,35 @@ bool PxEmfPlayer::TextOut(const BYTE* p, size_t size)
     const double dy = vertical == TA_BASELINE ? -baseline : vertical == TA_BOTTOM ? -lineHeight : 0.0;
 
     const RGBQUAD& b = m_state.backColour;
-    cairo_set_source_rgb(cr.get(), b.rgbRed / 255.0, b.rgbGreen / 255.0, b.rgbBlue / 255.0);
+    api.setSourceRgb(cr.get(), b.rgbRed / 255.0, b.rgbGreen / 255.0, b.rgbBlue / 255.0);
     if (options & ETO_OPAQUE) {   // the record's own rectangle in the background colour
         const PointF r0 = Map(I32(p + 56), I32(p + 60)), r1 = Map(I32(p + 64), I32(p + 68));
-        cairo_rectangle(cr.get(), std::min(r0.x, r1.x), std::min(r0.y, r1.y), std::fabs(r1.x - r0.x),
+        api.rectangle(cr.get(), std::min(r0.x, r1.x), std::min(r0.y, r1.y), std::fabs(r1.x - r0.x),
                         std::fabs(r1.y - r0.y));
-        cairo_fill(cr.get());
+        api.fill(cr.get());
     }
-    cairo_translate(cr.get(), origin.x, origin.y);
-    cairo_rotate(cr.get(), -f.escapement * M_PI / 1800.0);
-    cairo_translate(cr.get(), dx, dy);
+    api.translate(cr.get(), origin.x, origin.y);
+    api.rotate(cr.get(), -f.escapement * M_PI / 1800.0);
+    api.translate(cr.get(), dx, dy);
     if (m_state.opaqueBack) {   // the text's cell behind it
-        cairo_rectangle(cr.get(), 0, 0, width, lineHeight);
-        cairo_fill(cr.get());
+        api.rectangle(cr.get(), 0, 0, width, lineHeight);
+        api.fill(cr.get());
     }
     const RGBQUAD& c = m_state.textColour;
-    cairo_set_source_rgb(cr.get(), c.rgbRed / 255.0, c.rgbGreen / 255.0, c.rgbBlue / 255.0);
+    api.setSourceRgb(cr.get(), c.rgbRed / 255.0, c.rgbGreen / 255.0, c.rgbBlue / 255.0);
     if (haveDx) {
         for (size_t i = 0; i < chars.size(); ++i) {
             if (chars[i].empty())
                 continue;
-            pango_layout_set_text(layout.get(), chars[i].c_str(), -1);
-            cairo_move_to(cr.get(), at[i], 0);
-            pango_cairo_show_layout(cr.get(), layout.get());
+            api.setText(layout.get(), chars[i].c_str(), -1);
+            api.moveTo(cr.get(), at[i], 0);
+            api.showLayout(cr.get(), layout.get());
         }
     } else {
-        cairo_move_to(cr.get(), 0, 0);
-        pango_cairo_show_layout(cr.get(), layout.get());
+        api.moveTo(cr.get(), 0, 0);
+        api.showLayout(cr.get(), layout.get());
     }
-    cairo_surface_flush(surface.get());
+    api.surfaceFlush(surface.get());
     if (m_state.textAlign & TA_UPDATECP)
         m_state.current.x += long(std::lround(width / std::max(unitX, 1e-9)));
     return true;

@@ -1,6 +1,8 @@
 // GdiFont: LOGFONTA to Pango font description, face mapping, measuring and drawing text.
 #include "GdiFont.h"
 
+#include "GdiFaceNames.h"
+
 #include "GbkText.h"
 
 #include <algorithm>
@@ -38,11 +40,6 @@ std::string Lower(std::string s)
     return s;
 }
 
-bool OneOf(const std::string& face, std::initializer_list<const char*> names)
-{
-    return std::any_of(names.begin(), names.end(), [&](const char* n) { return face == n; });
-}
-
 void SetFontOptions(PangoLayout* layout)
 {
     // Grey anti-aliasing without hinting keeps glyph pixels the same on every surface.
@@ -78,17 +75,6 @@ double EmPixels(PangoFontDescription* desc, long height)
 
 namespace {
 
-// Chinese faces of the Windows desktop by their kind, with their English names.
-const std::initializer_list<const char*> kMingFaces = {
-    "宋体", "新宋体", "宋体-extb", "新宋体-extb", "仿宋", "仿宋_gb2312", "华文宋体", "华文中宋", "华文仿宋",
-    "细明体", "新细明体", "明体", "simsun", "nsimsun", "simsun-extb", "fangsong", "fangsong_gb2312",
-    "stsong", "stzhongsong", "stfangsong", "mingliu", "pmingliu", "mingliu_hkscs"};
-const std::initializer_list<const char*> kKaiFaces = {
-    "楷体", "楷体_gb2312", "华文楷体", "标楷体", "kaiti", "kaiti_gb2312", "stkaiti", "dfkai-sb"};
-const std::initializer_list<const char*> kHeiFaces = {
-    "黑体", "微软雅黑", "微软正黑体", "华文黑体", "华文细黑", "幼圆", "simhei", "microsoft yahei",
-    "microsoft jhenghei", "stheiti", "stxihei", "youyuan"};
-
 // Whether fontconfig has a font of that family (under any of the names the font carries).
 bool IsInstalledFamily(const std::string& family)
 {
@@ -122,21 +108,8 @@ GdiFont::FaceMatch GdiFont::MatchFace(const std::string& faceIn)
     std::string face = faceIn;
     if (!face.empty() && face[0] == '@')   // vertical variants of Chinese faces
         face.erase(0, 1);
-    const std::string lower = Lower(face);
-    if (OneOf(lower, kMingFaces))
-        return {kMingFamily, true};
-    if (OneOf(lower, kKaiFaces))
-        return {kKaiFamily, true};
-    if (OneOf(lower, kHeiFaces))
-        return {kCjkFamily, true};
-    if (lower.empty() || OneOf(lower, {"arial", "tahoma", "verdana", "segoe ui", "ms sans serif",
-                                       "microsoft sans serif", "ms shell dlg", "ms shell dlg 2",
-                                       "helvetica", "system", "arial black"}))
-        return {"Liberation Sans", true};
-    if (OneOf(lower, {"times new roman", "times", "georgia", "ms serif"}))
-        return {"Liberation Serif", true};
-    if (OneOf(lower, {"courier new", "courier", "consolas", "lucida console", "fixedsys"}))
-        return {"Liberation Mono", true};
+    if (const char* known = KnownFamilyOfFace(face))
+        return {known, true};
     if (IsInstalledFamily(face))
         return {face, true};
     // No font of its kind here: a sans face of the script stands in.
