@@ -51,6 +51,8 @@ const std::map<std::string, Operation>& Operations()
          [](PxImage& s, PxImage& d) { return s.ResampleEx(s.GetWidth() * 2, s.GetHeight() * 2, PXI_BILINEAR, PXOF_EDGE, &d); }},
         {"resampleex-bicubic-down",
          [](PxImage& s, PxImage& d) { return s.ResampleEx(s.GetWidth() / 4, s.GetHeight() / 4, PXI_BICUBIC2, PXOF_EDGE, &d); }},
+        {"resampleex-bicubic-half",
+         [](PxImage& s, PxImage& d) { return s.ResampleEx(s.GetWidth() / 2, s.GetHeight() / 2, PXI_BICUBIC, PXOF_EDGE, &d); }},
         {"resampleex-bicubic-up",
          [](PxImage& s, PxImage& d) { return s.ResampleEx(s.GetWidth() * 2, s.GetHeight() * 2, PXI_BICUBIC2, PXOF_EDGE, &d); }},
         {"rotate-90", [](PxImage& s, PxImage& d) { return s.RotateRight(&d); }},

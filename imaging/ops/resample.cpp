@@ -954,6 +954,108 @@ void AreaAverage24(const BYTE* sBits, DWORD sRow, long sw, long sh, BYTE* dBits,
     });
 }
 
+
+// The source taps of every destination column (or row) of an area average: the pixels the area
+// of width `size` centred on (d + 0.5) size - 0.5 covers, each with the share it covers divided by
+// the area's width, in 14-bit fixed point summing to one. Indexes outside go where the repeating
+// overflow rule sends them.
+struct AreaTaps {
+    static constexpr int kBits = 14;
+    std::vector<long> first;     // first tap of each destination index
+    std::vector<long> count;
+    std::vector<long> index;     // source index of each tap, mapped inside
+    std::vector<int32_t> weight;
+};
+
+AreaTaps AreaTapsOf(long dn, long sn, float size, PxOverflow of)
+{
+    AreaTaps t;
+    t.first.resize(size_t(dn));
+    t.count.resize(size_t(dn));
+    std::vector<float> shares;
+    for (long d = 0; d < dn; ++d) {
+        const float c = (float(d) + 0.5f) * size - 0.5f;
+        const float a1 = c - size / 2.0f, a2 = c + size / 2.0f;
+        const long i1 = TruncCoord(a1 + 0.5f), i2 = TruncCoord(a2 + 0.5f);
+        shares.clear();
+        for (long i = i1; i <= i2; ++i) {
+            const float lo = std::max(a1, float(i) - 0.5f), hi = std::min(a2, float(i) + 0.5f);
+            shares.push_back(hi > lo ? hi - lo : 0.0f);
+        }
+        t.first[size_t(d)] = long(t.index.size());
+        const float scale = float(1 << AreaTaps::kBits) / (a2 - a1);
+        int32_t sum = 0;
+        size_t biggest = t.weight.size();
+        for (long i = i1; i <= i2; ++i) {
+            const int32_t q = int32_t(std::lround(shares[size_t(i - i1)] * scale));
+            if (q == 0)
+                continue;
+            if (biggest == t.weight.size() || q > t.weight[biggest])
+                biggest = t.weight.size();
+            t.index.push_back(RepeatIndex(i, sn, of));
+            t.weight.push_back(q);
+            sum += q;
+        }
+        // Rounding leftovers go to the largest share, so a flat area keeps its value exactly.
+        if (biggest < t.weight.size())
+            t.weight[biggest] += (1 << AreaTaps::kBits) - sum;
+        t.count[size_t(d)] = long(t.index.size()) - t.first[size_t(d)];
+    }
+    return t;
+}
+
+// Area averaging of a true-colour reduction (both scales above 1) in two passes: each source row
+// a block needs is averaged across into 16-bit values with 8 fraction bits, then those rows are
+// averaged down. Rows of the result are independent, so blocks of them run on several cores.
+void AreaAverageSeparable(const BYTE* sBits, DWORD sRow, long sw, long sh, BYTE* dBits, DWORD dRow, long dw,
+                          long dh, float xs, float ys, PxOverflow of, const rowsplit::Fields& report)
+{
+    const AreaTaps cols = AreaTapsOf(dw, sw, xs, of), rows = AreaTapsOf(dh, sh, ys, of);
+    constexpr int kDown = AreaTaps::kBits + 8;   // fraction bits of a sum of the down pass
+    rowsplit::ForBlocks(dh, long(sw) * long(std::max(1.0f, ys)) * 3, report, [&](long first, long last) {
+        // The taps of consecutive destination rows follow each other in the row table.
+        const long t0 = rows.first[size_t(first)];
+        const long t1 = rows.first[size_t(last - 1)] + rows.count[size_t(last - 1)];
+        std::vector<uint16_t> across(size_t(std::max(0L, t1 - t0)) * size_t(dw) * 3);
+        for (long t = t0; t < t1; ++t) {
+            const BYTE* s = sBits + size_t(rows.index[size_t(t)]) * sRow;
+            uint16_t* o = &across[size_t(t - t0) * size_t(dw) * 3];
+            for (long dx = 0; dx < dw; ++dx) {
+                const long f = cols.first[size_t(dx)], n = cols.count[size_t(dx)];
+                const long* ix = &cols.index[size_t(f)];
+                const int32_t* wt = &cols.weight[size_t(f)];
+                int32_t b = 0, g = 0, r = 0;
+                for (long k = 0; k < n; ++k) {
+                    const BYTE* p = s + 3 * ix[k];
+                    b += wt[k] * p[0];
+                    g += wt[k] * p[1];
+                    r += wt[k] * p[2];
+                }
+                constexpr int32_t half = 1 << (AreaTaps::kBits - 8 - 1);
+                o[3 * dx] = uint16_t(std::min((b + half) >> (AreaTaps::kBits - 8), 65535));
+                o[3 * dx + 1] = uint16_t(std::min((g + half) >> (AreaTaps::kBits - 8), 65535));
+                o[3 * dx + 2] = uint16_t(std::min((r + half) >> (AreaTaps::kBits - 8), 65535));
+            }
+        }
+        std::vector<uint32_t> acc(size_t(dw) * 3);
+        for (long d = first; d < last; ++d) {
+            std::fill(acc.begin(), acc.end(), 0u);
+            const long f = rows.first[size_t(d)], n = rows.count[size_t(d)];
+            for (long k = 0; k < n; ++k) {
+                const uint32_t w = uint32_t(rows.weight[size_t(f + k)]);
+                const uint16_t* a = &across[size_t(f + k - t0) * size_t(dw) * 3];
+                for (size_t i = 0; i < acc.size(); ++i)
+                    acc[i] += w * a[i];
+            }
+            // Like the float average, a sum a hair below a whole number counts as that number.
+            constexpr uint32_t slack = 1u << (kDown - 8);
+            BYTE* out = dBits + size_t(d) * dRow;
+            for (size_t i = 0; i < acc.size(); ++i)
+                out[i] = BYTE(std::min<uint32_t>(255, (acc[i] + slack) >> kDown));
+        }
+    });
+}
+
 } // namespace
 
 bool PxImage::Resample(long newx, long newy, int mode, PxImage* iDst)
@@ -1141,6 +1243,16 @@ bool PxImage::ResampleEx(long newx, long newy, PxInterpolation inMethod, PxOverf
             for (int i = 0; kernel && i < taps; ++i)
                 kxs[size_t(x) * size_t(taps) + size_t(i)] = kernel(float(ix + lo + i) - sx);
         }
+    }
+
+    const rowsplit::Fields report{&m_info.nProgress, &m_info.nEscape};
+    const bool repeats = ofMethod == PXOF_WRAP || ofMethod == PXOF_EDGE || ofMethod == PXOF_MIRROR;
+    if (!pointwise && !indexed && repeats && xs > 1.0f && ys > 1.0f) {
+        AreaAverageSeparable(m_pBits, m_dwRowSize, w, h, result.m_pBits, result.m_dwRowSize, newx, newy, xs, ys,
+                             ofMethod, report);
+        if (m_pAlpha)
+            NearestAlpha(*this, result, xs, ys, true);
+        return (iDst ? iDst : this)->Transfer(result);
     }
 
     const DirectRows rows{m_pBits, m_dwRowSize, m_pAlpha, w};

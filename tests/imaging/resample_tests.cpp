@@ -3,6 +3,7 @@
 #include "PxImage.h"
 #include "support/MagickPicture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -141,6 +142,33 @@ TEST(ResampleEx, LargePicturesOnSeveralThreadsGiveTheSamplesOfOnePoint)
                 const RGBQUAD g = big.GetPixelColor(x, y);
                 ASSERT_EQ(0, memcmp(&e, &g, 4)) << int(m) << " at " << x << "," << y;
             }
+    }
+}
+
+TEST(ResampleEx, ReductionsStayWithinOneLevelOfTheAreaAverageOfEachPoint)
+{
+    // Whole and fractional factors, on a picture large enough to split over threads, under each
+    // repeating rule; the last columns and rows reach the edge.
+    const PxImage src = Noise(601, 433);
+    struct Case {
+        long w, h;
+        PxOverflow of;
+    };
+    for (const Case c : {Case{300, 216, PXOF_EDGE}, Case{200, 144, PXOF_WRAP}, Case{223, 160, PXOF_MIRROR},
+                         Case{37, 431, PXOF_EDGE}}) {
+        PxImage small;
+        ASSERT_TRUE(const_cast<PxImage&>(src).ResampleEx(c.w, c.h, PXI_BICUBIC, c.of, &small));
+        const float xs = 601.0f / float(c.w), ys = 433.0f / float(c.h);
+        int worst = 0;
+        for (long y = 0; y < c.h; ++y)
+            for (long x = 0; x < c.w; ++x) {
+                const RGBQUAD e = src.GetAreaColorInterpolated((x + 0.5f) * xs - 0.5f, (y + 0.5f) * ys - 0.5f, xs,
+                                                               ys, PXI_BICUBIC, c.of);
+                const RGBQUAD g = small.GetPixelColor(x, y);
+                worst = std::max({worst, std::abs(e.rgbBlue - g.rgbBlue), std::abs(e.rgbGreen - g.rgbGreen),
+                                  std::abs(e.rgbRed - g.rgbRed)});
+            }
+        EXPECT_LE(worst, 1) << c.w << "x" << c.h;
     }
 }
 
