@@ -771,6 +771,145 @@ void pointsample::SamplePoints(const PxImage& img, PxInterpolation method, PxOve
     });
 }
 
+// ---- Fixed-point sampling of many points ----
+
+namespace {
+
+// Weights of a 4-tap kernel whose weights sum to one, at fractions in steps of 1/kSteps, in
+// 14-bit fixed point; each set sums to exactly one so that a flat neighbourhood keeps its value.
+struct FixedTable4 {
+    static constexpr int kSteps = 1024;
+    static constexpr int kBits = 14;
+    int16_t w[kSteps + 1][4];
+
+    explicit FixedTable4(Kernel k)
+    {
+        for (int q = 0; q <= kSteps; ++q) {
+            const float f = float(q) / float(kSteps);
+            int sum = 0, biggest = 0;
+            for (int i = 0; i < 4; ++i) {
+                w[q][i] = int16_t(std::lround(k(float(i - 1) - f) * float(1 << kBits)));
+                sum += w[q][i];
+                if (w[q][i] > w[q][biggest])
+                    biggest = i;
+            }
+            w[q][biggest] = int16_t(w[q][biggest] + (1 << kBits) - sum);
+        }
+    }
+};
+
+template <Kernel K>
+const FixedTable4* TableOf()
+{
+    static const FixedTable4 table(K);
+    return &table;
+}
+
+// The table of the methods whose 4 weights are smooth in the fraction and sum to one; null for
+// the others, which keep exact sampling.
+const FixedTable4* FixedTableFor(int method)
+{
+    switch (method) {
+    case PXI_BSPLINE: return TableOf<KernelBSpline>();
+    case PXI_BICUBIC: return TableOf<KernelCubic>();
+    case PXI_BICUBIC2: return TableOf<KernelGeneralizedCubic>();
+    case PXI_HERMITE: return TableOf<KernelHermite>();
+    case PXI_QUADRATIC: return TableOf<KernelQuadratic>();
+    case PXI_MITCHELL: return TableOf<KernelMitchell>();
+    case PXI_CATROM: return TableOf<KernelCatmullRom>();
+    default: return nullptr;
+    }
+}
+
+// One channel of a 4 x 4 neighbourhood, tap(i, j) the value of column i in row j: each row
+// summed across with 7 fraction bits kept, then the rows down.
+template <class Tap>
+inline BYTE FixedSum(const int16_t* wx, const int16_t* wy, Tap tap)
+{
+    constexpr int kAcross = FixedTable4::kBits - 7, kDown = FixedTable4::kBits + 7;
+    int32_t s = 0;
+    for (int j = 0; j < 4; ++j) {
+        const int32_t across = wx[0] * tap(0, j) + wx[1] * tap(1, j) + wx[2] * tap(2, j) + wx[3] * tap(3, j);
+        s += wy[j] * ((across + (1 << (kAcross - 1))) >> kAcross);
+    }
+    // Like the float sums, a value a hair below a whole number counts as that number.
+    s = (s + (1 << (kDown - 8))) >> kDown;
+    return BYTE(std::clamp(s, 0, 255));
+}
+
+inline const int16_t* FixedWeights(const FixedTable4& table, float fraction)
+{
+    return table.w[std::min(FixedTable4::kSteps, int(fraction * float(FixedTable4::kSteps) + 0.5f))];
+}
+
+} // namespace
+
+void pointsample::SamplePointsNear(const PxImage& img, PxInterpolation method, PxOverflow overflow,
+                                   const RGBQUAD* replacement, const float* xs, const float* ys, long count,
+                                   RGBQUAD* out)
+{
+    const FixedTable4* table = FixedTableFor(NormalMethod(method));
+    if (!table || !img.IsValid() || img.IsIndexed()) {
+        SamplePoints(img, method, overflow, replacement, xs, ys, count, out);
+        return;
+    }
+    const SampleSource s(img, overflow, replacement);
+    const long w = s.w, h = s.h;
+    const size_t rowSize = s.rows.rowSize, width = size_t(w);
+    const bool repeats = overflow == PXOF_WRAP || overflow == PXOF_EDGE || overflow == PXOF_MIRROR;
+    WithSampler(NormalMethod(method), s, [&](auto sample) {
+        for (long i = 0; i < count; ++i) {
+            const float x = xs[i], y = ys[i];
+            if (x >= 1.0f && x < float(w - 2) && y >= 1.0f && y < float(h - 2)) {
+                const long ix = long(x), iy = long(y);
+                const int16_t* wx = FixedWeights(*table, x - float(ix));
+                const int16_t* wy = FixedWeights(*table, y - float(iy));
+                const BYTE* p = s.rows.bits + size_t(iy - 1) * rowSize + size_t(ix - 1) * 3;
+                auto at = [&](int channel) {
+                    return FixedSum(wx, wy, [&](int tx, int ty) { return int(p[size_t(ty) * rowSize + size_t(3 * tx + channel)]); });
+                };
+                RGBQUAD c{at(0), at(1), at(2), 0};
+                if (s.rows.alpha) {
+                    const BYTE* a = s.rows.alpha + size_t(iy - 1) * width + size_t(ix - 1);
+                    c.rgbReserved = FixedSum(wx, wy, [&](int tx, int ty) { return int(a[size_t(ty) * width + size_t(tx)]); });
+                }
+                out[i] = c;
+                continue;
+            }
+            // Near the edge under the one-colour rules, and NaN, take the exact rules.
+            if (!repeats || x != x || y != y) {
+                out[i] = sample(x, y);
+                continue;
+            }
+            // A neighbourhood leaving the picture reads what the repeating rule puts there; one wholly
+            // outside is first moved to where the rule sends its point.
+            float px = x, py = y;
+            long ix = FloorIndex(px), iy = FloorIndex(py);
+            if (ix + 2 < 0 || ix - 1 >= w || iy + 2 < 0 || iy - 1 >= h) {
+                img.MapOutsidePoint(px, py, overflow);
+                ix = FloorIndex(px);
+                iy = FloorIndex(py);
+            }
+            const int16_t* wx = FixedWeights(*table, px - float(ix));
+            const int16_t* wy = FixedWeights(*table, py - float(iy));
+            size_t col[4], row[4], alphaRow[4];
+            for (int k = 0; k < 4; ++k) {
+                col[k] = size_t(RepeatIndex(ix - 1 + k, w, overflow));
+                const size_t r = size_t(RepeatIndex(iy - 1 + k, h, overflow));
+                row[k] = r * rowSize;
+                alphaRow[k] = r * width;
+            }
+            auto at = [&](int channel) {
+                return FixedSum(wx, wy, [&](int tx, int ty) { return int(s.rows.bits[row[ty] + 3 * col[tx] + size_t(channel)]); });
+            };
+            RGBQUAD c{at(0), at(1), at(2), 0};
+            if (s.rows.alpha)
+                c.rgbReserved = FixedSum(wx, wy, [&](int tx, int ty) { return int(s.rows.alpha[alphaRow[ty] + col[tx]]); });
+            out[i] = c;
+        }
+    });
+}
+
 RGBQUAD PxImage::GetAreaColorInterpolated(float xc, float yc, float w, float h, PxInterpolation inMethod,
                                           PxOverflow ofMethod, const RGBQUAD* rplColor) const
 {

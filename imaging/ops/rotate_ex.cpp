@@ -160,7 +160,7 @@ void SampleTurn(PxImage& src, PxImage& result, const TurnPlan& t, PxInterpolatio
             for (long row = row0; row < row1; ++row) {
                 for (long i = 0; i < count; ++i)
                     t.SourceOf(col0 + i, row, xs[size_t(i)], ys[size_t(i)]);
-                pointsample::SamplePoints(src, interpolation, overflow, &replacement, xs.data(), ys.data(), count,
+                pointsample::SamplePointsNear(src, interpolation, overflow, &replacement, xs.data(), ys.data(), count,
                                           colours.data());
                 BYTE* dst = result.GetBits(DWORD(row)) + 3 * col0;
                 BYTE* alphaRow = alpha ? result.AlphaGetPointer(col0, row) : nullptr;
