@@ -1,6 +1,7 @@
 // Interpolated rotation and skew: ImageMagick's trimmed size, the layer kept in place, the
 // right-angle shortcuts, and the skew's identity.
 #include "PixelOpsTestUtil.h"
+#include "ops/PointSampler.h"
 
 #include <cmath>
 #include <cstring>
@@ -198,4 +199,46 @@ TEST(RotateEx, ThirtyDegreesMatchMagicksCubicDistortion)
         }
     EXPECT_GT(compared, 1000);
     EXPECT_LE(worst, 1);
+}
+
+// Fixed-point sampling against the exact rules: points inside, on the edges, beyond them and far
+// out, under every rule, with and without alpha, for each kernel it takes.
+TEST(SamplePointsNear, WithinOneLevelOfExactSampling)
+{
+    for (bool withAlpha : {false, true}) {
+        PxImage src;
+        pxtest::MakeRgb(src, 37, 23, [](long x, long y) {
+            return Rgb(pxtest::Texture(x, y, 0), pxtest::Texture(x, y, 1), pxtest::Texture(x, y, 2));
+        });
+        if (withAlpha) {
+            src.AlphaCreate(255);
+            for (long y = 0; y < 23; ++y)
+                for (long x = 0; x < 37; ++x)
+                    src.AlphaSet(x, y, BYTE((x * 29 + y * 13) & 255));
+        }
+        std::vector<float> xs, ys;
+        for (float y = -6.3f; y < 30.0f; y += 0.77f)
+            for (float x = -5.1f; x < 44.0f; x += 0.61f) {
+                xs.push_back(x);
+                ys.push_back(y);
+            }
+        xs.push_back(-4000.7f);
+        ys.push_back(9000.2f);
+        const RGBQUAD grey = Rgb(90, 90, 90);
+        for (PxInterpolation m : {PXI_BICUBIC, PXI_BICUBIC2, PXI_BSPLINE, PXI_CATROM, PXI_MITCHELL, PXI_HERMITE,
+                                  PXI_QUADRATIC})
+            for (PxOverflow of : {PXOF_EDGE, PXOF_WRAP, PXOF_MIRROR, PXOF_COLOR, PXOF_TRANSPARENT}) {
+                std::vector<RGBQUAD> exact(xs.size()), near(xs.size());
+                pointsample::SamplePoints(src, m, of, &grey, xs.data(), ys.data(), long(xs.size()), exact.data());
+                pointsample::SamplePointsNear(src, m, of, &grey, xs.data(), ys.data(), long(xs.size()), near.data());
+                int worst = 0;
+                for (size_t i = 0; i < xs.size(); ++i) {
+                    const BYTE* a = &exact[i].rgbBlue;
+                    const BYTE* b = &near[i].rgbBlue;
+                    for (int c = 0; c < (withAlpha ? 4 : 3); ++c)
+                        worst = std::max(worst, std::abs(int(a[c]) - int(b[c])));
+                }
+                EXPECT_LE(worst, 1) << "method " << int(m) << " rule " << int(of) << " alpha " << withAlpha;
+            }
+    }
 }
