@@ -821,20 +821,67 @@ const FixedTable4* FixedTableFor(int method)
     }
 }
 
-// One channel of a 4 x 4 neighbourhood, tap(i, j) the value of column i in row j: each row
-// summed across with 7 fraction bits kept, then the rows down.
-template <class Tap>
-inline BYTE FixedSum(const int16_t* wx, const int16_t* wy, Tap tap)
+// Two weights side by side in every pair of 16-bit lanes, for _mm_madd_epi16.
+inline __m128i WeightPair(int16_t a, int16_t b)
 {
-    constexpr int kAcross = FixedTable4::kBits - 7, kDown = FixedTable4::kBits + 7;
-    int32_t s = 0;
+    return _mm_set1_epi32(int(uint16_t(a)) | int(uint16_t(b)) << 16);
+}
+
+// The weighted sum across one row of four taps (pixels as B, G, R, A bytes), as four 32-bit sums.
+inline __m128i FixedAcross(__m128i taps, __m128i w01, __m128i w23)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Channels of taps 0 and 1 interleaved (B0 B1 G0 G1 ...), then those of taps 2 and 3.
+    const __m128i t01 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(taps, _mm_srli_si128(taps, 4)), zero);
+    const __m128i t23 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_srli_si128(taps, 8), _mm_srli_si128(taps, 12)), zero);
+    return _mm_add_epi32(_mm_madd_epi16(t01, w01), _mm_madd_epi16(t23, w23));
+}
+
+// A 4 x 4 neighbourhood, rows[j] its taps of row j: each row summed across, kept to 6 fraction
+// bits, then the rows down. The result's four bytes are B, G, R, A.
+inline uint32_t FixedSum(const int16_t* wx, const int16_t* wy, const __m128i* rows)
+{
+    constexpr int kAcross = FixedTable4::kBits - 6, kDown = FixedTable4::kBits + 6;
+    const __m128i w01 = WeightPair(wx[0], wx[1]), w23 = WeightPair(wx[2], wx[3]);
+    const __m128i half = _mm_set1_epi32(1 << (kAcross - 1));
+    __m128i r[4];
     for (int j = 0; j < 4; ++j) {
-        const int32_t across = wx[0] * tap(0, j) + wx[1] * tap(1, j) + wx[2] * tap(2, j) + wx[3] * tap(3, j);
-        s += wy[j] * ((across + (1 << (kAcross - 1))) >> kAcross);
+        const __m128i across = _mm_srai_epi32(_mm_add_epi32(FixedAcross(rows[j], w01, w23), half), kAcross);
+        r[j] = _mm_packs_epi32(across, across);
     }
+    const __m128i down = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r[0], r[1]), WeightPair(wy[0], wy[1])),
+                                       _mm_madd_epi16(_mm_unpacklo_epi16(r[2], r[3]), WeightPair(wy[2], wy[3])));
     // Like the float sums, a value a hair below a whole number counts as that number.
-    s = (s + (1 << (kDown - 8))) >> kDown;
-    return BYTE(std::clamp(s, 0, 255));
+    const __m128i v = _mm_srai_epi32(_mm_add_epi32(down, _mm_set1_epi32(1 << (kDown - 8))), kDown);
+    const __m128i words = _mm_packs_epi32(v, v);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+// Four alpha bytes moved to the top byte of four 32-bit lanes.
+inline __m128i AlphaLanes(uint32_t four)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
+    return _mm_slli_epi32(wide, 24);
+}
+
+// Four neighbouring 3-byte pixels from p as B, G, R, 0 lanes; reads exactly 12 bytes.
+inline __m128i FourPixels(const BYTE* p)
+{
+    uint64_t q0;
+    uint32_t q1;
+    std::memcpy(&q0, p, 8);
+    std::memcpy(&q1, p + 8, 4);
+    const uint32_t p0 = uint32_t(q0) & 0xFFFFFF, p1 = uint32_t(q0 >> 24) & 0xFFFFFF;
+    const uint32_t p2 = uint32_t(q0 >> 48) | (q1 & 0xFF) << 16, p3 = q1 >> 8;
+    return _mm_set_epi32(int(p3), int(p2), int(p1), int(p0));
+}
+
+inline RGBQUAD QuadOf(uint32_t bgra)
+{
+    RGBQUAD c;
+    std::memcpy(&c, &bgra, 4);
+    return c;
 }
 
 inline const int16_t* FixedWeights(const FixedTable4& table, float fraction)
@@ -860,20 +907,21 @@ void pointsample::SamplePointsNear(const PxImage& img, PxInterpolation method, P
     WithSampler(NormalMethod(method), s, [&](auto sample) {
         for (long i = 0; i < count; ++i) {
             const float x = xs[i], y = ys[i];
+            __m128i taps[4];
             if (x >= 1.0f && x < float(w - 2) && y >= 1.0f && y < float(h - 2)) {
                 const long ix = long(x), iy = long(y);
-                const int16_t* wx = FixedWeights(*table, x - float(ix));
-                const int16_t* wy = FixedWeights(*table, y - float(iy));
                 const BYTE* p = s.rows.bits + size_t(iy - 1) * rowSize + size_t(ix - 1) * 3;
-                auto at = [&](int channel) {
-                    return FixedSum(wx, wy, [&](int tx, int ty) { return int(p[size_t(ty) * rowSize + size_t(3 * tx + channel)]); });
-                };
-                RGBQUAD c{at(0), at(1), at(2), 0};
+                for (int j = 0; j < 4; ++j)
+                    taps[j] = FourPixels(p + size_t(j) * rowSize);
                 if (s.rows.alpha) {
                     const BYTE* a = s.rows.alpha + size_t(iy - 1) * width + size_t(ix - 1);
-                    c.rgbReserved = FixedSum(wx, wy, [&](int tx, int ty) { return int(a[size_t(ty) * width + size_t(tx)]); });
+                    for (int j = 0; j < 4; ++j) {
+                        uint32_t four;
+                        std::memcpy(&four, a + size_t(j) * width, 4);
+                        taps[j] = _mm_or_si128(taps[j], AlphaLanes(four));
+                    }
                 }
-                out[i] = c;
+                out[i] = QuadOf(FixedSum(FixedWeights(*table, x - float(ix)), FixedWeights(*table, y - float(iy)), taps));
                 continue;
             }
             // Near the edge under the one-colour rules, and NaN, take the exact rules.
@@ -890,22 +938,20 @@ void pointsample::SamplePointsNear(const PxImage& img, PxInterpolation method, P
                 ix = FloorIndex(px);
                 iy = FloorIndex(py);
             }
-            const int16_t* wx = FixedWeights(*table, px - float(ix));
-            const int16_t* wy = FixedWeights(*table, py - float(iy));
-            size_t col[4], row[4], alphaRow[4];
-            for (int k = 0; k < 4; ++k) {
+            size_t col[4];
+            for (int k = 0; k < 4; ++k)
                 col[k] = size_t(RepeatIndex(ix - 1 + k, w, overflow));
-                const size_t r = size_t(RepeatIndex(iy - 1 + k, h, overflow));
-                row[k] = r * rowSize;
-                alphaRow[k] = r * width;
+            for (int j = 0; j < 4; ++j) {
+                const size_t r = size_t(RepeatIndex(iy - 1 + j, h, overflow));
+                uint32_t px4[4];
+                for (int k = 0; k < 4; ++k) {
+                    const BYTE* q = s.rows.bits + r * rowSize + 3 * col[k];
+                    px4[k] = uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 |
+                             (s.rows.alpha ? uint32_t(s.rows.alpha[r * width + col[k]]) << 24 : 0u);
+                }
+                taps[j] = _mm_set_epi32(int(px4[3]), int(px4[2]), int(px4[1]), int(px4[0]));
             }
-            auto at = [&](int channel) {
-                return FixedSum(wx, wy, [&](int tx, int ty) { return int(s.rows.bits[row[ty] + 3 * col[tx] + size_t(channel)]); });
-            };
-            RGBQUAD c{at(0), at(1), at(2), 0};
-            if (s.rows.alpha)
-                c.rgbReserved = FixedSum(wx, wy, [&](int tx, int ty) { return int(s.rows.alpha[alphaRow[ty] + col[tx]]); });
-            out[i] = c;
+            out[i] = QuadOf(FixedSum(FixedWeights(*table, px - float(ix)), FixedWeights(*table, py - float(iy)), taps));
         }
     });
 }
