@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <sys/mman.h>
 
 extern "C" {
@@ -110,14 +111,33 @@ const unsigned char* GetCoefficient(const unsigned char* in, JCOEF& value)
     return in;
 }
 
+// Bit k set where coefficient k is not zero.
+inline uint64_t NonZeroMask(const JCOEF* c)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(JCOEF) == 2 && DCTSIZE2 == 64);
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t zeros = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 16 * i)), zero);
+        const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 16 * i + 8)), zero);
+        zeros |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(a, b))) & 0xFFFF) << (16 * i);
+    }
+    return ~zeros;
+#else
+    uint64_t mask = 0;
+    for (int k = 0; k < DCTSIZE2; ++k)
+        mask |= uint64_t(c[k] != 0) << k;
+    return mask;
+#endif
+}
+
 size_t Pack(const JBLOCK* blocks, size_t count, unsigned char* out)
 {
     unsigned char* const start = out;
     for (size_t b = 0; b < count; ++b) {
         const JCOEF* c = blocks[b];
-        uint64_t mask = 0;
-        for (int k = 0; k < DCTSIZE2; ++k)
-            mask |= uint64_t(c[k] != 0) << k;
+        uint64_t mask = NonZeroMask(c);
         memcpy(out, &mask, 8);
         out += 8;
         while (mask) {
@@ -174,19 +194,17 @@ void SetAside(j_common_ptr cinfo, Store& store, BlockArray& a, JDIMENSION band)
         return;
     if (b.dirty) {
         const size_t blocks = size_t(RowsIn(a, band)) * a.blocksPerRow;
-        const size_t length = Pack(b.plain, blocks, store.scratch);
-        // The packed data has pages of its own, which go back to the system the moment the
-        // band is done; it grows in place as later scans fill the band in.
-        const size_t mapped = PageRound(length ? length : 1);
-        if (mapped > b.packedMapped) {
-            void* grown = b.packed ? mremap(b.packed, b.packedMapped, mapped, MREMAP_MAYMOVE) : Map(mapped);
-            if (!grown || grown == MAP_FAILED)
+        // The band is packed straight into pages of its own, mapped for the largest packing there
+        // could be: that is only address space, as pages the packed data never reaches stay
+        // untouched. They go back to the system the moment the band is done.
+        if (!b.packed) {
+            const size_t room = PageRound(blocks * kMaxPackedBlock);
+            b.packed = static_cast<unsigned char*>(Map(room));
+            if (!b.packed)
                 ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 13);
-            b.packed = static_cast<unsigned char*>(grown);
-            b.packedMapped = mapped;
+            b.packedMapped = room;
         }
-        memcpy(b.packed, store.scratch, length);
-        b.packedBytes = length;
+        b.packedBytes = Pack(b.plain, blocks, b.packed);
         b.dirty = false;
     }
     GiveBuffer(store, b.plain, a.bandBytes, true);
@@ -251,16 +269,6 @@ void Allocate(j_common_ptr cinfo, Store& store, BlockArray& a)
     a.bands = static_cast<Band*>(calloc(a.bandCount, sizeof(Band)));
     if (!a.rowPointers || !a.bands)
         ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 11);
-    const size_t packRoom = PageRound(size_t(a.rowsPerBand) * a.blocksPerRow * kMaxPackedBlock);
-    if (packRoom > store.scratchBytes) {
-        if (store.scratch)
-            munmap(store.scratch, store.scratchBytes);
-        store.scratchBytes = 0;
-        store.scratch = static_cast<unsigned char*>(Map(packRoom));
-        if (!store.scratch)
-            ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 11);
-        store.scratchBytes = packRoom;
-    }
 }
 
 void Realize(j_common_ptr cinfo)
@@ -335,10 +343,6 @@ void Release(Store& store)
     for (int i = 0; i < store.spareCount; ++i)
         munmap(store.spare[i], store.spareBytes[i]);
     store.spareCount = 0;
-    if (store.scratch)
-        munmap(store.scratch, store.scratchBytes);
-    store.scratch = nullptr;
-    store.scratchBytes = 0;
     store.count = 0;
     store.totalBytes = 0;
 }

@@ -20,7 +20,7 @@ struct Band {
     JBLOCKROW plain;          // the rows as libjpeg reads them, or null
     unsigned char* packed;    // the rows packed, or null when they are all zero
     size_t packedBytes;       // the length of the packed data
-    size_t packedMapped;      // the size of its pages
+    size_t packedMapped;      // the size of its mapping
     bool dirty;               // plain was written since it was packed
     bool released;            // the last output pass is past it
 };
@@ -48,8 +48,6 @@ struct Store {
     void* spare[kSpareBands];          // band buffers kept for reuse
     size_t spareBytes[kSpareBands];
     int spareCount;
-    unsigned char* scratch;            // room to pack one band
-    size_t scratchBytes;
     size_t totalBytes;
     size_t limitBytes;
     bool releaseBehindOutput;
