@@ -824,7 +824,7 @@ const FixedTable4* FixedTableFor(int method)
 // Two weights side by side in every pair of 16-bit lanes, for _mm_madd_epi16.
 inline __m128i WeightPair(int16_t a, int16_t b)
 {
-    return _mm_set1_epi32(int(uint16_t(a)) | int(uint16_t(b)) << 16);
+    return _mm_set1_epi32(int(uint32_t(uint16_t(a)) | uint32_t(uint16_t(b)) << 16));
 }
 
 // The weighted sum across one row of four taps (pixels as B, G, R, A bytes), as four 32-bit sums.
