@@ -1,6 +1,8 @@
 // Text replacement dialog.
 #include "CTextModifyDlg.h"
 
+#include <wx/weakref.h>
+
 #include "ButtonArt.h"
 #include "CHtmlEditor.h"
 #include "CPupuDlg.h"
@@ -328,11 +330,27 @@ void CTextModifyDlg::OnEditorNotify(wxCommandEvent& event)
 }
 
 // The formatting buttons follow the text at the caret; the font fields only in design view.
+// Asking the page for a state runs the editor's events: the dialog may be asked again meanwhile,
+// or closed and deleted, so it is looked at again only while it still stands.
 void CTextModifyDlg::RefreshToolStates()
 {
+    if (m_bRefreshing)
+        return;
+    wxWeakRef<CTextModifyDlg> self(this);
+    struct Done {
+        wxWeakRef<CTextModifyDlg>& dlg;
+        ~Done()
+        {
+            if (dlg)
+                dlg->m_bRefreshing = false;
+        }
+    } done{self};
+    m_bRefreshing = true;
     const int commands[6] = {IDM_BOLD, IDM_ITALIC, IDM_UNDERLINE, IDM_JUSTIFYLEFT, IDM_JUSTIFYCENTER, IDM_JUSTIFYRIGHT};
     for (int i = 0; i < 6; i++) {
         int latched = (m_pEditor->QueryCommandLatched(commands[i]) & OLECMDF_LATCHED) ? 1 : 0;
+        if (!self)
+            return;
         if (latched != m_nLatched[i]) {
             m_nLatched[i] = latched;
             m_latchButtons[i]->SetValue(latched != 0);
@@ -341,15 +359,20 @@ void CTextModifyDlg::RefreshToolStates()
     if (m_pEditor->GetEditMode() != IDM_EDITMODE)
         return;
     std::string value;
-    if (m_pEditor->QueryCommandValue(IDM_FONTNAME, value) && !m_bListDropped[0]) {
+    const bool haveFace = m_pEditor->QueryCommandValue(IDM_FONTNAME, value);
+    if (!self)
+        return;
+    if (haveFace && !m_bListDropped[0]) {
         value = DrawnFace(value);
         if (!value.empty() && value != m_strShownFont[0]) {
             m_strShownFont[0] = value;
             ShowFontName(value);
         }
     }
-    if (m_pEditor->QueryCommandValue(IDM_FONTSIZE_PX, value) && value != m_strShownFont[1] &&
-        !m_bListDropped[1]) {
+    const bool haveSize = m_pEditor->QueryCommandValue(IDM_FONTSIZE_PX, value);
+    if (!self)
+        return;
+    if (haveSize && value != m_strShownFont[1] && !m_bListDropped[1]) {
         m_strShownFont[1] = value;
         m_pFontSize->ChangeValue(wxString::FromUTF8(value));
     }

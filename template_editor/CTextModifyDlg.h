@@ -48,6 +48,7 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnEditorNotify(wxCommandEvent& event);
     void RefreshToolStates();
+    bool m_bRefreshing = false;   // a refresh is asking the page
     void ShowFontName(const std::string& face);
 
     CPupuDlg* m_pMain;

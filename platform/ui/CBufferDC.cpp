@@ -1,7 +1,9 @@
 // The off-screen drawing context.
 #include "CBufferDC.h"
 
+#include <wx/dcclient.h>
 #include <wx/dcprint.h>
+#include <wx/window.h>
 #include <wx/dcps.h>
 
 #include <algorithm>
@@ -11,13 +13,37 @@ bool CBufferDC::IsPrinting(const wxDC& dc)
     return wxDynamicCast(&dc, wxPrinterDC) != nullptr || wxDynamicCast(&dc, wxPostScriptDC) != nullptr;
 }
 
-CBufferDC::CBufferDC(wxDC* target) : m_pDC(target), m_bOffScreen(target && !IsPrinting(*target))
+// The target's clip box in its logical coordinates. A window's paint context keeps its clip in
+// the toolkit's drawing context, not in the box the DC reports: there the area being painted is
+// the window's update region (the whole client area when the toolkit gives none).
+wxRect CBufferDC::ClipBoxOf(const wxDC& dc)
+{
+    if (const wxWindow* window = dc.GetWindow(); window && wxDynamicCast(&dc, wxPaintDC)) {
+        wxRect box = window->GetUpdateRegion().GetBox();
+        const wxRect client(window->GetClientSize());
+        box = box.IsEmpty() ? client : box.Intersect(client);
+        return wxRect(dc.DeviceToLogicalX(box.x), dc.DeviceToLogicalY(box.y), dc.DeviceToLogicalXRel(box.width),
+                      dc.DeviceToLogicalYRel(box.height));
+    }
+    wxCoord x = 0, y = 0, w = 0, h = 0;
+    dc.GetClippingBox(&x, &y, &w, &h);
+    return wxRect(x, y, std::max(0, w), std::max(0, h));
+}
+
+// A window whose paint the toolkit already gathers off screen and shows in one go (GTK does for
+// every window) is painted on directly: a second buffer would only copy the pixels once more.
+bool CBufferDC::IsBufferedByToolkit(const wxDC& dc)
+{
+    const wxWindow* window = dc.GetWindow();
+    return window && window->IsDoubleBuffered() && wxDynamicCast(&dc, wxPaintDC) != nullptr;
+}
+
+CBufferDC::CBufferDC(wxDC* target)
+    : m_pDC(target), m_bOffScreen(target && !IsPrinting(*target) && !IsBufferedByToolkit(*target))
 {
     if (!m_pDC)
         return;
-    wxCoord x = 0, y = 0, w = 0, h = 0;
-    m_pDC->GetClippingBox(&x, &y, &w, &h);
-    m_rect = wxRect(x, y, std::max(0, w), std::max(0, h));
+    m_rect = ClipBoxOf(*m_pDC);
     if (!m_bOffScreen) {
         FillBackground(*m_pDC);
         return;

@@ -1,7 +1,7 @@
 // Flicker-free painting: the caller draws into an off-screen bitmap that covers the target's
 // clip box, cleared to the target's background colour, and the destructor copies the result to
-// the target in one blit at the same logical place. A printer target is drawn on directly
-// (after the same background fill): nothing is buffered or copied.
+// the target in one blit at the same logical place. A printer target, and a window that the
+// toolkit already paints off screen, are drawn on directly (after the same background fill).
 //
 // Use it where a wxDC is wanted: `CBufferDC buffer(&paintDc); wxDC& dc = buffer;`.
 #pragma once
@@ -27,6 +27,8 @@ public:
     static bool IsPrinting(const wxDC& dc);
 
 private:
+    static wxRect ClipBoxOf(const wxDC& dc);
+    static bool IsBufferedByToolkit(const wxDC& dc);
     void FillBackground(wxDC& dc) const;
 
     wxDC* m_pDC;   // the target, not owned
