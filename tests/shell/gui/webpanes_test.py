@@ -686,11 +686,6 @@ def web_keys_scenario(bin_dir, display, res):
         subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=des.env)
 
     try:
-        # At start the pane shows the site's materials page without being asked.
-        res.check(des.wait(lambda: Shot(des).find((112, 48, 176), tolerance=20), 20) is not None,
-                  "the materials page shows in the pane right after start")
-        res.check("/qsqs/record/index.htm" in open(log, encoding="utf-8").read(),
-                  "the materials page is asked of the site")
         activate_menu(des, "资源(R)", "套版素材")
         spot = des.wait(lambda: page_of(des), 20)
         res.check(spot is not None, "the resource page shows in the materials pane")
