@@ -10,7 +10,7 @@
 
 bool CBufferDC::IsPrinting(const wxDC& dc)
 {
-    return wxDynamicCast(&dc, wxPrinterDC) != nullptr || wxDynamicCast(&dc, wxPostScriptDC) != nullptr;
+    return dynamic_cast<const wxPrinterDC*>(&dc) != nullptr || dynamic_cast<const wxPostScriptDC*>(&dc) != nullptr;
 }
 
 // The target's clip box in its logical coordinates. A window's paint context keeps its clip in
@@ -18,7 +18,7 @@ bool CBufferDC::IsPrinting(const wxDC& dc)
 // the window's update region (the whole client area when the toolkit gives none).
 wxRect CBufferDC::ClipBoxOf(const wxDC& dc)
 {
-    if (const wxWindow* window = dc.GetWindow(); window && wxDynamicCast(&dc, wxPaintDC)) {
+    if (const wxWindow* window = dc.GetWindow(); window && dynamic_cast<const wxPaintDC*>(&dc)) {
         wxRect box = window->GetUpdateRegion().GetBox();
         const wxRect client(window->GetClientSize());
         box = box.IsEmpty() ? client : box.Intersect(client);
@@ -35,7 +35,7 @@ wxRect CBufferDC::ClipBoxOf(const wxDC& dc)
 bool CBufferDC::IsBufferedByToolkit(const wxDC& dc)
 {
     const wxWindow* window = dc.GetWindow();
-    return window && window->IsDoubleBuffered() && wxDynamicCast(&dc, wxPaintDC) != nullptr;
+    return window && window->IsDoubleBuffered() && dynamic_cast<const wxPaintDC*>(&dc) != nullptr;
 }
 
 CBufferDC::CBufferDC(wxDC* target)
