@@ -1,11 +1,14 @@
 // PxEmfPlayer: a small player of enhanced-metafile drawing records onto a BGRA canvas.
 #include "PxEmfPlayer.h"
+#include "PxEmfRecords.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
+
+using namespace emfrec;
 
 constexpr uint32_t EMR_HEADER = 1, EMR_POLYBEZIER = 2, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_POLYBEZIERTO = 5,
                    EMR_POLYLINETO = 6, EMR_POLYPOLYGON = 8, EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10,
@@ -24,26 +27,8 @@ constexpr uint32_t kMaxPoints = 1u << 20;
 constexpr int kEllipseSteps = 72;
 constexpr int kBezierSteps = 24;   // line pieces per cubic segment
 
-int32_t I32(const BYTE* p)
-{
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
-uint32_t U32(const BYTE* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
-int16_t I16(const BYTE* p)
-{
-    int16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
 
 RGBQUAD FromColorRef(uint32_t c)
 {

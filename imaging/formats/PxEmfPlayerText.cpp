@@ -3,6 +3,7 @@
 // else. Pango and Cairo are opened at the first text drawn (PxLazyLibrary): no function of theirs
 // is linked here, so that programs reading only pictures do not map them.
 #include "PxEmfPlayer.h"
+#include "PxEmfRecords.h"
 
 #include "GdiFaceNames.h"
 #include "PxLazyLibrary.h"
@@ -16,30 +17,16 @@
 
 namespace {
 
+using namespace emfrec;
+
 constexpr size_t kLogFontAt = 12, kLogFontSize = 92, kFaceChars = 32;
 constexpr uint32_t TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8, TA_BASELINE = 24;
 constexpr uint32_t ETO_OPAQUE = 2;
 constexpr long kDefaultHeight = 16;   // logical units, for a font of height 0
 constexpr uint32_t kMaxChars = 4096;
 
-int32_t I32(const BYTE* p)
-{
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
-uint32_t U32(const BYTE* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
-uint16_t U16(const BYTE* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
 
 void AppendUtf8(std::string& out, uint32_t c)
 {
