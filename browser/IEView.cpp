@@ -218,7 +218,10 @@ bool CIEView::IsReporting() const
 void CIEView::Navigate(const wxString& address)
 {
     m_strPendingAddress = IsBlankPage(address) ? wxString() : address;
-    m_pBrowser->LoadURL(address);
+    if (SitePage::ShowIfRefusedPort(static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend()), address.utf8_string()))
+        m_strPendingAddress.clear();
+    else
+        m_pBrowser->LoadURL(address);
 }
 
 wxString CIEView::GetLocationURL() const

@@ -418,6 +418,8 @@ bool PxImage::Transfer(PxImage& from, bool transferFrames)
     m_frame = from.m_frame;
     memcpy(m_ptPath, from.m_ptPath, sizeof(m_ptPath));
     m_nPathPoints = from.m_nPathPoints;
+    m_bIncomplete = from.m_bIncomplete;
+    from.m_bIncomplete = false;
     m_nPathType = from.m_nPathType;
     m_bFrameOutside = from.m_bFrameOutside;
     m_nCornerRadius = from.m_nCornerRadius;

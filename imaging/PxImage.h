@@ -54,6 +54,8 @@ inline constexpr const char PXERR_NULL_FILE[] = "null file handler";
 inline constexpr const char PXERR_NULL_IMAGE[] = "null image!!!";
 inline constexpr const char PXERR_ENCODE_UNKNOWN[] = "Encode: Unknown format";
 inline constexpr const char PXERR_DECODE_UNKNOWN[] = "Decode: Unknown or wrong format";
+// Kept beside a picture read from a file cut short (IsIncomplete).
+inline constexpr const char PXWARN_INCOMPLETE[] = "premature end of file: only part of the picture was read";
 // Raised by a reader in header-only mode (escape -1); its entry treats it as success.
 inline constexpr const char PXERR_DIMENSIONS_ONLY[] = "output dimensions returned";
 
@@ -391,6 +393,10 @@ public:
     long GetNumFrames() const { return m_nNumFrames; }
     // A frame kept by a read with read-all-frames set; null when there is none at the index.
     PxImage* GetFrame(long index) const;
+    // The last read met the end of the file before the end of the picture: what it holds is the
+    // part that could be read, the rest filled in by the reader.
+    bool IsIncomplete() const { return m_bIncomplete; }
+    void SetIncomplete(bool incomplete) { m_bIncomplete = incomplete; }
 
     // ---- Pixel access and palettes (ops/pixels.cpp) ----
     DWORD GetPaletteSize() const;
@@ -786,6 +792,7 @@ protected:
     const PxImage* m_pGhost = nullptr;        // set: this image shares the buffers of that one
     PxImage* m_pParent = nullptr;             // container of a layer
     long m_nNumFrames = 0;                    // frames found by the last read
+    bool m_bIncomplete = false;               // see IsIncomplete
     std::atomic<uint64_t> m_nGeneration{0};   // see GetGeneration
     // Kept by MakeDrawnCopy (see GetCanvasPixels), with the state they belong to.
     struct CanvasPixelsOwner {
@@ -808,6 +815,8 @@ protected:
     std::vector<PxImage*> m_frames;
 
 private:
+    // Content detection over every reader but `skip` (one that already failed on this stream).
+    bool DecodeByContent(PxFile* file, const struct PxFormatCodec* skip);
     // Takes pixels made in the canvas's format for the current state (see GetCanvasPixels).
     void KeepCanvasPixels(std::vector<uint32_t>&& pixels);
     void DropCanvasPixels();

@@ -89,13 +89,18 @@ bool PxImage::Decode(PxFile* file, DWORD imagetype)
         return false;
     }
 
+    return DecodeByContent(file, nullptr);
+}
+
+bool PxImage::DecodeByContent(PxFile* file, const PxFormatCodec* skip)
+{
     const long start = file->Tell();
     for (const PxFormatCodec& codec : PxFormatCodecs()) {
         // Camera RAW files (DNG, NEF, ARW, PEF ...) are TIFF files whose first directory is
         // usually a small preview: when LibRaw unpacks such a file as sound camera data, it
         // reads it before the TIFF reader would take the preview. Every other file keeps the
         // readers' order.
-        if (codec.firstId == PXIMAGE_FORMAT_TIF && StartsLikeTiff(file)) {
+        if (codec.firstId == PXIMAGE_FORMAT_TIF && StartsLikeTiff(file) && skip != PxFindFormatCodec(PXIMAGE_FORMAT_RAW)) {
             const PxFormatCodec* raw = PxFindFormatCodec(PXIMAGE_FORMAT_RAW);
             bool ok = false;
             std::unique_ptr<PxImage> format =
@@ -104,6 +109,8 @@ bool PxImage::Decode(PxFile* file, DWORD imagetype)
                 return Transfer(*format, true);
             file->Seek(start, SEEK_SET);
         }
+        if (&codec == skip)
+            continue;
         bool ok = false;
         std::unique_ptr<PxImage> format = TryReader(codec, *this, file, codec.detectId, ok);
         if (ok)
@@ -129,14 +136,22 @@ bool PxImage::Load(const char* filename, DWORD imagetype)
 {
     if (!filename)
         return false;
+    // A reader that ran in the decoder process and failed there (crashed, ran out of time or
+    // refused the file) is not run on the same bytes a second time by the content detection.
+    const PxFormatCodec* isolatedFailure = nullptr;
     if (GetTypeIndexFromId(imagetype) != 0) {
         FILE* fp = fopen(filename, "rb");
         if (!fp)
             return false;
-        const bool ok = Decode(fp, imagetype);
+        PxIOFile file(fp);
+        const PxFormatCodec* codec = PxFindFormatCodec(imagetype);
+        const bool isolated = codec && PxIsolatedDecoder::Wants(*codec, &file);
+        const bool ok = Decode(&file, imagetype);
         fclose(fp);
         if (ok)
             return true;
+        if (isolated)
+            isolatedFailure = codec;
     }
     char typedError[sizeof(m_info.szLastError)];
     memcpy(typedError, m_info.szLastError, sizeof(typedError));
@@ -144,7 +159,8 @@ bool PxImage::Load(const char* filename, DWORD imagetype)
     FILE* fp = fopen(filename, "rb");
     if (!fp)
         return false;
-    const bool ok = Decode(fp, PXIMAGE_FORMAT_UNKNOWN);
+    PxIOFile file(fp);
+    const bool ok = DecodeByContent(&file, isolatedFailure);
     fclose(fp);
     if (!ok && imagetype != PXIMAGE_FORMAT_UNKNOWN)
         memcpy(m_info.szLastError, typedError, sizeof(typedError));

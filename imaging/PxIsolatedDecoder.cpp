@@ -78,6 +78,7 @@ struct Reply {
     uint8_t alphaPalette;
     uint8_t hasPixels;
     uint8_t hasAlpha;
+    uint8_t incomplete;
     int32_t xOffset, yOffset;
     uint32_t codecOpt[PXIMAGE_FORMAT_INDEX_COUNT];
     uint64_t paletteBytes, pixelBytes, alphaBytes;
@@ -475,6 +476,7 @@ bool PxIsolatedDecoder::Decode(const PxFormatCodec& codec, PxImage& format, PxFi
     InfoOf(img).dwFrameDelay = reply.frameDelay;
     InfoOf(img).dispmeth = reply.disposal;
     InfoOf(img).bAlphaPaletteEnabled = reply.alphaPalette != 0;
+    img.SetIncomplete(reply.incomplete != 0);
     InfoOf(img).xOffset = reply.xOffset;
     InfoOf(img).yOffset = reply.yOffset;
     memcpy(InfoOf(img).dwCodecOpt, reply.codecOpt, sizeof(reply.codecOpt));
@@ -527,6 +529,7 @@ int PxIsolatedDecoder::Serve(int request, int in, int out)
     reply.frameDelay = info.dwFrameDelay;
     reply.disposal = info.dispmeth;
     reply.alphaPalette = info.bAlphaPaletteEnabled;
+    reply.incomplete = format->IsIncomplete();
     reply.xOffset = int32_t(info.xOffset);
     reply.yOffset = int32_t(info.yOffset);
     memcpy(reply.codecOpt, info.dwCodecOpt, sizeof(reply.codecOpt));

@@ -8,6 +8,7 @@
 
 #include "CPupuDlg.h"
 #include "EditorBridge.h"
+#include "PageCharset.h"
 #include "PageGuard.h"
 #include "SafeSave.h"
 #include "TemplateText.h"
@@ -152,20 +153,21 @@ void CHtmlEditor::LoadWholePage(const std::string& html)
     StartTimer(IDT_EDITOR_DOC_READY, 100);
 }
 
-// A page file goes in as its bytes with the guard, in the character set it declares.
+// A page file goes in as its bytes with the guard, in the character set it declares, else as
+// UTF-8 when it is valid UTF-8, else as GBK.
 bool CHtmlEditor::LoadPageFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string charset = PageGuard::DeclaredCharset(bytes);
+    std::string charset = PageCharset::Of(bytes);
     std::string page = PageGuard::Guarded(bytes);
     GBytes* data = g_bytes_new(page.data(), page.size());
     std::string address = TemplateText::MakeFileUrl(path, {});
     ExpectLoad(address);
     webkit_web_view_load_bytes(static_cast<WebKitWebView*>(m_pView->GetNativeBackend()), data, "text/html",
-                               charset.empty() ? nullptr : charset.c_str(), address.c_str());
+                               charset.c_str(), address.c_str());
     g_bytes_unref(data);
     return true;
 }
@@ -542,13 +544,27 @@ bool CHtmlEditor::UpdatePicture(int imgIndex, int recordIndex)
     if (parent.empty() || TemplateText::SplitLink(parent).empty())
         return false;
     const IMG_STU& record = *owner->m_arrPictures[size_t(recordIndex)];
-    auto html = TemplateText::RewrittenPictureHtml(record, owner->m_strTemplateFolder);
-    if (!html)
+    if (!TemplateText::RewrittenPictureHtml(record, owner->m_strTemplateFolder))
         return false;
     std::string name = TemplateText::SupersededName(record);
     if (!name.empty())
         owner->AddSuperseded(name);
-    return m_doc.Flag("setImgParent", {imgIndex, *html});
+    return WritePicture(imgIndex, record, owner->m_strTemplateFolder);
+}
+
+// A record is written over the picture's parent as found. A picture standing directly in the
+// page's BODY is rewritten alone: the BODY as found would put back every text edited since and
+// parse into a second HEAD.
+bool CHtmlEditor::WritePicture(int imgIndex, const IMG_STU& record, const std::string& folder)
+{
+    if (m_doc.Text("imgParentTag", {imgIndex}) != "BODY") {
+        auto html = TemplateText::RewrittenPictureHtml(record, folder);
+        return html && m_doc.Flag("setImgParent", {imgIndex, *html});
+    }
+    IMG_STU own = record;
+    own.m_strHtml = m_doc.Text("imgHtml", {imgIndex});
+    auto html = TemplateText::RewrittenPictureHtml(own, folder);
+    return html && m_doc.Flag("setImg", {imgIndex, *html});
 }
 
 void CHtmlEditor::ApplyPictureChanges()
@@ -562,15 +578,15 @@ void CHtmlEditor::ApplyPictureChanges()
         std::string parent = m_doc.Text("imgParent", {i});
         if (parent.empty() || TemplateText::SplitLink(parent).empty())
             continue;
-        if (auto html = TemplateText::RewrittenPictureHtml(*owner->m_arrPictures[r], owner->m_strTemplateFolder))
-            m_doc.Flag("setImgParent", {i, *html});
+        WritePicture(i, *owner->m_arrPictures[r], owner->m_strTemplateFolder);
         r++;
     }
 }
 
-// The text goes into the very SPAN the scan made the record from (the page keeps the scanned
-// SPANs): an earlier text that added or removed SPANs never moves it into another one. A SPAN
-// gone from the page, a record index past the list or a record of another SPAN writes nothing.
+// The text goes into the SPAN the scan made the record from, or its copy at the same index
+// when markup around it was written anew: an earlier text that added or removed SPANs never
+// moves it into another one. A record index past the list or a record of another SPAN writes
+// nothing.
 bool CHtmlEditor::UpdateText(int spanIndex, int recordIndex)
 {
     auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
@@ -660,14 +676,18 @@ int CHtmlEditor::GetEditMode()
     return m_doc.IsDesignMode() ? IDM_EDITMODE : IDM_BROWSEMODE;
 }
 
-// The page as it stands, to a file the user names ("in.htm" offered).
+// The page as it stands, to a file the user names ("in.htm" offered), in the charset its head
+// declares (UTF-8 when it declares none).
 bool CHtmlEditor::SaveToFile()
 {
     wxFileDialog dialog(GetParent(), wxString::FromUTF8("另存为"), wxEmptyString, "in.htm",
                         "HTML (*.htm;*.html)|*.htm;*.html|*.*|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    std::string html = GetHtml(true);
+    std::string page = GetHtml(true);
+    size_t headEnd = TemplateText::FindNoCase(page, "</head");
+    std::string html = PageCharset::Encode(
+        page, PageCharset::Declared(page, headEnd == std::string::npos ? 1024 : std::max<size_t>(headEnd, 1024)));
     CSafeSave save(dialog.GetPath().utf8_string());
     bool saved = !html.empty() && save.IsOpen() && save.Write(html.data(), html.size()) && save.Commit();
     if (!saved)

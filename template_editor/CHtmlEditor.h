@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CDomDocument.h"
+#include "EditRecords.h"
 
 #include <memory>
 #include <string>
@@ -107,6 +108,7 @@ private:
     void OnShortcut(char key);
     void ShowError(const std::string& text);
     void ScanPage();
+    bool WritePicture(int imgIndex, const IMG_STU& record, const std::string& folder);
 
     wxWebView* m_pView = nullptr;
     wxTextCtrl* m_pSource = nullptr;

@@ -6,9 +6,11 @@
 #include "CPupuApp.h"
 #include "CPupuDlg.h"
 #include "CShowPicOpenDlg.h"
+#include "WorkAreaFit.h"
 #include "DataFolder.h"
 #include "PupuLayout.h"
 #include "RecordCounter.h"
+#include "StartupRules.h"
 #include "WxImageBridge.h"
 
 #include <wx/button.h>
@@ -134,6 +136,7 @@ void CPicModifyDlg::PlaceOnMain(int clientHeight)
     wxRect main = m_pMain->GetScreenRect();
     wxSize size = GetSize();
     Move(main.x + (main.width - size.x) / 2, std::max(0, main.GetBottom() + 1 - size.y));
+    WorkAreaFit::FitNow(this);
 }
 
 void CPicModifyDlg::ShowRecord(int index)
@@ -270,7 +273,7 @@ void CPicModifyDlg::RefreshPreviews()
     m_pBand->Refresh();
 }
 
-// The designer gets the picture path as its whole command line and reports "saveok:" back.
+// The designer gets the picture path as the one it saves back to and reports "saveok:".
 void CPicModifyDlg::OnEditPicture(wxCommandEvent&)
 {
     std::string path;
@@ -289,7 +292,7 @@ void CPicModifyDlg::OnEditPicture(wxCommandEvent&)
     m_strHandedOff = path;
     m_pMain->NoteHandOff(this, path);
     std::string designer = DataFolder::ProgramBeside("Tesvan");
-    const char* argv[] = {designer.c_str(), path.c_str(), nullptr};
+    const char* argv[] = {designer.c_str(), StartupRules::kReturnPathOption, path.c_str(), nullptr};
     wxExecute(argv, wxEXEC_ASYNC);
 }
 

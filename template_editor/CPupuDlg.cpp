@@ -19,6 +19,7 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/region.h>
 #include <wx/stattext.h>
@@ -302,6 +303,7 @@ bool CPupuDlg::OpenTemplate(const std::string& path)
             return false;
         }
     }
+    CloseTemplateDialogs();
     ClearTemplateLists();
     if (!g_bTemplateOpened)
         m_timers[0].StartOnce(2000);
@@ -330,6 +332,16 @@ void CPupuDlg::OnSaveTemplate(wxCommandEvent&)
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
+    // A name typed without an extension gets ".pqt", so 打开文件's filter shows the file; the
+    // chooser asked about the name as typed, so replacing a file of the full name is asked here.
+    std::string path = dialog.GetPath().utf8_string();
+    if (wxFileName(dialog.GetPath()).GetExt().empty()) {
+        path += ".pqt";
+        if (wxFileExists(wxString::FromUTF8(path)) &&
+            wxMessageBox(wxString::FromUTF8(path + "\n" + TEXT_REPLACE_EXISTING), wxString::FromUTF8("保存"),
+                         wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
+            return;
+    }
     TemplateContent content;
     for (const auto& record : m_arrPictures)
         content.pictures.push_back(*record);
@@ -337,7 +349,7 @@ void CPupuDlg::OnSaveTemplate(wxCommandEvent&)
     for (const auto& record : m_arrTexts)
         content.texts.push_back(*record);
     std::string error;
-    if (!WriteTemplateFile(dialog.GetPath().utf8_string(), content, error))
+    if (!WriteTemplateFile(path, content, error))
         wxMessageBox(wxString::FromUTF8(error), "Error", wxOK | wxICON_ERROR, this);
 }
 
@@ -369,6 +381,18 @@ void CPupuDlg::OnBrowseMode(wxCommandEvent&)
     }
     m_pEditor->SetViewMode(false, false);
     m_pEditor->NavigateTo(m_strTemplatePath);
+}
+
+// The picture and text dialogs work on the records and the images folder of the template they
+// were opened for: a template that opens ends them, as their "退出" does.
+void CPupuDlg::CloseTemplateDialogs()
+{
+    std::vector<wxWindow*> dialogs;
+    for (wxWindow* child : GetChildren())
+        if (dynamic_cast<CPicModifyDlg*>(child) || dynamic_cast<CTextModifyDlg*>(child))
+            dialogs.push_back(child);
+    for (wxWindow* dialog : dialogs)
+        dialog->Close();
 }
 
 void CPupuDlg::ClearTemplateLists()

@@ -283,12 +283,16 @@ function insertRow(after) {
 // ---- Records -----------------------------------------------------------------------------
 function nth(tag, i) { return document.getElementsByTagName(tag)[i] || null; }
 // The SPANs as the last scan found them: a text goes into the SPAN its record was made from,
-// never into one that took its place in the page's order since; a SPAN gone from the page
-// takes nothing.
+// never into one that took its place in the page's order after a text removed SPANs. A SPAN
+// that left the page because markup around it was written anew (a picture replaced in its
+// cell) has its copy at the same place in the page: it is found there, by its index, as long
+// as the page holds as many SPANs as the scan found.
 var scannedSpans = [];
 function scannedSpan(i) {
     var s = scannedSpans[i];
-    return s && document.documentElement.contains(s) ? s : null;
+    if (s && document.documentElement.contains(s)) return s;
+    var live = document.getElementsByTagName("SPAN");
+    return s && live.length === scannedSpans.length ? live[i] : null;
 }
 function scan() {
     var out = [], images = document.getElementsByTagName("IMG"), spans = document.getElementsByTagName("SPAN");
@@ -329,6 +333,9 @@ var ops = {
     count: function (tag) { return String(document.getElementsByTagName(tag).length); },
     imgParent: function (i) { var m = nth("IMG", i), p = m && m.parentElement; return p ? p.outerHTML : ""; },
     setImgParent: function (i, html) { var m = nth("IMG", i); return setOuter(m && m.parentElement, html) ? "1" : "0"; },
+    imgParentTag: function (i) { var m = nth("IMG", i), p = m && m.parentElement; return p ? p.tagName.toUpperCase() : ""; },
+    imgHtml: function (i) { var m = nth("IMG", i); return m ? m.outerHTML : ""; },
+    setImg: function (i, html) { return setOuter(nth("IMG", i), html) ? "1" : "0"; },
     reloadPictures: function (url) {
         // Pictures of a file saved over under its own name are loaded again; their markup stays.
         var images = document.getElementsByTagName("IMG"), n = 0, want;

@@ -303,34 +303,25 @@ std::string CTesvanAppBase::NameForSaveRow(const std::string& path, int filterIn
 {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    const std::string stem = hasExt ? path.substr(0, dot) : path;
-    const std::string ext = hasExt ? Lower(path.substr(dot + 1)) : std::string();
+    const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string ext = hasDot ? Lower(path.substr(dot + 1)) : std::string();
+    const int named = ext.empty() ? 0 : GetImageTypeFromExtension(ext);
+    if (named > 0 && IsTypeWritable(named))
+        return path;
+    // No format named: the chosen row's first extension (the default one for the row of all
+    // pictures) is added, and whatever the name held stays part of it.
+    std::string added = defaultExt;
     const int type = GetTypeOfFilterIndex(filterIndex - 1, false);
-    if (type == -1 || !FindRow(type)) {
-        // All pictures: a name of a known writable format stays as it is.
-        const int named = hasExt ? GetImageTypeFromExtension(ext) : 0;
-        if (named > 0 && IsTypeWritable(named))
-            return path;
-        return defaultExt.empty() ? path : stem + "." + defaultExt;
+    if (type != -1 && FindRow(type)) {
+        const std::string patterns = FindRow(type)->patterns;
+        const size_t end = patterns.find(';');
+        const std::string first = patterns.substr(0, end);
+        if (first.size() > 2 && first.compare(0, 2, "*.") == 0)
+            added = first.substr(2);
     }
-    std::string patterns = FindRow(type)->patterns;
-    std::string first;
-    size_t pos = 0;
-    while (pos <= patterns.size()) {
-        size_t end = patterns.find(';', pos);
-        if (end == std::string::npos)
-            end = patterns.size();
-        std::string pattern = patterns.substr(pos, end - pos);
-        if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0) {
-            if (first.empty())
-                first = pattern.substr(2);
-            if (pattern.substr(2) == ext)
-                return path;
-        }
-        pos = end + 1;
-    }
-    return first.empty() ? path : stem + "." + first;
+    if (added.empty())
+        return path;
+    return (!path.empty() && path.back() == '.' ? path : path + ".") + added;
 }
 
 bool CTesvanAppBase::PromptForImageFile(std::string& path, long flags, bool open, int* type)

@@ -57,9 +57,10 @@ public:
     };
     ImagePromptProposal ProposeImageFile(const std::string& path, bool open, const int* type);
 
-    // A saved file's name follows the chosen row of the save list: a name whose extension is
-    // not one of the row's patterns gets the row's first extension; the row of all pictures
-    // keeps a known extension and gives a name without one the default extension.
+    // The name a picture is saved under: a name whose extension names a writable format stays
+    // as typed, whatever row of the save list is chosen (the format follows the extension);
+    // any other name gets the row's first extension added, or the default one for the row of
+    // all pictures.
     static std::string NameForSaveRow(const std::string& path, int filterIndex, const std::string& defaultExt);
     // The name a layered document is written under: a layered extension stays, any other
     // name gets the default one added; empty for a picture's extension, since a layered file

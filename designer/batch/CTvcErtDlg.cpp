@@ -148,13 +148,37 @@ bool CTvcErtDlg::OnStart()
     s.imageFolder = WithSlash(s.imageFolder);
     s.outputFolder = WithSlash(s.outputFolder);
     m_settings = s;
+    {
+        // A walk under way is never waited for here: the new one follows it.
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (m_bWalking) {
+            m_queued.push_back(s);
+            ShowStatus(kQueuedText);
+            return true;
+        }
+        m_bWalking = true;
+    }
     if (m_worker.joinable())
-        m_worker.join();   // the previous walk has ended or waits for nothing of ours
+        m_worker.join();   // it has cleared m_bWalking as its last step
     m_pFailures->Clear();
-    m_bWalking = true;
     m_bStop = false;
-    m_worker = std::thread([this, s] { Walk(s); });
+    m_worker = std::thread([this, s] { WalkQueue(s); });
     return true;
+}
+
+void CTvcErtDlg::WalkQueue(TvcErtSettings settings)
+{
+    for (;;) {
+        Walk(settings);
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (m_queued.empty() || m_bStop) {
+            m_queued.clear();
+            m_bWalking = false;
+            return;
+        }
+        settings = m_queued.front();
+        m_queued.pop_front();
+    }
 }
 
 // The worker: one walk of the whole program at a time; every window change goes through the
@@ -171,7 +195,6 @@ void CTvcErtDlg::Walk(TvcErtSettings settings)
     CallAfter([this, failures] {
         ShowStatus(kDoneText);
         ShowFailures(failures);
-        m_bWalking = false;
     });
 }
 

@@ -6,6 +6,8 @@
 #include "TvcErtWalk.h"
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,6 +35,7 @@ public:
     };
     static constexpr const char* kCaption = "TVC格式转换工具(批量)";
     static constexpr const char* kDoneText = "转换完成!";
+    static constexpr const char* kQueuedText = "正在转换, 这一批将在当前转换完成后开始";
     static constexpr const char* kBrowseTitle = "请选择目录 ...";
     static constexpr int kBatchThumbnailsCommand = 32964;
 
@@ -40,7 +43,8 @@ public:
     ~CTvcErtDlg() override;
     bool Create(wxWindow* parent);
 
-    // "开始": reads the controls and starts the walk; false when a folder is refused.
+    // "开始": reads the controls and starts the walk, or queues it behind the running one;
+    // false when a folder is refused.
     bool OnStart();
     bool IsWalking() const { return m_bWalking; }
     const TvcErtSettings& GetSettings() const { return m_settings; }
@@ -50,6 +54,8 @@ private:
     void ShowStatus(const std::string& text);
     void ShowFailures(const std::vector<TvcErtFailure>& failures);
     void Walk(TvcErtSettings settings);
+    // The worker: the walk it was started with, then every walk queued meanwhile.
+    void WalkQueue(TvcErtSettings settings);
 
     wxTextCtrl* m_pImageFolder = nullptr;
     wxTextCtrl* m_pOutputFolder = nullptr;
@@ -63,7 +69,9 @@ private:
 
     TvcErtSettings m_settings;
     std::thread m_worker;
-    std::atomic<bool> m_bWalking{false};
+    std::atomic<bool> m_bWalking{false};   // the worker has walks to do (under m_queueLock)
+    std::mutex m_queueLock;
+    std::deque<TvcErtSettings> m_queued;
     std::atomic<bool> m_bStop{false};
 };
 

@@ -3,6 +3,7 @@
 #include "TvcErtWalk.h"
 
 #include "CTesvanAppBase.h"
+#include "FailureText.h"
 #include "GbkText.h"
 #include "GifAnimation.h"
 #include "NameOrder.h"
@@ -257,7 +258,7 @@ private:
     void Fail(size_t file, const std::string& path, const std::string& reason)
     {
         std::lock_guard<std::mutex> lock(m_failureLock);
-        m_failures.push_back({file, {path, reason}});
+        m_failures.push_back({file, {path, ChineseFailure(reason)}});
     }
 
     // rel: the folder's path below the image folder, with a trailing '/' (empty at the top).

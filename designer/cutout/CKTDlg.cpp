@@ -11,6 +11,7 @@
 #include "CTesvanDoc.h"
 #include "CutoutAlpha.h"
 #include "DocServices.h"
+#include "FileDialogs.h"
 #include "PxImage.h"
 #include "SliderBoth.h"
 #include "UserMessage.h"
@@ -957,9 +958,12 @@ void CKTDlg::OnSavePreset()
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    std::string path = dialog.GetPath().utf8_string();
+    const std::string typed = dialog.GetPath().utf8_string();
+    std::string path = typed;
     if (std::filesystem::path(path).extension().empty())
         path += ".ini";
+    if (!MayReplaceChosenFile(this, "保存配置", typed, path))
+        return;
     WritePreset(path);
 }
 
@@ -1067,9 +1071,12 @@ bool CKTDlg::SaveAsFile()
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    std::string path = dialog.GetPath().utf8_string();
+    const std::string typed = dialog.GetPath().utf8_string();
+    std::string path = typed;
     if (path.find('.', path.find_last_of('/') + 1) == std::string::npos)
         path += dialog.GetFilterIndex() == 1 ? ".jpg" : ".png";
+    if (!MayReplaceChosenFile(this, "保存", typed, path))
+        return false;
     std::string error;
     if (!SaveToFile(path, &error)) {
         wxString text = U("无法保存文件:") + wxString::FromUTF8(path);

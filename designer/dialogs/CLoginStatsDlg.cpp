@@ -83,9 +83,13 @@ void CLoginStatsDlg::OnCheck(wxTimerEvent&)
     m_bFinished = true;
     m_step.Stop();
     m_poll.Stop();
-    if (m_progress)
-        ShowPercent(100);
-    SetLabel(0);
+    if (m_failed && m_failed())
+        Hide();
+    else {
+        if (m_progress)
+            ShowPercent(100);
+        SetLabel(0);
+    }
     auto done = std::move(m_onDone);
     // What the caller does at the end may close this window's owner: nothing of it is used after.
     if (done)

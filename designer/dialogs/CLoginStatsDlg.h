@@ -26,6 +26,9 @@ public:
     void SetLabel(int which);
     // The run's progress in percent, read on the window's thread.
     void SetProgressSource(std::function<long()> progress);
+    // Whether the run failed, read once it ended: a failed run does not say "操作完成!", the
+    // window goes at once and the caller says why.
+    void SetFailureSource(std::function<bool()> failed) { m_failed = std::move(failed); }
 
 private:
     void OnStep(wxTimerEvent& event);
@@ -36,6 +39,7 @@ private:
     WorkDoneToken m_token;
     std::function<void()> m_onDone;
     std::function<long()> m_progress;
+    std::function<bool()> m_failed;
     wxStaticText* m_pLabel = nullptr;
     wxStaticText* m_pPercent = nullptr;
     wxGauge* m_pBar = nullptr;

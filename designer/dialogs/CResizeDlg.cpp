@@ -112,7 +112,16 @@ bool CResizeDlg::TransferDataFromWindow()
 {
     m_nMethod = m_pMethod->GetSelection();
     m_nMode = m_pByFactor->GetValue() ? 1 : 0;
-    return ReadEdits(false);
+    if (!ReadEdits(false))
+        return false;
+    // A picture of no pixels is no size: said, not left to do nothing.
+    const bool empty = m_nMode == 1 ? m_fFactor == 0 || m_nWidth == 0 || m_nHeight == 0 : m_nWidth == 0 || m_nHeight == 0;
+    if (empty) {
+        wxMessageBox(U("新的宽度和高度都必须大于 0，请输入更大的数字。"), GetTitle(), wxOK | wxICON_EXCLAMATION, this);
+        (m_nMode == 1 ? m_pFactor : m_nWidth == 0 ? m_pWidth : m_pHeight)->SetFocus();
+        return false;
+    }
+    return true;
 }
 
 bool CResizeDlg::ReadEdits(bool quiet)

@@ -85,6 +85,8 @@ CPictureDoc::~CPictureDoc()
 {
     // A document deleted without the framework's close still tells its windows first.
     DocWatch::NotifyClosing(this);
+    if (m_opening)
+        *m_opening = false;
     delete m_pEffectBackup;
     m_pEffectBackup = nullptr;
     if (m_pImage)
@@ -93,6 +95,7 @@ CPictureDoc::~CPictureDoc()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     delete m_pImage;
     m_pImage = nullptr;
+    KeepTentativeChange();
     FreeUndo();
     delete m_pGifImage;
     delete m_pPreviewBackup;
@@ -137,13 +140,13 @@ void CPictureDoc::PushUndo()
 {
     MarkDesignChanged();
     if (m_nUndoLevel >= MAX_UNDO_LEVELS) {
-        delete m_undo[0];
+        ReleaseSlot(m_undo[0]);
         std::move(m_undo + 1, m_undo + MAX_UNDO_LEVELS, m_undo);
         m_undo[MAX_UNDO_LEVELS - 1] = nullptr;
         m_nUndoLevel = MAX_UNDO_LEVELS - 1;
     }
     for (int i = m_nUndoLevel; i < MAX_UNDO_LEVELS; i++) {
-        delete m_undo[i];
+        ReleaseSlot(m_undo[i]);
         m_undo[i] = nullptr;
     }
     SetModifiedFlag(true);
@@ -158,17 +161,23 @@ void CPictureDoc::DropLastUndo()
     if (m_nUndoLevel <= 0)
         return;
     m_nUndoLevel--;
-    delete m_undo[m_nUndoLevel];
+    ReleaseSlot(m_undo[m_nUndoLevel]);
     m_undo[m_nUndoLevel] = nullptr;
 }
 
 void CPictureDoc::FreeUndo()
 {
     for (PxImage*& slot : m_undo) {
-        delete slot;
+        ReleaseSlot(slot);
         slot = nullptr;
     }
     m_nUndoLevel = 0;
+    // After a save the empty ring is what a cancel comes back to.
+    if (m_tentative.active) {
+        KeepTentativeChange();
+        BeginTentativeChange();
+        m_tentative.modified = false;
+    }
 }
 
 bool CPictureDoc::CanUndo() const
@@ -187,8 +196,11 @@ void CPictureDoc::Undo()
     if (!CanUndo())
         return;
     m_nUndoLevel--;
-    std::swap(m_pImage, m_undo[m_nUndoLevel]);
+    PxImage* previous = TakeSlot(m_nUndoLevel);
+    m_undo[m_nUndoLevel] = m_pImage;
+    m_pImage = previous;
     MarkDesignChanged();
+    SetModifiedFlag(true);
     UpdateViews(HINT_IMAGE_REPLACED);
     UpdateStatusBar();
 }
@@ -197,11 +209,73 @@ void CPictureDoc::Redo()
 {
     if (!CanRedo())
         return;
-    std::swap(m_pImage, m_undo[m_nUndoLevel]);
+    PxImage* next = TakeSlot(m_nUndoLevel);
+    m_undo[m_nUndoLevel] = m_pImage;
+    m_pImage = next;
     m_nUndoLevel++;
     MarkDesignChanged();
+    SetModifiedFlag(true);
     UpdateViews(HINT_IMAGE_REPLACED);
     UpdateStatusBar();
+}
+
+// ---- Tentative changes ----
+
+void CPictureDoc::BeginTentativeChange()
+{
+    KeepTentativeChange();
+    m_tentative.active = true;
+    m_tentative.modified = IsModified();
+    m_tentative.level = m_nUndoLevel;
+    std::copy(m_undo, m_undo + MAX_UNDO_LEVELS, m_tentative.slots);
+}
+
+void CPictureDoc::KeepTentativeChange()
+{
+    for (PxImage* picture : m_tentative.kept)
+        delete picture;
+    m_tentative = TentativeChange{};
+}
+
+void CPictureDoc::CancelTentativeChange()
+{
+    if (!m_tentative.active)
+        return;
+    for (PxImage* slot : m_undo)
+        if (!IsTentativeSlot(slot))
+            delete slot;
+    std::copy(m_tentative.slots, m_tentative.slots + MAX_UNDO_LEVELS, m_undo);
+    m_nUndoLevel = m_tentative.level;
+    const bool modified = m_tentative.modified;
+    m_tentative = TentativeChange{};
+    SetModifiedFlag(modified);
+}
+
+bool CPictureDoc::IsTentativeSlot(const PxImage* picture) const
+{
+    return picture && m_tentative.active &&
+           std::find(m_tentative.slots, m_tentative.slots + MAX_UNDO_LEVELS, picture) !=
+               m_tentative.slots + MAX_UNDO_LEVELS;
+}
+
+// A picture the ring lets go: deleted, unless a cancel must put it back.
+void CPictureDoc::ReleaseSlot(PxImage* picture)
+{
+    if (IsTentativeSlot(picture))
+        m_tentative.kept.push_back(picture);
+    else
+        delete picture;
+}
+
+// The picture of slot i to become the document's own, which edits change in place: a cancel
+// needs the slot as it was, so it gets a copy then.
+PxImage* CPictureDoc::TakeSlot(int i)
+{
+    PxImage* picture = m_undo[i];
+    if (!IsTentativeSlot(picture))
+        return picture;
+    m_tentative.kept.push_back(picture);
+    return new PxImage(*picture);
 }
 
 // ---- Zoom and tools ----

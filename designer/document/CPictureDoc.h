@@ -63,6 +63,13 @@ inline constexpr const char* TEXT_EDITOR_TITLE_2 = "Beta 泰斯万之网店装�
 // The text of the "saveok:" hand-off: at most 255 bytes, as the 256-byte message carries it.
 std::string FormatSaveOk(const std::string& returnPath);
 
+// A picture or layered document read from a file, off the user-interface thread: the picture,
+// or null with the library's words on why it could not be read.
+struct PictureRead {
+    std::unique_ptr<PxImage> image;
+    std::string error;
+};
+
 // The paths of the template-filling batch's list: split at commas, empty items dropped.
 std::vector<std::string> SplitPhotoList(const std::string& list);
 
@@ -93,6 +100,14 @@ public:
     // Opening and saving.
     bool OnNewDocument();
     bool OnOpenDocument(const std::string& path);
+    // Opens like OnOpenDocument with the reading done by a worker behind the please-wait
+    // window, so the windows keep answering; `done` hears on the user-interface thread whether
+    // the document got its picture (not when it closed meanwhile).
+    void OpenInBackground(const std::string& path, std::function<void(bool opened)> done);
+    // Whether a picture is being read for the document.
+    bool IsOpening() const { return m_opening && *m_opening; }
+    // Reads the picture of a file as opening does; safe on any thread.
+    static PictureRead ReadPicture(const std::string& path, int id);
     bool DoSave(const std::string& path, bool replace);
     bool OnSaveDocument(const std::string& path);
     bool OnSaveAsLayered();
@@ -114,6 +129,13 @@ public:
     bool CanRedo() const;
     int GetUndoLevel() const { return m_nUndoLevel; }
     PxImage* GetUndoSlot(int i) const { return m_undo[i]; }
+    // A dialog that may be cancelled (an effect, an adjustment) opens a tentative change: its
+    // steps go into the ring as any others, but cancelling puts the ring, redo pictures
+    // included, and the modified flag back as they stood when it began. Keeping ends it.
+    void BeginTentativeChange();
+    void KeepTentativeChange();
+    void CancelTentativeChange();
+    bool InTentativeChange() const { return m_tentative.active; }
 
     // Zoom and tools.
     void SetZoom(float zoom);
@@ -167,7 +189,7 @@ public:
     bool IsClosing() const { return m_bClosing; }
     void MarkClosing() { m_bClosing = true; }
     static bool IsLive(const CPictureDoc* doc);
-    bool IsBusy() const { return m_hWorkerThread != 0; }
+    bool IsBusy() const { return m_hWorkerThread != 0 || IsOpening(); }
 
     // ---- Layer commands (CPictureDocLayers.cpp) ----
     // Opens the selected layer (else the whole picture) in a new image-adjust document, or
@@ -343,12 +365,30 @@ protected:
 private:
     unsigned long m_nSerial = 0;
     bool m_bClosing = false;
-    bool LoadLayeredPicture(const std::string& path, bool& textTool);
+    // Opening's steps before the reading and after it; BeginOpen gives the format id.
+    int BeginOpen(const std::string& path);
+    bool FinishOpen(const std::string& path, int id, PictureRead read);
+    void TakeLayeredPicture(std::unique_ptr<PxImage> image, bool& textTool);
+    std::shared_ptr<std::atomic<bool>> m_opening;
     void OpenFurtherFrames(const std::string& path, int id, const std::string& folder,
                            const std::string& name);
     bool WriteImageFile(const std::string& path, int id, PxImage& picture);
     bool FlattenForSave(PxImage& target);
     bool HasPlaceholderLayer() const;
+
+    // The ring as a tentative change found it. Its pictures that the ring lets go meanwhile
+    // are kept here, so that a cancel can put them back.
+    struct TentativeChange {
+        bool active = false;
+        bool modified = false;
+        int level = 0;
+        PxImage* slots[MAX_UNDO_LEVELS] = {};
+        std::vector<PxImage*> kept;
+    };
+    TentativeChange m_tentative;
+    bool IsTentativeSlot(const PxImage* picture) const;
+    void ReleaseSlot(PxImage* picture);
+    PxImage* TakeSlot(int i);
 
     bool m_bModified = false;
     std::string m_strPathName;

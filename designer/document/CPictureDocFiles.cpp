@@ -2,10 +2,12 @@
 // documents through the layered-file serializer, and the hand-back to the template editor.
 #include "CPictureDoc.h"
 
+#include "FailureText.h"
 #include "PxImage.h"
 #include "PxImageGIF.h"
 #include "PxImageJPG.h"
 #include "SafeSave.h"
+#include "DocRef.h"
 #include "TvcObject.h"
 
 #include <algorithm>
@@ -59,8 +61,15 @@ std::string OpenFailureText(const std::string& path, const std::string& libraryE
     else
         reason = std::string("文件无法读取（") + std::strerror(errno) + "）";
     if (reason.empty())
-        reason = libraryError.empty() ? "不是能打开的图片" : "不是能打开的图片（" + libraryError + "）";
+        reason = libraryError.empty() ? "不是能打开的图片" : "不是能打开的图片（" + ChineseFailure(libraryError) + "）";
     return "无法打开 " + path + "：" + reason;
+}
+
+// Said when a picture file ends before its picture does (a download or copy cut short).
+std::string IncompleteFileText(const std::string& path)
+{
+    return "文件不完整：" + path + " 只读出了一部分，其余部分无法显示。\n"
+           "为免覆盖原文件，这张图片将作为新图片打开，保存时请另取文件名。";
 }
 
 bool IsPlaceholder(const PxImage& layer)
@@ -80,16 +89,27 @@ int CPictureDoc::GetFileType(const std::string& path)
 
 // ---- Opening ----
 
-bool CPictureDoc::LoadLayeredPicture(const std::string& path, bool& textTool)
+PictureRead CPictureDoc::ReadPicture(const std::string& path, int id)
 {
-    auto image = std::make_unique<PxImage>();
-    CTvcObject tvc;
-    tvc.m_pImage = image.get();
-    std::string error;
-    if (!SerializeFromFile(path, tvc, &error)) {
-        DocShell()->MessageBox(OpenFailureText(path, error));
-        return false;
+    PictureRead read;
+    if (id == TYPE_LAYERED_DOCUMENT) {
+        auto image = std::make_unique<PxImage>();
+        CTvcObject tvc;
+        tvc.m_pImage = image.get();
+        if (SerializeFromFile(path, tvc, &read.error))
+            read.image = std::move(image);
+        return read;
     }
+    auto image = std::make_unique<PxImage>(path.c_str(), DWORD(id));
+    if (image->IsValid())
+        read.image = std::move(image);
+    else
+        read.error = image->GetLastError();
+    return read;
+}
+
+void CPictureDoc::TakeLayeredPicture(std::unique_ptr<PxImage> image, bool& textTool)
+{
     delete m_pImage;
     m_pImage = image.release();
     SetZoom(float(m_pImage->GetShowZoom()));
@@ -105,7 +125,6 @@ bool CPictureDoc::LoadLayeredPicture(const std::string& path, bool& textTool)
         if (!layer->IsValid() && layer->GetTextInfo()->text[0] != 0)
             textTool = true;
     }
-    return true;
 }
 
 namespace {
@@ -121,22 +140,23 @@ uint64_t PictureBytes(uint64_t width, uint64_t height)
     return width * height * 4 + 1024;
 }
 
-// The frames after the first, opened one per turn of the event loop so that the windows keep
-// answering; it owns what it needs, since the first document may close meanwhile.
+// The frames after the first: a worker reads them one after the other and hands each to the
+// user-interface thread, which opens a document for it, so that the windows keep answering.
+// The worker alone writes the reading's fields until its last step is handed over; the
+// documents' count is kept on the user-interface thread.
 struct FrameOpening {
     std::string path, folder, name;
     int id = 0;
     long frames = 0;
     long next = 1;
-    long opened = 1;
+    long read = 1;           // frames read, the first included (worker)
+    long opened = 1;         // documents opened (user-interface thread)
     long firstLeftOut = 0;   // 0: every frame was tried
     uint64_t bytes = 0;
     std::vector<long> failed;   // frame numbers as the user counts them
     std::string failure;
     bool gifPanel = false;
 };
-
-void OpenNextFrame(std::shared_ptr<FrameOpening> job);
 
 // The frame's size from its header, so that its pixels are budgeted before they exist.
 bool ProbeFrame(const FrameOpening& job, long f, uint64_t& bytes)
@@ -161,7 +181,7 @@ std::string FrameReport(const FrameOpening& job)
             text += " 等 " + std::to_string(job.failed.size());
         text += " 帧无法读取, 没有打开";
         if (!job.failure.empty())
-            text += " (" + job.failure + ")";
+            text += "（" + ChineseFailure(job.failure) + "）";
         text += "。";
     }
     if (job.firstLeftOut > 0) {
@@ -188,18 +208,40 @@ void FinishFrames(const FrameOpening& job)
         shell->MessageBox(report);
 }
 
-void OpenNextFrame(std::shared_ptr<FrameOpening> job)
+// A document for frame f (its picture already read); a frame that could not be read only
+// counts in the running document number.
+void OpenFrameDocument(FrameOpening& job, long f, std::unique_ptr<PxImage> image)
+{
+    DocApp()->m_nDocNumber++;
+    if (!image)
+        return;
+    CPictureDoc* doc = DocShell()->OpenNewDocument();
+    if (!doc)
+        return;
+    job.opened++;
+    delete doc->m_pImage;
+    doc->m_pImage = image.release();
+    doc->m_pImage->MoveToBottomLayer();
+    if (doc->m_pImage->GetNumLayers() >= 1)
+        doc->m_pImage->SetFrameLayer(0);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "_%ld", f + 1);
+    doc->SetPathName(job.folder + job.name + suffix + ".tvc");
+    doc->SetDocTitle(job.name + suffix);
+    doc->UpdateViews(HINT_IMAGE_REPLACED);
+}
+
+void ReadFrames(CDocShell* shell, std::shared_ptr<FrameOpening> job)
 {
     while (job->next < job->frames) {
         const long f = job->next;
         uint64_t bytes = 0;
-        if (job->opened >= kMaxFrameDocuments ||
+        if (job->read >= kMaxFrameDocuments ||
             (ProbeFrame(*job, f, bytes) && job->bytes + bytes > kFrameDocumentBytes)) {
             job->firstLeftOut = f + 1;
             break;
         }
         job->next++;
-        DocApp()->m_nDocNumber++;
         auto image = std::make_unique<PxImage>();
         image->SetFrame(f);
         if (!image->Load(job->path.c_str(), DWORD(job->id)) || !image->IsValid()) {
@@ -207,29 +249,15 @@ void OpenNextFrame(std::shared_ptr<FrameOpening> job)
             job->failed.push_back(f + 1);
             if (job->failure.empty())
                 job->failure = image->GetLastError();
-            continue;
+            image.reset();
+        } else {
+            job->read++;
+            job->bytes += PictureBytes(image->GetWidth(), image->GetHeight());
         }
-        job->bytes += PictureBytes(image->GetWidth(), image->GetHeight());
-        CPictureDoc* doc = DocShell()->OpenNewDocument();
-        if (!doc)
-            continue;
-        job->opened++;
-        delete doc->m_pImage;
-        doc->m_pImage = image.release();
-        doc->m_pImage->MoveToBottomLayer();
-        if (doc->m_pImage->GetNumLayers() >= 1)
-            doc->m_pImage->SetFrameLayer(0);
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "_%ld", f + 1);
-        doc->SetPathName(job->folder + job->name + suffix + ".tvc");
-        doc->SetDocTitle(job->name + suffix);
-        doc->UpdateViews(HINT_IMAGE_REPLACED);
-        if (job->next < job->frames) {
-            DocShell()->RunSoon([job] { OpenNextFrame(job); });
-            return;
-        }
+        auto frame = std::make_shared<std::unique_ptr<PxImage>>(std::move(image));
+        shell->PostFromWorker([job, f, frame] { OpenFrameDocument(*job, f, std::move(*frame)); });
     }
-    FinishFrames(*job);
+    shell->PostFromWorker([job] { FinishFrames(*job); });
 }
 
 }  // namespace
@@ -248,10 +276,11 @@ void CPictureDoc::OpenFurtherFrames(const std::string& path, int id, const std::
     if (m_pImage->GetNumLayers() >= 1)
         m_pImage->SetFrameLayer(0);
     job->gifPanel = DocShell()->IsGifPanelOpen();
-    OpenNextFrame(job);
+    CDocShell* shell = DocShell();
+    shell->RunInBackground([shell, job] { ReadFrames(shell, job); });
 }
 
-bool CPictureDoc::OnOpenDocument(const std::string& path)
+int CPictureDoc::BeginOpen(const std::string& path)
 {
     CDocShell* shell = DocShell();
     CDocApp& app = *DocApp();
@@ -259,32 +288,43 @@ bool CPictureDoc::OnOpenDocument(const std::string& path)
         shell->CheckDesignTab();
     m_nWizardChoice = app.m_nWizardChoice;
     app.m_nWizardChoice = -1;
+    if (path != app.m_strReturnPath)
+        app.m_strReturnPath.clear();
+    TimeOperation(0);
+    return app.ImageTypeOfPath(path);
+}
 
-    int id = DocApp()->ImageTypeOfPath(path);
+bool CPictureDoc::FinishOpen(const std::string& path, int id, PictureRead read)
+{
+    CDocShell* shell = DocShell();
+    if (!read.image) {
+        shell->MessageBox(OpenFailureText(path, read.error));
+        return false;
+    }
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string name = NameWithoutExtension(path);
-    if (path != app.m_strReturnPath)
-        app.m_strReturnPath.clear();
-
-    TimeOperation(0);
     bool textTool = false;
     if (id == TYPE_LAYERED_DOCUMENT) {
-        if (!LoadLayeredPicture(path, textTool))
-            return false;
+        TakeLayeredPicture(std::move(read.image), textTool);
     } else {
-        auto image = std::make_unique<PxImage>(path.c_str(), DWORD(id));
-        if (!image->IsValid()) {
-            shell->MessageBox(OpenFailureText(path, image->GetLastError()));
-            return false;
-        }
         delete m_pImage;
-        m_pImage = image.release();
+        m_pImage = read.image.release();
     }
     FitZoomToWindow();
-    SetPathName(path);
+    const bool incomplete = m_pImage->IsIncomplete();
+    if (incomplete) {
+        // What was read is not the file: it has no path, so a save asks for a new name.
+        SetPathName(std::string());
+        SetDocTitle(name + "（不完整）");
+        SetModifiedFlag(true);
+    } else {
+        SetPathName(path);
+    }
     UpdateStatusBar();
     UpdateViews(HINT_IMAGE_REPLACED);
+    if (incomplete)
+        shell->MessageBox(IncompleteFileText(path));
     if (m_pImage->GetNumFrames() > 1)
         OpenFurtherFrames(path, id, folder, name);
     if (shell->IsPhotoPanelVisible())
@@ -300,6 +340,34 @@ bool CPictureDoc::OnOpenDocument(const std::string& path)
     if (textTool)
         OnAddText();
     return true;
+}
+
+bool CPictureDoc::OnOpenDocument(const std::string& path)
+{
+    const int id = BeginOpen(path);
+    return FinishOpen(path, id, ReadPicture(path, id));
+}
+
+void CPictureDoc::OpenInBackground(const std::string& path, std::function<void(bool opened)> done)
+{
+    const int id = BeginOpen(path);
+    CDocShell* shell = DocShell();
+    auto opening = std::make_shared<std::atomic<bool>>(true);
+    m_opening = opening;
+    shell->OpenWaitWindow([opening] { return opening->load(); });
+    DocRef self(this);
+    shell->RunInBackground([shell, path, id, self, opening, done = std::move(done)] {
+        auto read = std::make_shared<PictureRead>(ReadPicture(path, id));
+        shell->PostFromWorker([path, id, self, opening, read, done] {
+            *opening = false;
+            CPictureDoc* doc = self.Get();
+            if (!doc)
+                return;
+            const bool opened = doc->FinishOpen(path, id, std::move(*read));
+            if (done)
+                done(opened);
+        });
+    });
 }
 
 // ---- Saving ----
@@ -430,6 +498,9 @@ bool CPictureDoc::WriteImageFile(const std::string& path, int id, PxImage& pictu
 
 bool CPictureDoc::OnSaveDocument(const std::string& path)
 {
+    // A picture still being read has nothing to write yet.
+    if (IsOpening())
+        return false;
     int id = GetFileType(path);
     if (id <= 0)
         return false;
@@ -474,7 +545,7 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
     if (ok)
         FreeUndo();
     else if (!error.empty())
-        DocShell()->MessageBox(error);
+        DocShell()->MessageBox(ChineseFailure(error));
     return ok;
 }
 
@@ -530,7 +601,7 @@ bool CPictureDoc::SaveLayeredDocument(const std::string& path)
     }
     TimeOperation(1);
     if (!ok) {
-        DocShell()->MessageBox(error);
+        DocShell()->MessageBox(ChineseFailure(error));
         return false;
     }
     SetModifiedFlag(false);

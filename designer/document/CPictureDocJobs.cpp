@@ -134,11 +134,15 @@ void CPictureDoc::OnColorAdjust()
         return;
     auto* backup = new PxImage;
     backup->Copy(*target);
+    BeginTentativeChange();
     if (!RunColorAdjustDialog(target, backup)) {
         // A preview still running would write over the restored layer.
         CancelImageJobs(this);
         target->Copy(*backup);
+        CancelTentativeChange();
         UpdateViews(HINT_IMAGE_REPLACED);
+    } else {
+        KeepTentativeChange();
     }
     delete backup;
 }
@@ -151,11 +155,15 @@ void CPictureDoc::OnLevels()
     delete m_pPreviewBackup;
     m_pPreviewBackup = new PxImage;
     m_pPreviewBackup->Copy(*target);
+    BeginTentativeChange();
     PushUndo();
     if (!RunLevelsDialog(123.0f)) {
         // Undo refuses while a job runs: the last preview is stopped first.
         CancelImageJobs(this);
         Undo();
+        CancelTentativeChange();
+    } else {
+        KeepTentativeChange();
     }
     if (m_pPreviewBackup)
         m_pPreviewBackup->Destroy(true);

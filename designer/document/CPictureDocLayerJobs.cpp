@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -113,25 +115,71 @@ void CPictureDoc::OnCopyLayer()
     StartImageJob(new ImageJob(kCopyLayerJob, this));
 }
 
+namespace {
+
+// Blends a layer onto the first layer where and as large as the design shows it: its place
+// and display size, in the first layer's own pixels.
+void MixLayerAsShown(PxImage& first, const PxImage& layer)
+{
+    int left0 = 0, top0 = 0, left = 0, top = 0;
+    first.GetLeftTop(left0, top0);
+    layer.GetLeftTop(left, top);
+    const PxImageInfo& f = first.GetInfo();
+    const PxImageInfo& l = layer.GetInfo();
+    const double sx = f.nShowWidth > 0 ? double(first.GetWidth()) / f.nShowWidth : 1.0;
+    const double sy = f.nShowHeight > 0 ? double(first.GetHeight()) / f.nShowHeight : 1.0;
+    const long w = std::lround((l.nShowWidth > 0 ? l.nShowWidth : long(layer.GetWidth())) * sx);
+    const long h = std::lround((l.nShowHeight > 0 ? l.nShowHeight : long(layer.GetHeight())) * sy);
+    const long x = std::lround((left - left0) * sx), y = std::lround((top - top0) * sy);
+    if (w < 1 || h < 1)
+        return;
+    PxImage shown(layer);
+    if (w != long(layer.GetWidth()) || h != long(layer.GetHeight()))
+        shown.Resample(w, h, 1);
+    first.MixFrom(x, y, x + w, y + h, &shown);
+}
+
+// Appends a copy of the layer that keeps its display size.
+void AppendKeepingSize(CPictureDoc& doc, const PxImage& layer)
+{
+    doc.AddLayerFromImage(&layer);
+    int left = 0, top = 0;
+    layer.GetLeftTop(left, top);
+    doc.m_pImage->GetLayer(-1)->SetLeftTop(left, top, layer.GetInfo().nShowWidth, layer.GetInfo().nShowHeight);
+}
+
+}  // namespace
+
+// Layers without pixels (texts, placeholders) have nothing to blend: they stay layers over the
+// merged picture, as does the photo frame, on top.
 void CPictureDoc::MergeAllLayersIntoFirst()
 {
     if (!m_pImage || m_pImage->GetNumLayers() < 2)
         return;
+    PushUndo();
     TimeOperation(0);
+    const long frameIndex = m_pImage->GetFrameLayer();
+    const bool hasFrame = frameIndex > 0 && frameIndex < m_pImage->GetNumLayers();
     PxImage* first = m_pImage->GetLayer(0);
-    if (first->IsValid()) {
-        for (long i = 1; i < m_pImage->GetNumLayers(); ++i) {
-            PxImage* layer = m_pImage->GetLayer(i);
-            if (!layer->IsValid())
-                continue;
-            int left = 0, top = 0;
-            layer->GetLeftTop(left, top);
-            first->MixFrom(left, top, left + long(layer->GetWidth()), top + long(layer->GetHeight()), layer);
-        }
+    std::vector<std::unique_ptr<PxImage>> kept;
+    for (long i = 1; i < m_pImage->GetNumLayers(); ++i) {
+        PxImage* layer = m_pImage->GetLayer(i);
+        if (i != frameIndex && layer->IsValid() && first->IsValid())
+            MixLayerAsShown(*first, *layer);
+        else if (i != frameIndex && !layer->IsValid())
+            kept.push_back(std::make_unique<PxImage>(*layer));
     }
+    if (hasFrame)
+        kept.push_back(std::make_unique<PxImage>(*m_pImage->GetLayer(frameIndex)));
     auto copy = std::make_unique<PxImage>(*first);
     m_pImage->LayerDeleteAll();
-    AddLayerFromImage(copy.get());
+    m_pImage->SetFrameLayer(-1);
+    AppendKeepingSize(*this, *copy);
+    for (const auto& layer : kept)
+        AppendKeepingSize(*this, *layer);
+    if (hasFrame)
+        m_pImage->SetFrameLayer(m_pImage->GetNumLayers() - 1);
+    m_pImage->SetSelLayerID(0);
     TimeOperation(1);
 }
 

@@ -250,6 +250,7 @@ void CPictureDoc::FitCanvasToFrame(CDocView* view)
 
 void CPictureDoc::OnFitCanvasToFrame()
 {
+    PushUndo();
     FitCanvasToFrame(nullptr);
     for (CDocView* view : GetDocViews())
         if (view->HasWindow())
@@ -285,6 +286,7 @@ void CPictureDoc::OnFrameToLayer()
     const long frame = m_pImage->GetFrameLayer();
     if (!InRange(frame, m_pImage->GetNumLayers()))
         return;
+    PushUndo();
     TimeOperation(0);
     m_pImage->SetFrameLayer(-1);
     m_pImage->SetSelLayerID(frame);
@@ -298,6 +300,7 @@ void CPictureDoc::OnLayerToFrame()
     if (!m_pImage)
         return;
     const long count = m_pImage->GetNumLayers();
+    PushUndo();
     TimeOperation(0);
     const long frame = m_pImage->GetFrameLayer();
     if (InRange(frame, count)) {
@@ -319,6 +322,7 @@ void CPictureDoc::OnLayerToBottom()
 {
     const long selected = m_pImage ? m_pImage->GetSelLayerID() : -1;
     if (selected > 0 && selected < LayerCount(m_pImage)) {
+        PushUndo();
         m_pImage->LayerMove(0, selected);
         UpdateViews(0);
     }
@@ -328,6 +332,7 @@ void CPictureDoc::OnLayerDown()
 {
     const long selected = m_pImage ? m_pImage->GetSelLayerID() : -1;
     if (selected > 0 && selected < LayerCount(m_pImage)) {
+        PushUndo();
         m_pImage->LayerMove(selected - 1, selected);
         UpdateViews(0);
     }
@@ -337,6 +342,7 @@ void CPictureDoc::OnLayerToTop()
 {
     const long selected = m_pImage ? m_pImage->GetSelLayerID() : -1;
     if (selected >= 0 && selected < LayerCount(m_pImage) - 1) {
+        PushUndo();
         m_pImage->LayerMove(LayerCount(m_pImage) - 1, selected);
         UpdateViews(0);
     }
@@ -346,6 +352,7 @@ void CPictureDoc::OnLayerUp()
 {
     const long selected = m_pImage ? m_pImage->GetSelLayerID() : -1;
     if (selected >= 0 && selected < LayerCount(m_pImage) - 1) {
+        PushUndo();
         m_pImage->LayerMove(selected + 1, selected);
         UpdateViews(0);
     }
@@ -367,6 +374,7 @@ void CPictureDoc::OnMergeLayers()
         flattened = FlattenPicture(*m_pImage, flat);
     // A design that could not be flattened stays as it is rather than being lost.
     if (flattened && flat.IsValid()) {
+        PushUndo();
         m_pImage->Destroy();
         m_pImage->Copy(flat);
         m_pImage->LayerDeleteAll();
@@ -408,6 +416,7 @@ void CPictureDoc::OnFitLayerToContent()
     PxImage* layer = m_pImage ? PixelLayer(m_pImage, m_pImage->GetSelLayerID()) : nullptr;
     if (!layer)
         return;
+    PushUndo();
     layer->AlphaCropKeepPosition();
     UpdateViews(HINT_IMAGE_REPLACED);
 }
@@ -417,6 +426,7 @@ void CPictureDoc::OnCenterAllLayers()
     CDocView* view = FirstView();
     if (!m_pImage || !view)
         return;
+    PushUndo();
     TimeOperation(0);
     const RECT r = view->GetCachedImageRect();
     for (long i = 0; i < m_pImage->GetNumLayers(); ++i) {

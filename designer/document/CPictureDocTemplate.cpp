@@ -113,6 +113,7 @@ int CPictureDoc::FillTemplatePhotos(const std::vector<std::string>& paths, POINT
             first = i;
     if (first < 0 || paths.empty())
         return 0;
+    PushUndo();
 
     const double z = m_fZoom == 0 ? 1.0 : double(m_fZoom);
     TimeOperation(0);
@@ -173,6 +174,7 @@ void CPictureDoc::ConvertGifFrames(POINT at)
     if (frames > 0 && m_pImage) {
         PxImage* frame = m_pGifImage->GetLayer(0);
         frame->SetLeftTop(int(at.x), int(at.y), 0, 0);
+        PushUndo();
         m_pImage->SetFrameDelay(frame->GetFrameDelay());
         AddLayerFromImage(frame);
     }
@@ -191,6 +193,8 @@ void CPictureDoc::ConvertGifFrames(POINT at)
         const std::string name = title + "_" + std::to_string(i + 1);
         doc->SetPathName(DocApp()->m_strAppFolder + name);
         doc->SetDocTitle(name);
+        // A frame's picture exists nowhere else until it is saved.
+        doc->SetModifiedFlag(true);
         doc->UpdateViews(HINT_IMAGE_REPLACED);
     }
     if (DocShell()->IsGifPanelOpen())

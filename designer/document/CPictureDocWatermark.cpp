@@ -116,8 +116,13 @@ CPictureDoc::WatermarkResult CPictureDoc::AddTextWatermark(const std::string& pa
     IniReader ini;
     if (!ini.Open(path))
         return WatermarkResult::NoFile;
-    if (!m_pImage || !m_pImage->LayerCreate(-1))
+    if (!m_pImage)
         return WatermarkResult::NoPicture;
+    PushUndo();
+    if (!m_pImage->LayerCreate(-1)) {
+        DropLastUndo();
+        return WatermarkResult::NoPicture;
+    }
     const long index = m_pImage->GetNumLayers() - 1;
     m_pImage->SetSelLayerID(index);
     PxImage* layer = m_pImage->GetLayer(index);
@@ -236,14 +241,16 @@ void CPictureDoc::AddFaceLayer(const PxImage& face)
     // laid over the canvas at its origin and natural size, so it lands where it was drawn. It
     // goes under the decorations added meanwhile, as the bottom layer.
     std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
-    if (!m_pImage->LayerCreate(0))
+    PushUndo();
+    if (!m_pImage->LayerCreate(0)) {
+        DropLastUndo();
         return;
+    }
     PxImage* layer = m_pImage->GetLayer(0);
     layer->Copy(face);
     layer->SetLeftTop(0, 0, 0, 0);
     layer->SetShowZoom(m_fZoom == 0 ? 1.0f : m_fZoom);
     m_pImage->SetSelLayerID(0);
-    SetModifiedFlag(true);
 }
 
 bool CPictureDoc::MakeOutlineLayer(const std::string& blankPath, const std::string& facePath)

@@ -40,9 +40,17 @@ bool CTesvanDoc::OnNewDocument()
 
 bool CTesvanDoc::OnOpenDocument(const wxString& filename)
 {
-    if (!CPictureDoc::OnOpenDocument(filename.utf8_string()))
-        return false;
     Modify(false);
+    OpenInBackground(filename.utf8_string(), [this](bool opened) {
+        if (opened) {
+            Modify(false);
+            return;
+        }
+        std::function<void()> unreadable = std::move(m_onUnreadable);
+        CloseDocument();
+        if (unreadable)
+            unreadable();
+    });
     return true;
 }
 
@@ -63,10 +71,13 @@ bool CTesvanDoc::SaveAs()
 
 void CTesvanDoc::SetModifiedFlag(bool modified)
 {
-    if (wxThread::IsMain())
+    if (wxThread::IsMain()) {
+        // A worker's mark from before this one must not overrule it later.
+        m_nPendingModified = -1;
         Modify(modified);
-    else
+    } else {
         m_nPendingModified = modified ? 1 : 0;
+    }
 }
 
 void CTesvanDoc::ApplyPendingModified()

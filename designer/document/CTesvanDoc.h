@@ -27,7 +27,10 @@ public:
 
     // The framework's steps.
     bool OnNewDocument() override;
+    // The picture is read by a worker; a file that turns out unreadable has its message shown,
+    // its document closes and m_onUnreadable (when set) runs.
     bool OnOpenDocument(const wxString& filename) override;
+    std::function<void()> m_onUnreadable;
     bool OnSaveDocument(const wxString& filename) override;
     // Tells the tool windows first (DocWatch), while the picture is still whole.
     bool OnCloseDocument() override;

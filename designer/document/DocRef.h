@@ -23,6 +23,8 @@ public:
     }
     // Whether it refers to this document (alive or not).
     bool Is(const CPictureDoc* doc) const { return doc && doc == m_pDoc; }
+    // Whether it was made for a document (which may have closed since).
+    bool IsSet() const { return m_pDoc != nullptr; }
     void Reset() { *this = DocRef(); }
 
 private:

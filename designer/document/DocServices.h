@@ -176,6 +176,11 @@ public:
     // Runs one step of a long piece of work once the windows have handled what waits for them;
     // a shell without an event loop runs it at once.
     virtual void RunSoon(std::function<void()> step) { step(); }
+    // Runs work on a thread of its own; a shell without threads runs it at once.
+    virtual void RunInBackground(std::function<void()> work) { work(); }
+    // Hands a worker's result to the user-interface thread; callable from any thread. What
+    // arrives after the program's windows went is dropped. Without an event loop: at once.
+    virtual void PostFromWorker(std::function<void()> step) { step(); }
 };
 
 // Answers like a shell whose windows do not exist yet: what the documents talk to when the

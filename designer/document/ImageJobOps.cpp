@@ -142,11 +142,14 @@ bool LoadJobPicture(PxImage& image, const std::string& path, int id)
 
 namespace jobops {
 
+// The jobs that load a picture into the design push their undo step themselves, once the file
+// is there: a missing file leaves no step.
 void LoadPicture(JobRun& run)
 {
     PxImage* picture = run.doc->m_pImage;
     if (!HasFile(run) || !picture)
         return;
+    run.doc->PushUndo();
     PxImage loaded;
     LoadJobPicture(loaded, run.Params()->strText, run.Params()->p2);
     if (loaded.IsValid())
@@ -158,12 +161,11 @@ void LoadFrameLayer(JobRun& run)
     PxImage* picture = run.doc->m_pImage;
     if (!HasFile(run) || !picture)
         return;
+    run.doc->PushUndo();
     long f = picture->GetFrameLayer();
-    if (f < 0 || f >= picture->GetNumLayers()) {
-        run.doc->PushUndo();
+    if (f < 0 || f >= picture->GetNumLayers())
         if (picture->LayerCreate(-1))
             f = picture->GetNumLayers() - 1;
-    }
     if (f < 0 || f >= picture->GetNumLayers())
         return;
     LoadJobPicture(*picture->GetLayer(f), run.Params()->strText, run.Params()->p2);
@@ -191,6 +193,13 @@ void CopyLayer(JobRun& run)
     layer->GetLeftTop(l, t);
     const PxImageInfo& info = layer->GetInfo();
     layer->SetLeftTop(l + kPlaceOffset, t + kPlaceOffset, info.nShowWidth, info.nShowHeight);
+}
+
+void PlacePictureStep(JobRun& run)
+{
+    if (HasFile(run) && run.doc->m_pImage)
+        run.doc->PushUndo();
+    PlacePicture(run);
 }
 
 void PlacePicture(JobRun& run)

@@ -47,6 +47,8 @@ void LoadFrameLayer(JobRun& run);
 void LoadFrameAndFit(JobRun& run);
 void CopyLayer(JobRun& run);
 void PlacePicture(JobRun& run);
+// Placing as a step of its own: the insertion commands' job.
+void PlacePictureStep(JobRun& run);
 void LayerMask(JobRun& run);
 void FrameTemplate(JobRun& run);
 void GifAnimation(JobRun& run);

@@ -36,7 +36,7 @@ const ImageJobEntry kImageJobTable[] = {
     {32762, kNoUndo, kAny,    jobops::LoadPicture},
     {32763, kNoUndo, kAny,    jobops::LoadFrameAndFit},
     {32768, kUndo,   kAny,    jobops::CopyLayer},
-    {32769, kNoUndo, kAny,    jobops::PlacePicture},
+    {32769, kNoUndo, kAny,    jobops::PlacePictureStep},
     {32770, kNoUndo, kAny,    jobops::LoadFrameLayer},
     {32774, kUndo,   kAny,    [](JobRun& r) { r.target->Mirror(false, true); }},
     {32775, kUndo,   kAny,    [](JobRun& r) { r.target->Flip(false, true); }},

@@ -577,8 +577,11 @@ bool TvcRecord::LoadLayers(PxImage& img, int depth)
     uint32_t count;
     if (!m_ar.GetU32(count))
         return false;
-    if (count > TVC_MAX_LAYERS || count > m_ar.Remaining() / kMinRecordBytes)
+    if (count > TVC_MAX_LAYERS)
         return m_ar.Fail("too many layers");
+    // A file cut short still claims its layers: it ends before they could fit.
+    if (count > m_ar.Remaining() / kMinRecordBytes)
+        return m_ar.Fail("file is truncated");
     img.m_layers.reserve(count);
     for (uint32_t i = 0; i < count; i++) {
         auto layer = std::make_unique<PxImage>();

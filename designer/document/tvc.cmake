@@ -5,5 +5,5 @@ if(NOT TARGET tvc)
         ${CMAKE_CURRENT_LIST_DIR}/TvcArchive.cpp
         ${CMAKE_CURRENT_LIST_DIR}/TvcObject.cpp)
     target_include_directories(tvc PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-    target_link_libraries(tvc PUBLIC imaging tesvan_safesave ZLIB::ZLIB)
+    target_link_libraries(tvc PUBLIC imaging tesvan_safesave tesvan_failuretext ZLIB::ZLIB)
 endif()

@@ -1,5 +1,6 @@
 // The colour-adjust dialog.
 #include "CColorAdjustDlg.h"
+#include "ButtonArt.h"
 #include "CShadedButton.h"
 
 #include "CPictureDoc.h"
@@ -8,6 +9,7 @@
 
 #include <wx/button.h>
 #include <wx/colordlg.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -68,7 +70,9 @@ CColorAdjustDlg::CColorAdjustDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, 
         grid->Add(m_pSlider[i], 1, wxEXPAND);
     }
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new CShadedButton(this, IDC_PICK_COLOR, U("选择颜色...")), 0, wxRIGHT, 8);
+    auto* pick = new CShadedButton(this, IDC_PICK_COLOR, U("选择颜色..."));
+    pick->SetIcon(ButtonArt::Draw(ButtonArt::Shape::Pick));
+    buttons->Add(pick, 0, wxRIGHT, 8);
     buttons->Add(new CShadedButton(this, IDC_RESTORE, U("还原图像")), 0, wxRIGHT, 24);
     buttons->Add(new CShadedButton(this, wxID_OK, U("确定")), 0, wxRIGHT, 8);
     buttons->Add(new CShadedButton(this, wxID_CANCEL, U("取消")));
@@ -86,18 +90,24 @@ bool CColorAdjustDlg::TransferDataToWindow()
 
 bool CColorAdjustDlg::TransferDataFromWindow()
 {
-    return ReadEdits();
+    return ReadEdits(false);
 }
 
-bool CColorAdjustDlg::ReadEdits()
+bool CColorAdjustDlg::ReadEdits(bool quiet)
 {
     long v[6];
     for (int i = 0; i < 6; ++i) {
         // What the edits accept: 0..255 for the three bytes, any 32-bit number for the shifts.
         const bool byte = i < 3;
-        if (!m_pEdit[i]->GetValue().Trim().Trim(false).ToLong(&v[i]) ||
-            (byte ? v[i] < 0 || v[i] > 255 : v[i] < INT32_MIN || v[i] > INT32_MAX))
-            return false;
+        const bool number = m_pEdit[i]->GetValue().Trim().Trim(false).ToLong(&v[i]);
+        if (number && (byte ? v[i] >= 0 && v[i] <= 255 : v[i] >= INT32_MIN && v[i] <= INT32_MAX))
+            continue;
+        if (!quiet) {
+            wxMessageBox(U(number ? "请输入 0 到 255 之间的数字。" : "请输入一个数字。"), GetTitle(),
+                         wxOK | wxICON_EXCLAMATION, this);
+            m_pEdit[i]->SetFocus();
+        }
+        return false;
     }
     m_nHue = BYTE(v[0]);
     m_nSaturation = BYTE(v[1]);
@@ -163,6 +173,11 @@ void CColorAdjustDlg::ApplyAdjustment()
         // The preview before this one may still be running on the layer: it is stopped first.
         CancelImageJobs(m_pDoc);
         m_pTarget->Copy(*m_pBackup);
+        // Its undo step goes with it: the dialog leaves one step, its last preview's.
+        if (m_pDoc->InTentativeChange()) {
+            m_pDoc->CancelTentativeChange();
+            m_pDoc->BeginTentativeChange();
+        }
     }
     m_pDoc->StartColorAdjustJob(m_bHsl, m_nHue, m_nSaturation, m_nLightness, int(m_nRed), int(m_nGreen),
                                 int(m_nBlue));

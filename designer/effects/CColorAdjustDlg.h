@@ -58,7 +58,8 @@ private:
     void OnSliderEvent(wxScrollEvent& event);
     void OnButton(wxCommandEvent& event);
     // The edits into the values; false leaves them as they were.
-    bool ReadEdits();
+    // Not quiet: a refused edit says why and takes the focus.
+    bool ReadEdits(bool quiet = true);
     void RefreshEdits();
     void SetSliders();
     void SelectHsl(bool hsl);

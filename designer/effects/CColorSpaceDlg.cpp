@@ -120,6 +120,8 @@ CColorSpaceDlg::CColorSpaceDlg(wxWindow* parent)
     y += m_pDarkTone->GetSize().y + 14;
     auto* ok = new CShadedButton(this, wxID_OK, U("确定"), wxPoint(kStripLeft, y), wxSize(80, -1));
     auto* cancel = new CShadedButton(this, wxID_CANCEL, U("取消"), wxPoint(kStripLeft + 100, y), wxSize(80, -1));
+    ok->SetIcon(CShadedButton::Art::Tick, CShadedButton::kIconRight);
+    cancel->SetIcon(CShadedButton::Art::Cross, CShadedButton::kIconRight);
     SetEscapeId(wxID_CANCEL);
     // The eyedropper everywhere but over the two buttons.
     m_eyedropper = EyedropperCursor();

@@ -146,8 +146,10 @@ bool CTxtzEffectDlg::BuildWindow(wxWindow* parent)
         SetWrappedLabel(*help, U(m_spec.help), width - 2 * kEffectSliderLeft);
         y += help->GetSize().y + 10;
     }
-    new CShadedButton(this, wxID_OK, U("确定"), wxPoint(kEffectSliderLeft, y), wxSize(80, -1));
-    new CShadedButton(this, wxID_CANCEL, U("取消"), wxPoint(kEffectSliderLeft + 100, y), wxSize(80, -1));
+    (new CShadedButton(this, wxID_OK, U("确定"), wxPoint(kEffectSliderLeft, y), wxSize(80, -1)))
+        ->SetIcon(CShadedButton::Art::Tick, CShadedButton::kIconRight);
+    (new CShadedButton(this, wxID_CANCEL, U("取消"), wxPoint(kEffectSliderLeft + 100, y), wxSize(80, -1)))
+        ->SetIcon(CShadedButton::Art::Cross, CShadedButton::kIconRight);
     SetEscapeId(wxID_CANCEL);
     return true;
 }
@@ -190,6 +192,7 @@ void CTxtzEffectDlg::OnOK()
         delete doc->m_pPreviewBackup;
         doc->m_pPreviewBackup = nullptr;
         doc->SetZoom(float(hub->SavedZoom()));
+        doc->KeepTentativeChange();
         StartFinalJob(*hub);
         doc->SetTool(TOOL_SELECT);
         hub->EndEffect(doc);

@@ -121,8 +121,10 @@ bool CTxtzMeifuDlg::CreateModeless(wxWindow* parent)
     }
     m_pRadius = slider(IDC_RETOUCH_RADIUS, "光标半径:", 100, m_nRadius, 330);
     m_pStrength = slider(IDC_RETOUCH_STRENGTH, "柔化强度:", 60, m_nStrength, 386);
-    new CShadedButton(this, wxID_OK, U("确定"), wxPoint(12, 430), wxSize(80, -1));
-    new CShadedButton(this, wxID_CANCEL, U("取消"), wxPoint(112, 430), wxSize(80, -1));
+    (new CShadedButton(this, wxID_OK, U("确定"), wxPoint(12, 430), wxSize(80, -1)))
+        ->SetIcon(CShadedButton::Art::Tick, CShadedButton::kIconRight);
+    (new CShadedButton(this, wxID_CANCEL, U("取消"), wxPoint(112, 430), wxSize(80, -1)))
+        ->SetIcon(CShadedButton::Art::Cross, CShadedButton::kIconRight);
     CheckOnly(IDC_RETOUCH_ZOOM_IN);
 
     Bind(wxEVT_USER_MESSAGE, &CTxtzMeifuDlg::OnSliderMoved, this, WM_SLIDER_MOVED);
@@ -272,6 +274,7 @@ void CTxtzMeifuDlg::OnOK()
         // What was painted stays; the copy taken at opening is no longer needed.
         delete doc->m_pEffectBackup;
         doc->m_pEffectBackup = nullptr;
+        doc->KeepTentativeChange();
         doc->SetZoom(float(hub->SavedZoom()));
         doc->UpdateViews(HINT_IMAGE_REPLACED);
         doc->SetTool(TOOL_SELECT);

@@ -1,6 +1,7 @@
 #include "CGifFrameDlg.h"
 #include "CShadedButton.h"
 
+#include "FailureText.h"
 #include "CFrameDlg.h"
 #include "CFrameSetionDlg.h"
 #include "CFrameThumbButton.h"
@@ -11,6 +12,7 @@
 #include "CTextInputDlg.h"
 #include "CTesvanView.h"
 #include "DocServices.h"
+#include "FileDialogs.h"
 #include "GifAnimation.h"
 #include "PxImage.h"
 
@@ -140,12 +142,25 @@ void CGifFrameDlg::CreateToolButtons()
         m_tools.emplace_back(tool.left, button);
     }
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddPictures(true); }, IDC_ADD_FRAME);
-    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddPictures(false); }, IDC_INSERT_PICTURE);
-    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ApplyLayerToAllFrames(); }, IDC_APPLY_ALL);
+    // Once every picture has closed (关闭所有), the buttons that work on the frames say so.
+    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (HasFramesOrSay(Utf8("插入图片")))
+            AddPictures(false);
+    }, IDC_INSERT_PICTURE);
+    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (HasFramesOrSay(Utf8("应用到所有帧")))
+            ApplyLayerToAllFrames();
+    }, IDC_APPLY_ALL);
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSaveGif(); }, IDC_SAVE_GIF);
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPreviewGif(); }, IDC_PREVIEW_GIF);
-    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBatch(s_batch.frameAll); }, IDC_FRAME_ALL);
-    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBatch(s_batch.saveAll); }, IDC_OUTPUT_ALL);
+    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (HasFramesOrSay(Utf8("全部加相框")))
+            OnBatch(s_batch.frameAll);
+    }, IDC_FRAME_ALL);
+    content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (HasFramesOrSay(Utf8("全部输出")))
+            OnBatch(s_batch.saveAll);
+    }, IDC_OUTPUT_ALL);
     // The batches belong to the main frame; without them their buttons have nothing to run.
     content->FindWindow(IDC_FRAME_ALL)->Enable(bool(s_batch.frameAll));
     content->FindWindow(IDC_OUTPUT_ALL)->Enable(bool(s_batch.saveAll));
@@ -218,13 +233,12 @@ void CGifFrameDlg::SelectViewFrame(CTesvanView* view)
         m_frames[size_t(i)]->SetCheckState(m_frames[size_t(i)]->m_pView == view ? 1 : 0);
 }
 
-void CGifFrameDlg::RedrawCurrentFrame()
+// Every change of a picture reaches its own frame, checked or not (after "制作GIF动画" none is).
+void CGifFrameDlg::RedrawViewFrame(CTesvanView* view)
 {
     for (int i = 0, n = GetFrameCount(); i < n; i++)
-        if (m_frames[size_t(i)]->GetCheckState() == 1) {
+        if (m_frames[size_t(i)]->m_pView == view)
             m_frames[size_t(i)]->Refresh();
-            return;
-        }
 }
 
 void CGifFrameDlg::UpdateFrameDelays(int first)
@@ -297,7 +311,9 @@ void CGifFrameDlg::RunFrameCommand(int command, long index)
         return;
     CTesvanDoc* doc = view->GetDocument();
     switch (command) {
-    case GIF_FRAME_SELECT:
+    case GIF_FRAME_SELECT: {
+        // The activation may hide the text panel; the frame's picture then takes it over.
+        const bool textPanelShown = g_pTextInputDlg && g_pTextInputDlg->IsShown();
         view->ResetSelection();
         if (auto* child = dynamic_cast<wxMDIChildFrame*>(view->GetFrame())) {
             child->Activate();
@@ -306,13 +322,17 @@ void CGifFrameDlg::RunFrameCommand(int command, long index)
         // The strip stays over the main window, which the activation raises once its events
         // have run.
         CallAfter([this] { Raise(); });
-        if (g_pTextInputDlg && g_pTextInputDlg->IsShown()) {
+        if (textPanelShown && g_pTextInputDlg) {
+            if (g_pTextInputDlg->m_pView != view)
+                g_pTextInputDlg->m_pLayer = nullptr;
             g_pTextInputDlg->m_pView = view;
             if (doc->m_pImage && doc->m_pImage->GetNumLayers() > 0)
                 g_pTextInputDlg->OnNextTextLayer();
             g_pTextInputDlg->LoadTextLayer();
+            g_pTextInputDlg->Show();
         }
         break;
+    }
     case GIF_FRAME_INSERT: {
         // The open command opens its files on the main frame's batch, so they usually arrive
         // after it returns and their frames stay at the end.
@@ -360,7 +380,10 @@ void CGifFrameDlg::OnContextMenu(wxMouseEvent& event)
     menu.Append(MENU_SAVE_GIF, Utf8("保存GIF"));
     menu.Append(MENU_PREVIEW, Utf8("预览"));
     switch (GetContent()->GetPopupMenuSelectionFromUser(menu, event.GetPosition())) {
-    case MENU_INSERT_PICTURE: AddPictures(false); break;
+    case MENU_INSERT_PICTURE:
+        if (HasFramesOrSay(Utf8("插入图片")))
+            AddPictures(false);
+        break;
     case MENU_ADD_FRAME: AddPictures(true); break;
     case MENU_SAVE_GIF: OnSaveGif(); break;
     case MENU_PREVIEW: OnPreviewGif(); break;
@@ -402,12 +425,12 @@ void CGifFrameDlg::AddPictureFiles(const std::vector<std::string>& paths, bool a
                 continue;
             PxImage* image = doc->m_pImage;
             picture.SetLeftTop(int((long(image->GetWidth()) - w) / 2), int((long(image->GetHeight()) - h) / 2), 0, 0);
+            doc->PushUndo();
             doc->AddLayerFromImage(&picture);
             if (!onTop) {
                 std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
                 image->LayerMove(0, long(image->GetNumLayers()) - 1);
             }
-            doc->Modify(true);
             doc->UpdateViews(HINT_IMAGE_REPLACED);
             m_frames[size_t(i)]->Refresh();
         }
@@ -436,15 +459,19 @@ void CGifFrameDlg::ApplyLayerToAllFrames()
             std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
             const long layers = long(other->GetNumLayers());
             // One layer short: the layer is added at the same place; shorter: left alone.
-            if (layers < n && (layers != n - 1 || !other->LayerCreate(s)))
+            if (layers < n - 1)
                 continue;
+            doc->PushUndo();
+            if (layers < n && !other->LayerCreate(s)) {
+                doc->DropLastUndo();
+                continue;
+            }
             PxImage* target = other->GetLayer(s);
             if (target->IsValid())
                 target->Destroy();
             target->Copy(*selected, true, true, true, true, true);
             target->SetLeftTop(info.nLeft, info.nTop, info.nShowWidth, info.nShowHeight);
         }
-        doc->Modify(true);
         doc->UpdateViews(HINT_IMAGE_REPLACED);
         m_frames[size_t(i)]->Refresh();
     }
@@ -486,11 +513,12 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
     auto error = std::make_shared<std::string>();
     auto* progress = new CLoginStatsDlg(nullptr, done, [error, path, preview, what] {
         if (!error->empty())
-            wxMessageBox(wxString::FromUTF8(*error), what, wxOK | wxICON_ERROR, MainWindow());
+            wxMessageBox(wxString::FromUTF8(ChineseFailure(*error)), what, wxOK | wxICON_ERROR, MainWindow());
         else if (preview && !wxLaunchDefaultApplication(wxString::FromUTF8(path)))
             wxMessageBox(Utf8("没有找到可以播放GIF动画的看图程序。\n预览文件已保存在:\n") + wxString::FromUTF8(path),
                          what, wxOK | wxICON_INFORMATION, MainWindow());
     });
+    progress->SetFailureSource([error] { return !error->empty(); });
     const wxRect over = GetScreenRect();
     const wxSize size = progress->GetSize();
     progress->Move(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
@@ -510,6 +538,14 @@ void CGifFrameDlg::SayNoFrames(const wxString& what)
     wxMessageBox(Utf8("没有可以保存的帧, 请先添加帧。"), what, wxOK | wxICON_INFORMATION, MainWindow());
 }
 
+bool CGifFrameDlg::HasFramesOrSay(const wxString& what)
+{
+    if (GetFrameCount() > 0)
+        return true;
+    wxMessageBox(Utf8(kNoFrames), what, wxOK | wxICON_INFORMATION, MainWindow());
+    return false;
+}
+
 void CGifFrameDlg::OnSaveGif()
 {
     // Nothing to save: said before a file name is asked for.
@@ -521,9 +557,12 @@ void CGifFrameDlg::OnSaveGif()
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    m_strPath = dialog.GetPath().utf8_string();
+    const std::string typed = dialog.GetPath().utf8_string();
+    m_strPath = typed;
     if (!m_strPath.empty() && m_strPath.find('.', m_strPath.find_last_of('/') + 1) == std::string::npos)
         m_strPath += ".gif";
+    if (!MayReplaceChosenFile(this, "保存GIF", typed, m_strPath))
+        return;
     StartBuild(m_strPath, false);
 }
 
@@ -580,9 +619,9 @@ void BindGifMakerCommands(wxWindow* mainFrame)
         if (g_pGifFrameDlg)
             g_pGifFrameDlg->SelectViewFrame(view);
     };
-    CTesvanView::s_gifFrames.redraw = [] {
+    CTesvanView::s_gifFrames.redraw = [](CTesvanView* view) {
         if (g_pGifFrameDlg)
-            g_pGifFrameDlg->RedrawCurrentFrame();
+            g_pGifFrameDlg->RedrawViewFrame(view);
     };
     BindGifPlayerHooks();
 }

@@ -23,6 +23,7 @@ public:
     static constexpr unsigned IDD = 266;
     static constexpr int kMaxFrames = 128;
     static constexpr const char* kPreviewFile = "tvc.gif";
+    static constexpr const char* kNoFrames = "还没有帧：没有打开的图片。请先用“添加帧”加入图片。";
     enum : int {
         IDC_ADD_FRAME = 1036,
         IDC_INSERT_PICTURE = 1030,
@@ -49,7 +50,7 @@ public:
     void AddViewFrame(CTesvanView* view);
     void RemoveViewFrame(CTesvanView* view);
     void SelectViewFrame(CTesvanView* view);
-    void RedrawCurrentFrame();
+    void RedrawViewFrame(CTesvanView* view);
     void UpdateFrameDelays(int first);
 
     int GetFrameCount() const;
@@ -85,6 +86,8 @@ private:
     void OnContextMenu(wxMouseEvent& event);
     void OnSaveGif();
     void SayNoFrames(const wxString& what);
+    // False, with a word to the user, while the strip has no frame.
+    bool HasFramesOrSay(const wxString& what);
     void OnPreviewGif();
     void OnBatch(const std::function<void()>& batch);
     void OnClose();

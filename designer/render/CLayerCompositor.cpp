@@ -273,15 +273,20 @@ void CLayerCompositor::DrawLayers(GdiCanvas& dc, const DrawLayersArgs& args)
     PxImage* image = m_doc.pImage;
     if (!image || !dc.IsValid())
         return;
-    const bool placement = args.mode == 1;
-    const bool screen = !args.unzoomed && !placement;
-    const double zoom = args.unzoomed ? 1.0 : (m_doc.fZoom == 0 ? 1.0 : double(m_doc.fZoom));
+    const PrintPlacement* print = args.print;
+    const bool placement = args.mode == 1 && !print;
+    const bool screen = !args.unzoomed && !placement && !print;
+    // Texts, paths and frame pieces take one factor: on paper the horizontal one.
+    const double zoom = print ? print->scaleX : args.unzoomed ? 1.0 : (m_doc.fZoom == 0 ? 1.0 : double(m_doc.fZoom));
     const long w = long(image->GetWidth()), h = long(image->GetHeight());
 
     // The picture rectangle in document coordinates; the canvas shows the client area on the
     // screen road, so everything there moves by minus the scroll position.
     RECT picture{0, 0, LONG(zoom * w), LONG(zoom * h)};
-    if (!args.unzoomed)
+    if (print)
+        picture = RECT{print->at.x, print->at.y, LONG(print->at.x + w * print->scaleX),
+                       LONG(print->at.y + h * print->scaleY)};
+    else if (!args.unzoomed)
         picture = m_view.rcImage;
     if (placement)
         picture = RECT{args.dx, args.dy, LONG(args.dx + RectWidth(picture) * args.scale),
@@ -569,14 +574,19 @@ void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const
     if (!layer)
         return;
     PxImage* image = m_doc.pImage;
-    const bool placement = args.mode == 1;
+    const bool placement = args.mode == 1 && !args.print;
     const RECT shown = Offset(picture, m_dcOffset.x, m_dcOffset.y);
     if (index == image->GetFrameLayer() && layer->IsValid()) {
         Drawn(layer, index)->DrawInPath(&dc, shown, args.clip, false);
         return;
     }
+    const PrintPlacement* print = args.print;
+    const bool unzoomed = args.unzoomed || print;
     RECT r;
-    layer->GetLayerRect(r, args.unzoomed, true);
+    layer->GetLayerRect(r, unzoomed, true);
+    if (print)
+        r = RECT{LONG(r.left * print->scaleX), LONG(r.top * print->scaleY), LONG(r.right * print->scaleX),
+                 LONG(r.bottom * print->scaleY)};
     const double drawZoom = placement ? zoom * args.scale : zoom;
     // In placement mode the layer's place is scaled within the placed picture.
     RECT L = placement ? Offset(Scaled(r, args.scale), picture.left, picture.top)
@@ -592,7 +602,7 @@ void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const
 
     const POINT scroll = placement ? POINT{0, 0} : m_view.scroll;
     if (layer->IsValid()) {
-        Drawn(layer, index)->DrawInPath(&dc, L, args.clip, false, args.unzoomed, scroll.x, scroll.y, picture.left,
+        Drawn(layer, index)->DrawInPath(&dc, L, args.clip, false, unzoomed, scroll.x, scroll.y, picture.left,
                                         picture.top, drawZoom, args.dx, args.dy);
         PxImage* frame = layer->GetSubImage();
         if (layer->GetFrameKind() == PXFRAME_ATTACHED && HasEightPieces(frame)) {
@@ -602,7 +612,7 @@ void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const
             DrawFramePieces(dc, frame, L, insets, drawZoom, args.clip);
         }
     } else if (layer->IsPathLayer()) {
-        layer->DrawPathOutline(&dc, args.unzoomed, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y,
+        layer->DrawPathOutline(&dc, args.unzoomed && !print, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y,
                                args.dx, args.dy, m_view.pTemplateLogo, drawZoom, true);
     } else if (layer->GetTextInfo()->text[0]) {
         DrawTextBlock(L.left, L.top, dc, layer, drawZoom, index);

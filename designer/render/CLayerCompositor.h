@@ -69,6 +69,13 @@ private:
     std::array<long long, 24> m_key{};  // what the kept frame was drawn with
 };
 
+// Where a printed page takes the picture: each axis scaled by its factor (the printer's dots
+// per inch over the picture's), the picture's top-left at `at` in the canvas's pixels.
+struct PrintPlacement {
+    double scaleX = 1.0, scaleY = 1.0;
+    POINT at = {};
+};
+
 struct DrawLayersArgs {
     bool unzoomed = false;              // zoom 1 from the origin, no zoom-dependent furniture
     double scale = 1.0;                 // placement mode only
@@ -80,6 +87,7 @@ struct DrawLayersArgs {
     long movedLayer = -1;               // only this layer changed since the frame that kept base
     CScaledLayers* scaled = nullptr;    // screen road: shrunk copies of pictures kept between frames
     CTextBlocks* texts = nullptr;       // screen road: text blocks laid out, kept between frames
+    const PrintPlacement* print = nullptr;   // the printing road: the picture at its physical size
 };
 
 // Colours of the view's furniture.

@@ -24,8 +24,10 @@
 #include "ImageCommands.h"
 #include "PxImage.h"
 #include "ShellIds.h"
+#include "WorkAreaFit.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/docview.h>
@@ -210,6 +212,16 @@ void CDocShellWx::RunSoon(std::function<void()> step)
         step();
 }
 
+void CDocShellWx::RunInBackground(std::function<void()> work)
+{
+    std::thread(std::move(work)).detach();
+}
+
+void CDocShellWx::PostFromWorker(std::function<void()> step)
+{
+    PostWorkerResult(std::move(step));
+}
+
 void CDocShellWx::MessageBox(const std::string& text)
 {
     ShowProgramMessage(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(text));
@@ -222,17 +234,14 @@ bool CDocShellWx::PromptForLayeredFile(const std::string& title, const std::stri
     wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(title),
                         wxString::FromUTF8(folder), wxString::FromUTF8(path),
                         ToDialogFilter(filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    WorkAreaFit::FitWhenShown(&dialog);
     // A picture's name is refused and the dialog comes back with it, to be mended or cancelled.
     for (;;) {
         if (dialog.ShowModal() != wxID_OK)
             return false;
         const std::string typed = dialog.GetPath().utf8_string();
         std::string chosen = CTesvanAppBase::LayeredFileName(typed, defaultExt);
-        // The dialog asked about the name typed; a file under the extended name is asked for here.
-        if (!chosen.empty() && chosen != typed && wxFileExists(wxString::FromUTF8(chosen)) &&
-            wxMessageBox(wxString::Format(wxString::FromUTF8("“%s”已经存在。要替换它吗?"), wxString::FromUTF8(chosen)),
-                         wxString::FromUTF8(title), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
-                         dialog.GetParent()) != wxYES)
+        if (!chosen.empty() && !MayReplaceChosenFile(dialog.GetParent(), title, typed, chosen))
             continue;
         if (!chosen.empty()) {
             path = chosen;
@@ -248,10 +257,11 @@ bool CDocShellWx::SetClipboardDib(const PxImage& image)
     std::vector<BYTE> dib = image.CopyToHandle();
     if (dib.empty())
         return false;
-    // The DIB has no room for transparency: a picture with an alpha plane also goes out as a
-    // PNG of its own, which keeps it.
+    // The DIB has no room for transparency: a picture with an alpha plane, a palette's own
+    // transparency or a transparent colour also goes out as a PNG of its own, which keeps it.
     std::vector<uint8_t> png;
-    if (image.AlphaIsValid()) {
+    const bool paletteAlpha = image.IsIndexed() && image.GetInfo().bAlphaPaletteEnabled;
+    if (image.AlphaIsValid() || paletteAlpha || image.IsTransparent()) {
         PxImage copy(image);
         PxMemFile file;
         file.Open();
@@ -337,6 +347,7 @@ bool CDocShellWx::ChooseFiles(const std::string& filter, std::vector<std::string
     wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8("打开"), wxString(),
                         wxString(), ToDialogFilter(filter),
                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    WorkAreaFit::FitWhenShown(&dialog);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     wxArrayString paths;

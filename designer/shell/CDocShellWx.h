@@ -29,6 +29,8 @@ public:
     void CloseMainWindow() override;
     CPictureDoc* OpenNewDocument() override;
     void RunSoon(std::function<void()> step) override;
+    void RunInBackground(std::function<void()> work) override;
+    void PostFromWorker(std::function<void()> step) override;
     bool IsGifPanelOpen() override;
     void UpdateGifFrameDelays(int from) override;
     bool IsPhotoPanelVisible() override;

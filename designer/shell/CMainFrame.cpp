@@ -104,6 +104,20 @@ wxString Utf8(const char* text)
     return wxString::FromUTF8(text);
 }
 
+// The clipboard's picture: its PNG first, which keeps the transparency a DIB has no room for,
+// then the DIB. False when neither gives a picture.
+bool ReadClipboardPicture(ClipboardImage& clipboard, PxImage& picture)
+{
+    std::vector<uint8_t> png = clipboard.GetPng();
+    if (!png.empty()) {
+        PxMemFile file(png.data(), DWORD(png.size()));
+        if (picture.Decode(&file, PXIMAGE_FORMAT_PNG) && picture.IsValid())
+            return true;
+    }
+    std::vector<uint8_t> dib = clipboard.GetDib();
+    return !dib.empty() && picture.CreateFromHANDLE(dib);
+}
+
 } // namespace
 
 CMainFrame::CMainFrame() : m_updateTimer(this, TIMER_RUN_UPDATER), m_menuTimer(this, TIMER_MENU_STATES)
@@ -378,6 +392,7 @@ wxRect CMainFrame::ProgressBarRect() const
 void CMainFrame::OpenMask()
 {
     CloseMask();
+    m_maskDoc = DocRef(GetActiveDoc());
     m_pMaskDlg = new CWindowMaskDlg(nullptr);
     if (!m_pMaskDlg->Create(this)) {
         m_pMaskDlg->Destroy();
@@ -400,6 +415,7 @@ void CMainFrame::SetResourcePaneShown(bool shown)
 
 void CMainFrame::CloseMask()
 {
+    m_maskDoc.Reset();
     if (m_pMaskDlg) {
         m_pMaskDlg->OnOK();
         m_pMaskDlg = nullptr;
@@ -607,13 +623,10 @@ void CMainFrame::OnEditPaste(wxCommandEvent&)
     if (!doc)
         return;
     std::unique_ptr<ClipboardImage> clipboard = CreateSystemClipboardImage();
-    std::vector<uint8_t> dib = clipboard ? clipboard->GetDib() : std::vector<uint8_t>();
-    if (!dib.empty()) {
-        auto image = std::make_unique<PxImage>();
-        if (image->CreateFromHANDLE(dib)) {
-            delete doc->m_pImage;
-            doc->m_pImage = image.release();
-        }
+    auto image = std::make_unique<PxImage>();
+    if (clipboard && ReadClipboardPicture(*clipboard, *image)) {
+        delete doc->m_pImage;
+        doc->m_pImage = image.release();
     }
     auto* app = dynamic_cast<CTesvanApp*>(wxTheApp);
     const int number = app ? app->m_nDocNumber : 1;

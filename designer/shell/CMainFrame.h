@@ -191,6 +191,12 @@ public:
     CMbLoadImageDlg* m_pPhotoPanel = nullptr;
     CDockPageBar* m_pResourcePane = nullptr;
     CWindowMaskDlg* m_pMaskDlg = nullptr;
+    // The picture shown when the mask was laid over the frame: the mask ends with it.
+    DocRef m_maskDoc;
+    DocWatch m_maskWatch{[this](CPictureDoc* doc) {
+        if (doc && m_maskDoc.Is(doc))
+            CloseMask();
+    }};
     wxGauge* m_pStatusProgress = nullptr;
 
     wxAuiManager& GetAuiManager() { return m_aui; }

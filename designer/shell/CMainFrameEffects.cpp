@@ -74,6 +74,7 @@ void EndPreviews(CTesvanDoc* doc, double savedZoom)
     delete doc->m_pPreviewBackup;
     doc->m_pPreviewBackup = nullptr;
     doc->SetZoom(float(savedZoom));
+    doc->KeepTentativeChange();
 }
 
 // The modeless dialogs' document and placement, which they keep in members of the same names.
@@ -213,6 +214,8 @@ bool CMainFrame::BeginEffect(CTesvanDoc*& doc, bool reduce, int followUp)
     std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
     doc->TimeOperation(0);
     m_effectDoc = doc;
+    // A cancel leaves no trace: not the reduction's step nor those the dialog's tools push.
+    doc->BeginTentativeChange();
     delete doc->m_pEffectBackup;
     doc->m_pEffectBackup = new PxImage(*doc->m_pImage);
     m_dSavedZoom = doc->GetZoom();
@@ -391,6 +394,7 @@ void CMainFrame::CancelEffect(CTesvanDoc* doc)
     // The reduced copy of the preview must not come back under a later effect or picture.
     delete doc->m_pPreviewBackup;
     doc->m_pPreviewBackup = nullptr;
+    doc->CancelTentativeChange();
     doc->m_bCommitBusy = 0;
     doc->SetZoom(float(m_dSavedZoom));
     doc->UpdateViews(HINT_IMAGE_REPLACED);

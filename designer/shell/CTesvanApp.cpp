@@ -24,6 +24,7 @@
 #include "SiteHosts.h"
 #include "StartupRules.h"
 #include "UrlText.h"
+#include "WorkAreaFit.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -92,6 +93,7 @@ private:
 // and only while the application still runs.
 std::mutex g_appAliveMutex;
 bool g_bAppAlive = false;
+bool g_bAppStarted = false;   // the program's start-up ran (an application object alone does not)
 
 void PostToApp(std::function<void(CTesvanApp&)> call)
 {
@@ -124,6 +126,20 @@ void PaintPendingWindows()
 }
 
 } // namespace
+
+void PostToUserInterface(std::function<void()> call)
+{
+    PostToApp([call = std::move(call)](CTesvanApp&) { call(); });
+}
+
+void PostWorkerResult(std::function<void()> call)
+{
+    std::lock_guard<std::mutex> lock(g_appAliveMutex);
+    // Dropped once the program is ending; an application that never ran the program's start-up
+    // (the document tests') takes the result as it comes.
+    if (wxTheApp && (g_bAppAlive || !g_bAppStarted))
+        wxTheApp->CallAfter(std::move(call));
+}
 
 CTesvanApp* TheApp()
 {
@@ -200,7 +216,8 @@ bool CTesvanApp::InitInstance()
     g_pTemplateLogo->Load((g_strAppFolder + "mblogo.png").c_str(), PXIMAGE_FORMAT_PNG);
     CTesvanView::s_pTemplateLogo = g_pTemplateLogo;
 
-    std::string commandLine = AbsolutePath(RawCommandLine());
+    const StartupRules::CommandLineFile given = StartupRules::ParseCommandLine(Arguments());
+    std::string commandLine = AbsolutePath(given.path);
     PruneRecentFiles();
     LoadTextDefaults();
     m_nJpegQuality = 95;
@@ -213,22 +230,30 @@ bool CTesvanApp::InitInstance()
     m_pSplash = nullptr;
     frame->Update();
 
-    // The command line's file opens in the shown frame (so its zoom fits the client area) and is
-    // the path the picture is saved back to. A file that cannot be opened (its message has been
-    // shown) ends the start.
-    if (!commandLine.empty()) {
-        if (!m_pDocManager->CreateDocument(wxString::FromUTF8(commandLine), wxDOC_SILENT)) {
-            frame->Destroy();
-            return false;
-        }
-        m_strReturnPath = commandLine;
-    } else if (m_bRunWizard) {
-        frame->CallAfter([frame] { frame->RunStartWizard(); });
-    }
-
+    // The command line's file opens in the shown frame (so its zoom fits the client area). Only
+    // a picture the template editor handed over is saved back to its path; a file opened from
+    // the desktop is saved as one opened with 打开... is. A file that cannot be opened (its
+    // message has been shown) ends the start.
     {
         std::lock_guard<std::mutex> lock(g_appAliveMutex);
         g_bAppAlive = true;
+        g_bAppStarted = true;
+    }
+    if (!commandLine.empty()) {
+        auto* doc = dynamic_cast<CTesvanDoc*>(m_pDocManager->CreateDocument(wxString::FromUTF8(commandLine), wxDOC_SILENT));
+        if (!doc) {
+            frame->Destroy();
+            return false;
+        }
+        if (doc->IsOpening())
+            doc->m_onUnreadable = [frame] {
+                s_bStartFailed = true;
+                frame->Destroy();
+            };
+        if (given.returnPath)
+            m_strReturnPath = commandLine;
+    } else if (m_bRunWizard) {
+        frame->CallAfter([frame] { frame->RunStartWizard(); });
     }
     StartSiteCheck(updateDue);
     return true;
@@ -337,7 +362,6 @@ void CTesvanApp::LoadTextDefaults()
         ReadTextToolSection(*config, m_textDefaults);
 }
 
-// The whole command line after the program name, as one path.
 // A relative path names a file of the folder the program was started in: made whole, it stays
 // right in the recent-file list and as the return path, whatever the current folder becomes.
 std::string CTesvanApp::AbsolutePath(const std::string& path)
@@ -351,15 +375,12 @@ std::string CTesvanApp::AbsolutePath(const std::string& path)
     return (here / path).lexically_normal().string();
 }
 
-std::string CTesvanApp::RawCommandLine() const
+std::vector<std::string> CTesvanApp::Arguments() const
 {
-    std::string line;
-    for (int i = 1; i < argc; i++) {
-        if (i > 1)
-            line += ' ';
-        line += argv[i].utf8_string();
-    }
-    return line;
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; i++)
+        words.push_back(argv[i].utf8_string());
+    return words;
 }
 
 // The probe and the update page are read on a worker, so an offline start never waits; the
@@ -444,17 +465,13 @@ void CTesvanApp::OnAppAbout(wxCommandEvent&)
     dialog.ShowModal();
 }
 
-// Every document closes without being asked about.
+// Every document closes in turn, a modified one after asking whether to save it; 取消 stops
+// there and keeps it and the ones after it open.
 void CTesvanApp::OnFileCloseAll(wxCommandEvent&)
 {
     if (!m_pDocManager)
         return;
-    wxList docs = m_pDocManager->GetDocuments();
-    for (wxObject* object : docs) {
-        auto* doc = static_cast<wxDocument*>(object);
-        doc->Modify(false);
-        m_pDocManager->CloseDocument(doc, true);
-    }
+    m_pDocManager->CloseDocuments(false);
     // The closed picture's time, format and size do not stay behind.
     if (m_pDocManager->GetDocuments().empty())
         if (auto* frame = dynamic_cast<wxFrame*>(GetTopWindow()); frame && frame->GetStatusBar())
@@ -470,17 +487,20 @@ bool CTesvanApp::RunFileDialog(const ImagePromptProposal& proposal, long flags, 
     wxFileDialog dialog(GetTopWindow(), wxString::FromUTF8(proposal.title), proposed.GetPath(),
                         proposed.GetFullName(), ToDialogFilter(proposal.filter), style | flags);
     dialog.SetFilterIndex(filterIndex - 1);
+    WorkAreaFit::FitWhenShown(&dialog);
     // The proposed name carries the extension of the proposed format (the toolkit would put
     // the first pattern of the list's first row there).
     if (!open)
         dialog.SetFilename(wxString::FromUTF8(
             NameForSaveRow(proposed.GetFullName().utf8_string(), filterIndex, proposal.defaultExt)));
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    filterIndex = dialog.GetFilterIndex() + 1;
-    path = dialog.GetPath().utf8_string();
-    // The written format follows the chosen row.
-    if (!open)
-        path = NameForSaveRow(path, filterIndex, proposal.defaultExt);
-    return true;
+    for (;;) {
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        filterIndex = dialog.GetFilterIndex() + 1;
+        const std::string typed = dialog.GetPath().utf8_string();
+        // The extension typed decides the format; the chosen row only adds a missing one.
+        path = open ? typed : NameForSaveRow(typed, filterIndex, proposal.defaultExt);
+        if (open || MayReplaceChosenFile(dialog.GetParent(), proposal.title, typed, path))
+            return true;
+    }
 }

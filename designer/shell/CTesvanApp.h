@@ -8,9 +8,11 @@
 #include "PxImage.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/string.h>
@@ -21,6 +23,13 @@ class CWelcomeDlg;
 class wxDocManager;
 class wxDocTemplate;
 class wxLocale;
+
+// Runs call on the user-interface thread while the application runs; callable from any
+// thread, dropped once the application has begun to end.
+void PostToUserInterface(std::function<void()> call);
+// A background result to the user-interface thread, also where only an application object and
+// no running program is (tests); dropped once the program ends.
+void PostWorkerResult(std::function<void()> call);
 
 class CTesvanApp : public wxApp, public CTesvanAppBase {
 public:
@@ -42,6 +51,8 @@ public:
     // True when the start ended because an update was waiting to be installed (readable
     // after the application object is gone).
     static bool EndedForUpdate() { return s_bEndedForUpdate; }
+    // The file of the command line turned out unreadable once the window was up.
+    static bool StartFailed() { return s_bStartFailed; }
 
     // Helpers for the rest of the program.
     static bool RunAndWait(const std::string& program, const std::string& arguments);
@@ -66,7 +77,8 @@ private:
     void LoadTextDefaults();
     void PruneRecentFiles();
     void StartSiteCheck(bool updateDue);
-    std::string RawCommandLine() const;
+    // The command line's words after the program's name.
+    std::vector<std::string> Arguments() const;
     static std::string AbsolutePath(const std::string& path);
 
     void BindDialogCommands();
@@ -79,6 +91,7 @@ private:
     std::thread m_siteCheck;
     std::atomic<bool> m_bQuitting{false};   // ends the site check's reads
     static inline bool s_bEndedForUpdate = false;
+    static inline bool s_bStartFailed = false;
 
     wxDECLARE_EVENT_TABLE();
 };

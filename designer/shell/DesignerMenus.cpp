@@ -40,10 +40,15 @@ std::vector<MenuItemDef> FrameFileItems()
     return {Item(57600, "新建\tCtrl+N"), Item(32954, "打开..."), Item(32791, "关闭所有")};
 }
 
-std::vector<MenuItemDef> FileTail()
+// Printing needs a picture: without one the bar offers only the printer's set-up.
+std::vector<MenuItemDef> FileTail(bool withDocument)
 {
-    return {Separator(), Item(32964, "批量生成缩略图"), Item(33038, "制作GIF动画"), Item(33045, "卡通制作工具箱"), Separator(),
-            Item(57606, "打印设置..."), Separator(), Recent(), Separator(), Item(57665, "退出(&X)")};
+    std::vector<MenuItemDef> items{Separator(), Item(32964, "批量生成缩略图"), Item(33038, "制作GIF动画"),
+                                   Item(33045, "卡通制作工具箱"), Separator()};
+    if (withDocument)
+        items.insert(items.end(), {Item(57607, "打印...\tCtrl+P"), Item(57609, "打印预览")});
+    items.insert(items.end(), {Item(57606, "打印设置..."), Separator(), Recent(), Separator(), Item(57665, "退出(&X)")});
+    return items;
 }
 
 std::vector<MenuItemDef> Concat(std::vector<MenuItemDef> a, const std::vector<MenuItemDef>& b)
@@ -80,7 +85,7 @@ std::vector<MenuItemDef> HelpItems(bool withDocument)
 const std::vector<MenuDef>& FrameMenus()
 {
     static const std::vector<MenuDef> menus = {
-        {"文件(&F)", Concat(FrameFileItems(), FileTail())},
+        {"文件(&F)", Concat(FrameFileItems(), FileTail(false))},
         {"编辑(&E)", {Item(57637, "&粘贴\tCtrl+V")}},
         {"查看(&V)", {Check(32872, "全屏显示"), Check(32876, "直方图")}},
         {"资源(&R)", ResourceItems(false)},
@@ -95,7 +100,7 @@ const std::vector<MenuDef>& DocumentMenus()
         {"文件(&F)",
          Concat(Concat(FrameFileItems(), {Separator(), Item(57604, "保存\tCtrl+S"), Item(57603, "另存为\tCtrl+Shift+S"),
                                           Separator(), Item(32789, "抓图...")}),
-                FileTail())},
+                FileTail(true))},
         {"编辑(&E)",
          {Item(57643, "&撤消\tCtrl+Z"), Item(57644, "恢复\tCtrl+Y"), Separator(), Item(57634, "复制\tCtrl+C"),
           Item(57637, "&粘贴\tCtrl+V"), Item(32776, "复制\tCtrl+D"), Separator(), Item(57646, "删除图像"),

@@ -82,7 +82,6 @@ std::string MimePackage()
         + MimeType(kDesignType, "*.tvc", "Tesvan design", "绘绘设计文件", kDesignerIcon)
         + MimeType(kTemplateType, "*.tvt", "Tesvan template", "绘绘模板", kDesignerIcon)
         + MimeType(kFrameType, "*.tvk", "Tesvan frame", "绘绘相框", kDesignerIcon)
-        + MimeType(kPupuType, "*.pqt", "Pupu template", "铺铺模板", kPupuIcon)
         + "</mime-info>\n";
 }
 

@@ -1,6 +1,6 @@
 // The designer's place on the desktop: per-user launcher entries for the designer and the
-// template editor, their icons, and the MIME types of the designer's and the editor's files,
-// written at start so the file manager opens a .tvc in the designer.
+// template editor, their icons, and the MIME types of the designer's files, written at start so
+// the file manager opens a .tvc in the designer.
 #pragma once
 
 #include <string>
@@ -12,7 +12,6 @@ namespace ShellFileTypes {
 inline constexpr const char* kDesignType = "application/x-tesvan-design";      // .tvc
 inline constexpr const char* kTemplateType = "application/x-tesvan-template";  // .tvt
 inline constexpr const char* kFrameType = "application/x-tesvan-frame";        // .tvk
-inline constexpr const char* kPupuType = "application/x-pupu-template";        // .pqt
 inline constexpr const char* kDesignerEntry = "tesvan.desktop";
 inline constexpr const char* kPupuEntry = "tesvan-pupu.desktop";
 inline constexpr const char* kDesignerIcon = "tesvan";

@@ -15,6 +15,8 @@ constexpr int DesignerCommandId(int number)
     case 57603: return wxID_SAVEAS;        // "另存为": the layered Save As
     case 57604: return wxID_SAVE;          // "保存": the image Save
     case 57606: return wxID_PRINT_SETUP;
+    case 57607: return wxID_PRINT;
+    case 57609: return wxID_PREVIEW;
     case 57634: return wxID_COPY;
     case 57637: return wxID_PASTE;
     case 57643: return wxID_UNDO;

@@ -38,5 +38,5 @@ int main(int argc, char** argv)
     if (CTesvanApp::EndedForUpdate())
         return 0;
     // A start that did not come through (a file on the command line that does not open).
-    return code < 0 ? 1 : code;
+    return code < 0 || CTesvanApp::StartFailed() ? 1 : code;
 }

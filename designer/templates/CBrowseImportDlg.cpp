@@ -38,9 +38,29 @@ std::string LowerAscii(std::string s)
 }
 
 // The picture read whole, as a wxImage; empty when it cannot be read.
-wxImage ReadPicture(const std::string& path)
+// The picture's own size from its header; false when the file is no picture we read.
+bool ReadPictureSize(const std::string& path, int& width, int& height)
 {
+    PxImage head;
+    head.SetEscape(-1);
+    if (!head.Load(path.c_str()) || head.GetWidth() == 0 || head.GetHeight() == 0)
+        return false;
+    width = int(head.GetWidth());
+    height = int(head.GetHeight());
+    return true;
+}
+
+// A picture read for a thumbnail of boxWidth x boxHeight: a JPEG is decoded at the smallest
+// scale that still fills the box. Its own size goes to width and height.
+wxImage ReadThumbnailSource(const std::string& path, int boxWidth, int boxHeight, int& width, int& height)
+{
+    if (!ReadPictureSize(path, width, height))
+        return {};
     PxImage picture;
+    BYTE scale = 1;
+    while (scale < 8 && width / (scale * 2) >= boxWidth && height / (scale * 2) >= boxHeight)
+        scale = BYTE(scale * 2);
+    picture.SetJpegScale(scale);
     if (!picture.Load(path.c_str()) || !picture.IsValid())
         return {};
     return ToWxImage(picture);
@@ -212,11 +232,12 @@ void CBrowseImportDlg::ThumbnailThread(unsigned generation, std::string folder, 
 {
     for (size_t i = 0; i < names.size() && !m_bStop; ++i) {
         const std::string path = folder + "/" + names[i];
-        const wxImage picture = ReadPicture(path);
+        int width = 0, height = 0;
+        const wxImage picture = ReadThumbnailSource(path, kThumbWidth, kThumbHeight, width, height);
         if (!picture.IsOk() || picture.GetWidth() <= 0 || picture.GetHeight() <= 0)
             continue;
         const wxImage thumb = CThumbnailGrid::MakeThumbnail(picture, kThumbWidth, kThumbHeight);
-        const wxString size = wxString::Format("%d X %d", picture.GetWidth(), picture.GetHeight());
+        const wxString size = wxString::Format("%d X %d", width, height);
         const int index = int(i);
         m_pList->PostToGrid(generation, [index, thumb, size, name = names[i], path](CThumbnailGrid& list) {
             list.SetImage(index, wxBitmap(thumb));
@@ -273,7 +294,8 @@ void CBrowseImportDlg::ImportRow(int row)
 {
     const std::string name = m_pList->GetItemText(row, 0).utf8_string();
     const std::string path = m_pList->GetItemText(row, 1).utf8_string();
-    const wxImage picture = ReadPicture(path);
+    int width = 0, height = 0;
+    const wxImage picture = ReadThumbnailSource(path, kPhotoSide, kPhotoSide, width, height);
     // A picture gone or spoilt since it was listed gets no row: the filling would fail on it.
     if (!picture.IsOk())
         return;

@@ -225,6 +225,7 @@ bool CCreateMbDlg::EmptySelectedPlaceholder(CTesvanDoc* doc)
     if (!layer || layer->GetPathPointCount() < 2 || !layer->IsValid())
         return false;
     std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
+    doc->PushUndo();
     layer->Destroy(true);
     return true;
 }
@@ -236,6 +237,7 @@ bool CCreateMbDlg::AddWholePicturePlaceholder(CTesvanDoc* doc)
         return false;
     {
         std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
+        doc->PushUndo();
         image->LayerCreateRectPath();
     }
     // The placeholder shows at once rather than at the next repaint that happens to come.

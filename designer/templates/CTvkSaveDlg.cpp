@@ -54,6 +54,8 @@ CTvkSaveDlg* CTvkSaveDlg::OpenFrameMaking()
         frame->OpenMask();
     }
     auto* dlg = new CTvkSaveDlg(nullptr);
+    // The picture now shown: the layer's own frame-making document when a layer was opened.
+    dlg->m_doc = DocRef(frame ? frame->GetActiveDoc() : nullptr);
     dlg->Move(3, 180);
     dlg->Show();
     return dlg;
@@ -61,8 +63,7 @@ CTvkSaveDlg* CTvkSaveDlg::OpenFrameMaking()
 
 void CTvkSaveDlg::OnSaveFrame()
 {
-    CShellServices* frame = MainFrame();
-    CTesvanDoc* doc = frame ? frame->GetActiveDoc() : nullptr;
+    CTesvanDoc* doc = m_doc.As<CTesvanDoc>();
     std::string error;
     const FrameSaveResult result = SaveFrameTemplate(
         doc ? doc->m_pImage : nullptr, [this](std::string& path) { return AskPath(path); }, &error);
@@ -90,7 +91,7 @@ CTesvanDoc* CTvkSaveDlg::CloseFrameMaking()
         frame->CloseMask();
     if (m_bShowPaneOnClose)
         frame->SetResourcePaneShown(true);
-    CTesvanDoc* doc = frame->GetActiveDoc();
+    CTesvanDoc* doc = m_doc.As<CTesvanDoc>();
     if (doc) {
         doc->SetTool(TOOL_SELECT);
         doc->UpdateViews(0);
@@ -106,6 +107,7 @@ bool CTvkSaveDlg::AskPath(std::string& path)
 // The window goes once the events of this click are done.
 void CTvkSaveDlg::EndFrameDialog()
 {
+    m_doc.Reset();
     Hide();
     Destroy();
 }

@@ -1,7 +1,9 @@
 // The small modeless window shown while a photo frame is being made: its one button saves the
-// frame pieces placed on the active picture as a frame file; closing it ends frame making.
+// frame pieces placed on the picture it was opened for as a frame file; closing it, or closing
+// that picture, ends frame making.
 #pragma once
 
+#include "DocRef.h"
 #include "WinTypes.h"
 
 #include <wx/dialog.h>
@@ -27,8 +29,8 @@ public:
     void OnSaveFrame();
     // Esc and the close box.
     void OnCancel();
-    // Ends frame making: closes the mask, shows the resource pane again and returns the active
-    // document (null when there is none) to the select tool.
+    // Ends frame making: closes the mask, shows the resource pane again and returns the
+    // dialog's document (null when it has closed) to the select tool.
     CTesvanDoc* CloseFrameMaking();
 
     BYTE m_bShowPaneOnClose = 1;
@@ -36,4 +38,12 @@ public:
 private:
     bool AskPath(std::string& path);
     void EndFrameDialog();
+
+    DocRef m_doc;
+    DocWatch m_watch{[this](CPictureDoc* doc) {
+        if (doc && m_doc.Is(doc)) {
+            CloseFrameMaking();
+            EndFrameDialog();
+        }
+    }};
 };

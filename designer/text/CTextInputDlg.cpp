@@ -9,6 +9,7 @@
 #include "PxImage.h"
 #include "TextPanelArt.h"
 #include "TextWatermarkFile.h"
+#include "WorkAreaFit.h"
 
 #include <algorithm>
 #include <climits>
@@ -170,7 +171,7 @@ const CTextInputDlg::NumberField CTextInputDlg::kNumberFields[] = {
 // The bound layer, held against the document's jobs while the panel writes into it.
 class CTextInputDlg::LayerEdit {
 public:
-    explicit LayerEdit(const CTextInputDlg& panel)
+    explicit LayerEdit(CTextInputDlg& panel)
     {
         CTesvanView* view = panel.BoundView();
         CTesvanDoc* doc = view ? view->GetDocument() : nullptr;
@@ -180,6 +181,11 @@ public:
         // A job that holds the picture keeps it: the edit then stays in the panel alone.
         if (m_lock.owns_lock() && !doc->IsBusy())
             m_pLayer = panel.BoundLayer();
+        if (m_pLayer && (panel.m_pStepLayer != m_pLayer || panel.m_nStepLevel != doc->GetUndoLevel())) {
+            doc->PushUndo();
+            panel.m_pStepLayer = m_pLayer;
+            panel.m_nStepLevel = doc->GetUndoLevel();
+        }
     }
     explicit operator bool() const { return m_pLayer != nullptr; }
     PxImage* operator->() const { return m_pLayer; }
@@ -201,6 +207,7 @@ CTextInputDlg::~CTextInputDlg()
     CTesvanView::s_panels.textPanelExists = nullptr;
     CTesvanView::s_panels.readTextPanel = nullptr;
     CTesvanView::s_panels.textPanelViewGone = nullptr;
+    CTesvanView::s_panels.textPanelViewShown = nullptr;
 }
 
 bool CTextInputDlg::Create(wxWindow* parent, int id)
@@ -378,9 +385,10 @@ void CTextInputDlg::FillFaceList()
 
 void CTextInputDlg::PlaceAtScreenEdge()
 {
-    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const wxRect area = WorkAreaFit::WorkAreaOf(this);
     const wxSize size = GetSize();
-    Move(screen.GetRight() + 1 - size.x, screen.GetBottom() + 1 - size.y - kBottomGap);
+    Move(area.GetRight() + 1 - size.x, area.GetBottom() + 1 - size.y - kBottomGap);
+    WorkAreaFit::FitNow(this);
 }
 
 // The view reaches the panel through its hooks: binding and showing, the look a new text
@@ -415,6 +423,7 @@ void CTextInputDlg::InstallHooks()
         m_pLayer = nullptr;
         Hide();
     };
+    CTesvanView::s_panels.textPanelViewShown = [this](CTesvanView* view) { FollowShownView(view); };
 }
 
 const CTextInputDlg::NumberField* CTextInputDlg::FieldOfEdit(int edit)
@@ -463,6 +472,26 @@ void CTextInputDlg::ShowForLayer(CTesvanView* view, PxImage* layer)
     m_pLayer = layer;
     LoadTextLayer();
     ShowOnTop();
+}
+
+// Another picture came to the front: the panel edits that picture's selected text layer, or
+// hides, so that what is typed never goes into a picture the user no longer sees.
+void CTextInputDlg::FollowShownView(CTesvanView* view)
+{
+    if (!IsShown() || !view || view == m_pView)
+        return;
+    PxImage* image = view->GetImage();
+    const long selected = image ? image->GetSelLayerID() : -1;
+    PxImage* layer = selected >= 0 && selected < image->GetNumLayers() ? image->GetLayer(selected) : nullptr;
+    if (!layer || layer->IsValid() || !layer->GetTextInfo()->text[0]) {
+        m_pView = nullptr;
+        m_pLayer = nullptr;
+        Hide();
+        return;
+    }
+    m_pView = view;
+    m_pLayer = layer;
+    LoadTextLayer();
 }
 
 void CTextInputDlg::ShowForView(CTesvanView* view)

@@ -68,12 +68,18 @@ public:
     // The text command: a hidden panel binds to the view, steps to its next text layer when the
     // picture has layers, and shows.
     void ShowForView(CTesvanView* view);
+    // The view came to the front: a shown panel edits its selected text layer, else hides.
+    void FollowShownView(CTesvanView* view);
     // The bound view and layer while they still exist, else null.
     CTesvanView* BoundView() const;
     PxImage* BoundLayer() const;
 
     CTesvanView* m_pView = nullptr;
     PxImage* m_pLayer = nullptr;
+    // The layer and undo level of the panel's last undo step: a run of edits to one layer is
+    // one step, until another step comes between.
+    const PxImage* m_pStepLayer = nullptr;
+    int m_nStepLevel = -1;
 
     // Mirrors of the controls.
     std::string m_strText;                  // UTF-8, lines separated by CR LF as the layer keeps them

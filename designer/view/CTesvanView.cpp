@@ -4,6 +4,7 @@
 
 #include "CBufferDC.h"
 #include "CTesvanDoc.h"
+#include "FailureText.h"
 #include "PxImage.h"
 
 #include <algorithm>
@@ -52,6 +53,8 @@ wxBEGIN_EVENT_TABLE(CTesvanView, wxView)
     EVT_UPDATE_UI(wxID_UNDO, CTesvanView::OnUpdateUndo)
     EVT_UPDATE_UI(wxID_REDO, CTesvanView::OnUpdateRedo)
     EVT_UPDATE_UI(MenuIdOf(CMD_OUTLINE_LAYER), CTesvanView::OnUpdateOutlineCommand)
+    EVT_UPDATE_UI(wxID_PRINT, CTesvanView::OnUpdatePrint)
+    EVT_UPDATE_UI(wxID_PREVIEW, CTesvanView::OnUpdatePrint)
     EVT_MENU(MenuIdOf(CMD_ZOOM_IN), CTesvanView::OnZoomInCommand)
     EVT_MENU(MenuIdOf(CMD_ZOOM_OUT), CTesvanView::OnZoomOutCommand)
 wxEND_EVENT_TABLE()
@@ -259,6 +262,8 @@ void CTesvanView::OnActivateView(bool activate, wxView* activeView, wxView* deac
         s_gifFrames.select(this);
     if (activate && s_panels.pointCartoonPanel && GetDocument())
         s_panels.pointCartoonPanel(GetDocument());
+    if (activate && s_panels.textPanelViewShown)
+        s_panels.textPanelViewShown(this);
 }
 
 bool CTesvanView::OnClose(bool deleteWindow)
@@ -548,7 +553,7 @@ bool CTesvanView::CanEdit() const
 void CTesvanView::OnUpdate(wxView*, wxObject* hintObject)
 {
     if (s_gifFrames.redraw)
-        s_gifFrames.redraw();
+        s_gifFrames.redraw(this);
     CTesvanDoc* doc = GetDocument();
     PxImage* image = GetImage();
     const int hint = GetViewHint(hintObject);
@@ -1003,7 +1008,7 @@ void CTesvanView::PostJobStarted(bool showWaitWindow)
 void CTesvanView::PostJobFailed(const std::string& text)
 {
     auto* event = new wxThreadEvent(wxEVT_THREAD, int(WM_IMAGE_JOB_FAILED));
-    event->SetString(wxString::FromUTF8(text));
+    event->SetString(wxString::FromUTF8(ChineseFailure(text)));
     wxQueueEvent(m_pCanvas, event);
 }
 

@@ -121,6 +121,8 @@ public:
         std::function<bool(TextPanelValues&)> readTextPanel;
         // The view is going away: the text panel lets go of it and hides when bound to it.
         std::function<void(CTesvanView*)> textPanelViewGone;
+        // The view came to the front: a shown text panel bound to another view follows it.
+        std::function<void(CTesvanView*)> textPanelViewShown;
         // Hands '[' or ']' to the skin-retouch dialog (it changes its brush size); false while
         // its window does not exist.
         std::function<bool(int key)> retouchKey;
@@ -151,8 +153,7 @@ public:
     // frame when made, removes it when destroyed, selects it when activated and has it
     // repainted when its picture changes. Unset while there is no maker.
     struct GifFrameHooks {
-        std::function<void(CTesvanView*)> add, remove, select;
-        std::function<void()> redraw;
+        std::function<void(CTesvanView*)> add, remove, select, redraw;
     };
     static GifFrameHooks s_gifFrames;
     // Makes the view's frame (the shell's MDI child frame); the view is not made without one.
@@ -165,6 +166,14 @@ public:
     void OnUpdate(wxView* sender, wxObject* hint = nullptr) override;
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+
+    // ---- Printing (CTesvanViewPrint.cpp) ----
+    wxPrintout* OnCreatePrintout() override;
+    // Prints the design on the page's context: the picture at its physical size (each axis at
+    // the printer's dots per inch over the picture's), its top-left corner 100 printer pixels
+    // from the page's. `page` is the page's size in printer pixels; a preview's context is
+    // smaller and takes everything at its own scale. False without a picture to print.
+    bool PrintPage(wxDC& dc, wxSize printerPpi, wxSize page);
 
     // ---- What the document asks of its views (safe off the user-interface thread) ----
     bool HasWindow() const override;
@@ -381,6 +390,7 @@ private:
     void OnUpdateUndo(wxUpdateUIEvent& event);
     void OnUpdateRedo(wxUpdateUIEvent& event);
     void OnUpdateOutlineCommand(wxUpdateUIEvent& event);
+    void OnUpdatePrint(wxUpdateUIEvent& event);
     // ---- The outline and path tools (CTesvanViewPaths.cpp) ----
     // The press of an outline or path tool; false when the tool is none of them.
     bool PathToolPress(POINT pt);

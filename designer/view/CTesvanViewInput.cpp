@@ -211,6 +211,7 @@ void CTesvanView::NudgeSelection(int key, bool shift)
         else
             t += step;
         layer->SetLeftTop(l, t, info.nShowWidth, info.nShowHeight);
+        doc->SetModifiedFlag(true);
         sel = n;
         if (s_textLayerMoved)
             s_textLayerMoved(this, layer);
@@ -223,6 +224,7 @@ void CTesvanView::NudgeSelection(int key, bool shift)
         doc->TimeOperation(0);
         layer->SetLeftTop(x, y, info.nShowWidth, info.nShowHeight);
         doc->TimeOperation(1);
+        doc->SetModifiedFlag(true);
         sel = NormalizedRect(n);
         if (s_textLayerMoved)
             s_textLayerMoved(this, layer);
@@ -253,6 +255,7 @@ void CTesvanView::NudgeSelection(int key, bool shift)
             layer->SetPathPoints(points.data(), int(points.size()));
         }
         doc->TimeOperation(1);
+        doc->SetModifiedFlag(true);
     }
     OnUpdate(nullptr, nullptr);
 }
@@ -385,6 +388,7 @@ void CTesvanView::ApplySelectionToLayer(int handle)
     doc->TimeOperation(0);
     layer->SetLeftTop(place.left, place.top, place.width, place.height);
     doc->TimeOperation(1);
+    doc->SetModifiedFlag(true);
     RECT r = LayerClientRect(layer);
     m_tracker.m_rect = r;
     m_rcSelectedLayer = r;

@@ -342,8 +342,11 @@ PxImage* CTesvanView::MakePlaceholderLayer(int type, const POINT* points, int co
     const long layers = image->GetNumLayers();
     const long selected = image->GetSelLayerID();
     const long index = selected >= 0 && selected < layers ? selected : layers;
-    if (!image->LayerCreate(index))
+    doc->PushUndo();
+    if (!image->LayerCreate(index)) {
+        doc->DropLastUndo();
         return nullptr;
+    }
     // The frame layer keeps its layer when the new one goes below it.
     const long frame = image->GetFrameLayer();
     if (frame >= index)
@@ -456,6 +459,7 @@ void CTesvanView::PathSelectChanged()
         layer->SetPathPoints(points.data(), int(points.size()));
     }
     doc->TimeOperation(1);
+    doc->SetModifiedFlag(true);
     RECT box;
     if (PathBoxOnScreen(layer, &box, nullptr))
         m_rcSelectedLayer = box;

@@ -314,6 +314,7 @@ void CTesvanView::TextRelease(bool changed)
         layer->SetLeftTop(place.left, place.top, info.nShowWidth, info.nShowHeight);
         const RECT r = LayerClientRect(layer, false);
         layer->SetLeftTop(place.left, place.top, 0, 0);
+        doc->SetModifiedFlag(true);
         m_tracker.m_rect = r;
         m_rcSelectedLayer = r;
     }
@@ -342,8 +343,11 @@ void CTesvanView::CreateTextLayer(POINT pt)
 {
     CTesvanDoc* doc = GetDocument();
     PxImage* image = doc->m_pImage;
-    if (!image->LayerCreate(-1))
+    doc->PushUndo();
+    if (!image->LayerCreate(-1)) {
+        doc->DropLastUndo();
         return;
+    }
     const long index = image->GetNumLayers() - 1;
     PxImage* layer = image->GetLayer(index);
     image->SetSelLayerID(index);

@@ -3,6 +3,8 @@
 
 #include <wx/app.h>
 #include <wx/dirdlg.h>
+#include <wx/filefn.h>
+#include <wx/msgdlg.h>
 
 bool BrowseForFolder(std::string& folder, const std::string& title)
 {
@@ -12,4 +14,13 @@ bool BrowseForFolder(std::string& folder, const std::string& title)
         return false;
     folder = dialog.GetPath().utf8_string();
     return true;
+}
+
+bool MayReplaceChosenFile(wxWindow* parent, const std::string& title, const std::string& typed,
+                          const std::string& chosen)
+{
+    if (chosen == typed || !wxFileExists(wxString::FromUTF8(chosen)))
+        return true;
+    return wxMessageBox(wxString::Format(wxString::FromUTF8("“%s”已经存在。要替换它吗?"), wxString::FromUTF8(chosen)),
+                        wxString::FromUTF8(title), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, parent) == wxYES;
 }

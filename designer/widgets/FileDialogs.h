@@ -5,6 +5,14 @@
 
 #include <string>
 
+class wxWindow;
+
 // The folder chooser over the main window; `folder` holds the start on entry and the choice
 // on exit. False when cancelled.
 bool BrowseForFolder(std::string& folder, const std::string& title);
+
+// A save dialog asks about overwriting the name typed. When the program added an extension to
+// it, the file under the name actually written is asked about here. True when `chosen` may be
+// written.
+bool MayReplaceChosenFile(wxWindow* parent, const std::string& title, const std::string& typed,
+                          const std::string& chosen);

@@ -78,6 +78,8 @@ public:
         bytes_in_buffer = 0;
     }
     ~PxFileJpg() { delete[] m_pBuffer; }
+    // The file ended before libjpeg had the whole picture.
+    bool CutShort() const { return m_bCutShort; }
     PxFileJpg(const PxFileJpg&) = delete;
     PxFileJpg& operator=(const PxFileJpg&) = delete;
 
@@ -123,6 +125,7 @@ private:
                 ERREXIT(cinfo, JERR_INPUT_EMPTY);
             // A file cut short ends with a fake end-of-image marker; libjpeg fills the rest.
             WARNMS(cinfo, JWRN_JPEG_EOF);
+            self->m_bCutShort = true;
             self->m_pBuffer[0] = 0xFF;
             self->m_pBuffer[1] = JPEG_EOI;
             nbytes = 2;
@@ -151,6 +154,7 @@ private:
     PxFile* m_pFile;
     BYTE* m_pBuffer;
     bool m_bStartOfFile = false;
+    bool m_bCutShort = false;
 
     friend class PxImageJPG;
 };
@@ -349,6 +353,10 @@ bool PxImageJPG::DecodeRows(void* decodeJob, PxFileJpg* src, bool bExif)
     }
     jpeg_finish_decompress(&cinfo);
     EndDecode(job);
+    if (src->CutShort()) {
+        SetIncomplete(true);
+        SetLastError(PXWARN_INCOMPLETE);
+    }
     return true;
 }
 

@@ -94,6 +94,7 @@ constexpr char kWriteFailed[] = "could not write MNG file";
 constexpr mng_retcode kTimerWait = MNG_NEEDTIMERWAIT;
 // Hostile streams may ask for endless frames or huge objects; both are bounded.
 constexpr long kMaxFrames = 100000;
+constexpr uint64_t kMaxLoopRounds = 2;
 constexpr mng_size_t kMaxAlloc = mng_size_t(512) << 20;
 constexpr uint64_t kMaxCanvas = uint64_t(256) << 20;
 
@@ -457,10 +458,12 @@ bool PxImageMNG::CountFrames(int result)
 }
 
 // libmng replays looped frames from memory, and frames without a delay never hand control back:
-// a stream that repeats them endlessly would keep it busy inside one call for ever. Loops only
-// matter while the stream is read (counting stops there), so the whole-stream repeat (TERM) is cut
-// to two rounds and every LOOP to what keeps all nested rounds within the frame limit; the
-// patched chunks, with their checksums, are handed to libmng in place of the file's bytes.
+// a stream that repeats them endlessly would keep it busy inside one call for ever, and a few
+// bytes asking for a hundred thousand rounds of a large frame cost minutes of drawing. A repeat
+// shows no picture that the first round did not, so the whole-stream repeat (TERM) is cut to two
+// rounds and every LOOP so that all nested rounds together come to two at most: the work stays
+// that of the pictures the file holds. The patched chunks, with their checksums, are handed to
+// libmng in place of the file's bytes.
 void PxImageMNG::PlanLoopBounds(PxFile* file, std::vector<PxMngPatch>& patches)
 {
     patches.clear();
@@ -496,8 +499,8 @@ void PxImageMNG::PlanLoopBounds(PxFile* file, std::vector<PxMngPatch>& patches)
             if (loop) {
                 uint64_t outer = 1;
                 for (const auto& l : loops)
-                    outer = std::min<uint64_t>(outer * std::max<uint64_t>(l.second, 1), kMaxFrames + 1);
-                const uint64_t allowed = std::max<uint64_t>(1, (kMaxFrames + 1) / outer);
+                    outer = std::min<uint64_t>(outer * std::max<uint64_t>(l.second, 1), kMaxLoopRounds);
+                const uint64_t allowed = std::max<uint64_t>(1, kMaxLoopRounds / outer);
                 uint64_t rounds = Big32(body + 1);
                 if (rounds > allowed) {
                     rounds = allowed;

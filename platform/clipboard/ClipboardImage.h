@@ -11,6 +11,9 @@ public:
     virtual bool HasImage() = 0;
     // The picture on the clipboard as a packed DIB; empty when there is none or it is unreadable.
     virtual std::vector<uint8_t> GetDib() = 0;
+    // The clipboard's PNG picture as it was put there (it keeps the transparency a DIB cannot
+    // carry); empty when there is none or its header names a picture too large to take.
+    virtual std::vector<uint8_t> GetPng() = 0;
     // Puts a packed DIB on the clipboard; false when the bytes are no DIB or the clipboard refuses.
     // The PNG offered beside it is the one given (which may carry transparency the DIB cannot),
     // else one made from the DIB.

@@ -96,14 +96,19 @@ uint32_t Big32(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-std::vector<uint8_t> DibOfPng(const std::vector<uint8_t>& png)
+// The size comes from the IHDR chunk, so a huge picture is refused before decoding.
+bool PngSizeIsTakeable(const std::vector<uint8_t>& png)
 {
-    // The size comes from the IHDR chunk first, so a huge picture is refused before decoding.
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (png.size() < 24 || std::memcmp(png.data(), signature, 8) != 0 || std::memcmp(&png[12], "IHDR", 4) != 0)
-        return {};
+        return false;
     uint32_t width = Big32(&png[16]), height = Big32(&png[20]);
-    if (width == 0 || height == 0 || uint64_t(width) * height * 4 > kMaxPixelBytes)
+    return width != 0 && height != 0 && uint64_t(width) * height * 4 <= kMaxPixelBytes;
+}
+
+std::vector<uint8_t> DibOfPng(const std::vector<uint8_t>& png)
+{
+    if (!PngSizeIsTakeable(png))
         return {};
     EnsurePngHandler();
     wxMemoryInputStream in(png.data(), png.size());
@@ -194,6 +199,20 @@ std::vector<uint8_t> WxClipboardImage::GetDib()
         dib = DibOfJpeg(ReadFormat(cb, JpegFormat()));
     cb->Close();
     return dib;
+}
+
+std::vector<uint8_t> WxClipboardImage::GetPng()
+{
+    wxClipboard* cb = wxTheClipboard;
+    if (!cb->Open())
+        return {};
+    std::vector<uint8_t> png;
+    if (cb->IsSupported(PictureDataObject::Png()))
+        png = ReadFormat(cb, PictureDataObject::Png());
+    cb->Close();
+    if (!PngSizeIsTakeable(png))
+        png.clear();
+    return png;
 }
 
 bool WxClipboardImage::SetDib(const std::vector<uint8_t>& dib, std::vector<uint8_t> png)

@@ -12,5 +12,6 @@ public:
 
     bool HasImage() override;
     std::vector<uint8_t> GetDib() override;
+    std::vector<uint8_t> GetPng() override;
     bool SetDib(const std::vector<uint8_t>& dib, std::vector<uint8_t> png = {}) override;
 };

@@ -146,6 +146,10 @@ CShadedButton::CShadedButton(wxWindow* parent, wxWindowID id, const wxString& la
     m_face = size;
     MakeBare(this);
     Bind(wxEVT_BUTTON, &CShadedButton::OnClick, this);
+    Bind(wxEVT_MOTION, &CShadedButton::OnPointerMove, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CShadedButton::OnPointerMove, this);
+    Bind(wxEVT_ENTER_WINDOW, &CShadedButton::OnPointerMove, this);
+    Bind(wxEVT_LEFT_UP, &CShadedButton::OnPointerMove, this);
     ButtonArt::SetAccessibleName(this, wxStripMenuCodes(label));
     // The dialogs' 确定 and 取消 carry a tick and a cross unless given another icon.
     if (id == wxID_OK || id == wxID_CANCEL)
@@ -251,8 +255,22 @@ void CShadedButton::OnClick(wxCommandEvent& event)
     event.Skip();
 }
 
+// The toolkit keeps the pushed face while the button is held, wherever the pointer goes: held,
+// the face follows whether the pointer is over the button.
+void CShadedButton::OnPointerMove(wxMouseEvent& event)
+{
+    const bool held = event.GetEventType() != wxEVT_LEFT_UP && event.LeftIsDown();
+    const bool off = held && !GetClientRect().Contains(event.GetPosition());
+    if (off != m_pushedFaceOff) {
+        m_pushedFaceOff = off;
+        SetBitmapPressed(DrawFace(off ? Face::Normal : Face::Pressed));
+    }
+    event.Skip();
+}
+
 void CShadedButton::Redraw()
 {
+    m_pushedFaceOff = false;
     SetBitmapLabel(DrawFace(Face::Normal));
     SetBitmapCurrent(DrawFace(Face::Hover));
     SetBitmapPressed(DrawFace(Face::Pressed));

@@ -48,6 +48,7 @@ private:
     bool IsPushLike() const;
     wxString Caption() const;   // the label as drawn, without its mnemonic marks
     void OnClick(wxCommandEvent& event);
+    void OnPointerMove(wxMouseEvent& event);
 
     wxString m_label;
     wxBitmap m_icon, m_pressedIcon, m_highlightIcon;
@@ -58,5 +59,6 @@ private:
     bool m_pushLike = true;
     int m_group = 0;
     bool m_checked = false;
+    bool m_pushedFaceOff = false;   // held down with the pointer outside
     static constexpr int kMargin = 3;
 };

@@ -3,12 +3,16 @@
 
 #include "CRegistry.h"
 #include "DialogFilter.h"
+#include "WorkAreaFit.h"
 #include "WxImageBridge.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
+#include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
@@ -60,7 +64,16 @@ private:
         if (path == m_strSeen)
             return;
         m_strSeen = path;
+        dlg->m_onPreviewChanged = [this] { ShowPreview(); };
         dlg->OnFileNameChange(path);
+        ShowPreview();
+    }
+
+    void ShowPreview()
+    {
+        CShowPicOpenDlg* dlg = Dialog();
+        if (!dlg)
+            return;
         m_pLabel->SetLabel(wxString::FromUTF8(dlg->GetLabelText()));
         m_pBox->Refresh();
     }
@@ -96,6 +109,7 @@ CShowPicOpenDlg::CShowPicOpenDlg(wxWindow* parent, bool open, const std::string&
 {
     (void)defaultExt;
     SetExtraControlCreator(&CShowPicOpenDlg::CreatePreviewArea);
+    WorkAreaFit::FitWhenShown(this);
 }
 
 wxWindow* CShowPicOpenDlg::CreatePreviewArea(wxWindow* parent)
@@ -159,27 +173,96 @@ std::string CShowPicOpenDlg::ChosenFolder() const
     return wxFileName(paths[0]).GetPath().utf8_string();
 }
 
-// A file that cannot be shown clears the preview and its label, so the label never describes
-// another file than the one selected.
+// What the dialog and its preview worker share. The worker reads the newest selection it finds
+// and hands the result to the user-interface thread, which applies it only while the dialog
+// exists and the file is still the one selected.
+struct CShowPicOpenDlg::PreviewWork {
+    std::mutex lock;
+    CShowPicOpenDlg* dialog = nullptr;   // user-interface thread; null once the dialog went
+    const PreviewProvider* provider = nullptr;
+    std::string wanted;                  // the selected file (under lock)
+    bool reading = false;                // a worker runs (under lock)
+};
+
+CShowPicOpenDlg::~CShowPicOpenDlg()
+{
+    if (m_work)
+        m_work->dialog = nullptr;
+}
+
 void CShowPicOpenDlg::OnFileNameChange(const std::string& path)
 {
     if (!m_pProvider)
         return;
-    PicturePreview preview;
-    switch (MakePicturePreview(path, *m_pProvider, preview)) {
+    if (path.empty()) {
+        m_strLabel.clear();
+        if (m_work) {
+            std::lock_guard<std::mutex> lock(m_work->lock);
+            m_work->wanted.clear();
+        }
+        return;
+    }
+    if (!m_work) {
+        m_work = std::make_shared<PreviewWork>();
+        m_work->dialog = this;
+        m_work->provider = m_pProvider;
+    }
+    std::lock_guard<std::mutex> lock(m_work->lock);
+    m_work->wanted = path;
+    if (m_work->reading)
+        return;
+    m_work->reading = true;
+    std::thread([work = m_work] { ReadPreviews(work); }).detach();
+}
+
+void CShowPicOpenDlg::ReadPreviews(std::shared_ptr<PreviewWork> work)
+{
+    std::string done;
+    for (;;) {
+        std::string path;
+        {
+            std::lock_guard<std::mutex> lock(work->lock);
+            if (work->wanted.empty() || work->wanted == done) {
+                work->reading = false;
+                return;
+            }
+            path = work->wanted;
+        }
+        auto preview = std::make_shared<PicturePreview>();
+        const PicturePreview::Outcome outcome = MakePicturePreview(path, *work->provider, *preview);
+        done = path;
+        if (wxTheApp)
+            wxTheApp->CallAfter([work, path, outcome, preview] {
+                if (!work->dialog)
+                    return;
+                {
+                    std::lock_guard<std::mutex> lock(work->lock);
+                    if (work->wanted != path)
+                        return;
+                }
+                work->dialog->ApplyPreview(path, outcome, *preview);
+            });
+    }
+}
+
+// A file that cannot be shown clears the preview and its label, so the label never describes
+// another file than the one selected.
+void CShowPicOpenDlg::ApplyPreview(const std::string& path, PicturePreview::Outcome outcome, PicturePreview& preview)
+{
+    switch (outcome) {
     case PicturePreview::UNCHANGED:
-        if (path.empty())
-            m_strLabel.clear();
         return;
     case PicturePreview::CLEARED:
         m_preview = wxBitmap();
         m_strLabel.clear();
         m_strPreviewed.clear();
-        return;
+        break;
     case PicturePreview::MADE:
         m_preview = wxBitmap(ToWxImage(*preview.thumbnail));
         m_strLabel = preview.label;
         m_strPreviewed = path;
-        return;
+        break;
     }
+    if (m_onPreviewChanged)
+        m_onPreviewChanged();
 }

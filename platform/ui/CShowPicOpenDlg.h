@@ -7,6 +7,8 @@
 
 #include "PicturePreview.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <wx/bitmap.h>
@@ -27,8 +29,13 @@ public:
     // the program folder, and remembers the chosen folder after OK. wxID_OK or wxID_CANCEL.
     int DoModal();
 
-    // The selection changed: a new preview and label, or none.
+    ~CShowPicOpenDlg() override;
+
+    // The selection changed: a new preview and label, or none. The picture is read by a
+    // worker, one at a time; a preview whose file is no longer the selected one is dropped.
     void OnFileNameChange(const std::string& path);
+    // Called when the preview and label changed.
+    std::function<void()> m_onPreviewChanged;
 
     int m_nKind = kDefaultKind;
     std::string m_strStartFolder;   // empty when the opener gives none
@@ -53,7 +60,12 @@ private:
     // The folder of the (first) chosen file.
     std::string ChosenFolder() const;
 
+    struct PreviewWork;
+    void ApplyPreview(const std::string& path, PicturePreview::Outcome outcome, PicturePreview& preview);
+    static void ReadPreviews(std::shared_ptr<PreviewWork> work);
+
     const PreviewProvider* m_pProvider = nullptr;
+    std::shared_ptr<PreviewWork> m_work;
     wxBitmap m_preview;
     std::string m_strLabel;
     std::string m_strPreviewed;

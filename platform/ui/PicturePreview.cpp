@@ -28,10 +28,29 @@ double PreviewScale(long w, long h, int boxWidth, int boxHeight)
 bool PlainPicturePreview::MakeThumbnail(const std::string& path, const std::string& ext, int boxWidth,
                                         int boxHeight, PicturePreview& out) const
 {
+    const DWORD type = DWORD(TypeOf(ext));
     PxImage picture;
-    if (!picture.Load(path.c_str(), DWORD(TypeOf(ext))) || !picture.IsValid())
+    // A JPEG is decoded at the smallest scale that still fills the box; the label gives the
+    // picture's own size, read from its header.
+    long w = 0, h = 0;
+    if (type == PXIMAGE_FORMAT_JPG) {
+        PxImage head;
+        head.SetEscape(-1);
+        if (head.Load(path.c_str(), type)) {
+            w = long(head.GetWidth());
+            h = long(head.GetHeight());
+        }
+        BYTE scale = 1;
+        while (scale < 8 && w / (scale * 2) >= boxWidth && h / (scale * 2) >= boxHeight)
+            scale = BYTE(scale * 2);
+        picture.SetJpegScale(scale);
+    }
+    if (!picture.Load(path.c_str(), type) || !picture.IsValid())
         return false;
-    long w = long(picture.GetWidth()), h = long(picture.GetHeight());
+    if (w <= 0 || h <= 0) {
+        w = long(picture.GetWidth());
+        h = long(picture.GetHeight());
+    }
     if (w <= 0 || h <= 0)
         return false;
     float s = float(PreviewScale(w, h, boxWidth, boxHeight));

@@ -102,4 +102,22 @@ bool StartPendingUpdate(const std::string& appFolder, const char* copyArgument)
     return true;
 }
 
+CommandLineFile ParseCommandLine(const std::vector<std::string>& arguments)
+{
+    CommandLineFile given;
+    size_t first = 0;
+    if (!arguments.empty() && arguments[0] == kReturnPathOption) {
+        given.returnPath = true;
+        first = 1;
+    }
+    // A path with blanks may come as several words, as an unquoted command line gives it.
+    for (size_t i = first; i < arguments.size(); i++) {
+        if (i > first)
+            given.path += ' ';
+        given.path += arguments[i];
+    }
+    given.returnPath = given.returnPath && !given.path.empty();
+    return given;
+}
+
 } // namespace StartupRules

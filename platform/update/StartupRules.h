@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <wx/datetime.h>
 
@@ -40,6 +41,18 @@ bool AnnouncesNewerRelease(const std::string& page);
 // program folder, removes it and starts the updater beside the running program (if it is
 // there) with the copy argument. True when the marker was there and the program must end.
 bool StartPendingUpdate(const std::string& appFolder, const char* copyArgument);
+
+// The template editor hands a picture to the designer as "--return-path PATH": the designer
+// saves it back there and reports the save. A command line without the option (the desktop's
+// "Tesvan FILE") names a file that opens as any other does.
+inline constexpr const char* kReturnPathOption = "--return-path";
+
+struct CommandLineFile {
+    std::string path;           // the words after the option, joined by blanks; empty: none
+    bool returnPath = false;    // handed over by the template editor
+};
+// `arguments` without the program's name.
+CommandLineFile ParseCommandLine(const std::vector<std::string>& arguments);
 
 // A site answers when its root gives 200 or 302.
 bool IsReachableStatus(long status);

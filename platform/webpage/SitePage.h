@@ -9,15 +9,23 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace SitePage {
 
-// The encoding of a page that declares none.
+// The charset the engine reads a page in before it is known to declare none: the site's.
 constexpr const char* kDefaultCharset = "GBK";
 
-// Sets the default charset and keeps the engine's own error page away.
+// Reads a page that declares no charset as UTF-8 when its bytes are valid UTF-8, else as GBK,
+// and keeps the engine's own error page away.
 void Prepare(WebKitWebView* view);
 
 // Shows UnreachablePage() in place of the main page that failed to load from `address` (the
 // owner calls it when the load failed for want of the site, not when it was stopped).
 void ShowUnreachable(WebKitWebView* view, const std::string& address, const std::string& reason);
+
+// Whether the web engine refuses to connect to the address's port (the ports of other services,
+// such as 9 or 25): it drops such a load without a word.
+bool IsRefusedPort(const std::string& address);
+// Shows UnreachablePage() for an address on such a port, in place of loading it; false for
+// any other address.
+bool ShowIfRefusedPort(WebKitWebView* view, const std::string& address);
 
 // Whether the view's page is a document the site (or a local file) gave: not an error
 // answer (404 and the like) and not an error page put in its place.

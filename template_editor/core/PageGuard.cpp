@@ -1,4 +1,4 @@
-// Placing the script guard into a page, and the page's declared character set.
+// Placing the script guard into a page.
 #include "PageGuard.h"
 
 #include <cctype>
@@ -16,80 +16,37 @@ std::string GuardElement()
                        "object-src 'none'; frame-src 'none'\" id=\"") + kElementId + "\">";
 }
 
-size_t FindNoCase(std::string_view text, std::string_view what, size_t from = 0)
+bool StartsWithNoCase(std::string_view text, size_t at, std::string_view what)
 {
-    for (size_t i = from; i + what.size() <= text.size(); i++) {
-        size_t k = 0;
-        while (k < what.size() && std::tolower(static_cast<unsigned char>(text[i + k])) == what[k])
-            k++;
-        if (k == what.size())
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-// The first opening tag `<name` (followed by '>', a blank or '/') outside comments, before
-// `limit`; npos when there is none.
-size_t FindTag(std::string_view page, std::string_view name, size_t limit)
-{
-    for (size_t at = 0; (at = FindNoCase(page, name, at)) != std::string_view::npos && at < limit; at++) {
-        size_t comment = page.rfind("<!--", at);
-        if (comment != std::string_view::npos && page.find("-->", comment + 4) > at)
-            continue;
-        size_t next = at + name.size();
-        if (next < page.size() && (page[next] == '>' || page[next] == '/' || std::isspace(static_cast<unsigned char>(page[next]))))
-            return at;
-    }
-    return std::string_view::npos;
+    if (text.size() - at < what.size())
+        return false;
+    for (size_t k = 0; k < what.size(); k++)
+        if (std::tolower(static_cast<unsigned char>(text[at + k])) != what[k])
+            return false;
+    return true;
 }
 
 } // namespace
 
+// The policy is the first thing the parser meets, before any tag, text or attribute of the page,
+// whatever they are: only a byte-order mark and a leading DOCTYPE stay in front (the DOCTYPE
+// keeps the page's rendering mode and cannot run anything; like the parser, the first '>'
+// ends it).
 std::string Guarded(std::string_view page)
 {
-    size_t limit = FindNoCase(page, "<script");
-    size_t at = std::string_view::npos;
-    for (std::string_view tag : {"<head", "<html"}) {
-        size_t found = FindTag(page, tag, limit);
-        if (found != std::string_view::npos) {
-            size_t end = page.find('>', found);
-            if (end != std::string_view::npos && end < limit) {
-                at = end + 1;
-                break;
-            }
-        }
-    }
-    if (at == std::string_view::npos) {
-        at = 0;
-        while (at < page.size() && std::isspace(static_cast<unsigned char>(page[at])))
-            at++;
-        size_t end = page.find('>', at);
-        at = FindNoCase(page, "<!doctype", at) == at && end != std::string_view::npos ? end + 1 : 0;
+    size_t at = page.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    size_t start = at;
+    while (start < page.size() && std::isspace(static_cast<unsigned char>(page[start])))
+        start++;
+    if (StartsWithNoCase(page, start, "<!doctype")) {
+        size_t end = page.find('>', start);
+        if (end != std::string_view::npos)
+            at = end + 1;
     }
     std::string out(page.substr(0, at));
     out += GuardElement();
     out += page.substr(at);
     return out;
-}
-
-std::string DeclaredCharset(std::string_view page)
-{
-    if (page.substr(0, 3) == "\xEF\xBB\xBF")
-        return "UTF-8";
-    std::string_view head = page.substr(0, 1024);
-    size_t at = FindNoCase(head, "charset");
-    if (at == std::string_view::npos)
-        return {};
-    at += 7;
-    while (at < head.size() && (head[at] == ' ' || head[at] == '='))
-        at++;
-    if (at < head.size() && (head[at] == '"' || head[at] == '\''))
-        at++;
-    std::string name;
-    while (at < head.size() && (std::isalnum(static_cast<unsigned char>(head[at])) || head[at] == '-' ||
-                                head[at] == '_' || head[at] == '.' || head[at] == ':'))
-        name += head[at++];
-    return name;
 }
 
 } // namespace PageGuard

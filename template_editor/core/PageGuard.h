@@ -13,13 +13,8 @@ namespace PageGuard {
 // The id of the guard element; the editor's script module removes the element with this id.
 inline constexpr const char* kElementId = "pupu-guard";
 
-// The page with the guard placed before anything its parser could run: right after the opening
-// HEAD tag, else after the opening HTML tag, else after a leading DOCTYPE, else at the start.
-// A tag that stands inside a comment or after the first SCRIPT does not count.
+// The page with the guard as the first thing its parser meets: at the start, after a
+// byte-order mark and a leading DOCTYPE only.
 std::string Guarded(std::string_view page);
-
-// The character set a page declares in its first 1024 bytes ("charset=gb2312" in a META
-// element, or a UTF-8 byte-order mark); empty when it declares none.
-std::string DeclaredCharset(std::string_view page);
 
 } // namespace PageGuard

@@ -1,6 +1,8 @@
 // Reading and writing the archive's integers and strings.
 #include "TemplateArchive.h"
 
+#include "PageCharset.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -30,29 +32,6 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string&
     return true;
 }
 
-// The length of the UTF-8 sequence that starts with this byte (1 for a stray byte).
-size_t SequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0)
-        return 4;
-    if (lead >= 0xE0)
-        return 3;
-    if (lead >= 0xC0)
-        return 2;
-    return 1;
-}
-
-uint32_t CodePoint(std::string_view seq)
-{
-    auto b = [&](size_t i) { return uint32_t(static_cast<unsigned char>(seq[i])); };
-    switch (seq.size()) {
-    case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    case 4: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    default: return b(0);
-    }
-}
-
 } // namespace
 
 // GBK as code page 936 has it (0x80 is the euro sign), widened by GB18030, which also maps
@@ -79,34 +58,6 @@ bool GbkToUtf8Strict(std::string_view gbk, std::string& utf8)
 bool Utf16LeToUtf8Strict(std::string_view utf16, std::string& utf8)
 {
     return Convert("UTF-8", "UTF-16LE", utf16, utf8);
-}
-
-std::string Utf8ToGbkWithReferences(std::string_view utf8)
-{
-    std::string whole;
-    if (Convert("GBK", "UTF-8", utf8, whole))
-        return whole;
-    // Character by character: what the double-byte code lacks (or what is not UTF-8) becomes
-    // a reference.
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        size_t n = SequenceLength(static_cast<unsigned char>(utf8[i]));
-        if (i + n > utf8.size())
-            n = 1;
-        std::string_view seq = utf8.substr(i, n);
-        std::string bytes;
-        if (n == 1 && static_cast<unsigned char>(seq[0]) < 0x80)
-            out += seq[0];
-        else if (Convert("GBK", "UTF-8", seq, bytes))
-            out += bytes;
-        else if (Convert("GB18030", "UTF-8", seq, bytes) && bytes.size() == 2)
-            out += bytes;   // a user-defined area's pair, as it was read
-
-        else
-            out += "&#" + std::to_string(CodePoint(seq)) + ";";
-        i += n;
-    }
-    return out;
 }
 
 bool CArchiveReader::Fail(const std::string& text)
@@ -228,7 +179,7 @@ void CArchiveWriter::WriteLength(size_t length)
 
 void CArchiveWriter::WriteString(std::string_view utf8)
 {
-    std::string gbk = Utf8ToGbkWithReferences(utf8);
+    std::string gbk = PageCharset::Encode(utf8, "GB18030");
     WriteLength(gbk.size());
     m_bytes.insert(m_bytes.end(), gbk.begin(), gbk.end());
 }

@@ -37,8 +37,8 @@ private:
 class CArchiveWriter {
 public:
     void WriteInt32(int32_t value);
-    // Characters that GBK cannot hold are written as HTML character references ("&#8364;"),
-    // which every text of a template (HTML, addresses) can carry.
+    // Written as GB18030, the superset of GBK that keeps GBK's bytes for every character GBK
+    // has and holds every other character as it is.
     void WriteString(std::string_view utf8);
 
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
@@ -53,6 +53,3 @@ private:
 // read as code page 936 has it, widened by GB18030.
 bool GbkToUtf8Strict(std::string_view gbk, std::string& utf8);
 bool Utf16LeToUtf8Strict(std::string_view utf16, std::string& utf8);
-// GBK bytes of the text (a private-use character of GBK's user-defined areas as its byte
-// pair), with references for the characters GBK lacks.
-std::string Utf8ToGbkWithReferences(std::string_view utf8);

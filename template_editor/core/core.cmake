@@ -11,5 +11,5 @@ if(NOT TARGET pupu_core)
         ${CMAKE_CURRENT_LIST_DIR}/ReplacementName.cpp
         ${CMAKE_CURRENT_LIST_DIR}/PageGuard.cpp)
     target_include_directories(pupu_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-    target_link_libraries(pupu_core PUBLIC platform_types tesvan_safesave)
+    target_link_libraries(pupu_core PUBLIC platform_types tesvan_safesave tesvan_charset)
 endif()

@@ -134,7 +134,8 @@ TEST_F(Walk, MirrorsTheTreeListsUnreadablePicturesAndSkipsOtherFiles)
     EXPECT_FALSE(fs::exists(out / "broken.tvc"));   // no empty document for a picture we could not read
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].path, (images / "broken.jpg").string());
-    EXPECT_FALSE(failures[0].reason.empty());
+    // The reason is read by a person: Chinese, with no English beyond the format's name.
+    EXPECT_EQ(failures[0].reason, "这不是 JPEG 文件（内容与文件类型不符）");
     // The layered document beside the thumbnail holds the whole picture.
     PxImage back;
     ASSERT_TRUE(LoadLayeredFile((out / "wide.tvc").string(), back));

@@ -143,11 +143,18 @@ TEST_F(EmbeddedBrowser, APageNamingNoCharsetReadsInTheSitesCodePage)
     EXPECT_TRUE(WaitPixel(kPageX, kPageY, kGreen)) << "the page's Chinese was not read as GBK";
 }
 
-// A site that cannot be reached shows a page of ours (its pale yellow), not the engine's.
+// A site that cannot be reached shows a page of ours (its pale yellow), not the engine's: a
+// closed port, and a port the web engine refuses to use (9, discard).
 TEST_F(EmbeddedBrowser, AnUnreachableSiteShowsOurOwnPage)
 {
     StartCaller("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/qsqs/index.htm");
     EXPECT_TRUE(WaitPixel(kPageX, kPageY, 0xFFF8E0)) << "no page of ours for an unreachable site";
+}
+
+TEST_F(EmbeddedBrowser, ARefusedPortShowsOurOwnPage)
+{
+    StartCaller("http://127.0.0.1:9/qsqs/index.htm");
+    EXPECT_TRUE(WaitPixel(kPageX, kPageY, 0xFFF8E0)) << "no page of ours for a refused port";
 }
 
 TEST_F(EmbeddedBrowser, SecondStartHandsItsAddressToTheRunningFrame)

@@ -227,6 +227,29 @@ TEST_F(BrowserFrame, EachAddressSentOpensAPageWithItsTitle)
     EXPECT_EQ(Pages()->GetPage(1)->IsShown(), false);
 }
 
+// Pages that declare no charset read as UTF-8 when their bytes are valid UTF-8, else as GBK
+// (GB18030's four-byte characters included), one after the other in the same page and in
+// either order; the title shows on the tab.
+TEST_F(BrowserFrame, PagesNamingNoCharsetReadAsUtf8ElseGbk)
+{
+    Build();
+    SendAddress("utf8.htm");
+    ASSERT_EQ(Tabs()->GetItemCount(), 2);
+    EXPECT_TRUE(WaitLabel(1, "中文页面 ✓")) << Tabs()->GetItemText(1);
+    const char* next[] = {"gb18030.htm", "utf8.htm", "gbk.htm"};
+    const char* titles[] = {"中文页面 ✓", "中文页面 ✓", "中文页面"};
+    auto text = [&] { return RunPageScript(PageOfTab(1), "document.body ? document.body.textContent : ''"); };
+    EXPECT_TRUE(PumpUntil([&] { return text() == "模板"; }, 10000)) << text();
+    for (int i = 0; i < 3; i++) {
+        // A blank page between two pages of the same title tells when the next one is there.
+        PageOfTab(1)->Navigate("about:blank");
+        EXPECT_TRUE(PumpUntil([&] { return text().empty(); }, 10000));
+        PageOfTab(1)->Navigate(wxString::FromUTF8(m_site.Url(next[i])));
+        EXPECT_TRUE(WaitLabel(1, titles[i])) << next[i] << ": " << Tabs()->GetItemText(1);
+        EXPECT_EQ(RunPageScript(PageOfTab(1), "document.title"), titles[i]) << next[i];
+    }
+}
+
 TEST_F(BrowserFrame, WithoutActiveNewWndNewPagesOpenBehind)
 {
     Build("[OExplore]\nActiveNewWnd=0\n");

@@ -327,6 +327,7 @@ TEST_F(ClipboardExchange, ABrokenPngFromAnotherProgramGivesNothing)
         ASSERT_TRUE(owner.Started());
         ASSERT_TRUE(WaitForImage(clip));
         EXPECT_TRUE(clip.GetDib().empty());
+        EXPECT_TRUE(clip.GetPng().empty()) << "refused by its header, before any decoding";
     }
     std::remove(file.c_str());
 }

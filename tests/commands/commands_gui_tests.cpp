@@ -28,6 +28,8 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
@@ -324,6 +326,84 @@ TEST(ResizeDialog, FactorAndRatioKeepTheEditsInStep)
     EXPECT_EQ(dialog.m_nWidth, 500u);
     EXPECT_EQ(dialog.m_nHeight, 400u);
     EXPECT_EQ(dialog.m_nMethod, 2);
+    dialog.Hide();
+    Pump(100ms);
+}
+
+// Answers every modal message box at once with OK and keeps what it said.
+class MessageAnswerer : public wxModalDialogHook {
+public:
+    MessageAnswerer() { Register(); }
+    ~MessageAnswerer() override { Unregister(); }
+    std::vector<wxString> said;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        said.push_back(box->GetMessage());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST(ResizeDialog, ZeroOrLettersAreRefusedWithTheReason)
+{
+    ASSERT_NE(g_frame, nullptr) << "the toolkit did not start on a display of the test's own";
+    CResizeDlg dialog(g_frame);
+    dialog.m_nSrcWidth = dialog.m_nWidth = 100;
+    dialog.m_nSrcHeight = dialog.m_nHeight = 80;
+    dialog.m_nBpp = 24;
+    dialog.m_fFactor = 1;
+    dialog.m_fRatio = 1.25f;
+    dialog.Show();
+    Pump(200ms);
+    auto* factor = static_cast<wxTextCtrl*>(dialog.FindWindow(CResizeDlg::IDC_FACTOR));
+    ASSERT_TRUE(factor);
+    MessageAnswerer answers;
+    const struct {
+        const char* typed;
+        const char* said;
+    } cases[] = {{"0", "新的宽度和高度都必须大于 0，请输入更大的数字。"}, {"abc", "请输入一个数字。"}};
+    for (const auto& c : cases) {
+        answers.said.clear();
+        factor->SetValue(c.typed);
+        EXPECT_FALSE(dialog.TransferDataFromWindow()) << c.typed;
+        ASSERT_EQ(answers.said.size(), 1u) << c.typed;
+        EXPECT_EQ(answers.said[0], wxString::FromUTF8(c.said)) << c.typed;
+    }
+    factor->SetValue("0.5");
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(dialog.m_nWidth, 50u);
+    dialog.Hide();
+    Pump(100ms);
+}
+
+TEST(ColorAdjustDialog, HueOutOfRangeOrLettersIsRefusedWithTheReason)
+{
+    ASSERT_NE(g_frame, nullptr) << "the toolkit did not start on a display of the test's own";
+    ColorAdjust dialog(g_frame);
+    dialog.Show();
+    Pump(200ms);
+    auto* hue = static_cast<wxTextCtrl*>(dialog.FindWindow(CColorAdjustDlg::IDC_HUE));
+    ASSERT_TRUE(hue);
+    MessageAnswerer answers;
+    const struct {
+        const char* typed;
+        const char* said;
+    } cases[] = {{"300", "请输入 0 到 255 之间的数字。"}, {"abc", "请输入一个数字。"}};
+    for (const auto& c : cases) {
+        answers.said.clear();
+        hue->ChangeValue(c.typed);
+        EXPECT_FALSE(dialog.TransferDataFromWindow()) << c.typed;
+        ASSERT_EQ(answers.said.size(), 1u) << c.typed;
+        EXPECT_EQ(answers.said[0], wxString::FromUTF8(c.said)) << c.typed;
+    }
+    hue->ChangeValue("200");
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_TRUE(answers.said.size() == 1u);
     dialog.Hide();
     Pump(100ms);
 }

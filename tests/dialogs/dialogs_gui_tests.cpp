@@ -4,6 +4,7 @@
 // check and radio kinds, and the button icons' theme look-up.
 #include "CDesignerOpenDlg.h"
 #include "CFileNewDlg.h"
+#include "CLoginStatsDlg.h"
 #include "CRegistry.h"
 #include "CSaveJpgDialog.h"
 #include "ButtonArt.h"
@@ -22,7 +23,9 @@
 
 #include <tuple>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -31,6 +34,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcps.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
@@ -275,6 +279,89 @@ TEST(ShadedButton, CheckAndRadioKinds)
     const auto checkedFace = pixels(check->DrawFace(CShadedButton::Face::Normal));
     check->SetCheck(false);
     EXPECT_NE(pixels(check->DrawFace(CShadedButton::Face::Normal)), checkedFace);
+}
+
+// Held down and dragged off, a button shows its plain face (a release there does not click);
+// back on it, the pushed face again.
+TEST(ShadedButton, PushedFaceGoesWhenThePointerLeaves)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    wxFrame frame(nullptr, wxID_ANY, "shaded", wxPoint(30, 30), wxSize(300, 120));
+    auto* push = new CShadedButton(&frame, wxID_ANY, "P", wxPoint(10, 10), wxSize(80, 30));
+    new CShadedButton(&frame, wxID_ANY, "Q", wxPoint(200, 10), wxSize(80, 30));   // no child fills the frame
+    frame.Show();
+    Pump(400ms);
+    auto pixels = [](const wxBitmap& b) {
+        wxImage image = b.ConvertToImage();
+        return std::vector<unsigned char>(image.GetData(), image.GetData() + image.GetWidth() * image.GetHeight() * 3);
+    };
+    const auto plain = pixels(push->DrawFace(CShadedButton::Face::Normal));
+    const auto pushed = pixels(push->DrawFace(CShadedButton::Face::Pressed));
+    MoveTo(push, 40, 15);
+    Xdo("mousedown 1", 250ms);
+    EXPECT_EQ(pixels(push->GetBitmapPressed()), pushed);
+    MoveTo(push, 120, 60);
+    Pump(200ms);
+    EXPECT_EQ(pixels(push->GetBitmapPressed()), plain) << "off the button while held";
+    MoveTo(push, 40, 15);
+    Pump(200ms);
+    EXPECT_EQ(pixels(push->GetBitmapPressed()), pushed) << "back on the button";
+    MoveTo(push, 120, 60);
+    Xdo("mouseup 1", 250ms);
+    EXPECT_EQ(pixels(push->GetBitmapPressed()), pushed) << "released: ready for the next press";
+}
+
+// An icon placed right of the text: its coloured pixels lie in the face's right half.
+TEST(ShadedButton, IconRightOfTheText)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    wxFrame frame(nullptr, wxID_ANY, "shaded");
+    auto* bare = new CShadedButton(&frame, wxID_ANY, wxString::FromUTF8("确定"), wxDefaultPosition, wxSize(80, 30));
+    auto* right = new CShadedButton(&frame, wxID_ANY, wxString::FromUTF8("确定"), wxDefaultPosition, wxSize(80, 30));
+    right->SetIcon(CShadedButton::Art::Tick, CShadedButton::kIconRight);
+    auto leftmostColour = [](const wxImage& a) {
+        int leftmost = a.GetWidth();
+        for (int y = 0; y < a.GetHeight(); y++)
+            for (int x = 0; x < a.GetWidth(); x++) {
+                const int r = a.GetRed(x, y), g = a.GetGreen(x, y), b = a.GetBlue(x, y);
+                if (std::max({r, g, b}) - std::min({r, g, b}) > 60)
+                    leftmost = std::min(leftmost, x);
+            }
+        return leftmost;
+    };
+    const wxImage face = right->DrawFace(CShadedButton::Face::Normal).ConvertToImage();
+    EXPECT_EQ(leftmostColour(bare->DrawFace(CShadedButton::Face::Normal).ConvertToImage()), face.GetWidth())
+        << "no icon, no colour";
+    EXPECT_GE(leftmostColour(face), face.GetWidth() / 2) << "the icon lies right of the text";
+    EXPECT_LT(leftmostColour(face), face.GetWidth()) << "the icon is drawn";
+}
+
+// A run that ends in failure does not say "操作完成!": the window goes and the caller says why.
+TEST(ProgressWindow, FailedRunDoesNotSayItFinished)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    for (bool failed : {false, true}) {
+        auto done = std::make_shared<std::atomic<bool>>(true);
+        bool told = false;
+        auto* progress = new CLoginStatsDlg(nullptr, done, [&] { told = true; });
+        progress->SetFailureSource([failed] { return failed; });
+        progress->Show();
+        wxStaticText* label = nullptr;
+        for (wxWindow* child : progress->GetChildren())
+            if (auto* text = dynamic_cast<wxStaticText*>(child); text && !label)
+                label = text;
+        ASSERT_NE(label, nullptr);
+        for (int i = 0; i < 40 && !told; i++)
+            Pump(50ms);
+        ASSERT_TRUE(told) << failed;
+        EXPECT_EQ(label->GetLabel() == wxString::FromUTF8("操作完成!"), !failed) << failed;
+        EXPECT_EQ(progress->IsShown(), !failed) << failed;
+        for (int i = 0; i < 30 && wxTopLevelWindows.Find(progress); i++)
+            Pump(50ms);
+    }
 }
 
 // The faces show the button's text right of its icon, in every state, and a new label.

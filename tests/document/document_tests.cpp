@@ -89,6 +89,89 @@ TEST_F(Document, PushWithoutPictureStillDropsTheRedoTail)
     EXPECT_TRUE(doc.IsModified());
 }
 
+// A cancelled dialog's steps leave the ring, redo pictures included, as the dialog found it,
+// whatever the ring did meanwhile; each case sets the ring up, then runs the dialog's steps.
+struct TentativeCase {
+    const char* what;
+    int pushesBefore;
+    int undosBefore;
+    bool savedBefore;
+    std::vector<char> during;   // 'p' push, 'u' undo, 'r' redo, 'd' a dab (push, then change in place)
+};
+
+class TentativeChange : public Document, public ::testing::WithParamInterface<TentativeCase> {};
+
+TEST_P(TentativeChange, CancelPutsTheRingAndTheFlagBack)
+{
+    const TentativeCase& c = GetParam();
+    Picture();
+    DWORD stamp = 1;
+    for (int i = 0; i < c.pushesBefore; i++) {
+        doc.m_pImage->SetFrameDelay(stamp++);
+        doc.PushUndo();
+    }
+    for (int i = 0; i < c.undosBefore; i++)
+        doc.Undo();
+    doc.SetModifiedFlag(!c.savedBefore);
+    const int level = doc.GetUndoLevel();
+    std::vector<PxImage*> slots;
+    std::vector<DWORD> stamps;
+    for (int i = 0; i < MAX_UNDO_LEVELS; i++) {
+        slots.push_back(doc.GetUndoSlot(i));
+        stamps.push_back(slots.back() ? slots.back()->GetFrameDelay() : 0);
+    }
+
+    doc.BeginTentativeChange();
+    for (char step : c.during) {
+        if (step == 'u')
+            doc.Undo();
+        else if (step == 'r')
+            doc.Redo();
+        else
+            doc.PushUndo();
+        doc.m_pImage->SetFrameDelay(1000 + stamp++);
+    }
+    doc.CancelTentativeChange();
+
+    EXPECT_EQ(doc.GetUndoLevel(), level) << c.what;
+    EXPECT_EQ(doc.IsModified(), !c.savedBefore) << c.what;
+    for (int i = 0; i < MAX_UNDO_LEVELS; i++) {
+        EXPECT_EQ(doc.GetUndoSlot(i), slots[size_t(i)]) << c.what << ", slot " << i;
+        if (slots[size_t(i)]) {
+            EXPECT_EQ(doc.GetUndoSlot(i)->GetFrameDelay(), stamps[size_t(i)]) << c.what << ", slot " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TentativeChange,
+    ::testing::Values(TentativeCase{"three dabs on a picture never changed", 0, 0, true, {'d', 'd', 'd'}},
+                      TentativeCase{"dabs after an inversion", 1, 0, false, {'d', 'd', 'd'}},
+                      TentativeCase{"a push drops the redo pictures", 3, 2, false, {'p'}},
+                      TentativeCase{"pushes on a full ring drop its oldest", 12, 0, false, {'p', 'p', 'd'}},
+                      TentativeCase{"undo, then a dab on the picture undone to", 2, 0, false, {'u', 'd'}},
+                      TentativeCase{"undo and redo within", 2, 1, false, {'r', 'u', 'u', 'r'}}));
+
+TEST_F(Document, KeptTentativeStepsStayAndASaveIsWhatACancelComesBackTo)
+{
+    Picture();
+    doc.BeginTentativeChange();
+    doc.PushUndo();
+    doc.KeepTentativeChange();
+    doc.CancelTentativeChange();
+    EXPECT_EQ(doc.GetUndoLevel(), 1);
+    EXPECT_TRUE(doc.IsModified());
+
+    doc.BeginTentativeChange();
+    doc.PushUndo();
+    doc.FreeUndo();   // as a save while the dialog is open
+    doc.SetModifiedFlag(false);
+    doc.PushUndo();
+    doc.CancelTentativeChange();
+    EXPECT_EQ(doc.GetUndoLevel(), 0);
+    EXPECT_FALSE(doc.IsModified());
+}
+
 TEST_F(Document, ZoomStepsAndTheirLimits)
 {
     Picture();

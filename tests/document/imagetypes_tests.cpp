@@ -59,9 +59,9 @@ TEST(ImageTypes, RowLookupsAnswerEmptyForUnknownTypes)
     EXPECT_EQ(CTesvanAppBase::IsTypeWritable(99), 0);
 }
 
-// The saved name follows the row chosen in the save list (rows: 1 all pictures, 2 BMP, 3 GIF,
-// 4 JPG ...): the format written is the one the list shows.
-TEST(ImageTypes, SavedNameFollowsTheChosenRow)
+// The saved name keeps the extension typed, whatever row of the save list is chosen (rows: 1
+// all pictures, 2 BMP, 3 GIF, 4 JPG ...); the row only adds an extension to a name without one.
+TEST(ImageTypes, SavedNameKeepsTheTypedExtension)
 {
     struct Case {
         const char* path;
@@ -70,14 +70,20 @@ TEST(ImageTypes, SavedNameFollowsTheChosenRow)
         const char* expected;
     } cases[] = {
         {"/p/Tesvan_comred", 4, "jpg", "/p/Tesvan_comred.jpg"},      // proposed without extension
-        {"/p/Tesvan_comred.bmp", 4, "jpg", "/p/Tesvan_comred.jpg"},  // a stray extension goes
-        {"/p/red.jpeg", 4, "jpg", "/p/red.jpeg"},                    // any pattern of the row stays
+        {"/p/shop", 4, "jpg", "/p/shop.jpg"},
+        {"/p/shop.", 4, "jpg", "/p/shop.jpg"},
+        {"/p/new.png", 4, "jpg", "/p/new.png"},                      // a typed format beats the row
+        {"/p/product.gif", 4, "jpg", "/p/product.gif"},
+        {"/p/red.jpg", 2, "jpg", "/p/red.jpg"},
         {"/p/red.JPG", 4, "jpg", "/p/red.JPG"},
-        {"/p/red.jpg", 2, "jpg", "/p/red.bmp"},                      // BMP chosen: BMP written
+        {"/p/red.jpeg", 4, "jpg", "/p/red.jpeg"},
         {"/p/red.png", 1, "jpg", "/p/red.png"},                      // all pictures: a known name stays
+        {"/p/red.tvc", 4, "jpg", "/p/red.tvc"},                      // the layered writer takes it
         {"/p/red", 1, "jpg", "/p/red.jpg"},
-        {"/p/red.emf", 1, "jpg", "/p/red.jpg"},                      // not writable
-        {"/p.d/red", 3, "jpg", "/p.d/red.gif"},
+        {"/p/red.emf", 1, "jpg", "/p/red.emf.jpg"},                  // not writable: no format named
+        {"/p/shop.v2", 4, "jpg", "/p/shop.v2.jpg"},                  // not a picture's extension
+        {"/p.d/red", 3, "jpg", "/p.d/red.gif"},                      // a dot in the folder is no extension
+        {"/p/.png", 4, "jpg", "/p/.png.jpg"},                        // a hidden name, not an extension
     };
     for (const Case& c : cases)
         EXPECT_EQ(CTesvanAppBase::NameForSaveRow(c.path, c.row, c.defaultExt), c.expected) << c.path << " " << c.row;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -390,8 +391,8 @@ TEST_F(OpenSave, SaveThatRunsOutOfSpacePartWayKeepsTheOldFileAndSaysWhy)
             message = shell.messages.empty() ? std::string() : shell.messages.back();
             return ok;
         });
-        EXPECT_EQ(said.rfind("failed: cannot write " + target, 0), 0u) << name << ": " << said;
-        EXPECT_NE(said.find("File too large"), std::string::npos) << name << ": " << said;
+        EXPECT_EQ(said.rfind("failed: 无法保存 " + target, 0), 0u) << name << ": " << said;
+        EXPECT_NE(said.find("文件太大"), std::string::npos) << name << ": " << said;
         EXPECT_EQ(ReadFile(target), old) << name;
     }
     EXPECT_TRUE(NoTemporaryFileIn(Dir()));
@@ -408,11 +409,11 @@ TEST_F(OpenSave, ReadOnlyFilesAreRefusedAndLinksAreWrittenThrough)
     chmod(locked.c_str(), 0444);
     EXPECT_FALSE(doc.OnSaveDocument(locked));
     ASSERT_FALSE(shell.messages.empty());
-    EXPECT_NE(shell.messages.back().find("read-only"), std::string::npos) << shell.messages.back();
+    EXPECT_NE(shell.messages.back().find("这个文件是只读的"), std::string::npos) << shell.messages.back();
     EXPECT_EQ(ReadFile(locked), "keep me");
 
     EXPECT_FALSE(doc.OnSaveDocument(Dir() + "missing/out.bmp"));
-    EXPECT_NE(shell.messages.back().find("No such file or directory"), std::string::npos)
+    EXPECT_NE(shell.messages.back().find("文件或文件夹不存在"), std::string::npos)
         << shell.messages.back();
 
     // A link in one folder to a picture in another: the picture is replaced, the link stays.
@@ -437,4 +438,59 @@ TEST_F(OpenSave, ReadOnlyFilesAreRefusedAndLinksAreWrittenThrough)
     ASSERT_TRUE(doc.SaveLayeredDocument(Dir() + "new.tvc"));
     EXPECT_TRUE(std::filesystem::is_regular_file(Dir() + "real/new.tvc"));
     EXPECT_TRUE(std::filesystem::is_symlink(Dir() + "new.tvc"));
+}
+
+// What a person reads after a failed open or save names the cause in Chinese: no English word is
+// left beyond the file's path and format names.
+TEST_F(OpenSave, FailuresAreSaidInChineseNamingTheCause)
+{
+    auto englishLeft = [&](std::string text) {
+        for (const char* kept : {"/sys/out.png", "/sys/", "BMP", "JPEG", "WebP", "PNG", "Tesvan", "tvc"})
+            for (size_t at; (at = text.find(kept)) != std::string::npos;)
+                text.erase(at, std::strlen(kept));
+        for (size_t at; (at = text.find(Dir())) != std::string::npos;) {
+            size_t end = text.find_first_of("：（ ", at);
+            text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+        }
+        static const std::regex word("[A-Za-z]{2,}");
+        std::smatch m;
+        return std::regex_search(text, m, word) ? m.str() : std::string();
+    };
+    const std::string bmp = MakePicture("cut.bmp", "-size 40x30 xc:red");
+    std::filesystem::resize_file(bmp, 200);
+    std::ofstream(Dir() + "web.webp") << "RIFF\x10\0\0\0WEBPVP8 not a picture";
+    std::ofstream(Dir() + "text.jpg") << "hello, not a picture";
+    std::ofstream(Dir() + "empty.png");
+    auto design = std::make_unique<PxImage>(300, 200, 24);
+    design->Noise(80);
+    SaveDesign(*design, Dir() + "cut.tvc");
+    std::filesystem::resize_file(Dir() + "cut.tvc", 5000);
+    const struct {
+        std::string path;
+        const char* cause;
+    } opens[] = {{bmp, ""}, {Dir() + "web.webp", ""}, {Dir() + "text.jpg", "JPEG"},
+                 {Dir() + "empty.png", ""}, {Dir() + "cut.tvc", "不完整"}};
+    for (const auto& o : opens) {
+        TestDoc broken;
+        shell.messages.clear();
+        EXPECT_FALSE(broken.OnOpenDocument(o.path)) << o.path;
+        ASSERT_EQ(shell.messages.size(), 1u) << o.path;
+        EXPECT_EQ(englishLeft(shell.messages[0]), "") << shell.messages[0];
+        EXPECT_NE(shell.messages[0].find(o.cause), std::string::npos) << shell.messages[0];
+    }
+
+    Open(doc, MakePicture("p.png", "-size 8x6 xc:red"));
+    std::vector<std::string> targets = {"/sys/out.png"};
+    if (geteuid() != 0) {
+        std::filesystem::create_directory(Dir() + "ro");
+        chmod((Dir() + "ro").c_str(), 0555);
+        targets.push_back(Dir() + "ro/out.png");
+    }
+    for (const std::string& target : targets) {
+        shell.messages.clear();
+        EXPECT_FALSE(doc.OnSaveDocument(target)) << target;
+        ASSERT_EQ(shell.messages.size(), 1u) << target;
+        EXPECT_EQ(englishLeft(shell.messages[0]), "") << shell.messages[0];
+        EXPECT_EQ(shell.messages[0].rfind("无法", 0), 0u) << shell.messages[0];
+    }
 }

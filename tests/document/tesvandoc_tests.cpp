@@ -122,7 +122,7 @@ TEST_F(Framework, AnimatedGifBecomesOneDocumentPerFrame)
     EXPECT_EQ(view->hints.back(), HINT_IMAGE_REPLACED);
 }
 
-TEST_F(Framework, BrokenFileOpensNoDocument)
+TEST_F(Framework, BrokenFileLeavesNoDocument)
 {
     std::string path = s_dir + "broken.tvc";
     FILE* fp = std::fopen(path.c_str(), "wb");
@@ -135,10 +135,16 @@ TEST_F(Framework, BrokenFileOpensNoDocument)
         void MessageBox(const std::string& text) override { messages.push_back(text); }
     } quiet(manager, std::make_unique<NoHandoff>());
     SetDocShell(&quiet);
-    EXPECT_EQ(manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT), nullptr);
+    // The file is read in the background: the document that opened for it closes once the
+    // read failed, after its message.
+    manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
+    for (int turn = 0; turn < 500 && !manager->GetDocumentsVector().empty(); turn++) {
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(20);
+    }
     EXPECT_TRUE(manager->GetDocumentsVector().empty());
     ASSERT_EQ(quiet.messages.size(), 1u);
-    EXPECT_NE(quiet.messages[0].find("not a Tesvan layered file"), std::string::npos);
+    EXPECT_NE(quiet.messages[0].find("这不是 Tesvan 文件"), std::string::npos) << quiet.messages[0];
     SetDocShell(shell.get());
 }
 
@@ -148,6 +154,12 @@ TEST_F(Framework, SavingUnderAFileOfItsOwnMarksTheDocumentClean)
     ASSERT_EQ(std::system(("convert -size 8x6 xc:red '" + path + "'").c_str()), 0);
     auto* doc = dynamic_cast<CTesvanDoc*>(manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT));
     ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->OnSaveDocument(wxString::FromUTF8(s_dir + "early.bmp"))) << "nothing to write while reading";
+    for (int turn = 0; turn < 500 && doc->IsOpening(); turn++) {
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(20);
+    }
+    ASSERT_FALSE(doc->IsOpening());
     EXPECT_FALSE(doc->IsModified());
     doc->PushUndo();
     EXPECT_TRUE(doc->IsModified());

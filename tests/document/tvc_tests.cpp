@@ -195,7 +195,7 @@ TEST(TvcFile, BrokenFilesGiveAClearErrorAndLeaveThePictureAlone)
         {"png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "not a Tesvan layered file"},
         {"version", ForgeFile(Forged{}, 2), "unknown version"},
         {"layers", with([](Forged& f) { f.layers = 100000; }), "too many layers"},
-        {"layers beyond data", with([](Forged& f) { f.layers = 50; }), "too many layers"},
+        {"layers beyond data", with([](Forged& f) { f.layers = 50; }), "file is truncated"},
         {"nesting", with([](Forged& f) { f.nested = 40; }), "nested too deeply"},
         {"path", with([](Forged& f) { f.pathPoints = 33; }), "too many points"},
         {"text", with([](Forged& f) { f.textLength = 1028; }), "too long"},
@@ -381,7 +381,7 @@ TEST(TvcFile, TheWriterRefusesNestingTheReaderWouldRefuse)
     doc.SetModifiedFlag(true);
     EXPECT_FALSE(doc.SaveLayeredDocument(path));
     ASSERT_EQ(designer.shell.messages.size(), 1u);
-    EXPECT_NE(designer.shell.messages[0].find("nested more than 8 levels"), std::string::npos)
+    EXPECT_NE(designer.shell.messages[0].find("图层嵌套超过 8 层"), std::string::npos)
         << designer.shell.messages[0];
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(contents(), saved);

@@ -167,7 +167,8 @@ def main():
     shutil.copy(picture, original)
     steps = {"save": saving, "switch": switching, "close": closing}[part]
     try:
-        return run_designer(bin_dir, lambda des, res: steps(des, res, picture, original), picture)
+        # Handed over as the template editor does, so that Ctrl+S writes the picture back.
+        return run_designer(bin_dir, lambda des, res: steps(des, res, picture, original), ["--return-path", picture])
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

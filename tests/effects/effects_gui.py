@@ -167,7 +167,9 @@ def start(picture):
                XDG_RUNTIME_DIR=os.path.join(root, "runtime"), NO_PROXY="*", LANG="C.UTF-8")
     env.pop("NO_AT_BRIDGE", None)
     stderr = os.path.join(root, "stderr.txt")
-    return subprocess.Popen([os.path.join(install, "Tesvan"), picture], env=env, stderr=open(stderr, "w")), stderr
+    # Handed over as the template editor does, so that Ctrl+S writes the picture back.
+    return (subprocess.Popen([os.path.join(install, "Tesvan"), "--return-path", picture], env=env,
+                             stderr=open(stderr, "w")), stderr)
 
 
 def adjust_page():

@@ -5,7 +5,7 @@ animation, which gifsicle reads back (three frames, looping for ever, the delays
 ImageMagick too (the frames' pixels, in the order shown). "插入图片" then puts a picture into
 every frame, and "GIF预览" hands the preview file to the desktop's picture viewer.
 
-gifmaker_gui.py BIN_DIR strip|pictures   (run under dbus-run-session)
+gifmaker_gui.py BIN_DIR strip|pictures|opened|edits   (run under dbus-run-session)
 """
 import os
 import subprocess
@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
-from designer_session import (pause, activate_menu, centre, desktop_opener_stand_in,  # noqa: E402
+from designer_session import (pause, activate_menu, centre, close_all, desktop_opener_stand_in,  # noqa: E402
                               focus_dialog_and_type, run_designer, window_ids, Shot)
 
 SIZE = (48, 32)
@@ -360,8 +360,7 @@ def opened_animation(des, res, work):
 
     # With every document closed there is nothing to save, which the maker says in Chinese.
     des.wait(lambda: not progress_windows(des), 5)
-    activate_menu(des, "文件(F)", "关闭所有")
-    res.check(des.wait(lambda: not des.tabs(), 10) is not None, "关闭所有 closes the frames' documents")
+    res.check(close_all(des), "关闭所有 closes the frames' documents")
     raise_maker(des)
     des.click_at(*centre(maker_button(des, "保存GIF")))
     said = des.wait(lambda: [d for d in des.dialogs()
@@ -369,6 +368,41 @@ def opened_animation(des, res, work):
     res.check(said is not None, "保存GIF without frames says so in Chinese")
     if said:
         des.click_at(*centre(des.find(said[0], role="push button")[0]))
+
+
+def say_no_frames(des, res, button):
+    """A button that works on the frames, pressed while there are none, says so in Chinese."""
+    raise_maker(des)
+    des.click_at(*centre(maker_button(des, button)))
+    said = des.wait(lambda: [d for d in des.dialogs()
+                             if des.find(d, role="label", pred=lambda n: "还没有帧" in (n.name or ""))], 10)
+    res.check(said is not None, f"{button} without frames says so")
+    if said:
+        des.click_at(*centre(des.find(said[0], role="push button")[0]))
+        des.wait(lambda: not [d for d in des.dialogs() if d.name == button], 5)
+
+
+def edits(des, res, work, pictures):
+    """Two pictures open before the maker, so none of its frames is checked: a flip of one and
+    its undo show in that picture's frame alone; after 关闭所有 the buttons that work on frames
+    say that there are none."""
+    activate_menu(des, "文件(F)", "打开...")
+    pause(1.0)
+    focus_dialog_and_type(des, pictures[1])
+    res.check(des.wait(lambda: "b.png" in des.tabs(), 15) is not None, f"b.png opens beside a.png: {des.tabs()}")
+    pause(0.8)
+    activate_menu(des, "文件(F)", "制作GIF动画")
+    check_strip(des, res, [frame_of(0), frame_of(1)], "both pictures are frames")
+    flipped = [PICTURES[1][1][i] for i in (2, 3, 0, 1)]
+    for menu, shown in ((("图像(I)", "垂直翻转"), flipped), (("编辑(E)", "撤消"), PICTURES[1][1])):
+        activate_menu(des, *menu)
+        check_strip(des, res, [frame_of(0), ("b.png", shown, [])], f"{menu[1]} of b.png shows in its frame alone")
+
+    activate_menu(des, "文件(F)", "关闭所有")
+    res.check(des.wait(lambda: not des.tabs(), 10) is not None, "关闭所有 closes the frames' documents")
+    res.check(des.wait(lambda: not frame_buttons(des), 10) is not None, "the strip has no frames left")
+    for button in ("插入图片", "应用到所有帧", "全部加相框", "全部输出"):
+        say_no_frames(des, res, button)
 
 
 def main():
@@ -384,6 +418,9 @@ def main():
 
     def steps(des, res):
         des.wait(lambda: "a.png" in des.tabs(), 15)
+        if part == "edits":
+            edits(des, res, work, pictures)
+            return
         activate_menu(des, "文件(F)", "制作GIF动画")
         res.check(maker_button(des, "保存GIF") is not None, "制作GIF动画 shows the maker")
         if part == "strip":

@@ -97,7 +97,7 @@ def main():
         res.check(all(c in seen for c in FRAMES), f"the animation plays where it was placed: {sorted(seen)}")
 
         res.check(activate_menu(des, "图层(L)", "转换为GIF帧"), "转换为GIF帧 is enabled while it plays")
-        res.check(des.wait(lambda: {"base.png_2", "base.png_3"} <= set(des.tabs()), 15) is not None,
+        res.check(des.wait(lambda: {"base.png_2", "base.png_3"} <= {t.rstrip("*") for t in des.tabs()}, 15) is not None,
                   f"every further frame opens as a document: {des.tabs()}")
         save = des.wait(lambda: [b for b in des.find(des.app, role="push button", name="保存GIF", showing=True)], 10)
         res.check(save is not None, "the conversion opens the GIF maker")

@@ -14,7 +14,7 @@ gtest_discover_tests(gifmaker_animation_tests DISCOVERY_TIMEOUT 60 PROPERTIES LA
 
 # The maker and the GIF player in the running program, driven through its windows.
 if(TARGET Tesvan)
-    foreach(part strip pictures opened)
+    foreach(part strip pictures opened edits)
         add_test(NAME GifMakerGui.maker_${part}
                  COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/gifmaker_gui.py
                          ${CMAKE_BINARY_DIR}/bin ${part})

@@ -125,7 +125,7 @@ TEST(JpegRead, DecodeOptionsMatchDjpeg)
     }
 }
 
-TEST(JpegRead, TruncatedFilesAreCompletedLikeDjpegDoes)
+TEST(JpegRead, TruncatedFilesAreCompletedLikeDjpegDoesAndMarkedIncomplete)
 {
     const std::string big = TempPath("big.ppm");
     ASSERT_TRUE(Shell(std::string(kConvert) + SourcePpm() + " -resize 640x400! -depth 8 " + big));
@@ -133,6 +133,9 @@ TEST(JpegRead, TruncatedFilesAreCompletedLikeDjpegDoes)
         std::string c = cmd;
         c.replace(c.find("BIG"), 3, big);
         const std::string whole = MakeJpeg("whole", c);
+        PxImage sound;
+        ASSERT_TRUE(sound.Load(whole.c_str(), PXIMAGE_FORMAT_JPG)) << sound.GetLastError();
+        EXPECT_FALSE(sound.IsIncomplete()) << cmd;
         std::vector<uint8_t> bytes = ReadBytes(whole);
         bytes.resize(bytes.size() * 6 / 10);
         const std::string cut = TempPath("cut.jpg");
@@ -140,6 +143,11 @@ TEST(JpegRead, TruncatedFilesAreCompletedLikeDjpegDoes)
         PxImage img;
         ASSERT_TRUE(img.Load(cut.c_str(), PXIMAGE_FORMAT_JPG)) << img.GetLastError();
         EXPECT_EQ(Compare(PnmFromCommand("djpeg -pnm " + cut + " 2>/dev/null"), OurPixels(img), 1), "") << cmd;
+        EXPECT_TRUE(img.IsIncomplete()) << cmd;
+        EXPECT_STREQ(img.GetLastError(), PXWARN_INCOMPLETE) << cmd;
+        // A later read of a sound file into the same image clears the mark.
+        ASSERT_TRUE(img.Load(whole.c_str(), PXIMAGE_FORMAT_JPG));
+        EXPECT_FALSE(img.IsIncomplete()) << cmd;
     }
 }
 

@@ -1,7 +1,11 @@
 // MNG and JNG: ImageMagick's files load to its pixels, frames are counted, a bKGD colour
 // becomes the transparent colour, and our MNG is a real MNG that ImageMagick reads back.
 #include "FormatTestKit.h"
+#include "PxIsolatedDecoder.h"
 #include "support/TestPaths.h"
+
+#include <fstream>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -217,6 +221,61 @@ TEST(MngRead, EndlessRepeatsOfUntimedFramesEnd)
     PxImage img;
     EXPECT_FALSE(img.Load((std::string(TESVAN_FIXTURES) + "/endless-term.mng").c_str(), PXIMAGE_FORMAT_MNG));
     EXPECT_STREQ(img.GetLastError(), "Error in MNG file");
+}
+
+// A few bytes asking libmng to repeat a picture a hundred thousand times: the repeats show
+// nothing new, so reading draws the picture a bounded number of times, not once per round.
+TEST(MngRead, LoopRoundsAreBoundedByThePicturesShown)
+{
+    const std::string still = Scratch("loop-still.mng");
+    ASSERT_EQ(Sh("convert -size 1000x1000 gradient:red-blue -alpha set -channel A -evaluate set 60% +channel '" +
+                 still + "'"),
+              0);
+    std::vector<unsigned char> bytes = ReadBytes(still);
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t firstImage = text.find("IHDR");
+    ASSERT_NE(firstImage, std::string::npos);
+    // LOOP nest 0, 100000 rounds (0x000186A0), before the picture; ENDL before MEND.
+    const std::vector<unsigned char> loop = Chunk("LOOP", {0, 0x00, 0x01, 0x86, 0xA0}), endl = Chunk("ENDL", {0});
+    bytes.insert(bytes.end() - 12, endl.begin(), endl.end());
+    bytes.insert(bytes.begin() + long(firstImage) - 4, loop.begin(), loop.end());
+    PxImage img;
+    ASSERT_TRUE(DecodeBytes(img, bytes, PXIMAGE_FORMAT_MNG)) << img.GetLastError();
+    EXPECT_LE(img.GetNumFrames(), 2);
+    EXPECT_EQ(img.GetWidth(), 1000u);
+    PxImage plain;
+    ASSERT_TRUE(Loads(plain, still, PXIMAGE_FORMAT_MNG));
+    EXPECT_EQ(MaxDiff(AlphaOf(img), AlphaOf(plain)), 0);
+}
+
+// A read that failed in the decoder process is not run a second time on the same file by the
+// content detection that follows a failed read by extension.
+TEST(MngRead, AFailedDecoderRunIsNotRepeatedByContent)
+{
+    const std::string mng = Scratch("once.mng");
+    ASSERT_EQ(Sh("convert -size 20x10 xc:red -alpha set -channel A -fx 'i/w' +channel -define png:exclude-chunks=date '" +
+                 mng + "'"),
+              0);
+    // The stand-in decoder notes the reader asked for (the request's second word) and fails.
+    const std::string runs = Scratch("decoder-runs.txt");
+    const std::string script = Scratch("decoder-counting");
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nhead -c 8 | od -An -tu4 -j4 >> '" << runs << "'\nexit 1\n";
+    }
+    chmod(script.c_str(), 0755);
+    std::remove(runs.c_str());
+    PxIsolatedDecoder::SetProgram(script);
+    PxImage img;
+    const bool read = img.Load(mng.c_str(), PXIMAGE_FORMAT_MNG);
+    PxIsolatedDecoder::SetProgram("");
+    EXPECT_FALSE(read);
+    EXPECT_STREQ(img.GetLastError(), PXERR_UNREADABLE);
+    std::ifstream noted(runs);
+    int mngRuns = 0;
+    for (unsigned id = 0; noted >> id;)
+        mngRuns += id == PXIMAGE_FORMAT_MNG;
+    EXPECT_EQ(mngRuns, 1);
 }
 
 TEST(MngRead, BrokenStreamsFail)

@@ -231,7 +231,7 @@ TEST_F(Fixture, FrameConversions)
     EXPECT_EQ(doc.hints.back(), HINT_IMAGE_REPLACED);
 }
 
-TEST_F(Fixture, MergingLeavesOnePictureWithoutLayersOrUndoStep)
+TEST_F(Fixture, MergingLeavesOnePictureWithoutLayersInOneUndoStep)
 {
     for (bool viewFlattens : {true, false}) {
         LayerDoc d;
@@ -242,7 +242,7 @@ TEST_F(Fixture, MergingLeavesOnePictureWithoutLayersOrUndoStep)
         ASSERT_TRUE(d.m_pImage->IsValid());
         EXPECT_EQ(d.m_pImage->GetNumLayers(), 0);
         EXPECT_EQ(d.m_pImage->GetWidth(), 6u);
-        EXPECT_FALSE(d.CanUndo());
+        EXPECT_EQ(d.GetUndoLevel(), 1);
         // Rows count from the bottom: picture row 1 is row 2 of the pixels.
         const RGBQUAD red = d.m_pImage->GetPixelColor(3, 2);
         const RGBQUAD white = d.m_pImage->GetPixelColor(0, 0);
@@ -251,20 +251,37 @@ TEST_F(Fixture, MergingLeavesOnePictureWithoutLayersOrUndoStep)
     }
 }
 
-TEST_F(Fixture, MergingIntoTheFirstLayerBlendsAtEachLayersOwnPlace)
+// 整体合并 draws each layer where and as large as the design shows it, keeps the layers that
+// have no pixels and the photo frame, and is one undo step.
+TEST_F(Fixture, MergingIntoTheFirstLayerKeepsPlacesSizesTextsAndTheFrame)
 {
     doc.m_pImage = new PxImage(DWORD(20), DWORD(20), 24, 0, false);
     AddLayer(*doc.m_pImage, 6, 6, 9, 9, RGBQUAD{0, 0, 0, 0});
-    AddLayer(*doc.m_pImage, 2, 2, 1, 1, RGBQUAD{0, 255, 0, 0});
+    AddLayer(*doc.m_pImage, 1, 1, 11, 12, RGBQUAD{0, 255, 0, 0})->SetLeftTop(11, 12, 2, 2);   // shown 2 x 2
+    AddLayer(*doc.m_pImage, 20, 20, 0, 0, RGBQUAD{255, 0, 0, 0});
+    doc.m_pImage->SetFrameLayer(2);
+    doc.m_pImage->LayerCreate(-1);
+    PxImage::TextInfoSetText(*doc.m_pImage->GetLayer(-1)->GetTextInfo(), "字");
     doc.MergeAllLayersIntoFirst();
-    ASSERT_EQ(doc.m_pImage->GetNumLayers(), 1);
+
+    ASSERT_EQ(doc.m_pImage->GetNumLayers(), 3);
     PxImage* merged = doc.m_pImage->GetLayer(0);
     int left = 0, top = 0;
     merged->GetLeftTop(left, top);
-    EXPECT_EQ(left, 9);   // the first layer's place is kept
-    // The second layer lands at (1, 1) of the first layer's pixels, not at its canvas place.
-    EXPECT_EQ(merged->GetPixelColor(1, 6 - 1 - 1).rgbGreen, 255);
-    EXPECT_EQ(merged->GetPixelColor(4, 1).rgbGreen, 0);
+    EXPECT_EQ(left, 9);
+    // Canvas (11..12, 12..13) is the merged layer's pixels (2..3, 3..4); rows count from the bottom.
+    for (long x : {2, 3})
+        for (long y : {3, 4})
+            EXPECT_EQ(merged->GetPixelColor(x, 6 - 1 - y).rgbGreen, 255) << x << "," << y;
+    EXPECT_EQ(merged->GetPixelColor(4, 6 - 1 - 3).rgbGreen, 0);
+    EXPECT_EQ(merged->GetPixelColor(1, 6 - 1 - 3).rgbGreen, 0);
+    EXPECT_EQ(PxImage::TextInfoGetText(*doc.m_pImage->GetLayer(1)->GetTextInfo()), "字");
+    EXPECT_EQ(doc.m_pImage->GetFrameLayer(), 2);
+    EXPECT_EQ(doc.m_pImage->GetLayer(2)->GetWidth(), 20u);
+
+    doc.Undo();
+    EXPECT_EQ(doc.m_pImage->GetNumLayers(), 4);
+    EXPECT_FALSE(doc.CanUndo());
 }
 
 TEST_F(Fixture, BackgroundBecomesLayerAndCanvasFitsTheFrame)

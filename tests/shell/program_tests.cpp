@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 #include "support/TestPaths.h"
 
+#include "ChannelEndpoint.h"
 #include "CopyDataChannel.h"
 #include "WindowRegistry.h"
 
@@ -72,9 +73,13 @@ public:
 
     std::unique_ptr<ChildProcess> Start(const std::string& display, const std::string& argument = "") const
     {
+        return Start(display, argument.empty() ? std::vector<std::string>() : std::vector<std::string>{argument});
+    }
+
+    std::unique_ptr<ChildProcess> Start(const std::string& display, const std::vector<std::string>& arguments) const
+    {
         std::vector<std::string> argv{Bin() + "/Tesvan"};
-        if (!argument.empty())
-            argv.push_back(argument);
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
         return std::make_unique<ChildProcess>(argv, Environment(display), StderrPath());
     }
 
@@ -184,9 +189,9 @@ TEST(DesignerProgram, FirstStartShowsTheFrameAndClosingKeepsTheSettings)
     EXPECT_NE(launcher.find("Exec=\"" + install.Bin() + "/pupu\""), std::string::npos) << launcher;
 }
 
-// A picture on the command line opens in a tab and becomes the return path: saving writes it
-// back there without asking.
-TEST(DesignerProgram, CommandLinePictureOpensAndSavesBackToItsPath)
+// A picture the template editor hands over opens in a tab and becomes the return path: saving
+// writes it back there without asking.
+TEST(DesignerProgram, HandedOverPictureOpensAndSavesBackToItsPath)
 {
     Installation install;
     TempFolder pictures;
@@ -196,7 +201,7 @@ TEST(DesignerProgram, CommandLinePictureOpensAndSavesBackToItsPath)
 
     VirtualDisplay display;
     ASSERT_TRUE(display.Ok());
-    auto program = install.Start(display.Name(), picture);
+    auto program = install.Start(display.Name(), {"--return-path", picture});
     XWindows windows(display.Name());
     unsigned long frame = windows.WaitForTitle(kTitle, kStartTimeoutMs);
     ASSERT_NE(frame, 0u) << ReadTextFile(install.StderrPath());
@@ -244,6 +249,94 @@ TEST(DesignerProgram, CommandLinePictureOpensAndSavesBackToItsPath)
 
     ASSERT_TRUE(windows.RequestClose(frame));
     EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());
+}
+
+// What gifsicle reads in the file: "N images", or what it said.
+std::string GifFrames(const std::string& path)
+{
+    FILE* out = popen(("/usr/bin/gifsicle --info '" + path + "' 2>&1").c_str(), "r");
+    std::string text;
+    char buffer[256];
+    while (out && std::fgets(buffer, sizeof buffer, out))
+        text += buffer;
+    if (out)
+        pclose(out);
+    size_t at = text.find(" images");
+    if (at == std::string::npos)
+        return text;
+    size_t from = text.rfind(' ', at - 1);
+    return text.substr(from + 1, at + 7 - from - 1);
+}
+
+// A picture opened from the desktop ("Tesvan FILE") is saved as one opened with 打开... is:
+// Ctrl+S asks for the file, the animated original stays as it was, and a template editor that
+// happens to be open hears of no save and the designer stays.
+TEST(DesignerProgram, DesktopOpenedPictureIsSavedThroughTheDialog)
+{
+    Installation install;
+    TempFolder pictures;
+    std::string gif = pictures / "anim.gif";
+    ASSERT_EQ(std::system(("/usr/bin/convert -delay 20 -size 60x40 xc:red xc:green xc:blue -loop 0 '" + gif + "'").c_str()), 0);
+    ASSERT_EQ(GifFrames(gif), "3 images");
+    std::string original = ReadTextFile(gif);
+
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ok());
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", install.Runtime().c_str(), 1);
+    std::vector<std::string> heard;
+    ChannelEndpoint editor;
+    WindowRecord record;
+    record.id = 0x7700001;
+    record.windowClass = "#32770";
+    record.title = "铺铺～ V1.0 Beta 泰斯万之网店装修软件";
+    ASSERT_TRUE(editor.Open(record, [&heard](const ChannelMessage& m) {
+        heard.push_back(m.Text());
+        return int64_t(1);
+    })) << editor.GetLastError();
+
+    auto program = install.Start(display.Name(), gif);
+    XWindows windows(display.Name());
+    unsigned long frame = windows.WaitForTitle(kTitle, kStartTimeoutMs);
+    ASSERT_NE(frame, 0u) << ReadTextFile(install.StderrPath());
+    auto keys = [&](unsigned long window, const std::string& what) {
+        editor.DispatchPending();
+        return std::system(("DISPLAY=" + display.Name() + " xdotool windowfocus --sync " + std::to_string(window) +
+                            " " + what).c_str());
+    };
+    // Once the picture's tabs are open, Ctrl+S shows the save dialog.
+    unsigned long chooser = 0;
+    for (int attempt = 0; attempt < 20 * kSlowdown && !chooser; attempt++) {
+        keys(frame, "key ctrl+s");
+        chooser = windows.WaitForTitle("保存图像文件", 1000);
+    }
+    ASSERT_NE(chooser, 0u) << "Ctrl+S saved without asking: " << ReadTextFile(install.StderrPath());
+    EXPECT_EQ(ReadTextFile(gif), original);
+
+    // Saved under another name through the dialog: nothing is reported, the designer stays and
+    // asks again at the next Ctrl+S.
+    std::string copy = pictures / "copy.gif";
+    keys(chooser, "key ctrl+a type --delay 20 '" + copy + "'");
+    keys(chooser, "key Return");
+    for (int attempt = 0; attempt < 100 && !FileExists(copy); attempt++) {
+        editor.DispatchPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(FileExists(copy)) << ReadTextFile(install.StderrPath());
+    unsigned long again = 0;
+    for (int attempt = 0; attempt < 10 * kSlowdown && !again; attempt++) {
+        keys(frame, "key ctrl+s");
+        again = windows.WaitForTitle("保存图像文件", 1000);
+    }
+    EXPECT_NE(again, 0u) << "the designer did not ask again";
+    editor.DispatchPending();
+    EXPECT_TRUE(heard.empty()) << heard.front();
+    int status = 0;
+    EXPECT_EQ(waitpid(program->Pid(), &status, WNOHANG), 0) << "the designer ended";
+    EXPECT_EQ(ReadTextFile(gif), original);
+    EXPECT_EQ(GifFrames(gif), "3 images");
+    if (again)
+        keys(again, "key Escape");
 }
 
 // The most memory the process has held, in kilobytes.
@@ -315,7 +408,7 @@ TEST(DesignerProgram, BrokenPictureOnTheCommandLineEndsTheStart)
     ASSERT_TRUE(display.Ok());
     auto program = install.Start(display.Name(), pictures / "broken.jpg");
     EXPECT_EQ(program->Wait(20000), 1);
-    EXPECT_NE(ReadTextFile(install.StderrPath()).find("broken.jpg：不是能打开的图片（Not a JPEG file"), std::string::npos)
+    EXPECT_NE(ReadTextFile(install.StderrPath()).find("broken.jpg：不是能打开的图片（这不是 JPEG 文件"), std::string::npos)
         << ReadTextFile(install.StderrPath());
 }
 

@@ -1,5 +1,6 @@
-// The shell's rules without windows: the update check, the site reads, the profile sections,
-// the data folder, the registry file, the desktop launcher and the arithmetic of its windows.
+// The shell's rules without windows: the command line, the update check, the site reads, the
+// profile sections, the data folder, the registry file, the desktop launcher and the arithmetic
+// of its windows.
 #include "CDockPageBar.h"
 #include "CMainFrame.h"
 #include "CRegistry.h"
@@ -113,6 +114,30 @@ TEST(UpdatePage, ReleaseDateBetweenItsMarkers)
 }
 
 // The probe and the page reads against a stand-in site: statuses, joined lines, failures.
+// Only the template editor's hand-over saves back to the path given; a file from the desktop
+// opens as any other.
+TEST(CommandLine, OnlyTheEditorsHandOverGivesAReturnPath)
+{
+    struct Case {
+        std::vector<std::string> words;
+        const char* path;
+        bool returnPath;
+    } cases[] = {
+        {{}, "", false},
+        {{"/p/a.gif"}, "/p/a.gif", false},
+        {{"/p/my", "shop.png"}, "/p/my shop.png", false},
+        {{"--return-path", "/p/a.jpg"}, "/p/a.jpg", true},
+        {{"--return-path", "/p/my", "shop.png"}, "/p/my shop.png", true},
+        {{"--return-path"}, "", false},
+        {{"/p/a.jpg", "--return-path"}, "/p/a.jpg --return-path", false},
+    };
+    for (const Case& c : cases) {
+        StartupRules::CommandLineFile given = StartupRules::ParseCommandLine(c.words);
+        EXPECT_EQ(given.path, c.path);
+        EXPECT_EQ(given.returnPath, c.returnPath) << c.path;
+    }
+}
+
 TEST(SiteReads, ProbeStatusesAndPageText)
 {
     TempFolder root;

@@ -64,6 +64,15 @@ foreach(part ads firststart downloads archives embedding resources webkeys)
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.${part} PROPERTIES LABELS shell TIMEOUT 240)
 endforeach()
+# Tools that keep to the picture they were opened for while another is shown or their own closes.
+foreach(part text resources mask mask-wm)
+    add_test(NAME DesignerGui.own_picture_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/own_picture_test.py ${CMAKE_BINARY_DIR}/bin ${part})
+    set_tests_properties(DesignerGui.own_picture_${part} PROPERTIES LABELS shell TIMEOUT 240)
+endforeach()
+add_test(NAME DesignerGui.print
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/print_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.print PROPERTIES LABELS shell TIMEOUT 240)
 # The tool windows that stay open while their picture closes.
 add_test(NAME DesignerGui.toolwindows
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/toolwindows_test.py ${CMAKE_BINARY_DIR}/bin)
@@ -88,8 +97,9 @@ foreach(part crop fit undo)
     set_tests_properties(DesignerGui.window_${part} PROPERTIES LABELS shell TIMEOUT 120)
 endforeach()
 # Files written through every row of the save list and read by peers, the save roads, a design
-# that comes back pixel for pixel, and names and paths as a person gives them.
-foreach(part rows roads design relative)
+# that comes back pixel for pixel, names and paths as a person gives them, and pictures through
+# the clipboard with their alpha.
+foreach(part rows roads design relative typed clipboard)
     add_test(NAME DesignerGui.files_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/files_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.files_${part} PROPERTIES LABELS shell TIMEOUT 300)
@@ -109,7 +119,36 @@ foreach(part fill cartoon frame paths)
     set_tests_properties(DesignerGui.templates_${part} PROPERTIES LABELS shell TIMEOUT 180)
 endforeach()
 
+# No work thrown away: every change marks the picture, every close asks, each step undoes alone
+# and a cancelled dialog changes nothing.
+foreach(part ask undo cancel)
+    add_test(NAME DesignerGui.keep_work_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/keep_work_test.py ${CMAKE_BINARY_DIR}/bin ${part})
+    set_tests_properties(DesignerGui.keep_work_${part} PROPERTIES LABELS shell TIMEOUT 240)
+endforeach()
+
 # A file that brings an outside decoding library down costs that file only.
 add_test(NAME DesignerGui.unreadable
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/unreadable_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.unreadable PROPERTIES LABELS shell TIMEOUT 240)
+# The designer answers a screen reader while slow work runs (order of answers and the work's end).
+foreach(part open)
+    add_test(NAME DesignerGui.answering_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/answering_test.py ${CMAKE_BINARY_DIR}/bin ${part})
+    set_tests_properties(DesignerGui.answering_${part} PROPERTIES LABELS shell TIMEOUT 600)
+endforeach()
+
+# A photo cut short opens as what could be read, said to be incomplete and never saved over.
+add_test(NAME DesignerGui.incomplete
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/incomplete_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.incomplete PROPERTIES LABELS shell TIMEOUT 240)
+
+# The open dialogs and the text panel fit a small laptop screen.
+add_test(NAME DesignerGui.small_screen
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/small_screen_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.small_screen PROPERTIES LABELS shell TIMEOUT 240)
+
+# Under a window manager the 调整 page's mask leaves the resource pane's caption free.
+add_test(NAME DesignerGui.window_manager
+         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/window_manager_test.py ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(DesignerGui.window_manager PROPERTIES LABELS shell TIMEOUT 240)

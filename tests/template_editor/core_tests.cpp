@@ -3,6 +3,7 @@
 // arithmetic and tracker, replacement names and the update check's stored time.
 #include "CImageTracker.h"
 #include "CropGeometry.h"
+#include "PageCharset.h"
 #include "PageGuard.h"
 #include "ReplacementName.h"
 #include "StartupRules.h"
@@ -92,20 +93,25 @@ TEST(TemplateFile, ReadsAUtf16StringAndStoresItAsGbk)
     EXPECT_EQ(std::string(stored.begin() + 5, stored.end() - 4), gbk);
 }
 
-TEST(TemplateFile, CharactersGbkLacksBecomeReferences)
+// What GBK lacks is stored in GB18030's bytes and read back as it was; the euro sign takes
+// GB18030's pair, not code page 936's single byte.
+TEST(TemplateFile, CharactersGbkLacksKeepGb18030Bytes)
 {
     TemplateContent content;
-    content.page = "<p>€ 한 😀</p>";
+    content.page = "<script>s=\"€ 한 😀 𠀀 ✓\"</script>";
     TemplateContent again;
     std::string error;
     std::vector<uint8_t> bytes = FormatTemplate(content);
     ASSERT_TRUE(ParseTemplate(bytes.data(), bytes.size(), again, error)) << error;
-    EXPECT_EQ(again.page, "<p>€ &#54620; &#128512;</p>");
+    EXPECT_EQ(again.page, content.page);
+    std::string stored(bytes.begin(), bytes.end());
+    std::string gb18030 = Capture("printf '%s' '" + content.page + "' | iconv -f UTF-8 -t GB18030");
+    EXPECT_NE(stored.find(gb18030), std::string::npos);
+    EXPECT_NE(stored.find("\xA2\xE3"), std::string::npos);
 }
 
-// GBK's user-defined areas (0xAAA1, 0xF8A1, 0xA140) open and are stored as the same bytes, also
-// beside code page 936's euro sign (0x80);
-// a four-byte GB18030 sequence opens and comes back as a reference.
+// GBK's user-defined areas (0xAAA1, 0xF8A1, 0xA140) and four-byte GB18030 sequences open and
+// are stored as the same bytes; code page 936's euro sign (0x80) comes back as GB18030's.
 TEST(TemplateFile, UserDefinedAreasKeepTheirBytes)
 {
     struct Case {
@@ -114,8 +120,8 @@ TEST(TemplateFile, UserDefinedAreasKeepTheirBytes)
     } cases[] = {
         {"a\xAA\xA1" "b", "a\xAA\xA1" "b"},
         {"\xF8\xA1\xD6\xD0\xA1\x40", "\xF8\xA1\xD6\xD0\xA1\x40"},
-        {"\x81\x30\x81\x30", "&#128;"},
-        {"\x80\xAA\xA1", "\x80\xAA\xA1"},
+        {"\x81\x30\x81\x30", "\x81\x30\x81\x30"},
+        {"\x80\xAA\xA1", "\xA2\xE3\xAA\xA1"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = {0, 0, 0, 0, uint8_t(c.stored.size())};
@@ -197,9 +203,9 @@ TEST(TemplateText, PageStoredAndShownKeepsCase)
               "<IMG SRC=\"http://img.host/photo/2010/A.jpg\"><img src=\"http://h/Images/x.jpg\">");
 }
 
-// The guard goes before anything a page's parser could run, and only at a place where it
-// leaves the page's own tree as it was.
-TEST(PageGuard, StandsBeforeThePagesScripts)
+// The guard is the first thing a page's parser meets, whatever markup comes first; only a
+// byte-order mark and a leading DOCTYPE stay in front of it.
+TEST(PageGuard, StandsBeforeAnythingThePageHolds)
 {
     const std::string guard = PageGuard::Guarded("");
     EXPECT_NE(guard.find("Content-Security-Policy"), std::string::npos);
@@ -207,24 +213,40 @@ TEST(PageGuard, StandsBeforeThePagesScripts)
     struct Case {
         std::string before, after;
     } cases[] = {
-        {"<html><head>", "<script>x</script></head>"},
-        {"<!DOCTYPE html><html lang=zh>", "<body onload=x>"},
-        {"<!-- <head> --><HTML><HEAD >", "<title>t</title>"},
-        {"", "<script>var a = '<head>';</script><head>"},
+        {"", "<html><head><script>x</script></head>"},
+        {"", "<html><img src=x onerror=y><head>"},
+        {"", "<title><head></title><script>x</script>"},
+        {"", "<html lang=\"<head>\"><script>x</script>"},
+        {"", "x<html><head><script>x</script>"},
+        {"", "<html><body onload=x><head>"},
+        {"<!DOCTYPE html>", "<html lang=zh><body onload=x>"},
         {"  <!doctype html>", "text"},
-        {"", "<header>x</header>"},
-        {"<html>", "<script>1</script><head></head>"},
+        {"\xEF\xBB\xBF", "<html>"},
+        {"", "<!-- <!DOCTYPE html> --><script>x</script>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PageGuard::Guarded(c.before + c.after), c.before + guard + c.after) << c.before << c.after;
 }
 
-TEST(PageGuard, DeclaredCharset)
+// A declared charset is taken as it stands; an undeclared page is UTF-8 when its bytes are
+// valid UTF-8, else GBK. Saved, a page gets the bytes of the charset it declares.
+TEST(PageCharset, DeclaredElseUtf8ElseGbk)
 {
-    EXPECT_EQ(PageGuard::DeclaredCharset("<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">"), "gb2312");
-    EXPECT_EQ(PageGuard::DeclaredCharset("<meta charset='GBK'>"), "GBK");
-    EXPECT_EQ(PageGuard::DeclaredCharset("\xEF\xBB\xBF<p>"), "UTF-8");
-    EXPECT_EQ(PageGuard::DeclaredCharset("<p>" + std::string(1100, ' ') + "<meta charset=big5>"), "");
+    EXPECT_EQ(PageCharset::Of("<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">中"), "gb2312");
+    EXPECT_EQ(PageCharset::Of("<meta charset='GBK'>"), "GBK");
+    EXPECT_EQ(PageCharset::Of("\xEF\xBB\xBF<p>"), "UTF-8");
+    EXPECT_EQ(PageCharset::Of("<p>\xC4\xA3\xB0\xE5</p>"), "GBK");   // 模板 in GBK
+    EXPECT_EQ(PageCharset::Of("<p>模板 😀</p>"), "UTF-8");
+    EXPECT_EQ(PageCharset::Of("<p>plain</p>"), "UTF-8");
+    EXPECT_EQ(PageCharset::Of("<p>\xED\xA0\x80</p>"), "GBK");   // an encoded surrogate is no UTF-8
+    EXPECT_EQ(PageCharset::Of("<p>\xC0\xAF</p>"), "GBK");         // nor is an overlong form
+    EXPECT_EQ(PageCharset::Of("<p>" + std::string(1100, ' ') + "<meta charset=big5>"), "UTF-8");
+
+    const std::string page = "<p>模板 € 𠀀 ✓</p>";
+    EXPECT_EQ(PageCharset::Encode(page, "gb2312"), Capture("printf '%s' '" + page + "' | iconv -f UTF-8 -t GB18030"));
+    EXPECT_EQ(PageCharset::Encode(page, "UTF-8"), page);
+    EXPECT_EQ(PageCharset::Encode(page, ""), page);
+    EXPECT_EQ(PageCharset::Encode("<p>€ é</p>", "ISO-8859-1"), "<p>&#8364; \xE9</p>");
 }
 
 TEST(TemplateText, SplitsPictureAndLink)

@@ -12,6 +12,7 @@ counts as little-endian int32, strings with the archive's length prefixes, GBK t
                              "javascript:" link, each of which would fetch /beacon from HOST,
                              a picture fetched from HOST/control.png, and a text holding the user-defined character 0xAAA1; written as
                              the editor's engine serialises it, with the records it finds
+  make_pqt.py raw OUT PAGE   the page of the UTF-8 file PAGE, with no records
 """
 import struct
 import subprocess
@@ -97,8 +98,14 @@ def scripts(host):
     return out
 
 
+def raw(page_path):
+    with open(page_path, encoding="utf-8") as f:
+        html = f.read()
+    return struct.pack("<i", 0) + string(html) + struct.pack("<i", 0)
+
+
 kind, path = sys.argv[1], sys.argv[2]
 makers = {"sample": sample, "lengths": lengths, "wide": wide, "page": lambda: page(path),
-          "scripts": lambda: scripts(sys.argv[3])}
+          "scripts": lambda: scripts(sys.argv[3]), "raw": lambda: raw(sys.argv[3])}
 with open(path, "wb") as f:
     f.write(makers[kind]())

@@ -840,6 +840,63 @@ TEST_F(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
         EXPECT_EQ(page.find(gone), std::string::npos) << gone << " in " << page;
 }
 
+// Step 2 replaces a picture and step 3 then rewrites a text beside it: the text lands in the
+// page whether the picture stands in a table cell with the text (its cell is written anew) or
+// directly in BODY (only the picture is written), and the page keeps one HEAD.
+class PictureThenText : public PupuProgram {
+protected:
+    void ReplacePictureThenText(const std::string& body)
+    {
+        std::string source = editor.Root() + "/source.png";
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 800x600 gradient:'#20e040-#4020c0' '" + source + "'").c_str()), 0);
+        std::string folder = editor.Root() + "/Shop/";
+        fs::create_directories(folder + "images");
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+        WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                            "background:#2040c0'>" + body + "</body></html>");
+        ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
+
+        unsigned long pictures = OpenFromStep(1, kPictureDialog, 300);
+        ASSERT_NE(pictures, 0u) << editor.Stderr();
+        ASSERT_TRUE(ImportIntoPictureDialog(pictures, source));
+        PupuLayout::Box box = editor.Geometry(pictures);
+        namespace Band = PupuLayout::PicBand;
+        editor.Click(box.x + Band::Replace().CenterX(), box.y + kBandTop + Band::Replace().CenterY());
+        ASSERT_TRUE(WaitFor([&] { return Replacements(folder + "images").size() == 1; }, 10000)) << editor.Stderr();
+        ASSERT_TRUE(WaitFor([&] { return editor.Geometry(pictures).h < kBandTop; }, 10000));
+        editor.ClickCentre(editor.Geometry(pictures), Band::Close());
+        ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kPictureDialog, 100) == 0; }, 10000));
+
+        unsigned long texts = OpenFromStep(2, kTextDialog, 1500);
+        ASSERT_NE(texts, 0u) << editor.Stderr();
+        box = editor.Geometry(texts);
+        namespace Text = PupuLayout::TextDlg;
+        ASSERT_TRUE(TypeIntoTextEditor(texts, box, "99", "Price NEW")) << editor.Stderr();
+        editor.ClickCentre(box, Text::UpdateCurrent());
+        std::this_thread::sleep_for(Scaled(500));
+        editor.ClickCentre(box, Text::SaveAndClose());
+        ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kTextDialog, 100) == 0; }, 10000));
+
+        std::string code = PageCodeOnClipboard();
+        EXPECT_NE(code.find("Price NEW"), std::string::npos) << code;
+        EXPECT_EQ(code.find("价格"), std::string::npos) << code;
+        EXPECT_EQ(code.find("<head"), code.rfind("<head")) << code;
+        EXPECT_NE(code.find(fs::path(Replacements(folder + "images")[0]).filename().string()), std::string::npos)
+            << code;
+    }
+};
+
+TEST_F(PictureThenText, InATableCell)
+{
+    ReplacePictureThenText("<table><tr><td><img src=images/p1.jpg><br><a href=item1.htm>详情</a><br>"
+                           "<span>价格 99 元</span></td></tr></table>");
+}
+
+TEST_F(PictureThenText, DirectlyInBody)
+{
+    ReplacePictureThenText("<img src=images/p1.jpg><br><a href=item1.htm>详情</a><br><span>价格 99 元</span>");
+}
+
 // Two picture dialogs open: the designer's "saveok:" reloads the picture of the dialog that
 // handed it over, not of the dialog opened last.
 TEST_F(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
@@ -1022,6 +1079,114 @@ TEST_F(PupuProgram, KeepsPageScriptsWithoutRunningThemAndSavesTheSameBytes)
     EXPECT_EQ(Capture("cmp '" + fixture + "' '" + saved + "' 2>&1"), "")
         << Capture("xxd '" + saved + "' | head -40");
     EXPECT_EQ(editor.ServerLog().find("/beacon/"), std::string::npos) << editor.ServerLog();
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// Pages whose scripts stand before, around or in place of their HEAD: none runs, opened as a
+// template by an ordinary user or as a page in designer mode (the stand-in site sees each
+// page's picture fetched and no beacon).
+class ScriptPages : public PupuProgram {
+protected:
+    void OpenEach(bool asTemplate)
+    {
+        const std::string host = editor.WebHost();
+        auto beacon = [&](int n) { return "new Image().src='http://" + host + "/beacon/" + std::to_string(n) + "'"; };
+        auto seen = [&](int n) { return "<img src=\"http://" + host + "/seen/" + std::to_string(n) + ".png\">"; };
+        const std::string style = " style=\"margin:0;background:#2040c0\"";
+        const std::string pages[] = {
+            "<html><img src=missing.png onerror=\"" + beacon(1) + "\"><head></head><body" + style + ">" + seen(1),
+            "<title><head></title><script>" + beacon(2) + "</script><body" + style + ">" + seen(2),
+            "<html lang=\"<head>\"><script>" + beacon(3) + "</script><body" + style + ">" + seen(3),
+            "x<html><head><script>" + beacon(4) + "</script></head><body" + style + ">" + seen(4),
+            "<html><body onload=\"" + beacon(5) + "\"" + style + "><head>" + seen(5),
+        };
+        std::string folder = editor.Root() + "/Shop/";
+        fs::create_directories(folder);
+        ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+        if (!asTemplate)
+            ASSERT_TRUE(editor.Send("designerpower"));
+        for (int n = 1; n <= 5; n++) {
+            std::string page = folder + "page" + std::to_string(n) + ".htm";
+            WriteTextFile(page, pages[n - 1]);
+            std::string opened = page;
+            if (asTemplate) {
+                opened = folder + "page" + std::to_string(n) + ".pqt";
+                ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " raw '" + opened + "' '" + page +
+                                       "'").c_str()), 0);
+            }
+            ASSERT_TRUE(editor.Send("open|" + opened));
+            std::string mark = "/seen/" + std::to_string(n) + ".png";
+            EXPECT_TRUE(WaitFor([&] { return editor.ServerLog().find(mark) != std::string::npos; }, 15000))
+                << n << ": " << editor.ServerLog();
+        }
+        // The last page had time to run anything it would: its scan and a view switch later.
+        std::this_thread::sleep_for(Scaled(2600));
+        EXPECT_EQ(editor.ServerLog().find("/beacon/"), std::string::npos) << editor.ServerLog();
+        EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+    }
+};
+
+TEST_F(ScriptPages, RunNothingAsTemplates) { OpenEach(true); }
+
+TEST_F(ScriptPages, RunNothingAsPagesInDesignerMode) { OpenEach(false); }
+
+// An undeclared GBK page opens with its Chinese and goes into a template as that Chinese; a
+// page that declares gb2312, saved with Ctrl+S, is written in GB18030 bytes and reads back.
+TEST_F(PupuProgram, UndeclaredAndGb2312PagesKeepTheirChinese)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    fs::create_directories(folder);
+    const std::string gbkPage = folder + "gbk.htm";
+    const std::string body = "<body style=\"margin:0;background:#2040c0\"><span>店铺公告 𠀀 ✓ €</span></body>";
+    auto writeAs = [&](const std::string& path, const std::string& html, const char* charset) {
+        WriteTextFile(path + ".utf8", html);
+        ASSERT_EQ(std::system(("iconv -f UTF-8 -t " + std::string(charset) + " '" + path + ".utf8' > '" + path + "'").c_str()),
+                  0);
+    };
+    ASSERT_NO_FATAL_FAILURE(writeAs(gbkPage, "<html><head><title>t</title></head>" + body + "</html>", "GB18030"));
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(gbkPage, true));
+    std::string saved = editor.Root() + "/saved.pqt";
+    ASSERT_NO_FATAL_FAILURE(SaveTemplateAs(saved));
+    // The file's integers and length prefixes are no text: iconv skips what is not GB18030.
+    std::string page = Capture("iconv -c -f GB18030 -t UTF-8 '" + saved + "' 2>/dev/null");
+    EXPECT_NE(page.find("店铺公告 𠀀 ✓ €"), std::string::npos) << page;
+    EXPECT_EQ(page.find("&#"), std::string::npos) << page;
+
+    const std::string declared = folder + "declared.htm";
+    ASSERT_NO_FATAL_FAILURE(writeAs(declared, "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                              "charset=gb2312\"></head>" + body + "</html>", "GB18030"));
+    ASSERT_TRUE(editor.Send("open|" + declared));
+    std::this_thread::sleep_for(Scaled(2600));
+    ClickInMain(PupuLayout::ViewButton(1));   // 设计: Ctrl+S belongs to the design view
+    std::this_thread::sleep_for(Scaled(1000));
+    std::string copy = editor.Root() + "/copy.htm";
+    ASSERT_NO_FATAL_FAILURE(SavePageAs(copy));
+    std::string text = Capture("iconv -f GB18030 -t UTF-8 '" + copy + "'");
+    EXPECT_NE(text.find("店铺公告 𠀀 ✓ €"), std::string::npos) << Capture("xxd '" + copy + "' | head");
+    EXPECT_NE(text.find("charset=gb2312"), std::string::npos) << text;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// 保存模板 with a name typed without an extension saves NAME.pqt, which 打开文件's filter shows.
+TEST_F(PupuProgram, ATemplateNameWithoutExtensionGetsPqt)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0'><span>公告</span></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm", true));
+    ClickInMain(PupuLayout::SaveButton(main.w));
+    unsigned long save = editor.Windows().WaitForTitle("保存", 10000);
+    ASSERT_NE(save, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(Scaled(500));
+    const std::string typed = editor.Root() + "/mine";
+    editor.Keys(save, "key ctrl+a");
+    editor.Keys(save, "type --delay 20 '" + typed + "'");
+    std::this_thread::sleep_for(Scaled(500));
+    editor.Keys(save, "key Return");
+    if (!WaitFor([&] { return fs::exists(typed + ".pqt"); }, 3000) && editor.Windows().WaitForTitle("保存", 100))
+        editor.Keys(save, "key Return");
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(typed + ".pqt"); }, 10000)) << editor.Stderr();
+    EXPECT_FALSE(fs::exists(typed));
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
@@ -1306,4 +1471,42 @@ TEST_F(PupuProgram, BrowseAsksBeforeItDropsEdits)
     std::string code = PageCodeOnClipboard();
     EXPECT_NE(code.find("<div>Hello</div>"), std::string::npos) << code;
     EXPECT_EQ(code.find("kept"), std::string::npos) << code;
+}
+
+// Another template opened with "打开" ends the picture and text dialogs of the one before: none
+// of them is left to write into the new template's images folder or records.
+TEST_F(PupuProgram, OpeningAnotherTemplateEndsTheDialogsOfThePreviousOne)
+{
+    auto makeShop = [&](const std::string& name, const std::string& colour) {
+        std::string folder = editor.Root() + "/" + name + "/";
+        fs::create_directories(folder + "images");
+        EXPECT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'" + colour + "' '" + folder + "images/p1.jpg'").c_str()), 0);
+        WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;background:#2040c0'>"
+                                            "<a href=\"x.htm\" target=\"_blank\"><img src=\"images/p1.jpg\"></a>"
+                                            "<span>Old words</span></body></html>");
+        return folder;
+    };
+    const std::string first = makeShop("Shop A", "#ff0000");
+    const std::string second = makeShop("Shop B", "#ffff00");
+    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(first + "index.htm"));
+    // The text dialog first: the picture dialog then covers the workflow buttons.
+    ASSERT_NE(OpenFromStep(2, kTextDialog, 1500), 0u) << editor.Stderr();
+    ASSERT_NE(OpenFromStep(1, kPictureDialog, 300), 0u) << editor.Stderr();
+
+    ClickInMain(PupuLayout::OpenButton(main.w));
+    unsigned long open = editor.Windows().WaitForTitle("打开", 10000);
+    ASSERT_NE(open, 0u) << editor.Stderr();
+    std::this_thread::sleep_for(Scaled(500));
+    editor.Keys(open, "type --delay 20 '" + second + "index.htm'");
+    std::this_thread::sleep_for(Scaled(300));
+    editor.Keys(open, "key Return");
+    ASSERT_TRUE(WaitFor([&] { return IsYellow(PagePicture()); }, 15000)) << editor.Stderr();
+
+    for (const std::string& title : {kPictureDialog, kTextDialog})
+        EXPECT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(title, 50) == 0; }, 10000))
+            << title << " stays open over the new template";
+    // The new template's own dialog opens on its records, once the page scan made them.
+    std::this_thread::sleep_for(Scaled(2600));
+    EXPECT_NE(OpenFromStep(1, kPictureDialog, 300), 0u) << editor.Stderr();
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }

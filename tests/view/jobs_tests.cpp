@@ -442,7 +442,7 @@ TEST_F(JobFixture, PlacingALargeJpegScalesItInto800)
     EXPECT_EQ(l, 100);
     EXPECT_EQ(t, 120);
     EXPECT_EQ(doc.m_pImage->GetSelLayerID(), 0);
-    EXPECT_EQ(doc.GetUndoLevel(), 0);   // placing pushes no undo step
+    EXPECT_EQ(doc.GetUndoLevel(), 1);   // placing is a step of its own
 }
 
 TEST_F(JobFixture, PlacingIntoAFitBoxGetsTheDefaultFrame)

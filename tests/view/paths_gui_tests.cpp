@@ -136,7 +136,7 @@ TEST(PathsGui, PolygonBecomesAPlaceholderBelowTheSelectedLayer)
     EXPECT_EQ(layer->GetPathType(), PXPATH_POLYGON);
     EXPECT_EQ(Text(PathOf(layer)), "(200,40)(280,40)(280,140)(200,140)(200,40)");
     EXPECT_EQ(image->GetLayer(2)->GetWidth(), 120u);   // the green layer, still above
-    EXPECT_EQ(o.doc->GetUndoLevel(), 0);
+    EXPECT_EQ(o.doc->GetUndoLevel(), 1) << "the drawn placeholder is one undo step";
 
     // The placeholder shows grey inside its outline.
     const Rgba shot = Screenshot(o.view);

@@ -64,6 +64,7 @@ TEST(ToolsGui, CornerKeepsTheAspectEdgeChangesOneSideWheelOnlyGrowsASelection)
     EXPECT_NEAR(red->GetInfo().nShowWidth, width + 40, 2);
     EXPECT_NEAR(red->GetInfo().nShowHeight, height, 1);
     EXPECT_EQ(o.doc->GetUndoLevel(), 0);   // moves and resizes push no undo step
+    EXPECT_TRUE(o.doc->IsModified());      // but the design is changed
 
     // A wheel turn with a selection but no selected layer grows the selection only.
     o.doc->m_pImage->SetSelLayerID(-1);
@@ -200,7 +201,8 @@ TEST(ToolsGui, InsertionToolsPlacePictures)
     EXPECT_EQ(image->GetLayer(2)->GetWidth(), 40u);
     EXPECT_EQ(o.doc->m_nToolMode, TOOL_SELECT);
     EXPECT_TRUE(o.doc->GetLastPlacedPath().empty());
-    EXPECT_EQ(o.doc->GetUndoLevel(), 0);   // placing pushes no undo step
+    EXPECT_EQ(o.doc->GetUndoLevel(), 1);   // placing is a step of its own
+    EXPECT_TRUE(o.doc->IsModified());
 
     // The list tool adds a picture of the list at every click and stays.
     o.doc->BeginInsertPictureList(blue + "," + yellow);

@@ -1,6 +1,7 @@
 // The window that lists the site archives being fetched.
 #include "CDownloadListDlg.h"
 
+#include "FailureText.h"
 #include "SiteArchive.h"
 
 #include <wx/button.h>
@@ -206,16 +207,17 @@ std::string CDownloadListDlg::DownloadFailure(const SiteArchive::DownloadResult&
         return "网站上没有这个文件（HTTP 404）";
     if (result.httpStatus >= 400)
         return "网站拒绝了下载（HTTP " + std::to_string(result.httpStatus) + "）";
+    const std::string cause = ChineseFailure(result.error);
     if (result.error.find("larger than") != std::string::npos)
-        return "文件太大，未下载（" + result.error + "）";
+        return "文件太大，未下载（" + cause + "）";
     if (result.error.find("written") != std::string::npos || result.error.find("folder") != std::string::npos)
-        return "文件无法保存（" + result.error + "）";
-    return "网站连接不上或没有回答（" + result.error + "）";
+        return "文件无法保存（" + cause + "）";
+    return "网站连接不上或没有回答（" + cause + "）";
 }
 
 std::string CDownloadListDlg::UnpackFailure(const SiteArchive::UnpackResult& result)
 {
-    return result.ok ? std::string() : "压缩包无法解开（" + result.error + "）";
+    return result.ok ? std::string() : "压缩包无法解开（" + ChineseFailure(result.error) + "）";
 }
 
 std::string CDownloadListDlg::RefusedEntries(const SiteArchive::UnpackResult& result)

@@ -82,7 +82,9 @@ void CHtmlViewEx::Navigate(const std::string& address)
     wxString url = wxString::FromUTF8(address);
     if (address[0] == '/')
         url = wxFileName::FileNameToURL(wxFileName(url));
-    browser->LoadURL(url);
+    // The engine drops a load to a port it refuses without a word.
+    if (!SitePage::ShowIfRefusedPort(static_cast<WebKitWebView*>(browser->GetNativeBackend()), address))
+        browser->LoadURL(url);
 }
 
 std::string CHtmlViewEx::GetLocationURL() const

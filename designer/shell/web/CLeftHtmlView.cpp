@@ -264,6 +264,8 @@ void CLeftHtmlView::ApplyChosenResource()
     CShellServices* frame = Shell();
     if (!frame || (NeedsDocument(m_nKind) && !frame->GetActiveDoc()))
         return;
+    // The file may arrive after the user has moved on: it goes to the picture it was clicked for.
+    const DocRef target(frame->GetActiveDoc());
     std::string chosen;
     if (!ReadElementText("sel", chosen))
         return;
@@ -282,13 +284,13 @@ void CLeftHtmlView::ApplyChosenResource()
             missing.push_back(download);
     }
     if (missing.empty()) {
-        ApplyResource(kind, resource);
+        ApplyResource(kind, resource, target);
         return;
     }
     if (m_bDownloading.exchange(true))
         return;
     std::weak_ptr<bool> alive = m_alive;
-    std::thread([this, alive, kind, resource, missing] {
+    std::thread([this, alive, kind, resource, missing, target] {
         bool ok = true;
         std::string failure;
         for (const auto& [address, path] : missing) {
@@ -306,12 +308,12 @@ void CLeftHtmlView::ApplyChosenResource()
         }
         if (!wxTheApp)
             return;
-        wxTheApp->CallAfter([this, alive, kind, resource, ok, failure] {
+        wxTheApp->CallAfter([this, alive, kind, resource, ok, failure, target] {
             if (alive.expired())
                 return;
             m_bDownloading = false;
             if (ok)
-                ApplyResource(kind, resource);
+                ApplyResource(kind, resource, target);
             else
                 wxMessageBox(wxString::FromUTF8("素材没有下载成功：" + failure), wxString::FromUTF8("下载"),
                              wxOK | wxICON_WARNING, this);
@@ -319,12 +321,16 @@ void CLeftHtmlView::ApplyChosenResource()
     }).detach();
 }
 
-void CLeftHtmlView::ApplyResource(int kind, const Resource& resource)
+void CLeftHtmlView::ApplyResource(int kind, const Resource& resource, const DocRef& target)
 {
     CShellServices* frame = Shell();
     if (!frame)
         return;
-    CTesvanDoc* doc = frame->GetActiveDoc();
+    CTesvanDoc* doc = target.As<CTesvanDoc>();
+    if (target.IsSet() && !doc && kind != 5 && kind != 6 && kind != 9) {
+        wxMessageBox(wxString::FromUTF8(kTargetClosed), wxString::FromUTF8("素材"), wxOK | wxICON_INFORMATION, this);
+        return;
+    }
     const std::string& file = resource.file;
     bool open = false;
     switch (kind) {

@@ -1,10 +1,12 @@
 // The materials view: page 0 of the resource pane, which shows the maker's resource pages. A
 // click on a page's resource link ("getpic") downloads the resource the page marked in its
 // element "sel" into the resource kind's folder under the data folder and applies it to the
-// active document (frame, foreground, background, mask, a new layer) or opens it.
+// document shown when it was clicked (frame, foreground, background, mask, a new layer) or
+// opens it.
 #pragma once
 
 #include "CDHtmlViewEvents.h"
+#include "DocRef.h"
 
 #include <atomic>
 #include <functional>
@@ -20,6 +22,7 @@ public:
     static constexpr int kHomeTimer = 800;
     static constexpr int kHomeFilesTimer = 111;
     static constexpr int kHomeFilesDelayMs = 120000;
+    static constexpr const char* kTargetClosed = "素材下载完成时，点选它的那张图片已经关闭，素材没有应用。";
 
     // The materials view's navigation to a resource page of a kind, and its home page (timer
     // of the materials pane), which the main frame calls; unset while there is no view.
@@ -71,7 +74,8 @@ protected:
 
 private:
     void ApplyChosenResource();
-    void ApplyResource(int kind, const Resource& resource);
+    // Applies a resource to the picture it was chosen for (none: opened as a new picture).
+    void ApplyResource(int kind, const Resource& resource, const DocRef& target);
     static std::string LocalMirrorPath(const std::string& address);
     // Worker: rewrites a saved page and fetches its pictures, one page at a time.
     static void MirrorPage(const std::string& path, int depth);

@@ -3,6 +3,7 @@
 
 #include "ScreenBackdrop.h"
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
 
@@ -33,9 +34,26 @@ bool CWindowMaskDlg::Create(wxWindow* owner)
     return true;
 }
 
+namespace {
+
+// The window as it stands on the screen, a window manager's title bar and borders included:
+// the strip covers the top of that, so it ends where it does without decorations.
+wxRect OuterRect(wxWindow* owner)
+{
+    GtkWidget* widget = owner->GetHandle();
+    GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!gdkWindow)
+        return owner->GetScreenRect();
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdkWindow, &frame);
+    return wxRect(frame.x, frame.y, frame.width, frame.height);
+}
+
+}  // namespace
+
 void CWindowMaskDlg::CoverTopOf(wxWindow* owner)
 {
-    wxRect r = owner->GetScreenRect();
+    wxRect r = OuterRect(owner);
     owner->Update();
     if (!m_bBlends)
         m_under = ScreenBackdrop::DimmedCopy(wxRect(r.x, r.y, r.width, kHeight), kAlpha);

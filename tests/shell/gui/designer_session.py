@@ -135,7 +135,9 @@ class Designer:
         if not wizard and root is None:
             with open(os.path.join(self.root, "config", "tesvan", "registry.ini"), "w") as f:
                 f.write("[HKEY_CURRENT_USER/Software/Tesvan]\nRUNAG=0\n")
-        args = [os.path.join(bin_dir, "Tesvan")] + ([argument] if argument else [])
+        # A list is the whole command line after the program (the template editor's hand-over).
+        words = argument if isinstance(argument, list) else [argument] if argument else []
+        args = [os.path.join(bin_dir, "Tesvan")] + words
         self.stderr = open(os.path.join(self.root, "stderr.txt"), "w")
         self.process = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.app = None
@@ -558,6 +560,41 @@ def escape_dialog(des, timeout=10):
         return False
     subprocess.run(["xdotool", "windowfocus", "--sync", others[-1], "key", "Escape"], env=des.env)
     return des.wait(lambda: others[-1] not in window_ids(des.env), timeout) is not None
+
+
+def save_prompt(des):
+    """The question whether to save a modified picture (the toolkit's own, in Chinese), when it
+    shows: the window with the buttons 否 and 取消."""
+    for dialog in des.dialogs():
+        names = [b.name for b in des.find(dialog, role="push button")]
+        if any(n.startswith("否") for n in names) and any(n.startswith("取消") for n in names):
+            return dialog
+    return None
+
+
+def answer_prompt(des, dialog, answer):
+    """Presses the prompt's button whose name starts with the answer (是, 否 or 取消)."""
+    button = [b for b in des.find(dialog, role="push button") if b.name.startswith(answer)]
+    des.click_at(*centre(button[0]))
+
+
+def close_all(des, answer="否", timeout=15, through_action=False):
+    """文件 › 关闭所有, every save prompt answered; true once no tab is left. Through the item's
+    own action when a window lies over the menu bar."""
+    if through_action:
+        des.click(des.menu_item("文件(F)", "关闭所有"))
+    else:
+        activate_menu(des, "文件(F)", "关闭所有")
+    end = deadline(timeout)
+    while time.time() < end:
+        if not des.tabs():
+            return True
+        prompt = save_prompt(des)
+        if prompt is not None:
+            answer_prompt(des, prompt, answer)
+            pause(0.3)
+        time.sleep(0.2)
+    return not des.tabs()
 
 
 def quit_designer(des, res):

@@ -29,13 +29,18 @@ def file_types(des, res, folder):
                        == "tesvan.desktop", 30) is not None, "xdg-mime names our entry for .tvc")
     design = os.path.join(folder, "x.tvc")
     shutil.copy(FIXTURE, design)
-    for name, kind in (("x.tvc", "application/x-tesvan-design"), ("a.tvt", "application/x-tesvan-template"),
-                       ("a.tvk", "application/x-tesvan-frame"), ("a.pqt", "application/x-pupu-template")):
+    def typed(name):
         path = os.path.join(folder, name)
         if not os.path.exists(path):
             with open(path, "wb") as f:   # an empty file is "zero size" to the desktop
                 f.write(bytes(range(256)))
-        res.check(xdg(des, "xdg-mime", "query", "filetype", path) == kind, f"{name} is {kind}")
+        return xdg(des, "xdg-mime", "query", "filetype", path)
+
+    for name, kind in (("x.tvc", "application/x-tesvan-design"), ("a.tvt", "application/x-tesvan-template"),
+                       ("a.tvk", "application/x-tesvan-frame")):
+        res.check(typed(name) == kind, f"{name} is {kind}")
+    # No program of ours opens a template file from the desktop, so none is given a type.
+    res.check("pupu" not in typed("a.pqt"), f"a .pqt has no type of ours: {typed('a.pqt')}")
     for entry in ("tesvan.desktop", "tesvan-pupu.desktop"):
         path = os.path.join(data, "applications", entry)
         check = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)

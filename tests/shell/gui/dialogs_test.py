@@ -15,7 +15,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (deadline, pause, Shot, activate_menu, close_box,  # noqa: E402
+from designer_session import (deadline, pause, Shot, activate_menu, close_all, close_box,  # noqa: E402
                               focus_dialog_and_type, run_designer, showing, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
@@ -298,8 +298,7 @@ def save_layered_and_reopen(des, res, target):
         pause(0.5)
     type_file_name(des, target[:-4])
     res.check(des.wait(lambda: os.path.exists(target), 10) is not None, "the design is written as .tvc")
-    activate_menu(des, "文件(F)", "关闭所有")
-    des.wait(lambda: not des.tabs(), 10)
+    close_all(des)
     open_picture(des, target, res)
     return True
 
@@ -921,7 +920,7 @@ def main():
                     "rectangle 0,75 199,149", "-quality", "100", picture], check=True)
     argument = None
     if part == "colorize":
-        # Given on the command line, the picture is saved back where it came from.
+        # Handed over as the template editor does, the picture is saved back where it came from.
         argument = os.path.join(folder, "halves.png")
         subprocess.run(["convert", "-size", "200x150", "xc:#dc1414", "-fill", "#1414dc", "-draw",
                         "rectangle 0,75 199,149", "PNG24:" + argument], check=True)
@@ -952,7 +951,7 @@ def main():
             des.wait(lambda: picture_box(des)[1], 15)
             colorize(des, res, argument, reference)
 
-    return run_designer(bin_dir, steps, argument)
+    return run_designer(bin_dir, steps, ["--return-path", argument] if argument else None)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 saved through every row of the save list and each file read by a peer (ImageMagick, tiffinfo,
 OpenJPEG); the layered Save As and the save roads; a framed, scaled and moved inserted picture
 that comes back pixel for pixel; names with a comma, a relative command-line path and a copied
-transparent picture.
+transparent picture; typed names whose extension decides the format, and a completed name asked
+about before it is written over; pictures pasted and copied with their alpha.
 
 files_test.py BIN_DIR PART   (run inside a D-Bus session)
 """
@@ -15,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (Shot, activate_menu, escape_dialog, focus_dialog_and_type,  # noqa: E402
+from designer_session import (Shot, activate_menu, centre, close_all, escape_dialog, focus_dialog_and_type,  # noqa: E402
                               pause, press_button, quit_designer, run_designer, scaled)
 from dialogs_test import (BLUE, click_node, file_chooser, focus_window_of, identify, new_canvas, open_picture,  # noqa: E402
                           settled_shot_with, shown_dialog, type_file_name, undo_enabled, xkey)
@@ -237,14 +238,153 @@ def design_round_trip(des, res, folder):
 
     design = save_as("TVC", "framed.tvc")
     before = save_as("PNG", "before.png")
-    activate_menu(des, "文件(F)", "关闭所有")
-    des.wait(lambda: not des.tabs(), 10)
+    close_all(des)
     open_picture(des, design, res)
     after = save_as("PNG", "after.png")
     if before and after and os.path.exists(after):
         diff = run("compare", "-metric", "AE", before, after, "null:")
         res.check(diff.stderr.strip() == "0", f"the reopened design flattens to the same pixels: {diff.stderr}")
         res.check(identify(before, "%k") != "1", "the saved picture is not blank")
+
+
+def rgba(path):
+    """The pixels as ImageMagick reads them, 8-bit RGBA."""
+    return subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True).stdout
+
+
+def alpha_plane(path):
+    return subprocess.run(["convert", path, "-alpha", "extract", "-depth", "8", "gray:-"], capture_output=True).stdout
+
+
+def png_file(path, width, height, colour_type, pixel, chunks=b""):
+    """A PNG of 8-bit samples written here, pixel(x, y) giving each pixel's bytes; `chunks` go
+    before the pixels."""
+    import struct
+    import zlib
+
+    rows = b"".join(b"\0" + b"".join(pixel(x, y) for x in range(width)) for y in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0))
+                + chunks + png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b""))
+
+
+def png_chunk(kind, data):
+    import struct
+    import zlib
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def save_typed(des, res, name):
+    """Ctrl+S with the name typed in place of the proposed one; the names the dialog proposed."""
+    des.key("ctrl+s")
+    chooser = file_chooser(des)
+    res.check(chooser is not None, f"Ctrl+S asks for the file ({os.path.basename(name)})")
+    if chooser is None:
+        return []
+    proposed = [t.queryText().getText(0, -1) for t in des.find(chooser, role="text")]
+    type_file_name(des, name)
+    return proposed
+
+
+def answer(des, alert, word):
+    buttons = [b for b in des.find(alert, role="push button") if b.name.startswith(word)]
+    if buttons:
+        des.click_at(*centre(buttons[0]))
+    return bool(buttons)
+
+
+def typed_names(des, res, folder):
+    """Ctrl+S on a transparent PNG proposes the JPG row, yet the extension typed decides the
+    format; a name without one gets the row's, and an existing file under that completed name
+    is asked about before it is written over."""
+    picture = os.path.join(folder, "b0.png")
+    subprocess.run(["convert", "-size", "200x150", "xc:none", "-fill", "rgba(208,32,32,1)", "-draw",
+                    "rectangle 0,0 199,74", "-fill", "rgba(32,32,208,0.5)", "-draw", "rectangle 0,75 120,149",
+                    "PNG32:" + picture], check=True)
+    kept = {}
+    for name in ("shop.jpg", "new.jpg", "product.jpg"):
+        path = os.path.join(folder, name)
+        subprocess.run(["convert", "-size", "40x30", "xc:#20c020", path], check=True)
+        with open(path, "rb") as f:
+            kept[path] = f.read()
+
+    def untouched(path):
+        with open(path, "rb") as f:
+            return f.read() == kept[path]
+
+    open_picture(des, picture, res)
+    shop = os.path.join(folder, "shop.jpg")
+    proposed = save_typed(des, res, os.path.join(folder, "shop"))
+    res.check(any(n.endswith(".jpg") for n in proposed), f"the JPG row is proposed: {proposed}")
+    alert = des.wait(lambda: [d for d in des.dialogs() if d.getRoleName() == "alert"], 10)
+    texts = [n.name for n in des.find(alert[0], role="label")] if alert else []
+    res.check(any("shop.jpg" in t and "替换" in t for t in texts), f"the completed name is asked about: {texts}")
+    res.check(bool(alert) and answer(des, alert[0], "否"), "the question is answered 否")
+    res.check(file_chooser(des) is not None, "and the dialog comes back")
+    escape_dialog(des)
+    res.check(des.wait(lambda: file_chooser(des, 0.1) is None, 5) is not None, "Esc leaves the dialog")
+    res.check(untouched(shop), "shop.jpg is left byte for byte")
+
+    for name, kind in (("new.png", "PNG"), ("product.gif", "GIF"), ("b.png", "PNG")):
+        path = os.path.join(folder, name)
+        save_typed(des, res, path)
+        res.check(des.wait(lambda: os.path.exists(path) and identify(path + "[0]", "%m") == kind, 15) is not None,
+                  f"{name} is written as {kind}: {sorted(os.listdir(folder))}")
+    res.check(untouched(os.path.join(folder, "new.jpg")) and untouched(os.path.join(folder, "product.jpg")),
+              "new.jpg and product.jpg are left as they were")
+    res.check(rgba(os.path.join(folder, "b.png")) == rgba(picture), "b.png keeps the picture's alpha exactly")
+
+    # Answered 是, the completed name is written in the row's format.
+    save_typed(des, res, os.path.join(folder, "shop"))
+    alert = des.wait(lambda: [d for d in des.dialogs() if d.getRoleName() == "alert"], 10)
+    res.check(bool(alert) and answer(des, alert[0], "是"), "the question is answered 是")
+    res.check(des.wait(lambda: not untouched(shop), 15) is not None, "shop.jpg is written over")
+    if shown_dialog(des, "保存设置") is not None:
+        focus_window_of(des, "保存设置")
+        xkey(des, "Escape")
+    res.check(identify(shop) == "JPEG 200x150", f"as the picture's JPEG: {identify(shop)}")
+
+
+def clipboard_alpha(des, res, folder):
+    """A PNG another program puts on the clipboard is pasted with its alpha exactly; 复制 of a
+    palette picture with per-entry transparency hands out the alpha the picture has."""
+    # Every alpha from clear to opaque, over colours that change across the picture.
+    source = os.path.join(folder, "given.png")
+    png_file(source, 160, 120, 6, lambda x, y: bytes([x + 40, 200 - y, (x * y) % 256, (x + 96 * y) % 256]))
+    owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", source], env=des.env)
+    owner.wait(timeout=scaled(10))
+    res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "粘贴")), 10) is not None, "paste is enabled")
+    activate_menu(des, "编辑(E)", "粘贴")
+    res.check(des.wait(lambda: any(t.startswith("来自粘贴_") for t in des.tabs()), 10) is not None,
+              f"paste opens 来自粘贴_n: {des.tabs()}")
+    pasted = os.path.join(folder, "pasted.png")
+    save_typed(des, res, pasted)
+    res.check(des.wait(lambda: os.path.exists(pasted), 15) is not None, "the pasted picture is saved")
+    res.check(rgba(pasted) == rgba(source), "the pasted picture keeps every pixel and its alpha exactly")
+
+    # A palette of blue, green, yellow and red whose tRNS makes them clear, 96, 200 and opaque.
+    palette = os.path.join(folder, "palette.png")
+    png_file(palette, 200, 150, 3, lambda x, y: bytes([(x // 25 + y // 25) % 4]),
+             png_chunk(b"PLTE", bytes([20, 20, 220, 20, 200, 20, 240, 200, 20, 220, 20, 20]))
+             + png_chunk(b"tRNS", bytes([0, 96, 200])))
+    open_picture(des, palette, res)
+    des.key("ctrl+c")
+    copied = os.path.join(folder, "copied.png")
+
+    def clipboard_png():
+        data = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
+                              env=des.env, timeout=scaled(5)).stdout
+        if not data or data == open(source, "rb").read():
+            return None
+        with open(copied, "wb") as f:
+            f.write(data)
+        return True
+
+    res.check(des.wait(clipboard_png, 10) is not None, "复制 puts the palette picture on the clipboard")
+    clear = alpha_plane(palette).count(0)
+    res.check(clear > 0, f"the palette picture has clear pixels: {clear}")
+    res.check(alpha_plane(copied) == alpha_plane(palette),
+              f"the copy carries the picture's alpha: {alpha_plane(copied).count(0)} of {clear} clear")
 
 
 def relative_path(des, res, folder, picture):
@@ -285,6 +425,10 @@ def main():
                 design_round_trip(des, res, folder)
             elif part == "relative":
                 relative_path(des, res, folder, os.path.join(folder, "pics", "a.png"))
+            elif part == "typed":
+                typed_names(des, res, folder)
+            elif part == "clipboard":
+                clipboard_alpha(des, res, folder)
 
         return run_designer(bin_dir, steps, argument)
     finally:

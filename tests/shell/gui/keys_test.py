@@ -10,7 +10,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (pause, scaled, Shot, activate_menu, escape_dialog,  # noqa: E402
+from designer_session import (pause, scaled, Shot, activate_menu, close_all, escape_dialog,  # noqa: E402
                               focus_dialog_and_type, quit_designer, run_designer, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
@@ -200,7 +200,7 @@ def main():
         save_and_undo(des, res, folder, picture)
         zoom_keys(des, res)
         clipboard_keys(des, res, folder)
-        activate_menu(des, "文件(F)", "关闭所有")
+        close_all(des)
         open_picture(des, picture)
         layer_keys(des, res)
         big = os.path.join(folder, "big.jpg")
@@ -208,7 +208,7 @@ def main():
         subprocess.run(["convert", "-size", "10000x7500", "gradient:red-blue", big], check=True)
         job_with_wait_window(des, res, folder, big)
         # Copy once more and end the program: the clipboard manager keeps the picture.
-        activate_menu(des, "文件(F)", "关闭所有")
+        close_all(des)
         open_picture(des, picture)
         des.key("ctrl+c")
         pause(0.5)

@@ -8,7 +8,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (pause, scaled, Shot, activate_menu, escape_dialog,  # noqa: E402
+from designer_session import (pause, scaled, Shot, activate_menu, close_all, escape_dialog,  # noqa: E402
                               focus_dialog_and_type, press_button, quit_designer, run_designer, showing, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
@@ -206,6 +206,7 @@ def frame_menu_checks(des, res, folder):
     # Without a picture the frame menu shows; its document-only items are not there.
     items = states(des)
     res.check("图像(I)/水平翻转" not in items, "no image commands without a picture")
+    res.check("文件(F)/打印..." not in items and "文件(F)/打印预览" not in items, "nothing to print without a picture")
     res.check(items.get("文件(F)/打开...") is True, "open is enabled")
     res.check(items.get("编辑(E)/粘贴") is False, "paste is disabled with an empty clipboard")
     res.check(items.get("查看(V)/直方图") is False, "the histogram has no bar: disabled")
@@ -404,8 +405,7 @@ def ticks_pages_and_tabs(des, res):
     res.check(des.wait(lambda: des.enabled(des.menu_item("图层(L)", "复制图层")), 5) is not None,
               "background to layer enables the layer commands")
 
-    activate_menu(des, "文件(F)", "关闭所有")
-    res.check(des.wait(lambda: not des.tabs(), 10) is not None, "close all closes every tab")
+    res.check(close_all(des), "close all closes every tab")
 
 
 def jobs(part):

@@ -1,0 +1,8 @@
+// The failure texts of the image library, the file, archive and network code and the system
+// (errno texts) said as a person reads them: one Chinese sentence naming the cause. Paths, file
+// names and format names are kept; a text of no known cause comes back as it is.
+#pragma once
+
+#include <string>
+
+std::string ChineseFailure(const std::string& text);

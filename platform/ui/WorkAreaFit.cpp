@@ -1,0 +1,68 @@
+#include "WorkAreaFit.h"
+
+#include <algorithm>
+
+#include <gtk/gtk.h>
+#include <wx/display.h>
+#include <wx/toplevel.h>
+
+namespace WorkAreaFit {
+
+wxRect FitRect(const wxRect& rect, const wxRect& area)
+{
+    wxRect fitted = rect;
+    fitted.width = std::min(rect.width, area.width);
+    fitted.height = std::min(rect.height, area.height);
+    fitted.x = std::clamp(rect.x, area.x, area.GetRight() + 1 - fitted.width);
+    fitted.y = std::clamp(rect.y, area.y, area.GetBottom() + 1 - fitted.height);
+    return fitted;
+}
+
+wxRect WorkAreaOf(const wxWindow* window)
+{
+    int index = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    if (index == wxNOT_FOUND)
+        index = 0;
+    return wxDisplay(unsigned(index)).GetClientArea();
+}
+
+void FitNow(wxTopLevelWindow* window)
+{
+    if (!window)
+        return;
+    const wxRect now = window->GetRect();
+    const wxRect fitted = FitRect(now, WorkAreaOf(window));
+    if (fitted != now)
+        window->SetSize(fitted);
+}
+
+namespace {
+
+// Works on the toolkit's window straight away: the native dialog's own size was applied just
+// before it was mapped, and the wx side does not know of it.
+void OnMapped(GtkWidget* widget, gpointer)
+{
+    GtkWindow* gtkWindow = GTK_WINDOW(widget);
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(gtkWindow, &x, &y);
+    gtk_window_get_size(gtkWindow, &width, &height);
+    const wxRect now(x, y, width, height);
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const wxRect fitted = FitRect(now, area);
+    if (fitted.GetSize() != now.GetSize())
+        gtk_window_resize(gtkWindow, fitted.width, fitted.height);
+    if (fitted.GetPosition() != now.GetPosition())
+        gtk_window_move(gtkWindow, fitted.x, fitted.y);
+}
+
+}  // namespace
+
+void FitWhenShown(wxTopLevelWindow* window)
+{
+    if (!window)
+        return;
+    if (GtkWidget* widget = window->GetHandle())
+        g_signal_connect_after(widget, "map", G_CALLBACK(OnMapped), nullptr);
+}
+
+}  // namespace WorkAreaFit

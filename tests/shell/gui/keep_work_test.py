@@ -1,0 +1,323 @@
+"""No work is thrown away, through the real designer: every kind of change marks its tab "*",
+文件 › 关闭所有, 退出 and the window's close box then ask, and 取消 keeps the work ("ask");
+Ctrl+Z after each step takes back that step alone and Ctrl+Y brings it again, the picture read
+from the clipboard and compared by ImageMagick ("undo"); and an effect dialog ended with 取消
+leaves the picture, the undo steps and the tab as they were ("cancel").
+
+keep_work_test.py BIN_DIR ask|undo|cancel   (under dbus-run-session)"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "effects"))
+from designer_session import (pause, scaled, Shot, activate_menu, answer_prompt, centre,  # noqa: E402
+                              close_all, close_box, focus_dialog_and_type, run_designer, save_prompt, window_ids)
+from effect_documents_gui import open_effect  # noqa: E402
+
+GREEN, CYAN = (20, 200, 20), (20, 220, 220)
+# Where the picture lies on the screen, found once it opened (the zoom stays as it is).
+BOX = {}
+
+
+def make(path, *spec):
+    subprocess.run(["convert", *spec, path], check=True)
+    return path
+
+
+def open_picture(des, res, path, colour=CYAN):
+    activate_menu(des, "文件(F)", "打开...")
+    des.wait(lambda: des.dialogs(), 10)
+    focus_dialog_and_type(des, path)
+    name = os.path.basename(path)
+    res.check(des.wait(lambda: [t for t in des.tabs() if t.startswith(name)], 15) is not None, f"{name} opens")
+    pause(1)
+    BOX["picture"] = des.wait(lambda: Shot(des).find(colour, tolerance=30), 5)
+    res.check(BOX["picture"] is not None, f"{name} shows")
+
+
+def design_picture(folder):
+    """A 240 x 160 picture; an inserted 40 x 60 picture is fitted to its height in the middle,
+    leaving its sides free."""
+    return make(os.path.join(folder, "base.png"), "-size", "240x160", "xc:rgb(20,220,220)")
+
+
+def modified(des):
+    return any(t.endswith("*") for t in des.tabs())
+
+
+def can_undo(des):
+    return des.enabled(des.menu_item("编辑(E)", "撤消"))
+
+
+def copied(des, path):
+    """The picture as 编辑 › 复制 puts it on the clipboard, written to path (None when none came)."""
+    subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=des.env, timeout=scaled(5))
+    activate_menu(des, "编辑(E)", "复制")
+
+    def fetched():
+        data = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
+                              env=des.env, timeout=scaled(5)).stdout
+        if not data.startswith(b"\x89PNG"):
+            return None
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    return des.wait(fetched, 10)
+
+
+def same(a, b):
+    if not a or not b:
+        return False
+    out = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
+    return out.stderr.strip() == "0"
+
+
+def green_point(des):
+    box = des.wait(lambda: Shot(des).find(GREEN), 5)
+    return None if box is None else ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+
+
+# ---- The changes, each made as a person makes it ----
+
+def invert(des, folder):
+    activate_menu(des, "图像(I)", "反相")
+    return des.wait(lambda: can_undo(des), 20) is not None
+
+
+def insert_picture(des, folder):
+    green = make(os.path.join(folder, "green.png"), "-size", "40x60", "xc:rgb(20,200,20)")
+    activate_menu(des, "图层(L)", "插入图像")
+    des.wait(lambda: des.dialogs(), 10)
+    focus_dialog_and_type(des, green)
+    return des.wait(lambda: Shot(des).find(GREEN), 15) is not None
+
+
+def text_layer(des, folder):
+    activate_menu(des, "工具(T)", "添加文字")
+    box = BOX["picture"]
+    before = Shot(des).rgb
+    des.click_at(box[0] + 8, box[1] + 20)
+    done = des.wait(lambda: Shot(des).rgb != before, 10) is not None
+    activate_menu(des, "工具(T)", "选择工具")
+    return done
+
+
+def merge_all(des, folder):
+    activate_menu(des, "文件(F)", "卡通制作工具箱")
+    panel = des.wait(lambda: [w for w in des.dialogs() if w.name.startswith("卡通制作工具箱")], 10)
+    if not panel:
+        return False
+    # The panel works on the picture last clicked: a click beside the layers.
+    box = BOX["picture"]
+    des.click_at(box[0] + 4, box[3] - 4)
+    des.click(des.find(panel[0], name="整体合并")[0])
+    pause(1)
+    return True
+
+
+# (name, change, whether the picture shown changes): 整体合并 keeps every layer's place and
+# size, so the design looks as before it.
+UNDO_STEPS = [
+    ("反相", invert, True),
+    ("插入图像", insert_picture, True),
+    ("文字工具", text_layer, True),
+    ("整体合并", merge_all, False),
+]
+
+
+def undo_each_step(des, res, folder):
+    """Each step marks the tab; 撤消 gives back the picture of before it, 恢复 the one after."""
+    open_picture(des, res, design_picture(folder))
+    res.check(not modified(des), f"a picture just opened is not marked: {des.tabs()}")
+    for n, (name, step, changes) in enumerate(UNDO_STEPS):
+        before = copied(des, os.path.join(folder, f"{n}-before.png"))
+        res.check(step(des, folder), f"{name}: the change is made")
+        res.check(des.wait(lambda: modified(des), 10) is not None, f"{name}: the tab shows *: {des.tabs()}")
+        if changes:
+            after = des.wait(lambda: (lambda p: p if not same(p, before) else None)(
+                copied(des, os.path.join(folder, f"{n}-after.png"))), 10)
+            res.check(after is not None, f"{name}: the picture changed")
+        else:
+            pause(1)
+            after = copied(des, os.path.join(folder, f"{n}-after.png"))
+            res.check(same(after, before), f"{name}: the design looks as before")
+        activate_menu(des, "编辑(E)", "撤消")
+        undone = des.wait(lambda: (lambda p: p if same(p, before) else None)(
+            copied(des, os.path.join(folder, f"{n}-undone.png"))), 10)
+        res.check(undone is not None, f"{name}: 撤消 gives back the picture before it, and only that")
+        activate_menu(des, "编辑(E)", "恢复")
+        redone = des.wait(lambda: (lambda p: p if same(p, after) else None)(
+            copied(des, os.path.join(folder, f"{n}-redone.png"))), 10)
+        res.check(redone is not None, f"{name}: 恢复 brings it again")
+
+
+# ---- Asking before work goes ----
+
+def ask_and_cancel(des, res, how, start):
+    """Starts a close, expects the save prompt and answers 取消: the work stays, marked."""
+    tabs = des.tabs()
+    start()
+    prompt = des.wait(lambda: save_prompt(des), 10)
+    res.check(prompt is not None, f"{how} asks whether to save")
+    if prompt is None:
+        return
+    answer_prompt(des, prompt, "取消")
+    res.check(des.wait(lambda: save_prompt(des) is None, 10) is not None, f"{how}: 取消 ends the question")
+    pause(0.5)
+    res.check(des.process.poll() is None and des.tabs() == tabs, f"{how}: 取消 keeps the work open: {des.tabs()}")
+
+
+CLOSES = [
+    ("关闭所有", lambda des: activate_menu(des, "文件(F)", "关闭所有")),
+    ("退出", lambda des: activate_menu(des, "文件(F)", "退出(X)")),
+    ("the close box", lambda des: close_box(des.env, des.frame_xid())),
+]
+
+
+def saved_design(des, res, path):
+    """Ctrl+Shift+S to the layered file: the tab loses its mark."""
+    des.key("ctrl+shift+s")
+    des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10)
+    focus_dialog_and_type(des, path)
+    for _ in range(2):   # the second save of a name asks whether to replace it
+        if des.wait(lambda: not modified(des), 5):
+            break
+        focus_dialog_and_type(des, None)
+    res.check(des.wait(lambda: not modified(des), 10) is not None, f"the saved design is not marked: {des.tabs()}")
+
+
+def arrow_move(des):
+    point = green_point(des)
+    des.click_at(*point)
+    des.key("Right")
+
+
+def wheel_resize(des):
+    point = green_point(des)
+    des.click_at(*point)
+    des.click_at(*point, button=4)
+
+
+KEPT_CHANGES = [
+    ("an arrow key's move", arrow_move),
+    ("a wheel's resize", wheel_resize),
+]
+
+
+def asking(des, res, folder):
+    open_picture(des, res, design_picture(folder))
+    res.check(insert_picture(des, folder), "a picture is inserted")
+    res.check(des.wait(lambda: modified(des), 10) is not None, f"插入图像 marks the tab: {des.tabs()}")
+    for how, start in CLOSES:
+        ask_and_cancel(des, res, how, lambda: start(des))
+    design = os.path.join(folder, "design.tvc")
+    for name, change in KEPT_CHANGES:
+        saved_design(des, res, design)
+        before = Shot(des).rgb
+        change(des)
+        res.check(des.wait(lambda: Shot(des).rgb != before, 5) is not None, f"{name}: the layer changes on screen")
+        res.check(des.wait(lambda: modified(des), 5) is not None, f"{name} marks the tab: {des.tabs()}")
+        ask_and_cancel(des, res, f"关闭所有 after {name}", lambda: activate_menu(des, "文件(F)", "关闭所有"))
+    # 否 lets the picture go without writing it.
+    stamp = os.stat(design).st_mtime_ns
+    res.check(close_all(des, "否"), "关闭所有 answered 否 closes the picture")
+    res.check(os.stat(design).st_mtime_ns == stamp, "否 writes nothing")
+
+
+# ---- Cancelled dialogs ----
+
+RETOUCH_DABS = 3
+
+
+def closed(des, title):
+    """Whether no window of the title is on the screen any more (the accessibility bus may
+    report a closed window as showing for a while)."""
+    def titled():
+        return [w for w in window_ids(des.env)
+                if f'"{title}"' in subprocess.run(["xprop", "-id", w, "_NET_WM_NAME"], capture_output=True,
+                                                  text=True, env=des.env).stdout]
+    return des.wait(lambda: not titled(), 10) is not None
+
+
+def retouch_and_cancel(des, res, folder, before):
+    """美肤, 去斑 and three dabs on the picture, which change it, then 取消."""
+    # The dialog's buttons are pressed through the accessibility interface: without a window
+    # manager the main window may lie over the dialog once the picture is clicked.
+    dialog = open_effect(des, res, "美肤")
+    if dialog is None:
+        return
+    spot = des.find(dialog, role="toggle button", name="去  斑")
+    res.check(bool(spot), "美肤 has 去斑")
+    if spot:
+        des.click(spot[0])
+    box = BOX["picture"]
+    for i in range(RETOUCH_DABS):
+        des.click_at(box[0] + 60 + 50 * i, box[1] + 60)
+        pause(0.3)
+    res.check(not same(copied(des, os.path.join(folder, "dabbed.png")), before), "美肤: the dabs change the picture")
+    des.click(des.find(dialog, role="push button", name="取消")[0])
+    res.check(closed(des, "美肤"), "美肤: 取消 closes the dialog")
+
+
+def effect_and_cancel(name):
+    def run(des, res, folder, before):
+        dialog = open_effect(des, res, name)
+        if dialog is None:
+            return
+        pause(1.5)   # the reduced preview is made meanwhile
+        des.click(des.find(dialog, role="push button", name="取消")[0])
+        res.check(closed(des, name), f"{name}: 取消 closes the dialog")
+    return run
+
+
+CANCELLED = [
+    ("美肤", retouch_and_cancel),
+    ("柔肤", effect_and_cancel("柔肤")),
+    ("柔焦", effect_and_cancel("柔焦")),
+    ("黑白彩色显现", effect_and_cancel("黑白彩色显现")),
+    ("柔光镜", effect_and_cancel("柔光镜")),
+]
+
+
+def cancelling(des, res, folder):
+    picture = os.path.join(folder, "noise.png")
+    # Noise for the brushes to change, in a magenta border that shows where the picture lies.
+    subprocess.run(["convert", "-size", "392x292", "xc:#c89070", "-attenuate", "3", "+noise", "Gaussian",
+                    "-bordercolor", "#ff00ff", "-border", "4", "PNG24:" + picture], check=True)
+    open_picture(des, res, picture, (255, 0, 255))
+    original = copied(des, os.path.join(folder, "original.png"))
+    for name, run in CANCELLED:
+        run(des, res, folder, original)
+        pause(0.5)
+        res.check(not modified(des), f"{name}: after 取消 the tab shows no *: {des.tabs()}")
+        res.check(not can_undo(des), f"{name}: after 取消 there is nothing to undo")
+        res.check(same(copied(des, os.path.join(folder, f"{name}.png")), original),
+                  f"{name}: after 取消 the picture is the one before")
+    # An inverted picture: the dabs cancelled leave one step, the inversion.
+    res.check(invert(des, folder), "反相 runs")
+    inverted = copied(des, os.path.join(folder, "inverted.png"))
+    retouch_and_cancel(des, res, folder, inverted)
+    res.check(same(copied(des, os.path.join(folder, "after-cancel.png")), inverted),
+              "after 取消 the picture is the inverted one")
+    res.check(modified(des), f"the inverted picture stays marked: {des.tabs()}")
+    activate_menu(des, "编辑(E)", "撤消")
+    res.check(des.wait(lambda: same(copied(des, os.path.join(folder, "undone.png")), original), 10) is not None,
+              "撤消 after the cancelled dabs gives the picture before 反相, pixel for pixel")
+    res.check(not can_undo(des), "撤消 took the only step there was")
+
+
+PARTS = {"ask": asking, "undo": undo_each_step, "cancel": cancelling}
+
+
+def main():
+    bin_dir, part = sys.argv[1], sys.argv[2]
+    folder = tempfile.mkdtemp(prefix="tesvan-keepwork-")
+    return run_designer(bin_dir, lambda des, res: PARTS[part](des, res, folder))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
