@@ -64,6 +64,13 @@ struct MemImageCloser {
     void operator()(libraw_processed_image_t* p) const { LibRaw::dcraw_clear_mem(p); }
 };
 
+// LibRaw with the one inner field the camera-data check needs: where the sensor data starts.
+class PxLibRaw : public LibRaw {
+public:
+    PxLibRaw() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+    INT64 DataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
+};
+
 // A LibRaw object is 750 KB that its constructor clears: each thread keeps one and recycles it
 // between files instead of building a new one for every file and every header look. Each use
 // starts from the settings a new one has; recycling when a reading ends drops the stream and
@@ -72,10 +79,10 @@ class ThreadRawDecoder {
 public:
     ThreadRawDecoder()
     {
-        thread_local std::unique_ptr<LibRaw> decoder;
+        thread_local std::unique_ptr<PxLibRaw> decoder;
         thread_local libraw_output_params_t defaults;
         if (!decoder) {
-            decoder = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+            decoder = std::make_unique<PxLibRaw>();
             defaults = decoder->imgdata.params;
         }
         m_decoder = decoder.get();
@@ -84,15 +91,31 @@ public:
     ~ThreadRawDecoder() { m_decoder->recycle(); }
     ThreadRawDecoder(const ThreadRawDecoder&) = delete;
     ThreadRawDecoder& operator=(const ThreadRawDecoder&) = delete;
-    LibRaw* operator->() const { return m_decoder; }
+    PxLibRaw* operator->() const { return m_decoder; }
+    PxLibRaw& operator*() const { return *m_decoder; }
 
 private:
-    LibRaw* m_decoder;
+    PxLibRaw* m_decoder;
 };
 
-// Whether the unpacked sensor data holds any light. A loader that found none of the data it
-// expected (a lossless-JPEG loader given a Deflate strip) leaves the frame black and reports
-// nothing: no camera gives a frame of zeros.
+// Whether the data a lossless-JPEG loader is about to read starts as a JPEG stream. Given
+// anything else (a Deflate strip of a TIFF naming a camera) the loader returns without writing
+// the frame or reporting anything, and the frame keeps whatever the allocator left there.
+bool StartsAsJpeg(PxLibRaw& raw, PxRawStream& stream)
+{
+    libraw_decoder_info_t info{};
+    if (raw.get_decoder_info(&info) != LIBRAW_SUCCESS || !info.decoder_name ||
+        strcmp(info.decoder_name, "lossless_jpeg_load_raw()") != 0)
+        return true;
+    unsigned char marker[2] = {0, 0};
+    const INT64 at = stream.tell();
+    const bool jpeg = stream.seek(raw.DataOffset(), SEEK_SET) == 0 && stream.read(marker, 1, 2) == 2 &&
+                      marker[0] == 0xFF && marker[1] == 0xD8;
+    stream.seek(at, SEEK_SET);
+    return jpeg;
+}
+
+// Whether the unpacked sensor data holds any light: no camera gives a frame of zeros.
 bool HasSamples(const libraw_rawdata_t& raw, const libraw_image_sizes_t& sizes)
 {
     const size_t rows = sizes.raw_height;
@@ -139,6 +162,8 @@ bool PxImageRAW::Decode(PxFile* file)
         return Fail(LibRaw::strerror(rc));
     const bool cameraDataOnly = (GetCodecOption(PXIMAGE_FORMAT_RAW) & kCameraDataOnly) != 0;
     if (cameraDataOnly) {
+        if (!StartsAsJpeg(*raw, stream))
+            return Fail(kNotRaw);
         rc = raw->unpack();
         if (rc != LIBRAW_SUCCESS || !raw->imgdata.rawdata.raw_alloc || dataErrors ||
             !HasSamples(raw->imgdata.rawdata, raw->imgdata.sizes))

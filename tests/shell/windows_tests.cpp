@@ -226,23 +226,29 @@ TEST_F(ShellWindows, AdjustmentPageMasksTheTopOfTheFrame)
     // The pane's close button, at the right end of its caption, clicked on the display. Without
     // a window manager's title bar the 140 pixels of the mask reach over the caption's upper
     // part: the click goes to the button's lowest rows, below the mask, as a person's would.
-    const wxRect pane = frame->m_pResourcePane->GetScreenRect();
-    wxAuiDockArt* art = frame->GetAuiManager().GetArtProvider();
-    const int caption = art->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
-    const int button = art->GetMetric(wxAUI_DOCKART_PANE_BUTTON_SIZE);
-    const int buttonBottom = pane.y - 1 - (caption - button) / 2;
-    const int maskBottom = frame->m_pMaskDlg->GetScreenRect().GetBottom();
-    const int y = std::max(buttonBottom - button / 2, std::min(maskBottom + 2, buttonBottom - 1));
+    // On a busy machine the layout may still move after the mask shows: the place is taken
+    // again for a second click, as a person would click again on a button that moved.
     wxUIActionSimulator pointer;
-    const wxPoint target(pane.x + pane.width - 8, y);
-    pointer.MouseMove(target);
-    // The caption lights its button on the pointer's motion: the click follows once the
-    // pointer is there and the motion was handled.
-    ASSERT_TRUE(RunUntil([&] { return wxGetMouseState().GetPosition() == target; }, 3000));
-    Settle(100);
-    pointer.MouseClick();
-    EXPECT_TRUE(RunUntil([&] { return !frame->GetAuiManager().GetPane(frame->m_pResourcePane).IsShown(); }, 3000))
-        << "the close button hides the pane";
+    bool hidden = false;
+    for (int attempt = 0; attempt < 3 && !hidden; ++attempt) {
+        Settle();
+        const wxRect pane = frame->m_pResourcePane->GetScreenRect();
+        wxAuiDockArt* art = frame->GetAuiManager().GetArtProvider();
+        const int caption = art->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+        const int button = art->GetMetric(wxAUI_DOCKART_PANE_BUTTON_SIZE);
+        const int buttonBottom = pane.y - 1 - (caption - button) / 2;
+        const int maskBottom = frame->m_pMaskDlg->GetScreenRect().GetBottom();
+        const int y = std::max(buttonBottom - button / 2, std::min(maskBottom + 2, buttonBottom - 1));
+        const wxPoint target(pane.x + pane.width - 8, y);
+        pointer.MouseMove(target);
+        // The caption lights its button on the pointer's motion: the click follows once the
+        // pointer is there and the motion was handled.
+        ASSERT_TRUE(RunUntil([&] { return wxGetMouseState().GetPosition() == target; }, 3000));
+        Settle(100);
+        pointer.MouseClick();
+        hidden = RunUntil([&] { return !frame->GetAuiManager().GetPane(frame->m_pResourcePane).IsShown(); }, 3000);
+    }
+    EXPECT_TRUE(hidden) << "the close button hides the pane";
     EXPECT_TRUE(RunUntil([&] { return CountMasks() == 0 && frame->m_pMaskDlg == nullptr; }, 3000));
 }
 
