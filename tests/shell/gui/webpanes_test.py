@@ -77,8 +77,9 @@ def wizard_window(des):
 
 
 def corner(des, shot):
-    # A corner of the main window, away from the wizard in the middle of the screen.
-    return colour_at(des, shot, 60, 900)
+    # The empty client area near the main window's lower right corner, away from the wizard in
+    # the middle of the screen and from the materials pane, whose page may arrive meanwhile.
+    return colour_at(des, shot, 1400, 900)
 
 
 def dimmed(des, shot):
@@ -761,7 +762,7 @@ def resources_scenario(bin_dir, display, res):
             res.check(des.wait(fetched, 10) is not None, "the background is fetched")
             res.check(des.wait(lambda: Shot(des).find((192, 32, 192), tolerance=20), 30) is not None,
                       "the background shows: " + des.stderr_text())
-            res.check(des.tabs() == ["open.png"], f"in the open picture, not a new one: {des.tabs()}")
+            res.check(des.tabs() == ["open.png*"], f"in the open picture, now modified, not a new one: {des.tabs()}")
 
         activate_menu(des, "资源(R)", "套版素材")
         res.check(des.wait(lambda: "/qsqs/html/152/152_1.htm" in open(log).read(), 20) is not None,
