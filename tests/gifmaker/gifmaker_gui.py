@@ -12,6 +12,8 @@ import subprocess
 import sys
 import tempfile
 
+import pyatspi
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
 from designer_session import (pause, activate_menu, centre, close_all, desktop_opener_stand_in,  # noqa: E402
                               focus_dialog_and_type, run_designer, window_ids, Shot)
@@ -142,7 +144,16 @@ def add_frame(des, res, path):
     res.check(bool(radio) and des.checked(radio[0]), "添加帧 is preselected")
     des.click_at(*centre(des.find(choice[0], role="push button", name="确定")[0]))
     res.check(des.wait(lambda: len(des.tabs()) == before + 1, 15) is not None, "the picture opens as a document")
-    pause(0.5)
+    strip_over_opened_picture(des)
+
+
+def strip_over_opened_picture(des):
+    """A picture is read off the user-interface thread, behind a please-wait window; once it is
+    read its view takes the focus, which brings the main window up over the strip. The strip
+    is raised again after that (see raise_maker)."""
+    des.wait(lambda: not [d for d in des.dialogs() if d.name != "制作GIF动画"], 15)
+    des.wait(lambda: des.frame.getState().contains(pyatspi.STATE_ACTIVE), 5)
+    raise_maker(des)
 
 
 def rgb_of(command):
@@ -398,8 +409,8 @@ def edits(des, res, work, pictures):
         activate_menu(des, *menu)
         check_strip(des, res, [frame_of(0), ("b.png", shown, [])], f"{menu[1]} of b.png shows in its frame alone")
 
-    activate_menu(des, "文件(F)", "关闭所有")
-    res.check(des.wait(lambda: not des.tabs(), 10) is not None, "关闭所有 closes the frames' documents")
+    # The flip and its undo are changes: 关闭所有 asks whether to save b.png, and is told not to.
+    res.check(close_all(des), "关闭所有 closes the frames' documents")
     res.check(des.wait(lambda: not frame_buttons(des), 10) is not None, "the strip has no frames left")
     for button in ("插入图片", "应用到所有帧", "全部加相框", "全部输出"):
         say_no_frames(des, res, button)
