@@ -12,8 +12,6 @@ import subprocess
 import sys
 import tempfile
 
-import pyatspi
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
 from designer_session import (pause, activate_menu, centre, close_all, desktop_opener_stand_in,  # noqa: E402
                               focus_dialog_and_type, run_designer, window_ids, Shot)
@@ -152,8 +150,18 @@ def strip_over_opened_picture(des):
     read its view takes the focus, which brings the main window up over the strip. The strip
     is raised again after that (see raise_maker)."""
     des.wait(lambda: not [d for d in des.dialogs() if d.name != "制作GIF动画"], 15)
-    des.wait(lambda: des.frame.getState().contains(pyatspi.STATE_ACTIVE), 5)
+    des.wait(lambda: main_window_over_strip(des), 5)
     raise_maker(des)
+
+
+def main_window_over_strip(des):
+    """Whether the main window lies over the maker's strip (xwininfo lists the root's children
+    top first)."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, env=des.env).stdout
+    order = [line for line in tree.splitlines() if "制作GIF动画" in line or "绘绘" in line]
+    strip = [i for i, line in enumerate(order) if "制作GIF动画" in line]
+    main = [i for i, line in enumerate(order) if "绘绘" in line]
+    return bool(strip and main) and main[0] < strip[0]
 
 
 def rgb_of(command):
