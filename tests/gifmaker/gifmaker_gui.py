@@ -142,7 +142,26 @@ def add_frame(des, res, path):
     res.check(bool(radio) and des.checked(radio[0]), "添加帧 is preselected")
     des.click_at(*centre(des.find(choice[0], role="push button", name="确定")[0]))
     res.check(des.wait(lambda: len(des.tabs()) == before + 1, 15) is not None, "the picture opens as a document")
-    pause(0.5)
+    strip_over_opened_picture(des)
+
+
+def strip_over_opened_picture(des):
+    """A picture is read off the user-interface thread, behind a please-wait window; once it is
+    read its view takes the focus, which brings the main window up over the strip. The strip
+    is raised again after that (see raise_maker)."""
+    des.wait(lambda: not [d for d in des.dialogs() if d.name != "制作GIF动画"], 15)
+    des.wait(lambda: main_window_over_strip(des), 5)
+    raise_maker(des)
+
+
+def main_window_over_strip(des):
+    """Whether the main window lies over the maker's strip (xwininfo lists the root's children
+    top first)."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, env=des.env).stdout
+    order = [line for line in tree.splitlines() if "制作GIF动画" in line or "绘绘" in line]
+    strip = [i for i, line in enumerate(order) if "制作GIF动画" in line]
+    main = [i for i, line in enumerate(order) if "绘绘" in line]
+    return bool(strip and main) and main[0] < strip[0]
 
 
 def rgb_of(command):
@@ -398,8 +417,8 @@ def edits(des, res, work, pictures):
         activate_menu(des, *menu)
         check_strip(des, res, [frame_of(0), ("b.png", shown, [])], f"{menu[1]} of b.png shows in its frame alone")
 
-    activate_menu(des, "文件(F)", "关闭所有")
-    res.check(des.wait(lambda: not des.tabs(), 10) is not None, "关闭所有 closes the frames' documents")
+    # The flip and its undo are changes: 关闭所有 asks whether to save b.png, and is told not to.
+    res.check(close_all(des), "关闭所有 closes the frames' documents")
     res.check(des.wait(lambda: not frame_buttons(des), 10) is not None, "the strip has no frames left")
     for button in ("插入图片", "应用到所有帧", "全部加相框", "全部输出"):
         say_no_frames(des, res, button)
