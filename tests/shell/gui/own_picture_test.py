@@ -34,7 +34,9 @@ def open_picture(des, res, path):
 
 
 def show_tab(des, name):
-    tab = des.wait(lambda: [t for t in des.find(des.frame, role="page tab") if t.name == name and showing(t)], 10)
+    """Clicks the picture's tab, whose name ends in * once the picture changed."""
+    tab = des.wait(lambda: [t for t in des.find(des.frame, role="page tab")
+                            if t.name in (name, name + "*") and showing(t)], 10)
     if tab:
         des.click_at(*centre(tab[0]))
         pause(0.8)
@@ -42,8 +44,8 @@ def show_tab(des, name):
 
 
 def close_all(des):
-    """文件/关闭所有 through the menu's own action (the mask lies over the menu bar), a changed
-    picture's save question answered 否."""
+    """文件/关闭所有 through the menu's own action (the mask lies over the menu bar). Only for
+    unchanged pictures: a save question asked inside the action holds the accessibility queries."""
     designer_session.close_all(des, through_action=True)
 
 
@@ -72,7 +74,7 @@ def text_scenario(bin_dir, display, work, res):
         pause(1.0)
         green_shot = Shot(des)
 
-        show_tab(des, "blue.png")
+        res.check(show_tab(des, "blue.png"), "blue.png's tab is clicked")
         follows = des.wait(lambda: panel(des) is None or panel_text(des) == "BLUE", 10)
         res.check(follows is not None, f"after the switch the panel shows blue's text or hides: {panel_text(des)}")
         if panel(des) is not None:
@@ -82,7 +84,7 @@ def text_scenario(bin_dir, display, work, res):
             res.check(des.wait(lambda: region(Shot(des), box) != region(blue_shot, box), 5) is not None,
                       "blue's picture follows the key")
 
-        show_tab(des, "green.png")
+        res.check(show_tab(des, "green.png"), "green.png's tab is clicked")
         res.check(des.wait(lambda: panel(des) is None or panel_text(des) == "GREEN", 10) is not None,
                   f"green's layer still says GREEN: {panel(des) and panel_text(des)}")
         res.check(des.wait(lambda: region(Shot(des), box) == region(green_shot, box), 10) is not None,
@@ -128,17 +130,19 @@ def resources_scenario(bin_dir, display, work, res):
                     des.click_at(spot[0] + 20, spot[1] + 200)   # a click lost while the page settled
                 res.check(des.wait(asked, 10) is not None, f"background {n} is asked for")
                 if meanwhile == "switch":
-                    show_tab(des, "red.png")
+                    res.check(show_tab(des, "red.png"), "red.png's tab is clicked")
                     before = Shot(des)
                     open(os.path.join(site, f"release{n}"), "w").close()
                     pause(3.0)
                     res.check(region(Shot(des), box) == region(before, box), "the background leaves red.png alone")
-                    show_tab(des, "blue.png")
+                    res.check(show_tab(des, "blue.png"), "blue.png's tab is clicked")
                     res.check(des.wait(lambda: background_arrived(des, box), 15) is not None,
                               "the background went into blue.png, the picture it was clicked for")
                 else:
-                    close_all(des)
-                    res.check(des.wait(lambda: not des.tabs(), 10) is not None, "关闭所有 closes the pictures")
+                    # Through the menu as a person clicks it: blue.png changed, and the save
+                    # question asked from inside an accessibility action would hold the
+                    # accessibility queries until it is answered.
+                    res.check(designer_session.close_all(des), "关闭所有 closes the pictures, the changed one after 否")
                     open(os.path.join(site, f"release{n}"), "w").close()
                     said = des.wait(lambda: [d for d in des.dialogs() if des.find(
                         d, pred=lambda node: "已经关闭" in (node.name or ""))], 15)
