@@ -26,8 +26,11 @@ const std::string kTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 �
 #ifdef __SANITIZE_ADDRESS__
 // The sanitized program runs several times slower than the plain one the bounds are set for.
 constexpr int kSlowdown = 4;
+// Freed blocks wait in the sanitizer's quarantine (256 MB by default) before they are reused.
+constexpr long kQuarantineKb = 256 * 1024;
 #else
 constexpr int kSlowdown = 1;
+constexpr long kQuarantineKb = 0;
 #endif
 constexpr int kStartTimeoutMs = 20000 * kSlowdown;
 
@@ -389,7 +392,7 @@ TEST(DesignerProgram, FilesOfVeryManyFramesOpenBoundedAndSayWhatWasLeftOut)
         EXPECT_LT(took.count(), 20000 * kSlowdown) << c.file;
         long peak = PeakKilobytes(program->Pid());
         EXPECT_GT(peak, 0);
-        EXPECT_LT(peak, 1024 * 1024) << c.file << ": peak " << peak / 1024 << " MB";
+        EXPECT_LT(peak, 1024 * 1024 + kQuarantineKb) << c.file << ": peak " << peak / 1024 << " MB";
         // The message box closed itself on a timer of the event loop (the windows answered), and
         // the program runs on with its documents.
         int status = 0;
