@@ -49,9 +49,11 @@ def steps(des, res, picture):
     gif = des.wait(lambda: all_windows_find(des, "push button", "全部输出"), 10)
     res.check(gif is not None, "the GIF maker shows")
 
-    des.click(des.menu_item("文件(F)", "关闭所有"))
+    # The tool windows may lie over the menu bar: the menu opens through its key (the item's
+    # accessible action would hold the program's accessibility while the save prompt shows).
+    activate_menu(des, "文件(F)", "关闭所有", by_key=True)
     no = des.wait(lambda: next((b for w in des.dialogs() for b in des.find(w, role="push button")
-                                if b.name.startswith("否")), None), 3)
+                                if b.name.startswith("否")), None), 10)
     if no is not None:
         des.click(no)
     res.check(des.wait(lambda: not des.tabs(), 10) is not None, f"关闭所有 closes the picture: {des.tabs()}")
