@@ -37,7 +37,8 @@ def press_all(des, res, window, names, what):
 
 
 def steps(des, res, picture):
-    box = Screen(des).box_of(BLUE)
+    # The picture is read off the user-interface thread: it shows a moment after the window.
+    box = des.wait(lambda: Screen(des).box_of(BLUE), 15)
     res.check(box is not None, "the picture is shown")
     if box is None:
         return
