@@ -154,6 +154,7 @@ bool CMainFrame::Create(wxDocManager* manager)
                                      work.GetSize(), wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU))
         return false;
     SetTitle(Utf8(kTitle));
+    WatchSystemClipboard();
     SetBackgroundColour(CMdiClientWnd::Background());
     m_aui.SetManagedWindow(this);
     m_aui.GetArtProvider()->SetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE, 0);
@@ -641,7 +642,9 @@ void CMainFrame::OnEditPaste(wxCommandEvent&)
 void CMainFrame::OnUpdateEditPaste(wxUpdateUIEvent& event)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_clipboardAsked > std::chrono::milliseconds(500)) {
+    // A copy in another program is asked about at once; otherwise the clipboard is asked at
+    // most every half second.
+    if (TakeSystemClipboardChange() || now - m_clipboardAsked > std::chrono::milliseconds(500)) {
         m_clipboardAsked = now;
         std::unique_ptr<ClipboardImage> clipboard = CreateSystemClipboardImage();
         m_bClipboardPicture = clipboard && clipboard->HasImage();

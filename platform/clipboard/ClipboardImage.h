@@ -22,3 +22,8 @@ public:
 
 // The system clipboard (wxClipboard); needs an initialised wx GUI on the calling thread.
 std::unique_ptr<ClipboardImage> CreateSystemClipboardImage();
+// Starts listening for the system clipboard changing hands (another program copying); needs an
+// initialised wx GUI. Each change wakes the program's idle time.
+void WatchSystemClipboard();
+// Whether the clipboard changed hands since the last call (or since watching began).
+bool TakeSystemClipboardChange();

@@ -3,12 +3,16 @@
 
 #include "DibFile.h"
 
+#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 
+#include <atomic>
 #include <cstring>
+
+#include <gtk/gtk.h>
 
 namespace {
 
@@ -228,6 +232,35 @@ bool WxClipboardImage::SetDib(const std::vector<uint8_t>& dib, std::vector<uint8
     bool ok = cb->SetData(new PictureDataObject(std::move(bmp), std::move(png)));
     cb->Close();
     return ok;
+}
+
+namespace {
+
+std::atomic<bool> g_clipboardChanged{false};
+
+// Another program's copy reaches no window of ours: without this the program would sit idle
+// and never look at the clipboard again.
+void OnClipboardOwnerChange(GtkClipboard*, GdkEvent*, gpointer)
+{
+    g_clipboardChanged = true;
+    wxWakeUpIdle();
+}
+
+}  // namespace
+
+void WatchSystemClipboard()
+{
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    g_signal_connect(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "owner-change", G_CALLBACK(OnClipboardOwnerChange),
+                     nullptr);
+}
+
+bool TakeSystemClipboardChange()
+{
+    return g_clipboardChanged.exchange(false);
 }
 
 std::unique_ptr<ClipboardImage> CreateSystemClipboardImage()

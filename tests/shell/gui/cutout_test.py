@@ -107,14 +107,21 @@ def outlives(des, res, part, press, green, canvas, folder):
     des.click_at(green[0] + 5, green[1] + 5)
     res.check(des.wait(lambda: find_in(Shot(des), GREEN, canvas, 20) is None, 15) is not None,
               "the pick keys the green ground out")
-    # The editor fills the screen over the main window: its menu and tool bar are reached
-    # through their accessible actions.
+    # The editor fills the screen over the main window: its tool bar is reached through the
+    # button's accessible action, its menu through the menu's key (an accessible action that
+    # opens the save prompt would hold the program's accessibility until the prompt closes).
     if part == "closed":
-        des.click(des.menu_item("文件(F)", "关闭所有"))
+        activate_menu(des, "文件(F)", "关闭所有", by_key=True)
         prompt = des.wait(lambda: message_with(des, lambda n: n.startswith("否")), 10)
         if prompt is not None:
             answer(des, prompt, "否")
         res.check(des.wait(lambda: not des.tabs(), 10) is not None, f"关闭所有 closes the picture: {des.tabs()}")
+        # The answered prompt leaves the main window on top (there is no window manager here to
+        # keep the stacking): the editor is brought up again, as a person does through the task bar.
+        wid = editor_xid(des)
+        if wid:
+            subprocess.run(["xdotool", "windowraise", wid], env=des.env)
+            pause(0.3)
     else:
         des.click(des.button("删除图像"))
         res.check(des.wait(lambda: not des.enabled(des.menu_item("编辑(E)", "编辑(抠图)")), 10) is not None,

@@ -473,9 +473,17 @@ def on_screen(node):
         return False
 
 
-def activate_menu(des, *path):
-    """Chooses a menu item with the mouse as a person does: the menu's title, the sub-menus,
-    the item. Returns whether the item was enabled when it was clicked."""
+def open_menu_by_key(des, title):
+    """Opens the menu bar's menu through its title's key (Alt and the letter in brackets), as a
+    person does when another window lies over the menu bar: the menu shows above every window."""
+    letter = title[title.index("(") + 1].lower()
+    des.key("alt+" + letter)
+
+
+def activate_menu(des, *path, by_key=False):
+    """Chooses a menu item with the mouse as a person does: the menu's title (or its key, when
+    another window lies over the menu bar), the sub-menus, the item. Returns whether the item
+    was enabled when it was clicked."""
     bar = des.wait(des.menu_bar, 10)
 
     def title():
@@ -485,7 +493,10 @@ def activate_menu(des, *path):
     node = des.wait(title, 5) if bar is not None else None
     if node is None:
         raise KeyError("/".join(path))
-    des.click_at(*centre(node))
+    if by_key:
+        open_menu_by_key(des, path[0])
+    else:
+        des.click_at(*centre(node))
     for depth, name in enumerate(path[1:]):
         parent = node
         # A name may be (name, n): the n-th item of that name (menus may repeat a text).
@@ -499,7 +510,10 @@ def activate_menu(des, *path):
         node = des.wait(shown_item, 10)
         if node is None and depth == 0:
             # The click on the title came while the program was busy and was lost: once more.
-            des.click_at(*centre(parent))
+            if by_key:
+                open_menu_by_key(des, path[0])
+            else:
+                des.click_at(*centre(parent))
             node = des.wait(shown_item, 10)
         if node is None:
             subprocess.run(["xdotool", "key", "Escape", "Escape", "Escape"], env=des.env)

@@ -59,7 +59,8 @@ def count_text(des):
 
 
 def show_tab(des, name, role="page tab"):
-    tabs = [t for t in des.find(des.frame, role=role, name=name) if showing(t)]
+    """Clicks the picture's tab, named as the picture (a "*" after it once it is modified)."""
+    tabs = [t for t in des.find(des.frame, role=role, pred=lambda n: n.name in (name, name + "*")) if showing(t)]
     if tabs:
         click(des, tabs[0])
         pause(0.6)
@@ -245,7 +246,7 @@ def fill_templates(des, res, folder):
     no_batch_window(des)
     filled = {}
     for name in names:
-        show_tab(des, name)
+        res.check(show_tab(des, name), f"{name} has its tab: {des.tabs()}")
         filled[name] = des.wait(lambda: shown_colour(des), 10)
     res.check(sorted(map(str, filled.values())) == sorted(map(str, colours)),
               f"each template shows one of the photos: {filled}")
@@ -261,7 +262,7 @@ def fill_templates(des, res, folder):
         return
     for i, name in enumerate(names):
         wanted = filled[names[(i + 1) % 3]]
-        show_tab(des, name)
+        res.check(show_tab(des, name), f"{name} has its tab: {des.tabs()}")
         drag(des, mid(thumbs[wanted]), mid(picture_box(des, filled[name])))
         res.check(des.wait(shows(des, wanted), 10) is not None, f"the photo dragged onto {name} fills it")
 

@@ -37,7 +37,8 @@ def press_all(des, res, window, names, what):
 
 
 def steps(des, res, picture):
-    box = Screen(des).box_of(BLUE)
+    # The picture is read off the user-interface thread: it shows a moment after the window.
+    box = des.wait(lambda: Screen(des).box_of(BLUE), 15)
     res.check(box is not None, "the picture is shown")
     if box is None:
         return
@@ -49,9 +50,11 @@ def steps(des, res, picture):
     gif = des.wait(lambda: all_windows_find(des, "push button", "全部输出"), 10)
     res.check(gif is not None, "the GIF maker shows")
 
-    des.click(des.menu_item("文件(F)", "关闭所有"))
+    # The tool windows may lie over the menu bar: the menu opens through its key (the item's
+    # accessible action would hold the program's accessibility while the save prompt shows).
+    activate_menu(des, "文件(F)", "关闭所有", by_key=True)
     no = des.wait(lambda: next((b for w in des.dialogs() for b in des.find(w, role="push button")
-                                if b.name.startswith("否")), None), 3)
+                                if b.name.startswith("否")), None), 10)
     if no is not None:
         des.click(no)
     res.check(des.wait(lambda: not des.tabs(), 10) is not None, f"关闭所有 closes the picture: {des.tabs()}")
