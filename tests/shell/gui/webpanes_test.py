@@ -246,8 +246,9 @@ def wizard_choices_scenario(bin_dir, display, res):
         pause(2)
         with open(log, encoding="utf-8") as f:
             still = f.read()
-        res.check(not des.dialogs() and not browser_children(des) and still == asked and des.tabs() == tabs,
-                  "专家模式 starts nothing")
+        res.check(not des.dialogs() and not browser_children(des), "专家模式 opens no window and no page")
+        res.check(still == asked, "专家模式 asks the site nothing: " + still[len(asked):])
+        res.check(des.tabs() == tabs, f"专家模式 opens no picture: {tabs} then {des.tabs()}")
 
         # The tutorial links: the site's threads in the desktop's browser, the wizard open.
         wizard = show_wizard(des, res, "the tutorials")
