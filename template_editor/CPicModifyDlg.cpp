@@ -1,6 +1,7 @@
 // Picture replacement dialog.
 #include "CPicModifyDlg.h"
 
+#include "CaptionBar.h"
 #include "CHtmlEditor.h"
 #include "CPicModifyView.h"
 #include "CPupuApp.h"
@@ -41,6 +42,8 @@ wxBEGIN_EVENT_TABLE(CPicModifyDlg, CDlgEx)
     EVT_CHAR_HOOK(CPicModifyDlg::OnCharHook)
 wxEND_EVENT_TABLE()
 
+bool g_bPicDlgRolledUp = false;
+
 namespace {
 
 wxRect RectOf(const Box& b)
@@ -58,7 +61,7 @@ wxButton* AddButton(wxWindow* parent, int id, const char* label, const Box& box)
 CPicModifyDlg::CPicModifyDlg(CPupuDlg* parent) : CDlgEx(130, parent), m_pMain(parent)
 {
     m_strTemplateTitle = wxString::FromUTF8(TEXT_PICTURE_DLG_CAPTION);
-    m_templateSize = wxSize(PupuLayout::kPicDlgWidth, PupuLayout::kPicBandHeight);
+    m_templateSize = wxSize(PupuLayout::kPicDlgWidth, PupuLayout::PicBandTop(false) + PupuLayout::kPicBandHeight);
     SetName("CPicModifyDlg");
 }
 
@@ -70,9 +73,13 @@ CPicModifyDlg::~CPicModifyDlg()
 
 void CPicModifyDlg::CreateControls()
 {
+    m_pCaption = new CaptionBar(this, m_strTemplateTitle, wxPoint(0, 0),
+                                wxSize(PupuLayout::kPicDlgWidth, PupuLayout::kCaptionHeight));
+    m_pCaption->Bind(wxEVT_LEFT_DCLICK, &CPicModifyDlg::OnNcLButtonDblClk, this);
     m_pView = new CPicModifyView(this);
-    m_pView->CreateInDialog(this, wxRect(0, 0, PupuLayout::kPicDlgWidth, PupuLayout::kCropViewHeight));
-    m_pBand = new wxPanel(this, wxID_ANY, wxPoint(0, 0), wxSize(PupuLayout::kPicDlgWidth, PupuLayout::kPicBandHeight));
+    m_pView->CreateInDialog(this, wxRect(0, PupuLayout::kCaptionHeight, PupuLayout::kPicDlgWidth, PupuLayout::kCropViewHeight));
+    m_pBand = new wxPanel(this, wxID_ANY, wxPoint(0, PupuLayout::PicBandTop(false)),
+                          wxSize(PupuLayout::kPicDlgWidth, PupuLayout::kPicBandHeight));
     m_pBand->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_pBand->Bind(wxEVT_PAINT, &CPicModifyDlg::OnBandPaint, this);
     m_pBand->Bind(wxEVT_MOUSEWHEEL, &CPicModifyDlg::OnWheel, this);
@@ -94,7 +101,7 @@ void CPicModifyDlg::CreateControls()
     AddButton(m_pBand, wxID_CANCEL, "退出", Band::Close());
     m_pHint = new wxStaticText(this, 1038, wxString::FromUTF8("操作提示: 导入图片后,滚动鼠标中键,可以缩放裁切区域; "
                                                               "按住鼠标左键拖动裁切框可以移动位置; 调整完后,双击或单击更换按钮完成."),
-                               wxPoint(4, PupuLayout::kCropViewHeight + 2));
+                               wxPoint(4, PupuLayout::kCaptionHeight + PupuLayout::kCropViewHeight + 2));
     m_pHint->SetForegroundColour(*wxBLUE);
 }
 
@@ -117,8 +124,8 @@ void CPicModifyDlg::ShowCompact()
     m_bFull = false;
     m_pView->Hide();
     m_pHint->Hide();
-    m_pBand->Move(0, 0);
-    PlaceOnMain(PupuLayout::kPicBandHeight);
+    m_pBand->Move(0, PupuLayout::PicBandTop(false));
+    PlaceOnMain(PupuLayout::PicBandTop(false) + PupuLayout::kPicBandHeight);
 }
 
 void CPicModifyDlg::ShowFull()
@@ -126,8 +133,8 @@ void CPicModifyDlg::ShowFull()
     m_bFull = true;
     m_pView->Show();
     m_pHint->Show();
-    m_pBand->Move(0, PupuLayout::kCropViewHeight + 22);
-    PlaceOnMain(PupuLayout::kCropViewHeight + 22 + PupuLayout::kPicBandHeight);
+    m_pBand->Move(0, PupuLayout::PicBandTop(true));
+    PlaceOnMain(PupuLayout::PicBandTop(true) + PupuLayout::kPicBandHeight);
 }
 
 void CPicModifyDlg::PlaceOnMain(int clientHeight)
@@ -137,6 +144,14 @@ void CPicModifyDlg::PlaceOnMain(int clientHeight)
     wxSize size = GetSize();
     Move(main.x + (main.width - size.x) / 2, std::max(0, main.GetBottom() + 1 - size.y));
     WorkAreaFit::FitNow(this);
+    m_rcFull = GetRect();
+}
+
+// A double click on the title bar rolls the dialog up to it, so that the page under it shows,
+// and back.
+void CPicModifyDlg::OnNcLButtonDblClk(wxMouseEvent&)
+{
+    m_pCaption->ToggleRollUp(m_rcFull, g_bPicDlgRolledUp);
 }
 
 void CPicModifyDlg::ShowRecord(int index)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class CaptionBar;
 class CPicModifyView;
 class CPupuDlg;
 class wxCheckBox;
@@ -17,12 +18,14 @@ class wxPanel;
 class wxStaticText;
 class wxTextCtrl;
 
-// No roll-up is promised on a double click: the title bar belongs to the window manager.
 inline constexpr const char* TEXT_PICTURE_DLG_CAPTION =
-    "修改图片         预览更换图片(单击更换图片按钮)后的效果";
+    "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果";
 inline constexpr const char* TEXT_PICTURE_NOT_LOADED = "图片无法读取:";
 // The title of the dialog's own messages (a picture not read, a replacement not saved).
 inline constexpr const char* TEXT_PICTURE_MESSAGE_CAPTION = "修改图片";
+
+// The picture dialog is rolled up to its title bar.
+extern bool g_bPicDlgRolledUp;
 
 class CPicModifyDlg : public CDlgEx {
 public:
@@ -71,8 +74,10 @@ private:
     void OnBandPaint(wxPaintEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnWheel(wxMouseEvent& event);
+    void OnNcLButtonDblClk(wxMouseEvent& event);
 
     CPupuDlg* m_pMain;
+    CaptionBar* m_pCaption = nullptr;
     CPicModifyView* m_pView = nullptr;
     wxPanel* m_pBand = nullptr;
     wxStaticText* m_pCounter = nullptr;
@@ -87,6 +92,7 @@ private:
     std::string m_strShownPath;
     std::string m_strHandedOff;
     bool m_bFull = false;
+    wxRect m_rcFull;   // the window unrolled, in its present layout
     bool m_bShowingRecord = false;
 
     wxDECLARE_EVENT_TABLE();

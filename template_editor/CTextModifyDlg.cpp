@@ -4,6 +4,7 @@
 #include <wx/weakref.h>
 
 #include "ButtonArt.h"
+#include "CaptionBar.h"
 #include "CHtmlEditor.h"
 #include "CPupuDlg.h"
 #include "PupuLayout.h"
@@ -38,6 +39,8 @@ wxBEGIN_EVENT_TABLE(CTextModifyDlg, CDlgEx)
     EVT_TEXT(IDC_FONT_SIZE, CTextModifyDlg::OnFontSizeChange)
     EVT_TIMER(wxID_ANY, CTextModifyDlg::OnTimer)
 wxEND_EVENT_TABLE()
+
+bool g_bTextDlgRolledUp = false;
 
 namespace {
 
@@ -142,6 +145,9 @@ std::string CTextModifyDlg::ColorToHtml(unsigned char red, unsigned char green, 
 
 void CTextModifyDlg::CreateControls()
 {
+    m_pCaption = new CaptionBar(this, m_strTemplateTitle, wxPoint(0, 0),
+                                wxSize(PupuLayout::kTextDlgWidth, PupuLayout::kCaptionHeight));
+    m_pCaption->Bind(wxEVT_LEFT_DCLICK, &CTextModifyDlg::OnNcLButtonDblClk, this);
     int latched = 0;
     for (size_t i = 0; i < std::size(kTools); i++) {
         const Tool& tool = kTools[i];
@@ -226,6 +232,14 @@ void CTextModifyDlg::PlaceOnMain()
     wxRect main = m_pMain->GetScreenRect();
     wxSize size = GetSize();
     Move(std::max(0, main.GetRight() + 1 - size.x), std::max(0, main.GetBottom() + 1 - size.y));
+    m_rcFull = GetRect();
+}
+
+// A double click on the title bar rolls the dialog up to it, so that the page under it shows,
+// and back.
+void CTextModifyDlg::OnNcLButtonDblClk(wxMouseEvent&)
+{
+    m_pCaption->ToggleRollUp(m_rcFull, g_bTextDlgRolledUp);
 }
 
 void CTextModifyDlg::ShowRecord(int index)

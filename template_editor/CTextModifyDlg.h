@@ -10,6 +10,7 @@
 #include <string>
 #include <wx/timer.h>
 
+class CaptionBar;
 class CHtmlEditor;
 class CPupuDlg;
 class wxComboBox;
@@ -17,11 +18,12 @@ class wxStaticText;
 class wxTextCtrl;
 class wxToggleButton;
 
-// The caption promises no roll-up on a double click: the title bar belongs to the window
-// manager, which keeps that click for itself.
-inline constexpr const char* TEXT_TEXT_DLG_CAPTION = "修改文字";
+inline constexpr const char* TEXT_TEXT_DLG_CAPTION = "修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】";
 inline constexpr const char* TEXT_INVALID_FOR_FUNCTION = "The selection or cursor position is invalid for this function!";
 inline constexpr const char* TEXT_INVALID_FONT = "The selection or cursor position is invalid!";
+
+// The text dialog is rolled up to its title bar.
+extern bool g_bTextDlgRolledUp;
 
 class CTextModifyDlg : public CDlgEx {
 public:
@@ -47,11 +49,13 @@ private:
     void OnFontSizeChange(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnEditorNotify(wxCommandEvent& event);
+    void OnNcLButtonDblClk(wxMouseEvent& event);
     void RefreshToolStates();
     bool m_bRefreshing = false;   // a refresh is asking the page
     void ShowFontName(const std::string& face);
 
     CPupuDlg* m_pMain;
+    CaptionBar* m_pCaption = nullptr;
     CHtmlEditor* m_pEditor = nullptr;
     std::shared_ptr<TEXT_STU> m_pRecord;
     int m_nIndex = 0;
@@ -63,6 +67,7 @@ private:
     int m_nLatched[6] = {};
     std::string m_strShownFont[2];
     bool m_bListDropped[2] = {};
+    wxRect m_rcFull;   // the window as placed at set-up
     wxTimer m_showTimer{this, 125};
     wxTimer m_sizeTimer{this, 107};
 

@@ -47,11 +47,15 @@ inline Box ViewButton(int i)
     return {X(left[i]), 2, X(32), 24};
 }
 
-// Picture replacement dialog: the crop view above (shown only after an import) and the band
-// of steps below it, which alone is shown in the compact layout.
+// The title bar the picture and text dialogs draw along their top.
+constexpr int kCaptionHeight = 24;
+
+// Picture replacement dialog: below its title bar the crop view (shown only after an import)
+// and the band of steps below it, which alone is shown in the compact layout.
 constexpr int kPicDlgWidth = X(499);
 constexpr int kCropViewHeight = Y(291);
 constexpr int kPicBandHeight = 220;
+constexpr int PicBandTop(bool full) { return kCaptionHeight + (full ? kCropViewHeight + 22 : 0); }
 namespace PicBand {
 inline Box Counter() { return {6, 44, 114, 42}; }
 inline Box Previous() { return {6, 96, 55, 28}; }
@@ -68,18 +72,19 @@ inline Box SaveAndClose() { return {490, 176, 120, 30}; }
 inline Box Close() { return {620, 176, 120, 30}; }
 } // namespace PicBand
 
-// Text replacement dialog (298 x 345 units).
-constexpr int kTextDlgWidth = X(298), kTextDlgHeight = Y(345);
+// Text replacement dialog (298 x 345 units), below its title bar.
+constexpr int kTextDlgWidth = X(298), kTextDlgHeight = kCaptionHeight + Y(345);
 namespace TextDlg {
+constexpr int kTop = kCaptionHeight;
 // The tool strip in two rows at the toolkit's control sizes: the font fields with bold, italic
 // and underline, then the alignments and the other tools (0 to 12 in the strip's order: B I U,
 // left centre right, copy cut paste link, text colour, background colour, undo).
-constexpr int kStripRow[2] = {2, 34};
+constexpr int kStripRow[2] = {kTop + 2, kTop + 34};
 constexpr int kStripRowHeight = 30;
-inline Box FontLabel() { return {4, 8, 36, 20}; }
-inline Box FontName() { return {40, 2, 160, kStripRowHeight}; }
-inline Box SizeLabel() { return {206, 8, 36, 20}; }
-inline Box FontSize() { return {242, 2, 84, kStripRowHeight}; }
+inline Box FontLabel() { return {4, kTop + 8, 36, 20}; }
+inline Box FontName() { return {40, kStripRow[0], 160, kStripRowHeight}; }
+inline Box SizeLabel() { return {206, kTop + 8, 36, 20}; }
+inline Box FontSize() { return {242, kStripRow[0], 84, kStripRowHeight}; }
 inline Box Tool(int i)
 {
     if (i < 3)
@@ -89,15 +94,15 @@ inline Box Tool(int i)
     return {118 + 47 * (i - 6), kStripRow[1], 46, kStripRowHeight};
 }
 constexpr int kToolCount = 13;
-inline Box Editor() { return {0, 66, X(294), Y(179) - 5}; }
-inline Box Counter() { return {6, 360, 90, 36}; }
-inline Box OldText() { return {100, 356, X(298) - 106, 60}; }
-inline Box Previous() { return {6, 430, 80, 28}; }
-inline Box Next() { return {92, 430, 80, 28}; }
-inline Box UpdateCurrent() { return {178, 430, 80, 28}; }
-inline Box SaveAndClose() { return {264, 430, 90, 28}; }
-inline Box Close() { return {360, 430, 80, 28}; }
-inline Box Help() { return {6, 466, X(298) - 12, 60}; }
+inline Box Editor() { return {0, kTop + 66, X(294), Y(179) - 5}; }
+inline Box Counter() { return {6, kTop + 360, 90, 36}; }
+inline Box OldText() { return {100, kTop + 356, X(298) - 106, 60}; }
+inline Box Previous() { return {6, kTop + 430, 80, 28}; }
+inline Box Next() { return {92, kTop + 430, 80, 28}; }
+inline Box UpdateCurrent() { return {178, kTop + 430, 80, 28}; }
+inline Box SaveAndClose() { return {264, kTop + 430, 90, 28}; }
+inline Box Close() { return {360, kTop + 430, 80, 28}; }
+inline Box Help() { return {6, kTop + 466, X(298) - 12, 60}; }
 } // namespace TextDlg
 
 // Page code dialog (499 x 425 units).

@@ -30,12 +30,19 @@ constexpr unsigned kGalleryColour = 0x30A050;
 constexpr unsigned kTemplateColour = 0x2040C0;
 
 const std::string kPictureDialog =
-    "修改图片         预览更换图片(单击更换图片按钮)后的效果";
-const std::string kTextDialog = "修改文字";
+    "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果";
+const std::string kTextDialog = "修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】";
 const std::string kDesignerTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
 const std::string kPictureMessage = "修改图片";
 // Where the picture dialog's band starts in its full layout, below the crop view.
-const int kBandTop = PupuLayout::kCropViewHeight + 22;
+const int kBandTop = PupuLayout::PicBandTop(true);
+
+// A box of the picture dialog's band where the compact layout shows it, below the title bar.
+PupuLayout::Box InCompactBand(PupuLayout::Box box)
+{
+    box.y += PupuLayout::PicBandTop(false);
+    return box;
+}
 
 using codectest::Capture;
 
@@ -147,6 +154,22 @@ public:
     {
         std::system(("DISPLAY=" + m_display.Name() + " xdotool mousemove " + std::to_string(x) + " " +
                      std::to_string(y) + " click 1").c_str());
+    }
+
+    void DoubleClick(int x, int y)
+    {
+        std::system(("DISPLAY=" + m_display.Name() + " xdotool mousemove " + std::to_string(x) + " " +
+                     std::to_string(y) + " click --repeat 2 --delay 80 1").c_str());
+    }
+
+    // The left button pressed at one place and let go at another, moved at a hand's pace (the
+    // toolkit passes on no move that arrives with the press and the release at once).
+    void Drag(int x, int y, int toX, int toY)
+    {
+        std::system(("DISPLAY=" + m_display.Name() + " xdotool mousemove " + std::to_string(x) + " " +
+                     std::to_string(y) + " mousedown 1 sleep 0.2 mousemove " + std::to_string((x + toX) / 2) + " " +
+                     std::to_string((y + toY) / 2) + " sleep 0.1 mousemove " + std::to_string(toX) + " " +
+                     std::to_string(toY) + " sleep 0.2 mouseup 1").c_str());
     }
 
     // A click on the middle of a box of a window at the given place on the screen.
@@ -354,7 +377,7 @@ protected:
     // A picture chosen in the picture dialog's "打开" chooser, shown in the full layout.
     bool ImportIntoPictureDialog(unsigned long dialog, const std::string& source)
     {
-        editor.ClickCentre(editor.Geometry(dialog), PupuLayout::PicBand::Import());
+        editor.ClickCentre(editor.Geometry(dialog), InCompactBand(PupuLayout::PicBand::Import()));
         unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
         if (!chooser)
             return false;
@@ -567,7 +590,7 @@ TEST_F(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
     // The replacement goes to the designer, which saves it back and reports "saveok:".
     box = editor.Geometry(dialog);
     auto before = fs::last_write_time(replacement);
-    editor.ClickCentre(box, Band::EditInDesigner());
+    editor.ClickCentre(box, InCompactBand(Band::EditInDesigner()));
     unsigned long designer = editor.Windows().WaitForTitle(kDesignerTitle, 30000);
     ASSERT_NE(designer, 0u) << editor.Stderr();
     std::this_thread::sleep_for(Scaled(1500));
@@ -659,7 +682,7 @@ TEST_F(PupuProgram, ImportStartsInTheFolderPickedBeforeAndPreviewsThePicture)
     ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("打开", 50) == 0; }, 10000));
     box = editor.Geometry(dialog);
     EXPECT_TRUE(WaitFor([&] {
-        return IsCyan(editor.PixelAt(box.x + PupuLayout::kPicDlgWidth / 2, box.y + PupuLayout::kCropViewHeight / 2));
+        return IsCyan(editor.PixelAt(box.x + PupuLayout::kPicDlgWidth / 2, box.y + PupuLayout::kCaptionHeight + PupuLayout::kCropViewHeight / 2));
     }, 10000)) << "the picked picture is not in the crop view";
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
@@ -687,6 +710,79 @@ TEST_F(PupuProgram, ReplacesATextThroughTheTextDialog)
     EXPECT_NE(page.find("<span>Sale 50"), std::string::npos) << page;
     EXPECT_NE(page.find("<span>公告</span>"), std::string::npos) << page;
     EXPECT_EQ(page.find("Old words"), std::string::npos) << page;
+}
+
+// The picture and text dialogs draw their own title bar with their caption: a double click on it
+// rolls the dialog up to the bar and a second one unrolls it, the dialog staying where it is;
+// dragging the bar moves the dialog.
+TEST_F(PupuProgram, TheDialogsRollUpToTheirTitleBarOnADoubleClick)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0'><a href=\"x.htm\" target=\"_blank\">"
+                                        "<img src=\"images/p1.jpg\"></a><span>Old words</span></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
+
+    struct Case {
+        int step;
+        const std::string& title;
+        int settleMs;
+        int height;   // of the dialog as it opens
+        PupuLayout::Box close;
+    };
+    const Case cases[] = {
+        {1, kPictureDialog, 300, PupuLayout::PicBandTop(false) + PupuLayout::kPicBandHeight,
+         InCompactBand(PupuLayout::PicBand::Close())},
+        {2, kTextDialog, 1500, PupuLayout::kTextDlgHeight, PupuLayout::TextDlg::Close()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        unsigned long dialog = OpenFromStep(c.step, c.title, c.settleMs);
+        ASSERT_NE(dialog, 0u) << editor.Stderr();
+        PupuLayout::Box full{};
+        ASSERT_TRUE(WaitFor([&] { return (full = editor.Geometry(dialog)).h == c.height; }, 10000)) << full.h;
+        // The bar shows the caption: text in another colour than the bar's, which its far end shows.
+        {
+            Screenshot shot(editor.Display(), editor.Root() + "/bar.png");
+            const unsigned bar = shot.Pixel(full.x + full.w - 3, full.y + 3);
+            int text = 0;
+            for (int y = full.y + 2; y < full.y + PupuLayout::kCaptionHeight - 2; y++)
+                for (int x = full.x + 4; x < full.x + 200; x++)
+                    text += shot.Pixel(x, y) != bar;
+            EXPECT_GT(text, 100) << "no caption on the title bar";
+        }
+
+        const int barX = full.x + full.w / 2, barY = full.y + PupuLayout::kCaptionHeight / 2;
+        editor.DoubleClick(barX, barY);
+        PupuLayout::Box rolled{};
+        EXPECT_TRUE(WaitFor([&] { return (rolled = editor.Geometry(dialog)).h == PupuLayout::kCaptionHeight + 3; },
+                            10000)) << rolled.h;
+        EXPECT_EQ(rolled.x, full.x);
+        EXPECT_EQ(rolled.y, full.y);
+        EXPECT_EQ(rolled.w, full.w);
+
+        // Elsewhere on the bar: two presses more at the same place may make a triple click.
+        editor.DoubleClick(barX + 40, barY);
+        PupuLayout::Box unrolled{};
+        EXPECT_TRUE(WaitFor([&] { return (unrolled = editor.Geometry(dialog)).h == full.h; }, 10000)) << unrolled.h;
+        EXPECT_EQ(unrolled.x, full.x);
+        EXPECT_EQ(unrolled.y, full.y);
+        EXPECT_EQ(unrolled.w, full.w);
+
+        editor.Drag(barX, barY, barX + 60, barY - 40);
+        PupuLayout::Box moved{};
+        EXPECT_TRUE(WaitFor([&] {
+            moved = editor.Geometry(dialog);
+            return moved.x == full.x + 60 && moved.y == full.y - 40;
+        }, 10000)) << moved.x << "," << moved.y << " from " << full.x << "," << full.y;
+        EXPECT_EQ(moved.h, full.h);
+
+        editor.ClickCentre(editor.Geometry(dialog), c.close);
+        ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(c.title, 100) == 0; }, 10000));
+    }
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
 // The page editor in designer mode: a word made bold with Ctrl+B and a table inserted with
@@ -864,7 +960,7 @@ protected:
         editor.Click(box.x + Band::Replace().CenterX(), box.y + kBandTop + Band::Replace().CenterY());
         ASSERT_TRUE(WaitFor([&] { return Replacements(folder + "images").size() == 1; }, 10000)) << editor.Stderr();
         ASSERT_TRUE(WaitFor([&] { return editor.Geometry(pictures).h < kBandTop; }, 10000));
-        editor.ClickCentre(editor.Geometry(pictures), Band::Close());
+        editor.ClickCentre(editor.Geometry(pictures), InCompactBand(Band::Close()));
         ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kPictureDialog, 100) == 0; }, 10000));
 
         unsigned long texts = OpenFromStep(2, kTextDialog, 1500);
@@ -912,7 +1008,7 @@ TEST_F(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
     namespace Band = PupuLayout::PicBand;
     unsigned long first = OpenFromStep(1, kPictureDialog, 300);
     ASSERT_NE(first, 0u) << editor.Stderr();
-    editor.ClickCentre(editor.Geometry(first), Band::EditInDesigner());
+    editor.ClickCentre(editor.Geometry(first), InCompactBand(Band::EditInDesigner()));
     unsigned long designer = editor.Windows().WaitForTitle(kDesignerTitle, 30000);
     ASSERT_NE(designer, 0u) << editor.Stderr();
     // The designer's window goes aside, the first dialog above the place of the second, clear
@@ -927,7 +1023,7 @@ TEST_F(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
     std::this_thread::sleep_for(Scaled(500));
     auto oldBox = [&](unsigned long dialog) {
         PupuLayout::Box b = editor.Geometry(dialog);
-        return editor.PixelAt(b.x + Band::OldBox().CenterX(), b.y + Band::OldBox().CenterY());
+        return editor.PixelAt(b.x + Band::OldBox().CenterX(), b.y + InCompactBand(Band::OldBox()).CenterY());
     };
     ASSERT_TRUE(IsRed(oldBox(first)));
     ASSERT_TRUE(IsRed(oldBox(second)));
@@ -974,7 +1070,7 @@ TEST_F(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
 
     // The second picture cannot be read: said so, and replacing it does nothing.
     PupuLayout::Box box = editor.Geometry(dialog);
-    editor.ClickCentre(box, Band::Next());
+    editor.ClickCentre(box, InCompactBand(Band::Next()));
     unsigned long message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
     ASSERT_NE(message, 0u) << editor.Stderr();
     closeMessage(message);
@@ -998,7 +1094,7 @@ TEST_F(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
         closeMessage(message);
     EXPECT_EQ(ReadTextFile(folder + "images"), "in the way");
     // The page still shows its own picture.
-    editor.ClickCentre(editor.Geometry(dialog), Band::Close());
+    editor.ClickCentre(editor.Geometry(dialog), InCompactBand(Band::Close()));
     std::string code = PageCodeOnClipboard();
     EXPECT_NE(code.find("src=\"pics/p1.jpg\""), std::string::npos) << code;
     EXPECT_EQ(code.find("/photo/"), std::string::npos) << code;

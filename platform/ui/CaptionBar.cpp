@@ -1,0 +1,70 @@
+// Client-side title bar.
+#include "CaptionBar.h"
+
+#include <wx/control.h>
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+CaptionBar::CaptionBar(wxWindow* parent, const wxString& caption, const wxPoint& pos, const wxSize& size)
+    : wxPanel(parent, wxID_ANY, pos, size, wxBORDER_NONE), m_strCaption(caption)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetName("CaptionBar");
+    Bind(wxEVT_PAINT, &CaptionBar::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CaptionBar::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CaptionBar::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &CaptionBar::OnMotion, this);
+}
+
+void CaptionBar::ToggleRollUp(const wxRect& full, bool& rolledUp)
+{
+    wxWindow* window = wxGetTopLevelParent(this);
+    if (!window)
+        return;
+    // Sized through the client area: the toolkit keeps a client size once set as the least
+    // the window may shrink to. The frame is what a window manager adds (nothing without one).
+    const wxSize frame = window->GetSize() - window->GetClientSize();
+    const int height = rolledUp ? full.height - frame.y : GetPosition().y + GetSize().y + 3;
+    window->SetClientSize(full.width - frame.x, height);
+    rolledUp = !rolledUp;
+}
+
+void CaptionBar::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVECAPTION)));
+    dc.Clear();
+    wxFont font = GetFont();
+    font.SetWeight(wxFONTWEIGHT_BOLD);
+    dc.SetFont(font);
+    dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT));
+    const wxString shown = wxControl::Ellipsize(m_strCaption, dc, wxELLIPSIZE_END, size.x - 12);
+    dc.DrawText(shown, 6, (size.y - dc.GetTextExtent(shown).y) / 2);
+}
+
+// The toolkit keeps sending the pointer's moves to the bar while the button is held.
+void CaptionBar::OnLeftDown(wxMouseEvent& event)
+{
+    wxWindow* window = wxGetTopLevelParent(this);
+    if (!window)
+        return;
+    m_ptGrab = wxGetMousePosition() - window->GetPosition();
+    m_bDragging = true;
+    event.Skip();
+}
+
+void CaptionBar::OnMotion(wxMouseEvent& event)
+{
+    wxWindow* window = wxGetTopLevelParent(this);
+    if (m_bDragging && event.LeftIsDown() && window)
+        window->Move(wxGetMousePosition() - m_ptGrab);
+}
+
+void CaptionBar::OnLeftUp(wxMouseEvent& event)
+{
+    m_bDragging = false;
+    event.Skip();
+}
