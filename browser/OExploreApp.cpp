@@ -4,6 +4,7 @@
 
 #include "BrowserIds.h"
 #include "ChineseLocale.h"
+#include "MessageBoxLabels.h"
 #include "CopyDataChannel.h"
 #include "IEView.h"
 #include "MainFrame.h"
@@ -137,6 +138,7 @@ bool COExploreApp::OnInit()
     // The command line was read before wx started; wx's own parser would refuse it.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     m_pLocale = InstallChineseLocale();
+    DropEmptyMessageLabels();
     // A message box would block the caller's window that the frame lives in.
     wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                           const wxString& msg) {

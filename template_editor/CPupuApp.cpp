@@ -3,6 +3,7 @@
 
 #include "CPupuDlg.h"
 #include "ChineseLocale.h"
+#include "MessageBoxLabels.h"
 #include "DataFolder.h"
 #include "SiteHosts.h"
 #include "StartupRules.h"
@@ -22,6 +23,7 @@ bool CPupuApp::OnInit()
 {
     delete wxLog::SetActiveTarget(new wxLogStderr);
     m_pLocale = InstallChineseLocale();
+    DropEmptyMessageLabels();
     m_strAppFolder = DataFolder::UserFolder();
     if (StartPendingUpdate())
         return false;

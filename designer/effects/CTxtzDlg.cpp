@@ -1,6 +1,7 @@
 // The adjustment panel.
 #include "CTxtzDlg.h"
 
+#include "CShadedButton.h"
 #include "CTesvanDoc.h"
 #include "EffectHub.h"
 #include "EffectIds.h"
@@ -105,8 +106,12 @@ bool CTxtzDlg::Create(wxWindow* parent, int id)
     auto* hidden = new wxButton(this, IDC_ADJUST_COLOUR_BALANCE, U("色彩平衡"));
     hidden->Hide();
     auto* ends = new wxBoxSizer(wxHORIZONTAL);
-    ends->Add(new wxButton(this, wxID_OK, U("应用")), 1, wxRIGHT, 4);
-    ends->Add(new wxButton(this, wxID_CANCEL, U("取消")), 1);
+    auto* apply = new CShadedButton(this, wxID_OK, U("应用"));
+    auto* cancel = new CShadedButton(this, wxID_CANCEL, U("取消"));
+    apply->SetIcon(CShadedButton::Art::Tick, CShadedButton::kIconRight);
+    cancel->SetIcon(CShadedButton::Art::Cross, CShadedButton::kIconRight);
+    ends->Add(apply, 1, wxRIGHT, 4);
+    ends->Add(cancel, 1);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(texts, 0, wxALL | wxEXPAND, 6);
     top->Add(pictures, 0, wxALL | wxEXPAND, 6);

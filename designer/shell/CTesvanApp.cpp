@@ -4,6 +4,7 @@
 #include "AppGlobals.h"
 #include "CAboutDlg.h"
 #include "ChineseLocale.h"
+#include "MessageBoxLabels.h"
 #include "CDocShellWx.h"
 #include "CIpcEditorHandoff.h"
 #include "CLeftHtmlView.h"
@@ -162,6 +163,7 @@ CTesvanApp::~CTesvanApp()
 void CTesvanApp::SetUpLocale()
 {
     m_pLocale = InstallChineseLocale();
+    DropEmptyMessageLabels();
 }
 
 bool CTesvanApp::InitInstance()

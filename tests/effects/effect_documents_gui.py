@@ -2,10 +2,12 @@
 adjustment page's buttons are clicked as a person clicks them and the saved files are read by
 ImageMagick. A save while 柔焦, 柔肤 or 黑白彩色显现 shows its preview writes the picture
 itself, at its full size ("save"); 取消 after another picture became the active one puts back
-the dialog's own picture exactly, as the screen shows ("switch"); and every modeless effect dialog closes with its
-picture, the designer staying alive ("close").
+the dialog's own picture exactly, as the screen shows ("switch"); every modeless effect dialog closes with its
+picture, the designer staying alive ("close"); and the adjustment page's shaded 应用 and 取消,
+their tick and cross at the right of the text, end a 图像调整 copy: 取消 leaves the picture as it
+was, 应用 puts the copy's change into it ("ends").
 
-effect_documents_gui.py BIN_DIR save|switch|close   (under dbus-run-session)"""
+effect_documents_gui.py BIN_DIR save|switch|close|ends   (under dbus-run-session)"""
 
 import os
 import shutil
@@ -159,13 +161,91 @@ def closing(des, res, picture, original):
     res.check(same_pixels(picture, original), "the file on the disk is untouched")
 
 
+TICK = (33, 140, 33)   # the shaded 应用's icon
+
+
+def icon_on_right(des, button, colour):
+    """Whether the button's face shows the icon's colour, all of it in its right half."""
+    x, y, w, h = button.queryComponent().getExtents(0)
+    shot = Shot(des)
+    xs = [px for px in range(x, x + w) for py in range(y, y + h)
+          if all(abs(shot.pixel(px, py)[k] - colour[k]) < 40 for k in range(3))]
+    return bool(xs) and min(xs) > x + w // 2
+
+
+def adjust_copy(des, res):
+    """图像(I) › 图像调整 opens the chosen layer's copy with the adjustment page; its tab, once there."""
+    activate_menu(des, "图像(I)", "图像调整")
+    tab = des.wait(lambda: [t for t in des.tabs() if t.startswith("图像调整_")], 15)
+    res.check(tab is not None, f"图像调整 opens the copy: {des.tabs()}")
+    return tab
+
+
+def grey_then(des, res, end):
+    """黑白 on the copy, then the page's end button; true once the copy's tab is gone."""
+    grey = des.wait(lambda: adjust_button(des, "黑白"), 10)
+    button = des.wait(lambda: adjust_button(des, end), 10)
+    res.check(grey is not None and button is not None, f"the page shows 黑白 and {end}")
+    if grey is None or button is None:
+        return False
+    before = Shot(des)
+    des.click_at(*centre(grey))
+    res.check(preview_shown(des, before), "黑白 greys the copy")
+    des.click_at(*centre(button))
+    return des.wait(lambda: not [t for t in des.tabs() if t.startswith("图像调整_")], 10) is not None
+
+
+# A block in the middle of the view, inside the fitted picture.
+MIDDLE = (880, 480, 920, 520)
+
+
+def middle_colour(des):
+    shot = Shot(des)
+    x0, y0, x1, y1 = MIDDLE
+    points = [shot.pixel(x, y) for x in range(x0, x1) for y in range(y0, y1)]
+    return tuple(sum(p[k] for p in points) / len(points) for k in range(3))
+
+
+def is_grey(colour):
+    return max(colour) - min(colour) < 6
+
+
+def ends(des, res, picture, original):
+    res.check(des.wait(lambda: des.tabs(), 15) is not None, "the picture opens")
+    # A copy is made of a layer: the picture's background becomes its one layer.
+    activate_menu(des, "图层(L)", "背景转换为图层")
+    res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "撤消")), 10) is not None,
+              "the background becomes a layer")
+    before = des.wait(lambda: (lambda c: c if not is_grey(c) else None)(middle_colour(des)), 10)
+    res.check(before is not None, "the picture shows in colour")
+    if before is None:
+        return
+    if not adjust_copy(des, res):
+        return
+    apply, cancel = des.wait(lambda: adjust_button(des, "应用"), 10), adjust_button(des, "取消")
+    res.check(apply is not None and cancel is not None, "AT-SPI finds the page's 应用 and 取消 as push buttons")
+    if apply is None or cancel is None:
+        return
+    res.check(des.wait(lambda: icon_on_right(des, apply, TICK), 5) is not None,
+              "应用 is the shaded kind, its tick at the right of the text")
+    res.check(grey_then(des, res, "取消"), "取消 closes the copy")
+    res.check(des.wait(lambda: all(abs(a - b) < 3 for a, b in zip(middle_colour(des), before)), 10) is not None,
+              f"取消 leaves the picture as it was: {middle_colour(des)} against {before}")
+
+    if not adjust_copy(des, res):
+        return
+    res.check(grey_then(des, res, "应用"), "应用 closes the copy")
+    res.check(des.wait(lambda: is_grey(middle_colour(des)), 10) is not None,
+              f"应用 greys the picture: {middle_colour(des)}")
+
+
 def main():
     bin_dir, part = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="tesvan-effect-docs-")
     picture, original = os.path.join(folder, "pic.png"), os.path.join(folder, "original.png")
     make_picture(picture)
     shutil.copy(picture, original)
-    steps = {"save": saving, "switch": switching, "close": closing}[part]
+    steps = {"save": saving, "switch": switching, "close": closing, "ends": ends}[part]
     try:
         # Handed over as the template editor does, so that Ctrl+S writes the picture back.
         return run_designer(bin_dir, lambda des, res: steps(des, res, picture, original), ["--return-path", picture])

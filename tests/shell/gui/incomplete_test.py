@@ -1,7 +1,7 @@
 """A photo cut short (the first tenth of the file), opened in the running designer from the
 command line and again by 文件 › 打开...: each time a Chinese message says the file is
-incomplete, the part read opens as a picture that is not the file, and Ctrl+S asks for a name
-instead of writing over the original, which stays as it was."""
+incomplete (with no empty label beside its text), the part read opens as a picture that is not
+the file, and Ctrl+S asks for a name instead of writing over the original, which stays as it was."""
 
 import hashlib
 import os
@@ -23,6 +23,13 @@ def incomplete_message(des):
         if des.find(w, pred=lambda n: n.name and "文件不完整" in n.name and "cut.jpg" in n.name):
             return w
     return None
+
+
+def labels_all_filled(des, message):
+    """The message's labels, as a screen reader lists them, when each has text (the box keeps
+    no empty one for a second text it was not given)."""
+    names = [n.name for n in des.find(message, role="label")]
+    return names if names and all(name.strip() for name in names) else None
 
 
 def digest(path):
@@ -51,6 +58,8 @@ def main():
         res.check(message is not None, f"from the command line a message says incomplete: "
                   f"{[w.name for w in des.dialogs()]}")
         if message is not None:
+            res.check(labels_all_filled(des, message) is not None,
+                      f"the message has no empty label: {[n.name for n in des.find(message, role='label')]}")
             res.check(escape_dialog(des), "the message closes")
         res.check(des.wait(lambda: incomplete_tabs(des), 15) is not None,
                   f"the part read opens, its tab marked incomplete: {des.tabs()}")
@@ -62,6 +71,8 @@ def main():
         message = des.wait(lambda: incomplete_message(des), 30)
         res.check(message is not None, f"from 打开... a message says incomplete: {[w.name for w in des.dialogs()]}")
         if message is not None:
+            res.check(labels_all_filled(des, message) is not None,
+                      f"the message has no empty label: {[n.name for n in des.find(message, role='label')]}")
             res.check(escape_dialog(des), "the message closes")
         res.check(des.wait(lambda: len(incomplete_tabs(des)) == 2, 15) is not None,
                   f"a second picture opens: {des.tabs()}")
