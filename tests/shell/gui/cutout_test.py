@@ -242,16 +242,21 @@ def light_ground(des, res, photo):
     if product is None:
         return
     labels = set()
+    # "操作完成!" stays for half a second: once the window is found its labels are read alone,
+    # a query each, so a busy program still answers within that time.
+    nodes = []
 
     def progress_texts():
-        for w in des.windows():
-            if w is not None and w.name == "进度" and showing(w):
-                for n in des.find(w, role="label"):
-                    labels.add(n.name)
+        if not nodes:
+            for w in des.windows():
+                if w is not None and w.name == "进度" and showing(w):
+                    nodes.extend(des.find(w, role="label"))
+        for n in nodes:
+            labels.add(n.name)
         return "操作完成!" in labels
 
     des.click_at(product[0] - 12, (product[1] + product[3]) // 2)
-    des.wait(progress_texts, 15, 0.05)
+    des.wait(progress_texts, 15, 0.02)
     res.check(any(t.endswith("%") for t in labels) and "操作完成!" in labels,
               f"the progress window shows the percentage and 操作完成!: {sorted(labels)}")
     pause(1.0)
