@@ -5,7 +5,10 @@
 
 #include "WinTypes.h"
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CTesvanDoc;
 
@@ -45,6 +48,12 @@ public:
     // Opens every path of a ','-separated list, one step at a time; and one file at once.
     virtual void OpenFileList(const std::string& list) = 0;
     virtual void OnBatchOpenFile(const std::string& path) = 0;
+
+    // Files fetched (address, local path) through the download list, in turn with the site's
+    // archives, under one row named `name`. `done` runs on the user-interface thread, with
+    // false when a file failed or the row was cancelled (the row says which).
+    virtual void QueueDownload(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                               std::function<void(bool ok)> done) = 0;
 };
 
 // The main window of this process; null while there is none.

@@ -235,6 +235,35 @@ CDownloadListDlg* CFrameChannel::DownloadList()
     return m_pDownloadList;
 }
 
+void CFrameChannel::FetchFiles(const std::string& name,
+                              const std::vector<std::pair<std::string, std::string>>& files,
+                              std::function<void(bool ok)> done)
+{
+    PendingArchive pending;
+    pending.files = files;
+    pending.done = std::move(done);
+    if (CDownloadListDlg* list = DownloadList())
+        pending.row = list->Add(name);
+    m_queue.push_back(std::move(pending));
+    StartNextArchive();
+}
+
+std::function<void(uint64_t, uint64_t)> CFrameChannel::RowProgress(int row)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto shown = std::make_shared<std::atomic<int>>(-1);
+    return [this, alive, row, shown](uint64_t received, uint64_t total) {
+        // A step of the bar (or of 256 KB when the size is unknown) is worth a redraw.
+        int step = total > 0 ? int(received * 100 / total) : int(received >> 18);
+        if (shown->exchange(step) == step)
+            return;
+        m_pFrame->CallAfter([this, alive, row, received, total] {
+            if (!alive.expired() && m_pDownloadList)
+                m_pDownloadList->SetProgress(row, received, total);
+        });
+    };
+}
+
 void CFrameChannel::StartNextArchive()
 {
     if (m_bFetching || m_queue.empty())
@@ -242,9 +271,16 @@ void CFrameChannel::StartNextArchive()
     PendingArchive next = m_queue.front();
     m_queue.pop_front();
     m_bFetching = true;
-    auto place = next.place;
     const int row = next.row;
     m_nFetchingRow = row;
+    if (!next.place) {
+        m_files = std::move(next);
+        if (m_pDownloadList)
+            m_pDownloadList->SetStarted(row);
+        StartNextFile();
+        return;
+    }
+    auto place = next.place;
     m_pFrame->m_strArchivePath = place->archivePath;
     std::error_code ec;
     if (m_scan.joinable())
@@ -259,19 +295,8 @@ void CFrameChannel::StartNextArchive()
     request.url = place->downloadUrl;
     request.path = place->archivePath;
     std::weak_ptr<bool> alive = m_alive;
-    auto shown = std::make_shared<std::atomic<int>>(-1);
-    auto progress = [this, alive, row, shown](uint64_t received, uint64_t total) {
-        // A step of the bar (or of 256 KB when the size is unknown) is worth a redraw.
-        int step = total > 0 ? int(received * 100 / total) : int(received >> 18);
-        if (shown->exchange(step) == step)
-            return;
-        m_pFrame->CallAfter([this, alive, row, received, total] {
-            if (!alive.expired() && m_pDownloadList)
-                m_pDownloadList->SetProgress(row, received, total);
-        });
-    };
     m_pDownload = std::make_unique<SiteArchive::DownloadJob>(
-        request, progress, [this, alive, place, row](const SiteArchive::DownloadResult& result) {
+        request, RowProgress(row), [this, alive, place, row](const SiteArchive::DownloadResult& result) {
             if (result.cancelled) {
                 m_pFrame->CallAfter([this, alive, row] {
                     if (!alive.expired())
@@ -296,13 +321,62 @@ void CFrameChannel::StartNextArchive()
         });
 }
 
+void CFrameChannel::StartNextFile()
+{
+    const int row = m_files.row;
+    const auto [address, path] = m_files.files.front();
+    SiteArchive::DownloadRequest request;
+    request.url = address;
+    request.path = path;
+    request.maxBytes = 64ull << 20;
+    std::weak_ptr<bool> alive = m_alive;
+    m_pDownload = std::make_unique<SiteArchive::DownloadJob>(
+        request, RowProgress(row), [this, alive, row, address](const SiteArchive::DownloadResult& result) {
+            if (!result.ok && !result.cancelled)
+                std::fprintf(stderr, "Tesvan: %s not downloaded: %s\n", address.c_str(), result.error.c_str());
+            const std::string reason = CDownloadListDlg::DownloadFailure(result);
+            m_pFrame->CallAfter([this, alive, row, result, reason] {
+                if (alive.expired())
+                    return;
+                if (result.cancelled)
+                    OnArchiveCancelled(row);
+                else if (!result.ok)
+                    OnArchiveFailed(row, reason);
+                else
+                    OnFileStored(row);
+            });
+        });
+}
+
+void CFrameChannel::OnFileStored(int row)
+{
+    m_files.files.erase(m_files.files.begin());
+    if (!m_files.files.empty()) {
+        StartNextFile();
+        return;
+    }
+    m_bFetching = false;
+    m_pDownload.reset();
+    if (m_pDownloadList)
+        m_pDownloadList->SetStored(row);
+    auto done = std::move(m_files.done);
+    m_files = PendingArchive();
+    // The next row starts first: applying the files may ask the user something.
+    StartNextArchive();
+    if (done)
+        done(true);
+}
+
 void CFrameChannel::CancelArchive(int row)
 {
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
         if (it->row == row) {
+            auto done = std::move(it->done);
             m_queue.erase(it);
             if (m_pDownloadList)
                 m_pDownloadList->SetCancelled(row);
+            if (done)
+                done(false);
             return;
         }
     }
@@ -313,8 +387,7 @@ void CFrameChannel::CancelArchive(int row)
 
 void CFrameChannel::OnArchiveCancelled(int row)
 {
-    m_bFetching = false;
-    m_pDownload.reset();
+    EndFetch();
     if (m_pDownloadList)
         m_pDownloadList->SetCancelled(row);
     StartNextArchive();
@@ -322,11 +395,20 @@ void CFrameChannel::OnArchiveCancelled(int row)
 
 void CFrameChannel::OnArchiveFailed(int row, const std::string& reason)
 {
-    m_bFetching = false;
-    m_pDownload.reset();
+    EndFetch();
     if (m_pDownloadList)
         m_pDownloadList->SetFailed(row, reason);
     StartNextArchive();
+}
+
+void CFrameChannel::EndFetch()
+{
+    m_bFetching = false;
+    m_pDownload.reset();
+    auto done = std::move(m_files.done);
+    m_files = PendingArchive();
+    if (done)
+        done(false);
 }
 
 void CFrameChannel::ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack, int row)

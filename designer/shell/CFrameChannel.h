@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <wx/timer.h>
@@ -44,6 +46,11 @@ public:
     // window it was started in.
     bool ListenOnBrowserSocket(uint64_t socketId);
 
+    // Files fetched for the materials pane, in turn with the archives (see
+    // CShellServices::QueueDownload).
+    void FetchFiles(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                    std::function<void(bool ok)> done);
+
     // The timer that opens what an archive held.
     static constexpr int kOpenTimerId = 168;
 
@@ -55,11 +62,18 @@ private:
     // Archives are fetched one after the other; a request during a download waits its turn.
     void FetchArchive(const std::string& address);
     void StartNextArchive();
+    // Starts the first of a row's files; the next one follows when it is stored.
+    void StartNextFile();
+    void OnFileStored(int row);
+    // Redraws a row's bar from the download's worker, once per step of it.
+    std::function<void(uint64_t, uint64_t)> RowProgress(int row);
     void OnArchiveFailed(int row, const std::string& reason);
     // A row's 取消: a waiting archive leaves the queue, a running download stops (its partial
     // file goes with it).
     void CancelArchive(int row);
     void OnArchiveCancelled(int row);
+    // A download ended without its files: the files' owner hears so.
+    void EndFetch();
     // Worker side: unpacks when asked, scans, and hands the found files to the frame.
     void ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack, int row);
     // `failure`: the archive could not be unpacked; `refused`: entries left out of it.
@@ -69,10 +83,13 @@ private:
     void OnOpenTimer();
     CDownloadListDlg* DownloadList();
 
+    // An archive, or plain files (`files` set, no `place`) that are stored and handed to `done`.
     struct PendingArchive {
         std::shared_ptr<SiteArchive::ArchivePlace> place;
         bool fetchAgain = false;   // Ctrl held: download even when the archive is here
         int row = 0;
+        std::vector<std::pair<std::string, std::string>> files;   // (address, local path)
+        std::function<void(bool ok)> done;
     };
     CMainFrame* m_pFrame;
     uint64_t m_windowId = 0;
@@ -84,6 +101,7 @@ private:
     std::thread m_scan;
     bool m_bFetching = false;
     int m_nFetchingRow = 0;
+    PendingArchive m_files;   // the plain files being fetched; those still to come
     std::deque<PendingArchive> m_queue;
     std::vector<std::string> m_toOpen;
     CDownloadListDlg* m_pDownloadList = nullptr;

@@ -106,6 +106,8 @@ public:
     void StartBatchOpen(std::vector<std::string> paths = {});
     void OnBatchOpenFile(const std::string& path) override;
     void OpenFileList(const std::string& list) override;
+    void QueueDownload(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                       std::function<void(bool ok)> done) override;
     // Saves every open document as folder + title + "_n." + extension after a save dialog, and
     // puts a chosen photo frame on every open document; each on a worker, one step at a time.
     void StartBatchSave();

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <gtk/gtk.h>
+#include <wx/msgdlg.h>
 
 namespace {
 
@@ -167,4 +168,18 @@ void CMainFrame::CloseBrowserChild()
         OnBrowserClosing();
         CopyDataChannel::Post(child->id, ChannelMessage::Close(), "Tesvan: the browser was not closed");
     }
+}
+
+void CMainFrame::QueueDownload(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                               std::function<void(bool ok)> done)
+{
+    if (m_pChannel) {
+        m_pChannel->FetchFiles(name, files, std::move(done));
+        return;
+    }
+    // The download list lives with the channel, which did not open.
+    wxMessageBox(wxString::FromUTF8("素材没有下载：下载列表无法使用。"), wxString::FromUTF8("下载"),
+                 wxOK | wxICON_WARNING, this);
+    if (done)
+        done(false);
 }

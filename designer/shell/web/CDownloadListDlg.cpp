@@ -1,4 +1,4 @@
-// The window that lists the site archives being fetched.
+// The window that lists the downloads from the site.
 #include "CDownloadListDlg.h"
 
 #include "FailureText.h"
@@ -117,6 +117,16 @@ void CDownloadListDlg::SetOpening(int row, size_t files, const std::string& refu
     std::string text = "已下载，打开 " + std::to_string(files) + " 个文件";
     SetText(row, refused.empty() ? text : text + "；" + refused);
     Finish(row, !refused.empty());
+}
+
+void CDownloadListDlg::SetStored(int row)
+{
+    Row* r = Find(row);
+    if (!r)
+        return;
+    r->gauge->SetValue(100);
+    SetText(row, "已下载");
+    Finish(row, false);
 }
 
 void CDownloadListDlg::SetFailed(int row, const std::string& reason)

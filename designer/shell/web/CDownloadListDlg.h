@@ -1,4 +1,4 @@
-// The list of the site archives being fetched: one row per archive with its state, its
+// The list of the site archives and resource files being fetched: one row per download with its state, its
 // progress and a cancel while it waits or downloads, and why it failed when it did. Modeless;
 // it goes away by itself when every archive came in well, and stays while a row tells of a
 // failure or of refused entries, until the user closes it. Rows are kept until then.
@@ -33,6 +33,8 @@ public:
     void SetUnpacking(int row);
     // `files` found to open; `refused` describes entries left out (empty when none).
     void SetOpening(int row, size_t files, const std::string& refused = {});
+    // Plain files (not an archive) are all stored.
+    void SetStored(int row);
     void SetFailed(int row, const std::string& reason);
     void SetCancelled(int row);
 

@@ -2,7 +2,6 @@
 #include "CLeftHtmlView.h"
 
 #include "AppGlobals.h"
-#include "CDownloadListDlg.h"
 #include "CTesvanAppBase.h"
 #include "CTesvanDoc.h"
 #include "PxImage.h"
@@ -258,7 +257,7 @@ void CLeftHtmlView::OnBeforeNavigate2(wxWebViewEvent& event)
     }
 }
 
-// Downloads what is missing (everything again while Ctrl is held) on a worker, then applies it.
+// Downloads what is missing (everything again while Ctrl is held), then applies it.
 void CLeftHtmlView::ApplyChosenResource()
 {
     CShellServices* frame = Shell();
@@ -287,38 +286,16 @@ void CLeftHtmlView::ApplyChosenResource()
         ApplyResource(kind, resource, target);
         return;
     }
-    if (m_bDownloading.exchange(true))
-        return;
+    // Fetched through the download list, one row per click, in turn with the other downloads.
+    std::string name = fs::path(missing.front().second).filename().string();
+    if (missing.size() > 1)
+        name += " 等 " + std::to_string(missing.size()) + " 个文件";
     std::weak_ptr<bool> alive = m_alive;
-    std::thread([this, alive, kind, resource, missing, target] {
-        bool ok = true;
-        std::string failure;
-        for (const auto& [address, path] : missing) {
-            SiteArchive::DownloadRequest request;
-            request.url = address;
-            request.path = path;
-            request.maxBytes = 64ull << 20;
-            SiteArchive::DownloadResult result = SiteArchive::Download(request);
-            if (!result.ok) {
-                std::fprintf(stderr, "Tesvan: %s not downloaded: %s\n", address.c_str(), result.error.c_str());
-                failure = address + "\n" + CDownloadListDlg::DownloadFailure(result);
-                ok = false;
-                break;
-            }
-        }
-        if (!wxTheApp)
-            return;
-        wxTheApp->CallAfter([this, alive, kind, resource, ok, failure, target] {
-            if (alive.expired())
-                return;
-            m_bDownloading = false;
-            if (ok)
-                ApplyResource(kind, resource, target);
-            else
-                wxMessageBox(wxString::FromUTF8("素材没有下载成功：" + failure), wxString::FromUTF8("下载"),
-                             wxOK | wxICON_WARNING, this);
-        });
-    }).detach();
+    frame->QueueDownload(name, missing, [this, alive, kind, resource, target](bool ok) {
+        // A failure or a cancel is told in its row; nothing is applied then.
+        if (ok && !alive.expired())
+            ApplyResource(kind, resource, target);
+    });
 }
 
 void CLeftHtmlView::ApplyResource(int kind, const Resource& resource, const DocRef& target)

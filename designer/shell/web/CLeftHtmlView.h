@@ -8,7 +8,6 @@
 #include "CDHtmlViewEvents.h"
 #include "DocRef.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +81,5 @@ private:
 
     wxTimer m_homeTimer;
     wxTimer m_homeFilesTimer;
-    std::atomic<bool> m_bDownloading{false};
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

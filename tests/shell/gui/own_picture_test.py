@@ -18,7 +18,7 @@ from designer_session import (Designer, Display, Results, Shot, activate_menu, c
                               focus_dialog_and_type, make_picture, pause, scaled, showing)
 import designer_session  # noqa: E402
 from textpanel_test import Screen, focus_panel, panel, panel_text, text_tool_at, type_into_panel  # noqa: E402
-from webpanes_test import page_of, resource_page, start_server  # noqa: E402
+from webpanes_test import download_list, page_of, resource_page, start_server  # noqa: E402
 
 BLUE, RED, MAGENTA = (48, 128, 192), (208, 32, 32), (192, 32, 192)
 
@@ -131,6 +131,12 @@ def resources_scenario(bin_dir, display, work, res):
                 res.check(des.wait(asked, 10) is not None, f"background {n} is asked for")
                 if meanwhile == "switch":
                     res.check(show_tab(des, "red.png"), "red.png's tab is clicked")
+                    # The download list is put away so that it hides nothing of the picture.
+                    listed = download_list(des)
+                    if listed is not None:
+                        des.click_at(*centre(des.find(listed, role="push button", name="关闭")[0]))
+                    res.check(des.wait(lambda: download_list(des) is None, 10) is not None,
+                              "the download list is put away")
                     before = Shot(des)
                     open(os.path.join(site, f"release{n}"), "w").close()
                     pause(3.0)

@@ -733,13 +733,58 @@ def resource_page(site, number, chosen, colour):
                 "<a href='getpic' style='display:block;height:100vh'>&nbsp;</a></body></html>")
 
 
+def click_resource(des, res, site, chosen, asked):
+    """Shows the background page marking `chosen` and clicks its resource link until `asked`."""
+    resource_page(site, 70, chosen, "#40a040")
+    activate_menu(des, "资源(R)", "网络背景")
+    spot = des.wait(lambda: page_of(des), 20)
+    res.check(spot is not None, "the background page shows in the pane")
+    if spot is None:
+        return False
+    des.click_at(spot[0] + 20, spot[1] + 200)
+    if des.wait(asked, 10) is None:
+        des.click_at(spot[0] + 20, spot[1] + 200)   # a click lost while the page settled
+    return True
+
+
+def queued_resources(des, res, site):
+    folder = os.path.join(des.home, "bg", "pics")
+    partial = lambda: [n for n in os.listdir(folder) if n.startswith("trickle1.png")]  # noqa: E731
+    log = os.path.join(site, "requests.log")
+    if not click_resource(des, res, site, "pics/trickle1.png", lambda: "/bg/pics/trickle1.png" in open(log).read()):
+        return
+    res.check(des.wait(lambda: row_says(des, "trickle1.png", "正在下载 ") and partial(), 30) is not None,
+              f"the trickling resource shows its progress: {download_rows(des)} {partial()}")
+    if not click_resource(des, res, site, "pics/yellow.png", lambda: row_says(des, "yellow.png", "")):
+        return
+    res.check(des.wait(lambda: row_says(des, "yellow.png", "等待下载"), 20) is not None,
+              f"the second resource waits its turn, not dropped: {download_rows(des)}")
+    res.check(rows_laid_out(des), "each row's bar lies under its own text")
+    running = [cancel for label, _, cancel in row_nodes(des) if label.name.startswith("trickle1.png")]
+    res.check(running and running[0] is not None, "the trickling row has a 取消")
+    if not running or running[0] is None:
+        return
+    des.click_at(*centre(running[0]))
+    res.check(des.wait(lambda: not partial(), 20) is not None, f"取消 removes the partial file: {partial()}")
+    res.check(des.wait(lambda: Shot(des).find((200, 200, 32), tolerance=20), 30) is not None,
+              f"the second resource arrives in the picture: {download_rows(des)} {des.stderr_text()}")
+    res.check(des.tabs() == ["open.png*"], f"in the open picture, not a new one: {des.tabs()}")
+    res.check(des.wait(lambda: download_list(des) is None, 10) is not None,
+              "the list goes away when nothing needs reading")
+
+
 def resources_scenario(bin_dir, display, res):
-    """A network background goes into the open picture; a list of pictures of which the page's
-    mirror already saved the first fetches every other one and opens them all."""
+    """A network background goes into the open picture; two resources clicked while the first
+    trickles are both listed in the download window, the second waiting its turn, and 取消 of the
+    first removes its partial file while the second arrives in the picture; a list of pictures
+    of which the page's mirror already saved the first fetches every other one and opens them all."""
     site = tempfile.mkdtemp(prefix="tesvan-site-")
     for folder in ("bg", "mb"):
         os.makedirs(os.path.join(site, folder, "pics"))
     make_picture(os.path.join(site, "bg", "pics", "bg.png"), "xc:#c020c0", "400x300")
+    make_picture(os.path.join(site, "bg", "pics", "yellow.png"), "xc:#c8c820", "400x300")
+    with open(os.path.join(site, "bg", "pics", "trickle1.png"), "wb") as f:
+        f.write(os.urandom(4 << 20))
     make_picture(os.path.join(site, "mb", "pics", "one.png"), "xc:#2020d0", "300x200")
     make_picture(os.path.join(site, "mb", "pics", "two.png"), "xc:#20c0c0", "300x200")
     resource_page(site, 70, "pics/bg.png", "#40a040")
@@ -764,6 +809,7 @@ def resources_scenario(bin_dir, display, res):
             res.check(des.wait(lambda: Shot(des).find((192, 32, 192), tolerance=20), 30) is not None,
                       "the background shows: " + des.stderr_text())
             res.check(des.tabs() == ["open.png*"], f"in the open picture, now modified, not a new one: {des.tabs()}")
+            queued_resources(des, res, site)
 
         activate_menu(des, "资源(R)", "套版素材")
         res.check(des.wait(lambda: "/qsqs/html/152/152_1.htm" in open(log).read(), 20) is not None,
@@ -775,6 +821,7 @@ def resources_scenario(bin_dir, display, res):
                       f"every picture of the list opens: {des.tabs()} {des.stderr_text()}")
             res.check("/mb/pics/two.png" in open(log).read(), "the missing file was fetched")
     finally:
+        open(os.path.join(site, "release1"), "w").close()
         des.close()
         server.terminate()
         server.wait(scaled(5))
