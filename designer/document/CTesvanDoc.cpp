@@ -104,7 +104,7 @@ void CTesvanDoc::SetDocTitle(const std::string& title)
     SetTitle(wxString::FromUTF8(title));
     for (wxView* view : GetViewsVector()) {
         wxWindow* frame = view->GetFrame();
-        if (auto* child = wxDynamicCast(frame, wxMDIChildFrame))
+        if (auto* child = dynamic_cast<wxMDIChildFrame*>(frame))
             child->SetTitle(GetUserReadableName());
         else if (frame)
             view->OnChangeFilename();

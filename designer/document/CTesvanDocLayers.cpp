@@ -92,7 +92,7 @@ bool CTesvanDoc::IsViewMaximized()
     if (!frame)
         return false;
     // Tabbed documents always fill the client area: their frames say they are maximized.
-    if (auto* child = wxDynamicCast(frame, wxMDIChildFrame))
+    if (auto* child = dynamic_cast<wxMDIChildFrame*>(frame))
         return child->IsMaximized();
     if (!DocShell()->GetMDIClientRect(client))
         return false;

@@ -32,7 +32,7 @@ void CChildFrame::OnActivate(wxActivateEvent& event)
 
 CChildFrame* CChildFrame::CreateFor(wxDocument* doc, wxView* view)
 {
-    auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxMDIParentFrame);
+    auto* parent = dynamic_cast<wxMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     if (!parent)
         return nullptr;
     auto* frame = new CChildFrame(doc, view, parent);

@@ -60,7 +60,7 @@ CDocShellWx::CDocShellWx(wxDocManager* manager, std::unique_ptr<CEditorHandoff> 
 
 bool CDocShellWx::GetMDIClientRect(RECT& out)
 {
-    auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxMDIParentFrame);
+    auto* frame = dynamic_cast<wxMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     if (!frame || !frame->GetClientWindow())
         return false;
     wxRect r = frame->GetClientWindow()->GetScreenRect();
@@ -71,7 +71,7 @@ bool CDocShellWx::GetMDIClientRect(RECT& out)
 bool CDocShellWx::GetViewArea(RECT& out)
 {
     RECT client{};
-    auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxMDIParentFrame);
+    auto* frame = dynamic_cast<wxMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     if (!frame || !GetMDIClientRect(client))
         return false;
     wxRect r(client.left, client.top, client.right - client.left, client.bottom - client.top);
@@ -100,7 +100,7 @@ SIZE CDocShellWx::GetScreenSize()
 
 void CDocShellWx::SetStatusText(int pane, const std::string& text)
 {
-    auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame);
+    auto* frame = dynamic_cast<wxFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     wxStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
     if (bar && pane < bar->GetFieldsCount())
         bar->SetStatusText(wxString::FromUTF8(text), pane);
