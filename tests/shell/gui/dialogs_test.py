@@ -695,7 +695,17 @@ def adjust_mask(des, res):
     dimmed once, not its mask over the page's."""
     x0, y0, x1, _ = extents(des.frame)
     strip = (x0, y0, x1, y0 + 100)
-    before = region(Shot(des), strip)
+    # The bars take the last command's state on the program's idle time: they are read once
+    # two looks half a second apart agree.
+    looks = [region(Shot(des), strip)]
+
+    def settled():
+        pause(0.5)
+        looks.append(region(Shot(des), strip))
+        return looks[-1] == looks[-2]
+
+    des.wait(settled, 10)
+    before = looks[-1]
 
     def dimmed_once(what):
         after = region(Shot(des), strip)
