@@ -14,6 +14,7 @@
 #include "TemplateText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -61,6 +62,23 @@ const char* CommandName(int id)
     }
 }
 
+// The engine's undo manager lets our script put the rows and columns it inserts on the
+// engine's own undo stack.
+void EnableScriptUndoSteps(WebKitSettings* settings)
+{
+#if WEBKIT_CHECK_VERSION(2, 42, 0)
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); i++) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::strcmp(webkit_feature_get_identifier(feature), "UndoManagerAPI") == 0)
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+    webkit_feature_list_unref(features);
+#else
+    (void)settings;
+#endif
+}
+
 } // namespace
 
 bool CHtmlEditor::CreateFromPlaceholder(wxWindow* placeholder, wxWindow* owner, bool bodyOnly, bool themed)
@@ -86,6 +104,7 @@ bool CHtmlEditor::CreateFromPlaceholder(wxWindow* placeholder, wxWindow* owner, 
     auto* web = static_cast<WebKitWebView*>(m_pView->GetNativeBackend());
     WebKitSettings* settings = webkit_web_view_get_settings(web);
     g_object_set(settings, "javascript-can-access-clipboard", TRUE, nullptr);
+    EnableScriptUndoSteps(settings);
     g_signal_connect(web, "context-menu", G_CALLBACK(&CHtmlEditor::OnContextMenu), this);
     m_pView->AddScriptMessageHandler(kMessageHandler);
     m_pView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlEditor::OnScriptMessage, this);

@@ -112,18 +112,13 @@ function selectedElement(allowEmpty) {
     var n = r.commonAncestorContainer;
     return n.nodeType === 1 ? n : n.parentElement;
 }
+// The engine's own paste of the markup over the selection: one step of its undo.
 function replaceSelection(html) {
     var s = window.getSelection();
     if (!s || !s.rangeCount) return false;
-    var r = s.getRangeAt(0);
     var root = document.body;
-    if (!root || !root.contains(r.commonAncestorContainer)) return false;
-    r.deleteContents();
-    var fragment = r.createContextualFragment(html);
-    var last = fragment.lastChild;
-    r.insertNode(fragment);
-    if (last) { r.setStartAfter(last); r.collapse(true); s.removeAllRanges(); s.addRange(r); }
-    return true;
+    if (!root || !root.contains(s.getRangeAt(0).commonAncestorContainer)) return false;
+    return document.execCommand("insertHTML", false, html);
 }
 function skipAncestors(e, list) {
     while (e && e.nodeType === 1) {
@@ -233,15 +228,39 @@ function columnIndex(cell) {
     for (var p = cell.previousElementSibling; p && /^T[DH]$/i.test(p.tagName); p = p.previousElementSibling) n += p.colSpan;
     return n;
 }
-function cellAtColumn(row, column) {
+// A row's share of a new column: a cell of its own there (noted in `added`), or the cell that
+// spans across it one wider (noted in `widened`).
+function cellAtColumn(row, column, added, widened) {
     var start = 0;
     for (var i = 0; i < row.cells.length; i++) {
         var cell = row.cells[i], span = cell.colSpan;
-        if (column === start) return newCell(row, i);
-        if (start < column && column < start + span) { cell.colSpan = span + 1; return cell; }
+        if (column === start) { added.push(newCell(row, i)); return; }
+        if (start < column && column < start + span) { cell.colSpan = span + 1; widened.push(cell); return; }
         start += span;
     }
-    return newCell(row, -1);
+    added.push(newCell(row, -1));
+}
+// Rows and columns are put in by this script, which the engine's undo does not see: each
+// insertion goes on the engine's undo stack as a step of its own (where the engine offers its
+// undo manager), so that Ctrl+Z takes it back after any typing that followed, and redo puts
+// the same nodes back. A step whose table has left the page does nothing.
+function recordInsertion(label, added, widened) {
+    if (!document.undoManager || typeof UndoItem !== "function") return;
+    var places = added.map(function (node) { return { node: node, parent: node.parentNode, next: node.nextSibling }; });
+    function undo() {
+        places.forEach(function (p) { p.node.remove(); });
+        widened.forEach(function (cell) { if (cell.colSpan > 1) cell.colSpan = cell.colSpan - 1; });
+    }
+    function redo() {
+        places.forEach(function (p) {
+            if (!p.parent.isConnected) return;
+            p.parent.insertBefore(p.node, p.next && p.next.parentNode === p.parent ? p.next : null);
+        });
+        widened.forEach(function (cell) { if (cell.isConnected) cell.colSpan = cell.colSpan + 1; });
+    }
+    try {
+        document.undoManager.addItem(new UndoItem({ label: label, undo: undo, redo: redo }));
+    } catch (e) {}
 }
 // The cell at the caret, or the message that says why there is none.
 function currentCell() {
@@ -267,7 +286,9 @@ function insertColumn(after) {
     if (!at.cell) return at.error;
     var table = findAncestor(at.cell, "TABLE");
     var column = (after ? at.cell.colSpan : 0) + columnIndex(at.cell);
-    for (var i = 0; i < table.rows.length; i++) cellAtColumn(table.rows[i], column);
+    var added = [], widened = [];
+    for (var i = 0; i < table.rows.length; i++) cellAtColumn(table.rows[i], column, added, widened);
+    recordInsertion("insertColumn", added, widened);
     return "";
 }
 function insertRow(after) {
@@ -277,6 +298,7 @@ function insertRow(after) {
     var count = columnCount(table);
     var newRow = table.insertRow(row.rowIndex + (after ? 1 : 0));
     for (var i = 0; i < count; i++) newCell(newRow, 0);
+    recordInsertion("insertRow", [newRow], []);
     return "";
 }
 
@@ -371,10 +393,17 @@ window.__pupu = {
 };
 
 // ---- Page events -------------------------------------------------------------------------
-// Ctrl+H, N, O, R, S and T belong to the editor while the page is being designed.
+// Ctrl+H, N, O, R, S and T belong to the editor while the page is being designed; Ctrl+Z and
+// Ctrl+Y undo and redo its edits, which the engine does not do on its own keys here.
 document.addEventListener("keydown", function (ev) {
     if (!designOn() || !ev.ctrlKey || ev.shiftKey || ev.altKey) return;
     var key = String(ev.key || "").toUpperCase();
+    if (key === "Z" || key === "Y") {
+        ev.preventDefault();
+        ev.stopPropagation();
+        document.execCommand(key === "Z" ? "undo" : "redo", false, null);
+        return;
+    }
     if ("HNORST".indexOf(key) < 0 || key.length !== 1) return;
     ev.preventDefault();
     ev.stopPropagation();

@@ -832,11 +832,73 @@ TEST_F(PupuProgram, EditsAPageInDesignAndSourceViews)
               std::string::npos) << page;
     EXPECT_NE(page.find("<div>Added</div>"), std::string::npos) << page;
     // The cleaning pass: the form's tags go, its text stays; headings and paragraphs become DIVs.
-    EXPECT_NE(page.find("</table></div>Form text<div><font size=\"6\"><b>Head</b></font></div>"
+    EXPECT_NE(page.find("</table>Form text<div><font size=\"6\"><b>Head</b></font></div>"
                         "<div>&nbsp;</div><div>Para</div><div>&nbsp;</div><span>公告</span>"),
               std::string::npos) << page;
     EXPECT_EQ(page.find("<script"), std::string::npos) << page;
     EXPECT_EQ(page.find("<title>x"), std::string::npos) << page;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// Ctrl+T, Ctrl+R and Ctrl+O in the design view are each one step of Ctrl+Z: words typed into
+// the new table go first, then the table; the column goes before the row, and the page is
+// then as it was; Ctrl+Y puts the row back. Read back from pages saved with Ctrl+S.
+TEST_F(PupuProgram, CtrlZTakesBackAnInsertedTableRowAndColumn)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm",
+                  "<html><head><meta charset='utf-8'></head><body style='margin:0;background:#2040c0;"
+                  "font:16px sans-serif'><div>Hello</div><table border=1><tr><td>a1</td><td>b1</td></tr>"
+                  "</table></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm", true));
+    ClickInMain(PupuLayout::ViewButton(1));   // 设计
+    std::this_thread::sleep_for(Scaled(1200));
+
+    auto count = [](const std::string& page, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = page.find(part); at != std::string::npos; at = page.find(part, at + 1))
+            n++;
+        return n;
+    };
+    auto cells = [&](const std::string& page) {
+        return std::to_string(count(page, "<tr>")) + " rows, " + std::to_string(count(page, "<td")) + " cells";
+    };
+    // The page takes the mouse and the keys in the web engine's own process: the caret is set
+    // before the keys come.
+    auto keys = [&](const std::string& keys, int x, int y) {
+        editor.Keys(editor.Window(), "");
+        editor.Click(x, y);
+        std::this_thread::sleep_for(Scaled(300));
+        editor.Keys(editor.Window(), keys);
+        std::this_thread::sleep_for(Scaled(500));
+    };
+    // The keys with the caret set at a place of the page, then the page saved and read back.
+    int saves = 0;
+    auto step = [&](const std::string& keysThere, int x, int y) {
+        keys(keysThere, x, y);
+        std::string path = editor.Root() + "/saved" + std::to_string(++saves) + ".htm";
+        SavePageAs(path);
+        return ReadTextFile(path);
+    };
+    const int footX = PageFootX(), footY = PageFootY();
+
+    keys("key End ctrl+t", main.x + 18, main.y + area.y + 9);   // after "Hello"
+    editor.Keys(editor.Window(), "type --delay 30 'Typed'");
+    std::this_thread::sleep_for(Scaled(500));
+    std::string table = step("key ctrl+z", footX, footY);
+    EXPECT_EQ(count(table, "<table border=\"1\" cellpadding=\"3\">"), 1u) << table;
+    EXPECT_EQ(count(table, "Typed"), 0u) << table;
+
+    std::string before = step("key ctrl+z", footX, footY);
+    EXPECT_EQ(count(before, "<table"), 1u) << before;
+    EXPECT_EQ(cells(before), "1 rows, 2 cells") << before;
+
+    std::string grown = step("key ctrl+r ctrl+o", main.x + 10, main.y + area.y + 30);   // in "a1"
+    EXPECT_EQ(cells(grown), "2 rows, 6 cells") << grown;
+    std::string withRow = step("key ctrl+z", footX, footY);
+    EXPECT_EQ(cells(withRow), "2 rows, 4 cells") << withRow;
+    EXPECT_EQ(step("key ctrl+z", footX, footY), before);
+    EXPECT_EQ(step("key ctrl+y", footX, footY), withRow);
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
