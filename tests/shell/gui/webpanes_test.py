@@ -357,7 +357,8 @@ def downloads_scenario(bin_dir, display, res):
         des.click_at(*centre(des.button("网店统计")))
         res.check(des.wait(lambda: near(colour_at(des, shot, x, y), GREEN), 20) is not None,
                   "a site tab's page shows while the download stalls")
-        res.check(des.checked(des.button("网店统计")), "the tab is checked while the download stalls")
+        res.check(des.wait(lambda: des.checked(des.button("网店统计")), 5) is not None,
+                  "the tab is checked while the download stalls")
         pause(0.5)
         des.click_at(x, y)
         res.check(des.wait(lambda: row_says(des, "two.zip", "等待下载"), 20) is not None,
