@@ -101,6 +101,17 @@ def region(shot, box):
     return b"".join(shot.rgb[(y * shot.width + x0) * 3:(y * shot.width + x1) * 3] for y in range(y0, y1))
 
 
+def changed_area(now, before, box):
+    """Where two looks at the box differ: the bounding box of the changed pixels and their number."""
+    width = box[2] - box[0]
+    changed = [i // 3 for i in range(0, min(len(now), len(before)), 3) if now[i:i + 3] != before[i:i + 3]]
+    if not changed:
+        return "no pixel differs"
+    xs = [i % width + box[0] for i in changed]
+    ys = [i // width + box[1] for i in changed]
+    return f"{len(changed)} pixels differ within x {min(xs)}..{max(xs)}, y {min(ys)}..{max(ys)}"
+
+
 def extents(node):
     e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return e.x, e.y, e.x + e.width, e.y + e.height
@@ -725,7 +736,15 @@ def adjust_mask(des, res):
             if not cancel:
                 return
             click_node(des, cancel[0])
-            res.check(des.wait(lambda: region(Shot(des), strip) == before, 10) is not None, "取消 takes the mask away")
+            # The mask darkens every pixel of the bars; once it is gone they are as before, but for
+            # the zoom slider, which may meanwhile have taken up the active picture's zoom.
+            def undimmed():
+                now = region(Shot(des), strip)
+                same = sum(1 for i in range(0, len(now), 3) if now[i:i + 3] == before[i:i + 3])
+                return same >= 0.98 * len(before) // 3
+
+            gone = des.wait(undimmed, 10) is not None
+            res.check(gone, "取消 takes the mask away" + ("" if gone else ": " + changed_area(region(Shot(des), strip), before, strip)))
         else:
             activate_menu(des, "图层(L)", "制作相框")
             res.check(shown_dialog(des, "制作相框") is not None, "制作相框 shows its dialog")
