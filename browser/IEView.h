@@ -104,9 +104,7 @@ private:
     bool IsReporting() const;
     void SendReport(const std::string& text, size_t bufferSize);
     void HandleDownloadLink(const std::string& lowerAddress);
-    // Sends the archive to the caller and closes, unless the person moved on meanwhile.
-    void ReportArchive(const std::string& lowerAddress, const std::string& answer, const std::string& error,
-                       bool movedOn);
+    void ReportArchive(const std::string& lowerAddress, const std::string& answer, const std::string& error);
     void OnCommandStateChange();
     void RefuseDownload(const std::string& address, bool mainDocument);
     void ShowTitleOrAddress();
