@@ -327,17 +327,18 @@ bool IsTextOrTime(const BYTE* head)
     return IsChunk(head, "tEXt") || IsChunk(head, "zTXt") || IsChunk(head, "iTXt") || IsChunk(head, "tIME");
 }
 
-// Where the PNG datastream of a frame starts and ends, when the MNG is nothing more than
-// pictures the size of the frame shown one after another (as ImageMagick writes a still picture
-// or an animation): no object, position, palette, transparency or colour space that libmng would
-// apply, only the header, a repeat, an advisory background, the sRGB note, text and time around
-// IHDR ... IEND datastreams with 8 or 16 bits per sample. A still picture may be RGB or RGBA;
-// the frames of an animation must be RGB, each then covers the last one whole. frames gives
-// how many there are.
-bool FindPlainPng(PxFile* file, long start, long frame, long& begin, long& end, long& frames)
+// Where the PNG datastreams of the frames up to the one asked for lie, when the MNG is nothing
+// more than pictures the size of the frame shown one after another (as ImageMagick writes a
+// still picture or an animation): no object, position, palette, transparency or colour space
+// that libmng would apply, only the header, a repeat, an advisory background, a white bKGD, the
+// sRGB note, text and time around IHDR ... IEND datastreams with 8 or 16 bits per sample. The
+// frames of an animation with alpha must not be interlaced: each is laid row by row over the
+// ones before. frames gives how many there are, alpha whether any has alpha.
+bool FindPlainPng(PxFile* file, long start, long frame, std::vector<PxMngSpan>& spans, long& frames, bool& alpha)
 {
     static const BYTE kMngSignature[8] = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     BYTE head[8], data[28], crc[4];
+    spans.clear();
     if (!file->Seek(start, SEEK_SET) || file->Read(head, 1, 8) != 8 || memcmp(head, kMngSignature, 8) != 0)
         return false;
     // MHDR, with its check sum: libmng would refuse a damaged one.
@@ -347,12 +348,13 @@ bool FindPlainPng(PxFile* file, long start, long frame, long& begin, long& end, 
         return false;
     const uint32_t width = BigEndian32(data), height = BigEndian32(data + 4);
     enum { kBefore, kInside, kAfter, kEnded } at = kBefore;
-    bool withAlpha = false;
+    bool interlaced = false;
+    alpha = false;
     frames = 0;
     for (;;) {
         const long chunk = file->Tell();
         if (file->Read(head, 1, 8) != 8)
-            return at == kEnded && frame >= 0 && frame < frames && !(withAlpha && frames > 1);
+            return at == kEnded && frame >= 0 && frame < frames && !(alpha && frames > 1 && interlaced);
         if (at == kEnded)
             return false;   // bytes after MEND
         const uint32_t length = BigEndian32(head);
@@ -364,19 +366,25 @@ bool FindPlainPng(PxFile* file, long start, long frame, long& begin, long& end, 
             // a mandatory one, or a background picture, libmng draws under the image.
             if ((length != 6 && length != 7) || file->Read(data, 1, length) != length || (length == 7 && data[6] != 0))
                 return false;
+        } else if (at == kBefore && IsChunk(head, "bKGD")) {
+            // White, the colour libmng's canvas starts with anyway.
+            static const BYTE kWhite[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+            if (length != 6 || file->Read(data, 1, 6) != 6 || memcmp(data, kWhite, 6) != 0)
+                return false;
         } else if ((at == kBefore || at == kAfter) && IsChunk(head, "IHDR")) {
             if (length != 13 || file->Read(data, 1, 13) != 13 || BigEndian32(data) != width ||
                 BigEndian32(data + 4) != height || (data[8] != 8 && data[8] != 16) || (data[9] != 2 && data[9] != 6) ||
                 data[10] != 0 || data[11] != 0 || data[12] > 1 || !file->Seek(chunk + 8, SEEK_SET))
                 return false;
-            withAlpha = withAlpha || data[9] == 6;
-            if (frames == frame)
-                begin = chunk;
+            alpha = alpha || data[9] == 6;
+            interlaced = interlaced || data[12] == 1;
+            if (frames <= frame)
+                spans.push_back(PxMngSpan{chunk, 0});
             at = kInside;
         } else if (at == kInside && IsChunk(head, "IDAT")) {
         } else if (at == kInside && IsChunk(head, "IEND")) {
-            if (frames == frame)
-                end = chunk + 12 + long(length);
+            if (frames <= frame)
+                spans.back().end = chunk + 12 + long(length);
             ++frames;
             at = kAfter;
         } else if (at == kAfter && IsChunk(head, "MEND")) {
@@ -387,6 +395,13 @@ bool FindPlainPng(PxFile* file, long start, long frame, long& begin, long& end, 
         if (!file->Seek(chunk + 12 + long(length), SEEK_SET))
             return false;
     }
+}
+
+// One sample of a partly transparent pixel laid over an opaque one, rounded as libmng does.
+BYTE Over(BYTE fg, BYTE alpha, BYTE bg)
+{
+    const unsigned sum = unsigned(fg) * alpha + unsigned(bg) * (255u - alpha) + 128u;
+    return BYTE((sum + (sum >> 8)) >> 8);
 }
 
 } // namespace
@@ -583,10 +598,14 @@ bool PxImageMNG::Decode(PxFile* file)
 // the picture is wholly transparent, and a picture without alpha is opaque.
 bool PxImageMNG::DecodePlainPng(PxFile* file, long start)
 {
-    long begin = 0, end = 0, frames = 0;
-    if (!FindPlainPng(file, start, GetFrame(), begin, end, frames))
+    std::vector<PxMngSpan> spans;
+    long frames = 0;
+    bool alpha = false;
+    if (!FindPlainPng(file, start, GetFrame(), spans, frames, alpha))
         return false;
-    PxPngInMng stream(file, begin, end);
+    if (alpha && frames > 1)
+        return ComposePlainFrames(file, start, spans, frames);
+    PxPngInMng stream(file, spans.back().begin, spans.back().end);
     PxImagePNG png;
     png.CopyInfo(*this);
     png.SetFrame(0);
@@ -613,6 +632,64 @@ bool PxImageMNG::DecodePlainPng(PxFile* file, long start)
         return Fail(kCantCreate);
     }
     return true;
+}
+
+// The frames of an animation with alpha each lie over the ones before, as on libmng's canvas
+// (white and wholly transparent at first). Each frame up to the one asked for is read row by row
+// straight onto the picture: no frame is held whole beside it.
+bool PxImageMNG::ComposePlainFrames(PxFile* file, long start, const std::vector<PxMngSpan>& spans, long frames)
+{
+    PxImagePNG header;
+    header.SetEscape(-1);
+    PxPngInMng first(file, spans.front().begin, spans.front().end);
+    if (!header.Decode(&first))
+        return false;
+    const long frame = GetFrame();
+    if (!Create(header.GetWidth(), header.GetHeight(), 24, PXIMAGE_FORMAT_MNG) || !AlphaCreate(0))
+        return Fail(kCantCreate);
+    for (DWORD y = 0; y < GetHeight(); ++y)
+        memset(GetBits(y), 0xFF, size_t(GetWidth()) * 3);
+    for (const PxMngSpan& span : spans) {
+        PxPngInMng stream(file, span.begin, span.end);
+        PxImagePNG png;
+        png.SetEscape(GetEscape());
+        png.SetRowSink([this](const BYTE* row, int channels, DWORD y) { ComposeRow(row, channels, y); });
+        if (!png.Decode(&stream))
+            return false;
+    }
+    SetFrame(frame);
+    m_info.dwType = PXIMAGE_FORMAT_MNG;
+    m_nNumFrames = frames;
+    ReadBackground(file, start);
+    return true;
+}
+
+// Lays one row of a frame (BGR or BGRA, top row first) over the picture as libmng composes
+// its canvas.
+void PxImageMNG::ComposeRow(const BYTE* src, int channels, DWORD y)
+{
+    const DWORD dibRow = GetHeight() - 1 - y;
+    BYTE* dst = GetBits(dibRow);
+    BYTE* alpha = AlphaGetPointer() + size_t(dibRow) * GetWidth();
+    for (DWORD x = 0; x < GetWidth(); ++x, src += channels, dst += 3) {
+        const BYTE fa = channels == 4 ? src[3] : 255;
+        const BYTE ba = alpha[x];
+        if (fa == 0)
+            continue;
+        if (fa == 255 || ba == 0) {
+            memcpy(dst, src, 3);
+            alpha[x] = fa;
+        } else if (ba == 255) {
+            for (int c = 0; c < 3; ++c)
+                dst[c] = Over(src[c], fa, dst[c]);
+        } else {
+            const BYTE ca = BYTE(255 - (((255 - fa) * (255 - ba)) >> 8));
+            const unsigned fw = (unsigned(fa) << 8) / ca, bw = unsigned((255 - fa) * ba) / ca;
+            for (int c = 0; c < 3; ++c)
+                dst[c] = BYTE((src[c] * fw + dst[c] * bw + 127) >> 8);
+            alpha[x] = ca;
+        }
+    }
 }
 
 bool PxImageMNG::DecodeFrame(PxFile* file, long start, bool cachePlayback)

@@ -12,6 +12,12 @@ struct PxMngPatch {
     std::vector<BYTE> bytes;
 };
 
+// Where one frame's PNG datastream lies in the stream: from its IHDR chunk to the end of IEND.
+struct PxMngSpan {
+    long begin = 0;
+    long end = 0;
+};
+
 // The working record handed to libmng as its user data.
 struct PxMngPlayState {
     PxFile* file = nullptr;
@@ -42,6 +48,8 @@ public:
 
 private:
     bool DecodePlainPng(PxFile* file, long start);
+    bool ComposePlainFrames(PxFile* file, long start, const std::vector<PxMngSpan>& spans, long frames);
+    void ComposeRow(const BYTE* src, int channels, DWORD y);
     bool DecodeFrame(PxFile* file, long start, bool cachePlayback);
     bool Initialize();
     void InstallCallbacks();

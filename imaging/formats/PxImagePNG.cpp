@@ -202,11 +202,15 @@ bool PxImagePNG::DecodeWithJump(ReadJob& job)
         return Fail(ERR_COLOR_TYPE);
     }
     const DWORD bpp = job.channels == 1 ? DWORD(job.bitDepth < 8 ? job.bitDepth : 8) : job.channels == 2 ? 8 : 24;
-    if (!Create(width, height, bpp, PXIMAGE_FORMAT_PNG))
-        return false;
-    ReadHeaderInfo(job);
-    if (job.channels % 2 == 0 && !AlphaCreate(255))
-        return Fail(PXERR_CREATE_ALLOC);
+    if (m_rowSink && (job.channels < 3 || png_get_interlace_type(job.png, job.info) != PNG_INTERLACE_NONE))
+        return Fail(ERR_COLOR_TYPE);
+    if (!m_rowSink) {
+        if (!Create(width, height, bpp, PXIMAGE_FORMAT_PNG))
+            return false;
+        ReadHeaderInfo(job);
+        if (job.channels % 2 == 0 && !AlphaCreate(255))
+            return Fail(PXERR_CREATE_ALLOC);
+    }
 
     if (job.colorType & PNG_COLOR_MASK_COLOR)
         png_set_bgr(job.png);
@@ -240,7 +244,9 @@ bool PxImagePNG::DecodeWithJump(ReadJob& job)
             if (passes > 1 && !whole && pass > 0)
                 GatherRow(job, row, y);
             png_read_row(job.png, row, nullptr);
-            if (!whole || pass == passes - 1)
+            if (m_rowSink)
+                m_rowSink(row, job.channels, y);
+            else if (!whole || pass == passes - 1)
                 StoreRow(job, row, y);
         }
     }

@@ -6,6 +6,8 @@
 
 #include <png.h>
 
+#include <functional>
+
 class PxImagePNG : public PxImage {
 public:
     PxImagePNG() : PxImage(PXIMAGE_FORMAT_PNG) {}
@@ -13,6 +15,11 @@ public:
 
     bool Decode(PxFile* hFile);
     bool Encode(PxFile* hFile);
+
+    // With a sink, Decode keeps no picture: it hands each row (BGR or BGRA, 8 bits a sample,
+    // top row first) to the sink. Only RGB and RGBA pictures that are not interlaced are read so.
+    using RowSink = std::function<void(const BYTE* row, int channels, DWORD y)>;
+    void SetRowSink(RowSink sink) { m_rowSink = std::move(sink); }
 
     static void ReadCallback(png_structp png_ptr, png_bytep data, png_size_t length);
     static void WriteCallback(png_structp png_ptr, png_bytep data, png_size_t length);
@@ -30,4 +37,6 @@ private:
     void StoreRow(const ReadJob& job, const BYTE* src, DWORD y);
     void GatherRow(const ReadJob& job, BYTE* out, DWORD y) const;
     void BuildAlphaRow(DWORD y, BYTE* dst) const;
+
+    RowSink m_rowSink;
 };

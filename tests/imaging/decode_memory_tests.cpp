@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         PeakCase{"mngWithAlpha", "a.mng", "-alpha set -channel A -evaluate set 40% +channel -depth 8 -quality 10",
                  PXIMAGE_FORMAT_MNG, true},
         PeakCase{"mngAnimation", "anim.mng", "-depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true, 2},
-        PeakCase{"mngLoopingAnimation", "loop.mng", "-depth 8 -quality 10 -loop 0", PXIMAGE_FORMAT_MNG, true, 2}),
+        PeakCase{"mngLoopingAnimation", "loop.mng", "-depth 8 -quality 10 -loop 0", PXIMAGE_FORMAT_MNG, true, 2},
+        PeakCase{"mngAnimationWithAlpha", "anim-alpha.mng",
+                 "-alpha set -channel A -evaluate set 40% +channel -depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true, 2}),
     [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -143,41 +143,71 @@ TEST(MngRead, PlainStillPicturesReadAsLibmngReadsThem)
     }
 }
 
+// The three frames of an animation read from the file and, through libmng, from the same stream
+// with a pHYs chunk: both count the frames alike and give the same pixels and alpha.
+void ExpectFramesAsLibmngReadsThem(const std::string& out, const std::string& label)
+{
+    std::vector<unsigned char> other = ReadBytes(out);
+    const std::string text(other.begin(), other.end());
+    ASSERT_EQ(text.find("FRAM"), std::string::npos) << label;
+    const size_t firstData = text.find("IDAT");
+    ASSERT_NE(firstData, std::string::npos) << label;
+    const std::vector<unsigned char> phys = Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1});
+    other.insert(other.begin() + long(firstData) - 4, phys.begin(), phys.end());
+    for (long frame = 0; frame < 3; ++frame) {
+        PxImage plain, viaLibmng;
+        plain.SetFrame(frame);
+        viaLibmng.SetFrame(frame);
+        ASSERT_TRUE(Loads(plain, out, PXIMAGE_FORMAT_MNG)) << label;
+        ASSERT_TRUE(DecodeBytes(viaLibmng, other, PXIMAGE_FORMAT_MNG)) << label << viaLibmng.GetLastError();
+        EXPECT_EQ(plain.GetNumFrames(), 3) << label;
+        EXPECT_EQ(viaLibmng.GetNumFrames(), 3) << label;
+        EXPECT_EQ(plain.GetFrame(), frame);
+        EXPECT_EQ(MaxDiff(FromImage(plain), FromImage(viaLibmng)), 0) << label << " frame " << frame;
+        ASSERT_TRUE(plain.AlphaIsValid());
+        EXPECT_EQ(MaxDiff(AlphaOf(plain), AlphaOf(viaLibmng)), 0) << label << " frame " << frame;
+        EXPECT_EQ(plain.GetTransIndex(), viaLibmng.GetTransIndex()) << label;
+    }
+    PxImage past;
+    past.SetFrame(3);
+    EXPECT_FALSE(past.Load(out.c_str(), PXIMAGE_FORMAT_MNG));
+    EXPECT_STREQ(past.GetLastError(), "Error: frame not present in MNG file");
+}
+
 // ImageMagick's animation without delays is a row of plain RGB datastreams, one per frame, each
-// covering the last: the frame asked for goes to the PNG reader alone. The same stream with a
-// pHYs chunk goes through libmng; both give ImageMagick's frames and count them alike.
+// covering the last: the frame asked for goes to the PNG reader alone, and gives ImageMagick's
+// frame.
 TEST(MngRead, PlainAnimationsReadAsLibmngReadsThem)
 {
     for (const char* options : {"-depth 8", "-depth 8 -loop 0", "-depth 16 -loop 3"}) {
         const std::string out = Scratch("plain-anim.mng");
         ASSERT_EQ(Sh("convert '" + Source() + "' \\( '" + Source() + "' -negate \\) \\( '" + Source() +
                      "' -flop \\) " + options + " '" + out + "'"), 0);
-        std::vector<unsigned char> other = ReadBytes(out);
-        const std::string text(other.begin(), other.end());
-        ASSERT_EQ(text.find("FRAM"), std::string::npos) << options;
-        const size_t firstData = text.find("IDAT");
-        ASSERT_NE(firstData, std::string::npos) << options;
-        const std::vector<unsigned char> phys = Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1});
-        other.insert(other.begin() + long(firstData) - 4, phys.begin(), phys.end());
+        ExpectFramesAsLibmngReadsThem(out, options);
         for (long frame = 0; frame < 3; ++frame) {
-            PxImage plain, viaLibmng;
+            PxImage plain;
             plain.SetFrame(frame);
-            viaLibmng.SetFrame(frame);
             ASSERT_TRUE(Loads(plain, out, PXIMAGE_FORMAT_MNG)) << options;
-            ASSERT_TRUE(DecodeBytes(viaLibmng, other, PXIMAGE_FORMAT_MNG)) << options << viaLibmng.GetLastError();
-            EXPECT_EQ(plain.GetNumFrames(), 3) << options;
-            EXPECT_EQ(viaLibmng.GetNumFrames(), 3) << options;
-            EXPECT_EQ(plain.GetFrame(), frame);
             EXPECT_EQ(MaxDiff(FromImage(plain), ReferencePixels(out + "[" + std::to_string(frame) + "]")), 0)
                 << options << " frame " << frame;
-            EXPECT_EQ(MaxDiff(FromImage(plain), FromImage(viaLibmng)), 0) << options << " frame " << frame;
-            ASSERT_TRUE(plain.AlphaIsValid());
-            EXPECT_EQ(MaxDiff(AlphaOf(plain), AlphaOf(viaLibmng)), 0) << options;
         }
-        PxImage past;
-        past.SetFrame(3);
-        EXPECT_FALSE(past.Load(out.c_str(), PXIMAGE_FORMAT_MNG));
-        EXPECT_STREQ(past.GetLastError(), "Error: frame not present in MNG file");
+    }
+}
+
+// ImageMagick's animation of frames with alpha: each frame lies over the ones before on
+// libmng's canvas, and is laid there row by row without libmng: wholly transparent, opaque and
+// partly transparent pixels over every kind of pixel below.
+TEST(MngRead, PlainAnimationsWithAlphaReadAsLibmngReadsThem)
+{
+    auto frame = [](const char* picture, const char* alpha) {
+        return std::string(" \\( '") + Source() + "' " + picture + " -alpha set -channel A -fx '" + alpha +
+               "' +channel \\)";
+    };
+    for (const char* options : {"-depth 8", "-depth 16 -loop 0"}) {
+        const std::string out = Scratch("alpha-anim.mng");
+        ASSERT_EQ(Sh("convert" + frame("", "i/w>0.8?1:i/w<0.2?0:i/w") + frame("-negate", "j/h>0.7?1:j/h<0.3?0:j/h") +
+                     frame("-flop", "(i+j)%3/2") + " " + options + " '" + out + "'"), 0);
+        ExpectFramesAsLibmngReadsThem(out, options);
     }
 }
 
