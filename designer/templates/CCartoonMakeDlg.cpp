@@ -5,6 +5,7 @@
 #include "CTesvanAppBase.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
+#include "WorkAreaFit.h"
 
 #include <algorithm>
 
@@ -148,6 +149,8 @@ bool CCartoonMakeDlg::Create(wxWindow* parent)
         top->Add(step, 0, wxALL | wxEXPAND, 4);
     SetSizerAndFit(top);
     Move(282, 620);
+    // The fixed place is below a 768-pixel screen's bottom: keep the whole panel on it.
+    WorkAreaFit::FitNow(this);
 
     Bind(wxEVT_BUTTON, &CCartoonMakeDlg::OnOpenPortrait, this, IDC_OPEN_PORTRAIT);
     Bind(wxEVT_CHECKBOX, &CCartoonMakeDlg::OnCheck, this, IDC_SHOW_GUIDES);

@@ -61,8 +61,17 @@ void FitWhenShown(wxTopLevelWindow* window)
 {
     if (!window)
         return;
-    if (GtkWidget* widget = window->GetHandle())
-        g_signal_connect_after(widget, "map", G_CALLBACK(OnMapped), nullptr);
+    GtkWidget* widget = window->GetHandle();
+    if (!widget)
+        return;
+    g_signal_connect_after(widget, "map", G_CALLBACK(OnMapped), nullptr);
+    // The file chooser applies its remembered size again after it is mapped: a largest size
+    // keeps that within the area too.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    GdkGeometry largest{};
+    largest.max_width = area.width;
+    largest.max_height = area.height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(widget), nullptr, &largest, GDK_HINT_MAX_SIZE);
 }
 
 }  // namespace WorkAreaFit

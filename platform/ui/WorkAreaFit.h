@@ -19,7 +19,7 @@ wxRect WorkAreaOf(const wxWindow* window);
 void FitNow(wxTopLevelWindow* window);
 
 // The same, each time the toolkit maps the window: for native dialogs whose toolkit sets their
-// size from its own remembered settings as they are shown.
+// size from its own remembered settings as they are shown and again just after.
 void FitWhenShown(wxTopLevelWindow* window);
 
 }  // namespace WorkAreaFit

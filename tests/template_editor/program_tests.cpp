@@ -743,6 +743,9 @@ TEST_F(PupuProgram, TheDialogsRollUpToTheirTitleBarOnADoubleClick)
         ASSERT_NE(dialog, 0u) << editor.Stderr();
         PupuLayout::Box full{};
         ASSERT_TRUE(WaitFor([&] { return (full = editor.Geometry(dialog)).h == c.height; }, 10000)) << full.h;
+        // Whole inside the 1024x768 screen the editor runs on.
+        EXPECT_TRUE(full.x >= 0 && full.y >= 0 && full.x + full.w <= 1024 && full.y + full.h <= 768)
+            << full.x << "," << full.y << " " << full.w << "x" << full.h;
         // The bar shows the caption: text in another colour than the bar's, which its far end shows.
         {
             Screenshot shot(editor.Display(), editor.Root() + "/bar.png");

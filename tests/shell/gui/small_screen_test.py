@@ -1,5 +1,7 @@
-"""On a 1024x768 screen the designer's open dialogs (文件 › 打开..., 图层 › 插入图像) and its text
-panel (工具 › 添加文字) come up whole inside the screen, every control reachable."""
+"""On a 1024x768 screen the designer's dialogs and tool windows come up whole inside the screen,
+every control reachable: the open dialogs (文件 › 打开..., 图层 › 插入图像), the text panel
+(工具 › 添加文字) and its colour table, the JPEG options of a save, and the windows of the menus
+below."""
 
 import os
 import subprocess
@@ -10,9 +12,30 @@ import shutil
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import Designer, Display, Results, activate_menu, escape_dialog  # noqa: E402
+from designer_session import (Designer, Display, Results, Shot, activate_menu, escape_dialog,  # noqa: E402
+                              press_button, window_ids)
+from dialogs_test import click_node, type_file_name  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
+BLUE = (0x20, 0x80, 0xd0)
+
+# Menu item and the title of the window it shows. The windows that stay open beside the picture
+# (the cartoon tool box) come last: Esc does not close them.
+MENU_WINDOWS = (
+    (("文件(F)", "新建"), "新建文档"),
+    (("文件(F)", "批量生成缩略图"), "TVC格式转换工具(批量)"),
+    (("文件(F)", "制作GIF动画"), "制作GIF动画"),
+    (("编辑(E)", "编辑(抠图)"), "编辑图片(抠图)"),
+    (("图像(I)", "旋转..."), "旋转图像"),
+    (("图像(I)", "调整大小..."), "调整大小"),
+    (("图像(I)", "色彩调整..."), "色彩调整"),
+    (("图像(I)", "色阶调整"), "色阶调整"),
+    (("图层(L)", "制作相框"), "制作相框"),
+    (("图层(L)", "添加相框模板"), "加相框"),
+    (("帮助(H)", "关于 Tesvan..."), "关于 绘绘 "),
+    (("帮助(H)", "制作向导"), "制作向导"),
+    (("文件(F)", "卡通制作工具箱"), "卡通制作工具箱 测试中"),
+)
 
 
 def shown_windows(des):
@@ -41,6 +64,53 @@ def check_dialog(des, res, what, opened):
     return found
 
 
+def close_new_windows(des, before):
+    """Esc on each window opened since before, newest first, until none is left."""
+    for _ in range(4):
+        if not set(window_ids(des.env)) - before:
+            return
+        escape_dialog(des, 5)
+
+
+def check_menu_windows(des, res):
+    for path, title in MENU_WINDOWS:
+        before = set(window_ids(des.env))
+        shown = {s[0] for s in shown_windows(des)}
+        activate_menu(des, *path)
+        # Every window the item brings up, its backdrop and tool strips included, lies inside.
+        check_dialog(des, res, " › ".join(path), lambda s, title=title: s[0] == title or s[0] not in shown)
+        close_new_windows(des, before)
+
+
+def check_jpeg_options(des, res, folder):
+    """Saving the picture as a JPEG shows its options."""
+    before = set(window_ids(des.env))
+    des.key("ctrl+s")
+    if check_dialog(des, res, "the save dialog", lambda s: s[1] == "file chooser"):
+        type_file_name(des, os.path.join(folder, "shop.jpg"))
+        check_dialog(des, res, "the JPEG options", lambda s: s[0] == "保存设置")
+    close_new_windows(des, before)
+
+
+def check_colour_table(des, res):
+    """With the text tool, a click in the picture makes a text layer; the panel's 文字颜色 swatch
+    then shows the colour table."""
+    blue = Shot(des).find(BLUE, tolerance=4)
+    res.check(blue is not None, "the picture shows")
+    if blue is None:
+        return
+    press_button(des, "文字工具")
+    des.click_at((blue[0] + blue[2]) // 2, (blue[1] + blue[3]) // 2)
+    panel = des.wait(lambda: [w for w in des.dialogs() if w.name == "输入文字"], 5)
+    swatch = panel and des.wait(lambda: [b for b in des.find(panel[0], role="push button")
+                                         if b.name == "文字颜色" and des.enabled(b)], 10)
+    res.check(bool(swatch), f"the text panel shows its 文字颜色 swatch: {shown_windows(des)}")
+    if swatch:
+        click_node(des, swatch[0])
+        check_dialog(des, res, "the colour table", lambda s: s[0] == "颜色表")
+        escape_dialog(des)
+
+
 def main():
     bin_dir = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="tesvan-small-")
@@ -58,9 +128,13 @@ def main():
             if check_dialog(des, res, f"{menu} › {item}", lambda s: s[1] == "file chooser"):
                 escape_dialog(des)
             des.wait(lambda: not [s for s in shown_windows(des) if s[1] == "file chooser"], 5)
+        check_jpeg_options(des, res, folder)
+        check_menu_windows(des, res)
+        # Last: the text layer made for the colour table takes the picture's menus to itself.
         before = {s[0] for s in shown_windows(des)}
         activate_menu(des, "工具(T)", "添加文字")
         check_dialog(des, res, "the text panel", lambda s: s[0] not in before)
+        check_colour_table(des, res)
     except Exception as e:  # a broken step is a failed check, with what was seen
         res.check(False, f"{type(e).__name__}: {e}")
         if des:
