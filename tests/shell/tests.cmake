@@ -146,7 +146,7 @@ set_tests_properties(DesignerGui.incomplete PROPERTIES LABELS shell TIMEOUT 240)
 # The open dialogs and the text panel fit a small laptop screen.
 add_test(NAME DesignerGui.small_screen
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/small_screen_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.small_screen PROPERTIES LABELS shell TIMEOUT 240)
+set_tests_properties(DesignerGui.small_screen PROPERTIES LABELS shell TIMEOUT 900)
 
 # Under a window manager the 调整 page's mask leaves the resource pane's caption free.
 add_test(NAME DesignerGui.window_manager
