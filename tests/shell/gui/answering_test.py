@@ -133,10 +133,11 @@ def measure_part(files):
                 t = time.time()
                 try:
                     ping(des)   # a question left unanswered gives up after AT-SPI's own wait
+                    longest = max(longest, time.time() - t)
                     done = len(tabs_of(des, name)) > before and not decoder_running(des)
                 except Exception:
+                    longest = max(longest, time.time() - t)
                     done = False
-                longest = max(longest, time.time() - t)
                 if done:
                     break
                 time.sleep(0.05)
