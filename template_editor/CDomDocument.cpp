@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <wx/timer.h>
 #include <wx/webview.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 namespace {
 
@@ -35,6 +37,19 @@ void CDomDocument::RunOutsideCalls(std::function<void()> work)
         return;
     }
     (new CDeferredWork(std::move(work)))->StartOnce(20);
+}
+
+bool CDomDocument::DestroyOutsideCalls(wxWindow* window)
+{
+    if (!InCall())
+        return false;
+    window->Hide();
+    wxWeakRef<wxWindow> alive(window);
+    RunOutsideCalls([alive] {
+        if (alive)
+            alive->Destroy();
+    });
+    return true;
 }
 
 int CDomDocument::s_nDepth = 0;

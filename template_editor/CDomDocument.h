@@ -9,6 +9,7 @@
 #include <vector>
 
 class wxWebView;
+class wxWindow;
 
 class CDomDocument {
 public:
@@ -55,6 +56,10 @@ public:
     // Runs `work` now, or, during a call, on a short timer once no call runs. (A timer, not a
     // queued event: an always-pending event would keep the call's wait from seeing its answer.)
     static void RunOutsideCalls(std::function<void()> work);
+    // A window asked to go while a call waits (a click on its close button handled in that
+    // wait) is hidden and destroyed once no call runs: the handler that made the call still
+    // uses it when the call returns. True when the destruction was put off.
+    static bool DestroyOutsideCalls(wxWindow* window);
 
 private:
     wxWebView* m_pView = nullptr;

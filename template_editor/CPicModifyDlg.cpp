@@ -2,6 +2,7 @@
 #include "CPicModifyDlg.h"
 
 #include "CaptionBar.h"
+#include "CDomDocument.h"
 #include "CHtmlEditor.h"
 #include "CPicModifyView.h"
 #include "CPupuApp.h"
@@ -400,4 +401,11 @@ void CPicModifyDlg::OnCancel()
 {
     m_pMain->UnregisterPictureDialog(this);
     Destroy();
+}
+
+// Closed while one of its own calls into a page waits, the dialog stays until that call's
+// handler has returned.
+bool CPicModifyDlg::Destroy()
+{
+    return CDomDocument::DestroyOutsideCalls(this) || CDlgEx::Destroy();
 }

@@ -48,6 +48,8 @@ public:
     int m_nTargetHeight = 0;
     int m_nHandOff = 0;
 
+    bool Destroy() override;
+
 protected:
     bool OnInitDialog() override;
     void OnOK() override;

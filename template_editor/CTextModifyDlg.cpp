@@ -5,6 +5,7 @@
 
 #include "ButtonArt.h"
 #include "CaptionBar.h"
+#include "CDomDocument.h"
 #include "CHtmlEditor.h"
 #include "CPupuDlg.h"
 #include "PupuLayout.h"
@@ -415,4 +416,11 @@ void CTextModifyDlg::OnOK()
 void CTextModifyDlg::OnCancel()
 {
     Destroy();
+}
+
+// Closed while one of its own calls into a page waits, the dialog stays until that call's
+// handler has returned.
+bool CTextModifyDlg::Destroy()
+{
+    return CDomDocument::DestroyOutsideCalls(this) || CDlgEx::Destroy();
 }

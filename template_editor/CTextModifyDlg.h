@@ -32,6 +32,8 @@ public:
     // "#RRGGBB" in upper case.
     static std::string ColorToHtml(unsigned char red, unsigned char green, unsigned char blue);
 
+    bool Destroy() override;
+
 protected:
     bool OnInitDialog() override;
     void OnOK() override;

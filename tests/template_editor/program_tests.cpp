@@ -178,6 +178,15 @@ public:
         Click(window.x + box.CenterX(), window.y + box.CenterY());
     }
 
+    // Two clicks sent together: the second is queued before the editor handles the first.
+    void ClickCentresAtOnce(const PupuLayout::Box& window, const PupuLayout::Box& first, const PupuLayout::Box& second)
+    {
+        std::system(("DISPLAY=" + m_display.Name() + " xdotool mousemove " + std::to_string(window.x + first.CenterX()) +
+                     " " + std::to_string(window.y + first.CenterY()) + " click 1 mousemove " +
+                     std::to_string(window.x + second.CenterX()) + " " + std::to_string(window.y + second.CenterY()) +
+                     " click 1").c_str());
+    }
+
     // The site's host as the editor's settings give it.
     std::string WebHost() const
     {
@@ -999,6 +1008,26 @@ TEST_F(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
     EXPECT_NE(page.find("<span>Third", first), std::string::npos) << page;
     for (const char* gone : {"Wrong", "Two", "inner"})
         EXPECT_EQ(page.find(gone), std::string::npos) << gone << " in " << page;
+}
+
+// 退出 clicked at once after 更新: the close is handled while the update still waits on the
+// page; the dialog goes after the update has ended, which keeps its text.
+TEST_F(PupuProgram, ClosingTheTextDialogDuringAnUpdateKeepsTheUpdate)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0'><p><span>One</span></p><p><span>Two</span></p></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
+    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    PupuLayout::Box box = editor.Geometry(dialog);
+    namespace Text = PupuLayout::TextDlg;
+    ASSERT_TRUE(TypeIntoTextEditor(dialog, box, "One", "First"));
+    editor.ClickCentresAtOnce(box, Text::UpdateCurrent(), Text::Close());
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kTextDialog, 100) == 0; }, 20000)) << editor.Stderr();
+    std::string page = PageCodeOnClipboard();
+    EXPECT_NE(page.find("<span>First"), std::string::npos) << page;
+    EXPECT_NE(page.find("<span>Two"), std::string::npos) << page;
 }
 
 // Step 2 replaces a picture and step 3 then rewrites a text beside it: the text lands in the
