@@ -63,8 +63,13 @@ void CaptionBar::OnMotion(wxMouseEvent& event)
         window->Move(wxGetMousePosition() - m_ptGrab);
 }
 
+// The release ends the move where the pointer is: a busy toolkit may have merged the last
+// moves into it.
 void CaptionBar::OnLeftUp(wxMouseEvent& event)
 {
+    wxWindow* window = wxGetTopLevelParent(this);
+    if (m_bDragging && window)
+        window->Move(wxGetMousePosition() - m_ptGrab);
     m_bDragging = false;
     event.Skip();
 }

@@ -93,7 +93,7 @@ private:
 
 bool WaitForFile(const std::string& path, int timeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         if (FileExists(path))
             return true;
@@ -105,7 +105,7 @@ bool WaitForFile(const std::string& path, int timeoutMs)
 // Waits until the file holds the text.
 bool WaitForText(const std::string& path, const std::string& text, int timeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         if (ReadTextFile(path).find(text) != std::string::npos)
             return true;
@@ -487,7 +487,7 @@ namespace {
 // The colour at the middle of the client area, where an opened picture is centred.
 bool WaitForCentreColour(const std::string& display, const std::string& folder, unsigned want, int timeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
     unsigned c = 0;
     while (std::chrono::steady_clock::now() < end) {
         Screenshot shot(display, folder + "/screen.png");

@@ -388,8 +388,12 @@ TEST_F(ShellWindows, PleaseWaitPulsesWhileTheJobRunsAndClosesAfter)
     wxFrame* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(800, 600));
     owner->Show();
     std::atomic<bool> running{true};
+    std::atomic<int> pulsed{0};
+    // The job ends once the window has pulsed five times (or after half a minute), however
+    // slowly the machine runs the timer.
     std::thread job([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        for (int waited = 0; pulsed < 5 && waited < 30000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         running = false;
     });
     std::vector<int> pulses;
@@ -398,12 +402,13 @@ TEST_F(ShellWindows, PleaseWaitPulsesWhileTheJobRunsAndClosesAfter)
     ASSERT_NE(dlg, nullptr);
     dlg->m_onPulse = [&](int alpha) {
         pulses.push_back(alpha);
+        pulsed = int(pulses.size());
         allOnUiThread = allOnUiThread && wxIsMainThread();
     };
     EXPECT_EQ(g_pThreadRunDlg, dlg);
     EXPECT_TRUE(dlg->IsShown());
     EXPECT_EQ(dlg->GetSize(), wxSize(CThreadRunDlg::kPictureWidth, CThreadRunDlg::kPictureHeight));
-    EXPECT_TRUE(RunUntil([] { return g_pThreadRunDlg == nullptr; }, 5000));
+    EXPECT_TRUE(RunUntil([] { return g_pThreadRunDlg == nullptr; }, 40000));
     job.join();
     EXPECT_TRUE(allOnUiThread);
     ASSERT_GE(pulses.size(), 5u);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sched.h>
 #include <thread>
 
 // The last minute's load per processor, from /proc/loadavg; 1 when it cannot be read.
@@ -18,7 +19,10 @@ inline double MachineBusyness()
         return 1.0;
     const bool read = std::fscanf(file, "%lf", &load) == 1;
     std::fclose(file);
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    // The processors this process may run on (a run pinned to some of them gets only those).
+    cpu_set_t allowed;
+    const int pinned = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    const unsigned processors = std::max(1u, pinned > 0 ? unsigned(pinned) : std::thread::hardware_concurrency());
     // A wait stretched without bound would hide a program that hangs.
     return read ? std::clamp(load / processors, 1.0, 8.0) : 1.0;
 }

@@ -1293,8 +1293,9 @@ protected:
         std::string folder = editor.Root() + "/Shop/";
         fs::create_directories(folder);
         ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
-        if (!asTemplate)
+        if (!asTemplate) {
             ASSERT_TRUE(editor.Send("designerpower"));
+        }
         for (int n = 1; n <= 5; n++) {
             std::string page = folder + "page" + std::to_string(n) + ".htm";
             WriteTextFile(page, pages[n - 1]);

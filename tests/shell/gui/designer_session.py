@@ -27,7 +27,9 @@ def busyness():
             load = float(f.read().split()[0])
     except (OSError, ValueError, IndexError):
         return 1.0
-    return min(8.0, max(1.0, load / (os.cpu_count() or 1)))
+    # The processors this process may run on (a run pinned to some of them gets only those).
+    processors = len(os.sched_getaffinity(0)) or os.cpu_count() or 1
+    return min(8.0, max(1.0, load / processors))
 
 
 def scaled(seconds):
