@@ -223,13 +223,10 @@ void CBrowseImportDlg::LoadFolder(const std::string& folderText)
     const unsigned generation = m_pList->NewGeneration();
     auto link = std::make_shared<CWorkerLink>();
     m_thumbnails = link;
-    WorkerThreads::Start([link, list = m_pList, generation, folder, names = m_names] {
+    WorkerThreads::Start([this, link, list = m_pList, generation, folder, names = m_names] {
         ThumbnailThread(link, list, generation, folder, names);
         // Reaches the window only while this worker is still its own.
-        link->Post([list] {
-            if (auto* dialog = dynamic_cast<CBrowseImportDlg*>(list->GetParent()))
-                dialog->m_bRunning = false;
-        });
+        link->Post([this] { m_bRunning = false; });
     });
 }
 

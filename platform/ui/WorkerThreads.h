@@ -18,7 +18,6 @@ public:
     // The window's end (on the user-interface thread): the worker is asked to stop and nothing
     // it posts from now on reaches the window.
     void Cut();
-    bool IsCut() const { return m_bCut; }
     bool StopAsked() const { return m_bStop; }
     const std::atomic<bool>* StopFlag() const { return &m_bStop; }
 
@@ -30,7 +29,7 @@ private:
 
 namespace WorkerThreads {
 
-// The name every such thread carries while it runs.
+// The name every such thread carries while it runs (threads it starts inherit it).
 constexpr const char* kThreadName = "window-worker";
 
 // Runs work on a thread of its own that nobody waits for until the program ends.
