@@ -3,8 +3,12 @@
 
 #include "FileDialogs.h"
 #include "CommandIds.h"
+#include "WorkerThreads.h"
 
+#include <atomic>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -29,11 +33,23 @@ std::string WithSlash(std::string folder)
 
 }  // namespace
 
+struct CTvcErtDlg::WalkQueue {
+    std::shared_ptr<CWorkerLink> link = std::make_shared<CWorkerLink>();
+    std::mutex lock;
+    std::deque<TvcErtSettings> queued;
+    std::atomic<bool> walking{false};   // the worker has walks to do (set under lock)
+};
+
+// A walk under way stops after its current file, on its own.
 CTvcErtDlg::~CTvcErtDlg()
 {
-    m_bStop = true;
-    if (m_worker.joinable())
-        m_worker.join();
+    if (m_walks)
+        m_walks->link->Cut();
+}
+
+bool CTvcErtDlg::IsWalking() const
+{
+    return m_walks && m_walks->walking;
 }
 
 bool CTvcErtDlg::Create(wxWindow* parent)
@@ -148,53 +164,55 @@ bool CTvcErtDlg::OnStart()
     s.imageFolder = WithSlash(s.imageFolder);
     s.outputFolder = WithSlash(s.outputFolder);
     m_settings = s;
+    if (!m_walks)
+        m_walks = std::make_shared<WalkQueue>();
     {
         // A walk under way is never waited for here: the new one follows it.
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        if (m_bWalking) {
-            m_queued.push_back(s);
+        std::lock_guard<std::mutex> lock(m_walks->lock);
+        if (m_walks->walking) {
+            m_walks->queued.push_back(s);
             ShowStatus(kQueuedText);
             return true;
         }
-        m_bWalking = true;
+        m_walks->walking = true;
     }
-    if (m_worker.joinable())
-        m_worker.join();   // it has cleared m_bWalking as its last step
     m_pFailures->Clear();
-    m_bStop = false;
-    m_worker = std::thread([this, s] { WalkQueue(s); });
+    WorkerThreads::Start([this, walks = m_walks, s] { RunWalks(this, walks, s); });
     return true;
 }
 
-void CTvcErtDlg::WalkQueue(TvcErtSettings settings)
+void CTvcErtDlg::RunWalks(CTvcErtDlg* dialog, std::shared_ptr<WalkQueue> walks, TvcErtSettings settings)
 {
     for (;;) {
-        Walk(settings);
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        if (m_queued.empty() || m_bStop) {
-            m_queued.clear();
-            m_bWalking = false;
+        Walk(dialog, walks->link, settings);
+        std::lock_guard<std::mutex> lock(walks->lock);
+        if (walks->queued.empty() || walks->link->StopAsked()) {
+            walks->queued.clear();
+            walks->walking = false;
             return;
         }
-        settings = m_queued.front();
-        m_queued.pop_front();
+        settings = walks->queued.front();
+        walks->queued.pop_front();
     }
 }
 
-// The worker: one walk of the whole program at a time; every window change goes through the
-// user-interface thread.
-void CTvcErtDlg::Walk(TvcErtSettings settings)
+// One walk of the whole program at a time; every window change goes through the
+// user-interface thread, and only while the window lives (its link is cut as it goes).
+void CTvcErtDlg::Walk(CTvcErtDlg* dialog, const std::shared_ptr<CWorkerLink>& link, TvcErtSettings settings)
 {
     std::vector<TvcErtFailure> failures;
     {
         std::lock_guard<std::mutex> lock(TvcErtLock());
         failures = RunTvcErtWalk(
-            settings, [this](const std::string& path) { CallAfter([this, text = TvcErtStatusText(path)] { ShowStatus(text); }); },
-            &m_bStop);
+            settings,
+            [&](const std::string& path) {
+                link->Post([dialog, text = TvcErtStatusText(path)] { dialog->ShowStatus(text); });
+            },
+            link->StopFlag());
     }
-    CallAfter([this, failures] {
-        ShowStatus(kDoneText);
-        ShowFailures(failures);
+    link->Post([dialog, failures] {
+        dialog->ShowStatus(kDoneText);
+        dialog->ShowFailures(failures);
     });
 }
 

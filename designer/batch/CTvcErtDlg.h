@@ -5,14 +5,12 @@
 
 #include "TvcErtWalk.h"
 
-#include <atomic>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include <wx/dialog.h>
 
+class CWorkerLink;
 class wxCheckBox;
 class wxStaticText;
 class wxTextCtrl;
@@ -46,16 +44,19 @@ public:
     // "开始": reads the controls and starts the walk, or queues it behind the running one;
     // false when a folder is refused.
     bool OnStart();
-    bool IsWalking() const { return m_bWalking; }
+    bool IsWalking() const;
     const TvcErtSettings& GetSettings() const { return m_settings; }
 
 private:
     void OnBrowse(int edit);
     void ShowStatus(const std::string& text);
     void ShowFailures(const std::vector<TvcErtFailure>& failures);
-    void Walk(TvcErtSettings settings);
+    // The worker's state, shared with it so that the window may go while it walks; the
+    // worker reaches the window only through the link's posts.
+    struct WalkQueue;
+    static void Walk(CTvcErtDlg* dialog, const std::shared_ptr<CWorkerLink>& link, TvcErtSettings settings);
     // The worker: the walk it was started with, then every walk queued meanwhile.
-    void WalkQueue(TvcErtSettings settings);
+    static void RunWalks(CTvcErtDlg* dialog, std::shared_ptr<WalkQueue> walks, TvcErtSettings settings);
 
     wxTextCtrl* m_pImageFolder = nullptr;
     wxTextCtrl* m_pOutputFolder = nullptr;
@@ -68,11 +69,7 @@ private:
     wxTextCtrl* m_pFailures = nullptr;
 
     TvcErtSettings m_settings;
-    std::thread m_worker;
-    std::atomic<bool> m_bWalking{false};   // the worker has walks to do (under m_queueLock)
-    std::mutex m_queueLock;
-    std::deque<TvcErtSettings> m_queued;
-    std::atomic<bool> m_bStop{false};
+    std::shared_ptr<WalkQueue> m_walks;
 };
 
 // The main frame's command "批量生成缩略图".

@@ -15,6 +15,7 @@
 #include "PxImage.h"
 #include "SliderBoth.h"
 #include "UserMessage.h"
+#include "WorkerThreads.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -111,11 +112,12 @@ CKTDlg::CKTDlg()
     m_pCanvas->UpdateCursor();
 }
 
+// Runs still on are not waited for: they end alone on the working copy, which goes with the
+// last of them.
 CKTDlg::~CKTDlg()
 {
-    for (auto& worker : m_workers)
-        if (worker.joinable())
-            worker.join();
+    if (m_nRunning > 0 && m_pCanvas)
+        m_runs->picture = std::move(m_pCanvas->WorkingSlot());
 }
 
 // ---- Controls ----
@@ -528,9 +530,9 @@ void CKTDlg::StartRun(bool manual)
     progress->Show();
     m_nRunning++;
     m_pCanvas->SetInputEnabled(false);
-    m_workers.emplace_back([this, working, settings, token, manual] {
-        std::lock_guard<std::mutex> step(m_ktStep);
-        m_undo.PushUndo(working);
+    WorkerThreads::Start([runs = m_runs, working, settings, token, manual] {
+        std::lock_guard<std::mutex> step(runs->step);
+        runs->undo.PushUndo(working);
         working->SetProgress(0);
         if (manual) {
             if (!working->AlphaIsValid())
@@ -540,7 +542,7 @@ void CKTDlg::StartRun(bool manual)
             KeyOutPicture(*working, settings);
         }
         working->SetProgress(100);
-        m_alphaBackup = cutout::CopyAlpha(*working);
+        runs->alphaBackup = cutout::CopyAlpha(*working);
         token->store(true);
     });
 }

@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CColorSliderWnd;
@@ -198,16 +197,23 @@ private:
     wxStaticText* m_pHsvText = nullptr;
 
     short m_keyRed = 0, m_keyGreen = 0, m_keyBlue = 255;
-    CutoutUndo m_undo;
-    std::vector<BYTE> m_alphaBackup;
+    // What key-out runs change besides the picture, shared with their workers: the editor may
+    // go while runs are on, and they end on their own.
+    struct RunShare {
+        std::mutex step;                    // serialises runs
+        CutoutUndo undo;
+        std::vector<BYTE> alphaBackup;
+        std::unique_ptr<PxImage> picture;   // the working copy, once the editor went mid-run
+    };
+    std::shared_ptr<RunShare> m_runs = std::make_shared<RunShare>();
+    CutoutUndo& m_undo = m_runs->undo;
+    std::vector<BYTE>& m_alphaBackup = m_runs->alphaBackup;
     std::vector<std::unique_ptr<PxImage>> m_grabs;
     long m_nLastDeletedGrab = -1;
     bool m_bReadingDefault = false;
     int m_lastTrackbarId = 0, m_nLastTrackbarValue = -1;
     std::chrono::steady_clock::time_point m_lastTrackbarTime;
 
-    std::mutex m_ktStep;                 // serialises runs
-    std::vector<std::thread> m_workers;  // joined when the editor goes
     int m_nRunning = 0;                  // runs started whose progress window has not closed yet
     bool m_bHadDocument = false;         // opened on a document (which may have closed since)
     DocWatch m_watch{[this](CPictureDoc* doc) { OnDocClosing(doc); }};

@@ -231,7 +231,7 @@ void OpenFrameDocument(FrameOpening& job, long f, std::unique_ptr<PxImage> image
     doc->UpdateViews(HINT_IMAGE_REPLACED);
 }
 
-void ReadFrames(CDocShell* shell, std::shared_ptr<FrameOpening> job)
+void ReadFrames(const std::shared_ptr<CWorkerPoster>& poster, std::shared_ptr<FrameOpening> job)
 {
     while (job->next < job->frames) {
         const long f = job->next;
@@ -255,9 +255,9 @@ void ReadFrames(CDocShell* shell, std::shared_ptr<FrameOpening> job)
             job->bytes += PictureBytes(image->GetWidth(), image->GetHeight());
         }
         auto frame = std::make_shared<std::unique_ptr<PxImage>>(std::move(image));
-        shell->PostFromWorker([job, f, frame] { OpenFrameDocument(*job, f, std::move(*frame)); });
+        poster->Post([job, f, frame] { OpenFrameDocument(*job, f, std::move(*frame)); });
     }
-    shell->PostFromWorker([job] { FinishFrames(*job); });
+    poster->Post([job] { FinishFrames(*job); });
 }
 
 }  // namespace
@@ -277,7 +277,7 @@ void CPictureDoc::OpenFurtherFrames(const std::string& path, int id, const std::
         m_pImage->SetFrameLayer(0);
     job->gifPanel = DocShell()->IsGifPanelOpen();
     CDocShell* shell = DocShell();
-    shell->RunInBackground([shell, job] { ReadFrames(shell, job); });
+    shell->RunInBackground([poster = shell->WorkerPoster(), job] { ReadFrames(poster, job); });
 }
 
 int CPictureDoc::BeginOpen(const std::string& path)
@@ -356,9 +356,9 @@ void CPictureDoc::OpenInBackground(const std::string& path, std::function<void(b
     m_opening = opening;
     shell->OpenWaitWindow([opening] { return opening->load(); });
     DocRef self(this);
-    shell->RunInBackground([shell, path, id, self, opening, done = std::move(done)] {
+    shell->RunInBackground([poster = shell->WorkerPoster(), path, id, self, opening, done = std::move(done)] {
         auto read = std::make_shared<PictureRead>(ReadPicture(path, id));
-        shell->PostFromWorker([path, id, self, opening, read, done] {
+        poster->Post([path, id, self, opening, read, done] {
             *opening = false;
             CPictureDoc* doc = self.Get();
             if (!doc)

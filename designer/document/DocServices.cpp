@@ -42,3 +42,34 @@ void SetDocShell(CDocShell* shell)
 {
     g_pShell = shell;
 }
+
+void CWorkerPoster::Post(std::function<void()> step)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_pShell)
+        m_pShell->PostFromWorker(std::move(step));
+}
+
+void CWorkerPoster::Revoke()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_pShell = nullptr;
+}
+
+CDocShell::~CDocShell()
+{
+    RevokeWorkerPoster();
+}
+
+std::shared_ptr<CWorkerPoster> CDocShell::WorkerPoster()
+{
+    if (!m_poster)
+        m_poster = std::make_shared<CWorkerPoster>(this);
+    return m_poster;
+}
+
+void CDocShell::RevokeWorkerPoster()
+{
+    if (m_poster)
+        m_poster->Revoke();
+}

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -94,10 +96,32 @@ public:
     virtual bool SendSaveOk(const std::string& returnPath) = 0;
 };
 
+class CDocShell;
+
+// A worker's way back to the user-interface thread, taken from the shell there before the work
+// starts and held by the worker in place of the shell: it outlives the shell, and once the
+// shell is gone what is posted is dropped.
+class CWorkerPoster {
+public:
+    explicit CWorkerPoster(CDocShell* shell) : m_pShell(shell) {}
+    // As the shell's PostFromWorker while the shell lives; callable from any thread.
+    void Post(std::function<void()> step);
+    // The shell's end: nothing reaches it from now on.
+    void Revoke();
+
+private:
+    // Recursive: a shell without an event loop runs the step at once, and it may post again.
+    std::recursive_mutex m_lock;
+    CDocShell* m_pShell;
+};
+
 // The main frame, the panels, the document template and the dialogs of the shell.
 class CDocShell {
 public:
-    virtual ~CDocShell() = default;
+    virtual ~CDocShell();
+
+    // The poster a worker takes with it instead of the shell (user-interface thread).
+    std::shared_ptr<CWorkerPoster> WorkerPoster();
 
     // Main frame.
     virtual bool GetMDIClientRect(RECT& out) = 0;   // false (out untouched) before it exists
@@ -181,6 +205,14 @@ public:
     // Hands a worker's result to the user-interface thread; callable from any thread. What
     // arrives after the program's windows went is dropped. Without an event loop: at once.
     virtual void PostFromWorker(std::function<void()> step) { step(); }
+
+protected:
+    // A shell whose PostFromWorker is its own calls this first thing in its destructor, so no
+    // worker reaches it half destroyed.
+    void RevokeWorkerPoster();
+
+private:
+    std::shared_ptr<CWorkerPoster> m_poster;
 };
 
 // Answers like a shell whose windows do not exist yet: what the documents talk to when the

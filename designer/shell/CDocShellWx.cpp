@@ -58,6 +58,11 @@ CDocShellWx::CDocShellWx(wxDocManager* manager, std::unique_ptr<CEditorHandoff> 
     CChildFrame::InstallForViews();
 }
 
+CDocShellWx::~CDocShellWx()
+{
+    RevokeWorkerPoster();
+}
+
 bool CDocShellWx::GetMDIClientRect(RECT& out)
 {
     auto* frame = dynamic_cast<wxMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);

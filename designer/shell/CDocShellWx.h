@@ -13,6 +13,7 @@ class wxDocManager;
 class CDocShellWx : public CDocShell {
 public:
     explicit CDocShellWx(wxDocManager* manager, std::unique_ptr<CEditorHandoff> handoff);
+    ~CDocShellWx() override;
 
     bool GetMDIClientRect(RECT& out) override;
     bool GetViewArea(RECT& out) override;

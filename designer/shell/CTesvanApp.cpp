@@ -26,6 +26,7 @@
 #include "StartupRules.h"
 #include "UrlText.h"
 #include "WorkAreaFit.h"
+#include "WorkerThreads.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -270,6 +271,9 @@ void CTesvanApp::ExitInstance()
     m_bQuitting = true;
     if (m_siteCheck.joinable())
         m_siteCheck.join();
+    // Workers of the windows gone have been told to stop; the documents and the shell they
+    // may still post to go below.
+    WorkerThreads::JoinAll();
     // A copied picture stays on the clipboard after the program ends: a clipboard manager
     // takes it over.
     if (wxTheClipboard)

@@ -8,6 +8,7 @@
 #include "NameOrder.h"
 #include "PxImage.h"
 #include "UserMessage.h"
+#include "WorkerThreads.h"
 #include "WxImageBridge.h"
 
 #include <algorithm>
@@ -77,9 +78,7 @@ CBrowseImportDlg::CBrowseImportDlg(wxWindow* parent, CThumbnailGrid* photos, wxE
 
 CBrowseImportDlg::~CBrowseImportDlg()
 {
-    m_bStop = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    StopThumbnails();
 }
 
 bool CBrowseImportDlg::OnInitDialog()
@@ -221,16 +220,22 @@ void CBrowseImportDlg::LoadFolder(const std::string& folderText)
     m_pList->SetFocus();
     m_pList->SetImageCount(int(m_names.size()));
     m_bRunning = true;
-    m_bStop = false;
     const unsigned generation = m_pList->NewGeneration();
-    m_thread = std::thread([this, generation, folder, names = m_names] { ThumbnailThread(generation, folder, names); });
+    auto link = std::make_shared<CWorkerLink>();
+    m_thumbnails = link;
+    WorkerThreads::Start([this, link, list = m_pList, generation, folder, names = m_names] {
+        ThumbnailThread(link, list, generation, folder, names);
+        // Reaches the window only while this worker is still its own.
+        link->Post([this] { m_bRunning = false; });
+    });
 }
 
 // The worker reads pictures and makes their thumbnails; the rows are made by the
-// user-interface thread, and only while the folder is still the one shown.
-void CBrowseImportDlg::ThumbnailThread(unsigned generation, std::string folder, std::vector<std::string> names)
+// user-interface thread, and only while the window lives and the folder is still the one shown.
+void CBrowseImportDlg::ThumbnailThread(std::shared_ptr<CWorkerLink> link, CThumbnailGrid* list, unsigned generation,
+                                       std::string folder, std::vector<std::string> names)
 {
-    for (size_t i = 0; i < names.size() && !m_bStop; ++i) {
+    for (size_t i = 0; i < names.size() && !link->StopAsked(); ++i) {
         const std::string path = folder + "/" + names[i];
         int width = 0, height = 0;
         const wxImage picture = ReadThumbnailSource(path, kThumbWidth, kThumbHeight, width, height);
@@ -239,29 +244,28 @@ void CBrowseImportDlg::ThumbnailThread(unsigned generation, std::string folder, 
         const wxImage thumb = CThumbnailGrid::MakeThumbnail(picture, kThumbWidth, kThumbHeight);
         const wxString size = wxString::Format("%d X %d", width, height);
         const int index = int(i);
-        m_pList->PostToGrid(generation, [index, thumb, size, name = names[i], path](CThumbnailGrid& list) {
-            list.SetImage(index, wxBitmap(thumb));
-            const int row = list.InsertItem(list.GetItemCount(), wxString::FromUTF8(name), index);
-            list.SetItemPosition(row, ListPosition(index));
-            list.SetItemText(row, 1, wxString::FromUTF8(path));
-            list.SetItemText(row, 2, size);
-            list.SetItemText(row, 4, wxString::Format("%d", index));
+        link->Post([list, generation, index, thumb, size, name = names[i], path] {
+            if (list->GetGeneration() != generation)
+                return;
+            list->SetImage(index, wxBitmap(thumb));
+            const int row = list->InsertItem(list->GetItemCount(), wxString::FromUTF8(name), index);
+            list->SetItemPosition(row, ListPosition(index));
+            list->SetItemText(row, 1, wxString::FromUTF8(path));
+            list->SetItemText(row, 2, size);
+            list->SetItemText(row, 4, wxString::Format("%d", index));
             if (row == 0) {
-                list.SelectItem(0);
-                list.SetFocusedItem(0);
+                list->SelectItem(0);
+                list->SetFocusedItem(0);
             }
         });
     }
-    m_bRunning = false;
 }
 
 void CBrowseImportDlg::StopThumbnails()
 {
-    if (!m_thread.joinable())
-        return;
-    m_bStop = true;
-    m_thread.join();
-    m_bStop = false;
+    if (m_thumbnails)
+        m_thumbnails->Cut();
+    m_thumbnails.reset();
     m_bRunning = false;
 }
 

@@ -7,11 +7,12 @@
 #include "CDlgEx.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CThumbnailGrid;
+class CWorkerLink;
 class wxComboBox;
 class wxGenericDirCtrl;
 class wxRadioButton;
@@ -60,8 +61,10 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    // The worker is told to stop and let go; it never touches the window once it goes.
     void StopThumbnails();
-    void ThumbnailThread(unsigned generation, std::string folder, std::vector<std::string> names);
+    static void ThumbnailThread(std::shared_ptr<CWorkerLink> link, CThumbnailGrid* list, unsigned generation,
+                                std::string folder, std::vector<std::string> names);
     void ImportRow(int row);
     void OnTreeSelection();
 
@@ -74,8 +77,7 @@ private:
     wxRadioButton* m_pReport = nullptr;
     std::string m_strFolder;
     std::vector<std::string> m_names;
-    std::thread m_thread;
-    std::atomic<bool> m_bRunning{false};
-    std::atomic<bool> m_bStop{false};
+    std::shared_ptr<CWorkerLink> m_thumbnails;   // the link to the running worker
+    bool m_bRunning = false;
     bool m_bLoadingFromTree = false;
 };

@@ -13,6 +13,7 @@
 #include "support/CodecTools.h"
 #include "support/TestPaths.h"
 #include "support/TempFolder.h"
+#include "support/WorkerProbe.h"
 #include "support/WxWindowTest.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/slider.h>
+#include <wx/weakref.h>
 
 #include <filesystem>
 
@@ -502,6 +504,39 @@ TEST(CutoutEditor, ManualRunOpensOneAlphaStepsPanelWhoseFirstStepRestartsFromThe
     }
     EXPECT_EQ(canvas->GetWorking()->AlphaGet(25, 5), 100) << "greying keeps the alpha";
     editor->Destroy();
+    Pump(50ms);
+}
+
+// The editor closed while a run keys out a 4000 x 3000 picture: it goes at once, a question
+// is answered while the run is still seen working (its thread read from /proc), and the run
+// then ends on its own, on the copy the editor left it.
+TEST(CutoutEditor, ClosingDuringARunDoesNotWaitForIt)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    auto picture = std::make_unique<PxImage>(4000, 3000, 24);
+    for (DWORD y = 0; y < picture->GetHeight(); y++) {
+        BYTE* row = picture->GetBits(y);
+        for (DWORD x = 0; x < picture->GetWidth(); x++) {
+            row[3 * x] = BYTE(x * 255 / picture->GetWidth());
+            row[3 * x + 1] = 200;
+            row[3 * x + 2] = BYTE(y * 255 / picture->GetHeight());
+        }
+    }
+    CKTDlg* editor = CKTDlg::OpenForPicture(std::move(picture));
+    ASSERT_TRUE(editor);
+    Pump(200ms);
+    editor->SetKeyColor(RGB(0, 200, 0), 120);
+    editor->OnRun();
+    ASSERT_TRUE(editor->IsRunning());
+    wxWeakRef<wxWindow> alive(editor);
+    editor->Destroy();
+    bool answered = false;
+    wxtest::Ping(answered);
+    for (int i = 0; i < 400 && (alive || !answered); i++)
+        Pump(25ms);
+    ASSERT_TRUE(!alive && answered);
+    EXPECT_TRUE(wxtest::AWorkerEndsOnlyAtTheProgramsEnd()) << "the run was waited for";
     Pump(50ms);
 }
 

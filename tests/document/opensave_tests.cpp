@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +61,23 @@ protected:
     TestDoc doc;
 };
 
+// A shell that keeps the background work it is given for the test to run, and counts the
+// results handed back to it (running each at once).
+class HeldWorkShell : public TestShell {
+public:
+    HeldWorkShell(std::vector<std::function<void()>>& held, int& posts) : m_held(held), m_posts(posts) {}
+    void RunInBackground(std::function<void()> work) override { m_held.push_back(std::move(work)); }
+    void PostFromWorker(std::function<void()> step) override
+    {
+        ++m_posts;
+        step();
+    }
+
+private:
+    std::vector<std::function<void()>>& m_held;
+    int& m_posts;
+};
+
 bool NoTemporaryFileIn(const std::string& dir)
 {
     for (auto& entry : std::filesystem::directory_iterator(dir))
@@ -82,6 +100,31 @@ TEST_F(OpenSave, OpensAPictureByItsExtension)
     EXPECT_EQ(doc.m_fZoom, 1.0f);
     EXPECT_EQ(shell.status[4], "(30x20x24)");
     EXPECT_EQ(doc.hints.back(), HINT_IMAGE_REPLACED);
+}
+
+// A background read that ends after the shell went (the program quit meanwhile) hands its
+// result to no shell; while the shell lives the result arrives.
+TEST_F(OpenSave, ABackgroundReadEndingAfterTheShellWentReachesNoShell)
+{
+    const std::string path = MakePicture("late.png", "-size 30x20 xc:red");
+    for (const bool shellGoes : {false, true}) {
+        std::vector<std::function<void()>> held;
+        int posts = 0;
+        auto late = std::make_unique<HeldWorkShell>(held, posts);
+        SetDocShell(late.get());
+        TestDoc d;
+        bool opened = false;
+        d.OpenInBackground(path, [&opened](bool ok) { opened = ok; });
+        ASSERT_EQ(held.size(), 1u);
+        if (shellGoes) {
+            SetDocShell(&shell);
+            late.reset();
+        }
+        std::thread(held.front()).join();
+        EXPECT_EQ(posts, shellGoes ? 0 : 1) << shellGoes;
+        EXPECT_EQ(opened, !shellGoes);
+        SetDocShell(&shell);
+    }
 }
 
 TEST_F(OpenSave, BrokenFilesAreRefusedWithAMessage)

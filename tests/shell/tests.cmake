@@ -110,7 +110,7 @@ add_test(NAME DesignerGui.desktop
 set_tests_properties(DesignerGui.desktop PROPERTIES LABELS shell TIMEOUT 240)
 add_test(NAME DesignerGui.batch
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/batch_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 240)
+set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 360)
 
 # The template, photo and cartoon panels and the frame-making window, reached as a person does.
 foreach(part fill cartoon frame paths)

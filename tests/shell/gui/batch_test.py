@@ -1,6 +1,7 @@
 """Batch work reached as a person reaches it: 批量生成缩略图 converts a folder tree of 50
 pictures into a mirrored tree of thumbnails (checked by ImageMagick's identify) and lists the
-picture it could not read; the GIF maker's 全部输出 saves every open picture under one numbered name, asking for
+picture it could not read; a second 开始 while a walk runs follows it, the designer answering
+meanwhile; the GIF maker's 全部输出 saves every open picture under one numbered name, asking for
 the JPEG options once, and 全部加相框 puts the default frame on every open picture, each saved again
 and compared with the frame file's pieces drawn on it by ImageMagick."""
 
@@ -13,6 +14,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layered_file  # noqa: E402
+from answering_test import answered_while  # noqa: E402
 from designer_session import (deadline, pause, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               focus_dialog_and_type, make_picture, quit_designer, showing)
 
@@ -85,13 +87,68 @@ def batch_conversion(des, res, work):
     for name, what in expected.items():
         got = identify(os.path.join(out, name))
         res.check(got == what, f"{name} is a thumbnail of 80x40: {got}")
-    made = sorted(os.path.relpath(os.path.join(d, f), out) for d, _, fs in os.walk(out) for f in fs)
+    made = files_in(out)
     res.check(made == sorted(expected), f"only the pictures are converted: {made}")
     failures = [e for e in des.find(dialog, role="text") if "坏.jpg" in e.queryText().getText(0, -1)]
     res.check(bool(failures), "the unreadable picture is listed")
     # 取消 only hides the window.
     des.click_at(*centre(des.find(dialog, role="push button", name="取消")[0]))
     res.check(des.wait(lambda: not showing(dialog), 5) is not None, "取消 hides the window")
+
+
+def files_in(folder):
+    return sorted(os.path.relpath(os.path.join(d, f), folder) for d, _, fs in os.walk(folder) for f in fs)
+
+
+def queued_walk(des, res, work):
+    """开始 pressed again while a walk of 60 photos runs, into another output folder: the
+    designer answers a screen reader's question while the first walk is still seen writing, and
+    both walks write every thumbnail."""
+    images = os.path.join(work, "排队 photos")
+    outs = [os.path.join(work, "queued out 1"), os.path.join(work, "queued out 2")]
+    for folder in [images] + outs:
+        os.makedirs(folder)
+    # PNG, which is read whole (a JPEG would be read at a small scale and the walk end too soon).
+    seed = make_picture(os.path.join(work, "photo.png"), "gradient:orange-navy", "3000x2000")
+    count = 60
+    for i in range(count):
+        shutil.copyfile(seed, os.path.join(images, f"photo_{i:03d}.png"))
+    expected = [f"photo_{i:03d}.jpg" for i in range(count)]
+
+    res.check(activate_menu(des, "文件(F)", "批量生成缩略图"), "批量生成缩略图 is enabled again")
+    dialog = window_named(des, "TVC格式转换工具(批量)")
+    res.check(dialog is not None, "批量生成缩略图 shows a conversion window again")
+    if dialog is None:
+        return
+    entries = des.find(dialog, role="text")
+    if len(entries) < 4:
+        res.check(False, f"the window has its folder and size fields ({len(entries)})")
+        return
+    entries[0].queryEditableText().setTextContents(images)
+    entries[1].queryEditableText().setTextContents(outs[0])
+    thumbs = des.find(dialog, role="check box", name="生成缩略图")
+    des.click_at(*centre(thumbs[0]))
+    des.wait(lambda: des.checked(thumbs[0]), 3)
+    start = des.find(dialog, role="push button", name="开始")[0]
+    des.click_at(*centre(start))
+    res.check(des.wait(lambda: files_in(outs[0]), 30) is not None, "the first walk begins writing")
+    entries[1].queryEditableText().setTextContents(outs[1])
+    des.click_at(*centre(start))
+    # Order, not a clock: answers that come while the first walk still has files to write.
+    answered, ended = answered_while(des, lambda: len(files_in(outs[0])) < count,
+                                     lambda: len(files_in(outs[0])) >= count, timeout=120)
+    res.check(ended, "the first walk writes all its thumbnails")
+    res.check(answered >= 1, f"the designer answers while the first walk runs ({answered} answers)")
+    res.check(des.wait(lambda: len(files_in(outs[1])) >= count, 120) is not None, "the queued walk follows")
+    res.check(bool(des.wait(lambda: des.find(dialog, role="label", name="转换完成!"), 30)),
+              "the queued walk ends with 转换完成!")
+    for out in outs:
+        made = files_in(out)
+        res.check(made == expected, f"{os.path.basename(out)} holds one thumbnail per photo ({len(made)})")
+        wrong = [name for name in made if identify(os.path.join(out, name)) != "80 53 JPEG"]
+        res.check(not wrong, f"{os.path.basename(out)}: every thumbnail is an 80x53 JPEG (not: {wrong[:3]})")
+    des.click_at(*centre(des.find(dialog, role="push button", name="取消")[0]))
+    des.wait(lambda: not showing(dialog), 5)
 
 
 def open_picture(des, path):
@@ -262,6 +319,7 @@ def main(bin_dir):
     des = Designer(bin_dir, display, first)
     try:
         batch_conversion(des, res, work)
+        queued_walk(des, res, work)
         batch_save(des, res, work)
         insert_choice(des, res, work)
         quit_designer(des, res)
