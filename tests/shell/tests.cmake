@@ -34,6 +34,18 @@ endforeach()
 
 # The program driven as a person drives it: its menus, bars, keys and the clipboard, read over
 # the accessibility bus in a session bus of the test's own.
+# DesignerGui.<name>: a script of gui/ run with the build's programs and the words after it.
+function(designer_gui name timeout script)
+    add_test(NAME DesignerGui.${name}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/${script} ${CMAKE_BINARY_DIR}/bin ${ARGN})
+    set_tests_properties(DesignerGui.${name} PROPERTIES LABELS shell TIMEOUT ${timeout})
+endfunction()
+# DesignerGui.<name>-wm: the same once more with a window manager (openbox) on the test's display,
+# for what stacking, placement, focus and decorations can break.
+function(designer_gui_wm name timeout script)
+    designer_gui(${name}-wm ${timeout} ${script} ${ARGN})
+    set_tests_properties(DesignerGui.${name}-wm PROPERTIES ENVIRONMENT TESVAN_TEST_WINDOW_MANAGER=openbox)
+endfunction()
 add_executable(tesvan_test_clipboard_manager ${CMAKE_CURRENT_SOURCE_DIR}/support/clipboard_manager.c)
 target_link_libraries(tesvan_test_clipboard_manager PRIVATE X11::X11)
 set_target_properties(tesvan_test_clipboard_manager PROPERTIES LINKER_LANGUAGE C
@@ -65,10 +77,8 @@ foreach(part ads firststart downloads archives embedding resources webkeys)
     set_tests_properties(DesignerGui.${part} PROPERTIES LABELS shell TIMEOUT 240)
 endforeach()
 # Tools that keep to the picture they were opened for while another is shown or their own closes.
-foreach(part text resources mask mask-wm)
-    add_test(NAME DesignerGui.own_picture_${part}
-             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/own_picture_test.py ${CMAKE_BINARY_DIR}/bin ${part})
-    set_tests_properties(DesignerGui.own_picture_${part} PROPERTIES LABELS shell TIMEOUT 240)
+foreach(part text resources mask)
+    designer_gui(own_picture_${part} 240 own_picture_test.py ${part})
 endforeach()
 add_test(NAME DesignerGui.print
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/print_test.py ${CMAKE_BINARY_DIR}/bin)
@@ -152,3 +162,13 @@ set_tests_properties(DesignerGui.small_screen PROPERTIES LABELS shell TIMEOUT 24
 add_test(NAME DesignerGui.window_manager
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/window_manager_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.window_manager PROPERTIES LABELS shell TIMEOUT 240)
+
+# Second runs under a window manager: the masks over the menus, the dialogs and tool windows with
+# their placement and answers, and the browser embedded in the designer.
+designer_gui_wm(own_picture_mask 240 own_picture_test.py mask)
+designer_gui_wm(dialogs_adjust 300 dialogs_test.py adjust $<TARGET_FILE:effect_reference>)
+designer_gui_wm(dialogs_frame 240 dialogs_test.py frame $<TARGET_FILE:effect_reference>)
+designer_gui_wm(keep_work_ask 300 keep_work_test.py ask)
+designer_gui_wm(small_screen 300 small_screen_test.py)
+designer_gui_wm(embedding 300 webpanes_test.py embedding)
+designer_gui_wm(webkeys 240 webpanes_test.py webkeys)

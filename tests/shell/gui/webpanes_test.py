@@ -23,7 +23,7 @@ import pyatspi
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               desktop_opener_stand_in, escape_dialog, focus_dialog_and_type, make_picture,
-                              pixel, showing)
+                              pixel, resize_window, showing)
 
 PAGE = (48, 128, 192)
 RED = (208, 32, 32)
@@ -533,13 +533,17 @@ def embedding_scenario(bin_dir, display, res):
         res.check((bx, bw) == (fx, fw) and by > fy and by + bh < fy + fh, f"the browser fills the area: {bx, by, bw, bh}")
         below_bar, status = by - fy, fy + fh - (by + bh)
         for width, height in ((1100, 700), (1400, 900)):
-            subprocess.run(["xdotool", "windowsize", frame, str(width), str(height)], env=des.env)
+            resize_window(des.env, frame, width, height)
+            sized = des.wait(lambda: geometry(des, frame)[2:] == (width, height), 10)
+            res.check(sized is not None, f"the window takes {width}x{height}: {geometry(des, frame)}")
+            # A window manager may have put the restored window elsewhere.
+            fx, fy = geometry(des, frame)[:2]
             wanted = (fx, fy + below_bar, width, height - below_bar - status)
             res.check(des.wait(lambda: geometry(des, browser) == wanted, 10) is not None,
                       f"at {width}x{height} the browser fills the area below the tab bar: "
                       f"{geometry(des, browser)} != {wanted}")
-            res.check(des.wait(lambda: near(colour_at(des, shot, width - 20, height - status - 20), PAGE), 10)
-                      is not None, f"at {width}x{height} the page reaches the corner")
+            res.check(des.wait(lambda: near(colour_at(des, shot, fx + width - 20, fy + height - status - 20), PAGE),
+                               10) is not None, f"at {width}x{height} the page reaches the corner")
 
         # Closed by the design tab, the browser leaves the pane's buttons working.
         des.click(des.button("做图设计"))
