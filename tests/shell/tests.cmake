@@ -71,7 +71,7 @@ set_tests_properties(DesignerGui.wizard PROPERTIES LABELS shell TIMEOUT 480)
 add_test(NAME DesignerGui.materials
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin materials)
 set_tests_properties(DesignerGui.materials PROPERTIES LABELS shell TIMEOUT 240)
-foreach(part ads firststart downloads archives embedding resources webkeys)
+foreach(part ads firststart downloads archives embedding resources webkeys stoppedload)
     add_test(NAME DesignerGui.${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.${part} PROPERTIES LABELS shell TIMEOUT 240)
