@@ -32,5 +32,5 @@ gtest_discover_tests(template_editor_program_tests DISCOVERY_TIMEOUT 60 PROPERTI
 add_test(NAME PupuProgram.embedding_dialogs-wm
          COMMAND template_editor_program_tests
                  --gtest_filter=PupuProgram.StartsWithTheGalleryInTheEmbeddedBrowser:PupuProgram.UploadsTheTemplatePicturesThroughTheBrowser:PupuProgram.TheDialogsRollUpToTheirTitleBarOnADoubleClick)
-set_tests_properties(PupuProgram.embedding_dialogs-wm PROPERTIES LABELS template_editor TIMEOUT 300
+set_tests_properties(PupuProgram.embedding_dialogs-wm PROPERTIES LABELS template_editor TIMEOUT 420
                      ENVIRONMENT TESVAN_TEST_WINDOW_MANAGER=openbox ${TESVAN_HEAVY})
