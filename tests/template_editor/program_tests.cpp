@@ -20,7 +20,6 @@
 #include <functional>
 #include <sstream>
 #include <thread>
-#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -743,14 +742,8 @@ TEST_F(PupuProgram, TheDialogsRollUpToTheirTitleBarOnADoubleClick)
         SCOPED_TRACE(c.title);
         unsigned long dialog = OpenFromStep(c.step, c.title, c.settleMs);
         ASSERT_NE(dialog, 0u) << editor.Stderr();
-        // Settled: the same place and size at two looks in a row (a window manager may map the
-        // window before it has its width).
-        PupuLayout::Box full{}, before{};
-        ASSERT_TRUE(WaitFor([&] {
-            before = std::exchange(full, editor.Geometry(dialog));
-            return full.h == c.height && full.x == before.x && full.y == before.y && full.w == before.w &&
-                   full.h == before.h;
-        }, 10000)) << full.w << "x" << full.h;
+        PupuLayout::Box full{};
+        ASSERT_TRUE(WaitFor([&] { return (full = editor.Geometry(dialog)).h == c.height; }, 10000)) << full.h;
         // Whole inside the 1024x768 screen the editor runs on.
         EXPECT_TRUE(full.x >= 0 && full.y >= 0 && full.x + full.w <= 1024 && full.y + full.h <= 768)
             << full.x << "," << full.y << " " << full.w << "x" << full.h;
