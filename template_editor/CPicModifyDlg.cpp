@@ -145,14 +145,14 @@ void CPicModifyDlg::PlaceOnMain(int clientHeight)
     wxSize size = GetSize();
     Move(main.x + (main.width - size.x) / 2, std::max(0, main.GetBottom() + 1 - size.y));
     WorkAreaFit::FitNow(this);
-    m_rcFull = GetRect();
+    m_szFull = GetClientSize();
 }
 
 // A double click on the title bar rolls the dialog up to it, so that the page under it shows,
 // and back.
 void CPicModifyDlg::OnNcLButtonDblClk(wxMouseEvent&)
 {
-    m_pCaption->ToggleRollUp(m_rcFull, g_bPicDlgRolledUp);
+    m_pCaption->ToggleRollUp(m_szFull, g_bPicDlgRolledUp);
 }
 
 void CPicModifyDlg::ShowRecord(int index)

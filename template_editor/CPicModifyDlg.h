@@ -94,7 +94,7 @@ private:
     std::string m_strShownPath;
     std::string m_strHandedOff;
     bool m_bFull = false;
-    wxRect m_rcFull;   // the window unrolled, in its present layout
+    wxSize m_szFull;   // the client area unrolled, in its present layout
     bool m_bShowingRecord = false;
 
     wxDECLARE_EVENT_TABLE();

@@ -233,14 +233,14 @@ void CTextModifyDlg::PlaceOnMain()
     wxRect main = m_pMain->GetScreenRect();
     wxSize size = GetSize();
     Move(std::max(0, main.GetRight() + 1 - size.x), std::max(0, main.GetBottom() + 1 - size.y));
-    m_rcFull = GetRect();
+    m_szFull = GetClientSize();
 }
 
 // A double click on the title bar rolls the dialog up to it, so that the page under it shows,
 // and back.
 void CTextModifyDlg::OnNcLButtonDblClk(wxMouseEvent&)
 {
-    m_pCaption->ToggleRollUp(m_rcFull, g_bTextDlgRolledUp);
+    m_pCaption->ToggleRollUp(m_szFull, g_bTextDlgRolledUp);
 }
 
 void CTextModifyDlg::ShowRecord(int index)

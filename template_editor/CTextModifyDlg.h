@@ -69,7 +69,7 @@ private:
     int m_nLatched[6] = {};
     std::string m_strShownFont[2];
     bool m_bListDropped[2] = {};
-    wxRect m_rcFull;   // the window as placed at set-up
+    wxSize m_szFull;   // the client area as set up
     wxTimer m_showTimer{this, 125};
     wxTimer m_sizeTimer{this, 107};
 

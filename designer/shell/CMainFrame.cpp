@@ -392,6 +392,12 @@ wxRect CMainFrame::ProgressBarRect() const
 
 void CMainFrame::OpenMask()
 {
+    // A strip already up stays: a new one would copy the bars as the old one dims them (the
+    // screen has not been drawn again yet) and dim them twice.
+    if (m_pMaskDlg && m_pMaskDlg->IsShown()) {
+        m_maskDoc = DocRef(GetActiveDoc());
+        return;
+    }
     CloseMask();
     m_maskDoc = DocRef(GetActiveDoc());
     m_pMaskDlg = new CWindowMaskDlg(nullptr);

@@ -18,16 +18,16 @@ CaptionBar::CaptionBar(wxWindow* parent, const wxString& caption, const wxPoint&
     Bind(wxEVT_MOTION, &CaptionBar::OnMotion, this);
 }
 
-void CaptionBar::ToggleRollUp(const wxRect& full, bool& rolledUp)
+void CaptionBar::ToggleRollUp(const wxSize& full, bool& rolledUp)
 {
     wxWindow* window = wxGetTopLevelParent(this);
     if (!window)
         return;
     // Sized through the client area: the toolkit keeps a client size once set as the least
-    // the window may shrink to. The frame is what a window manager adds (nothing without one).
-    const wxSize frame = window->GetSize() - window->GetClientSize();
-    const int height = rolledUp ? full.height - frame.y : GetPosition().y + GetSize().y + 3;
-    window->SetClientSize(full.width - frame.x, height);
+    // the window may shrink to. A window manager's frame, which the toolkit learns of only
+    // some time after the window shows, stays out of the sums.
+    const int height = rolledUp ? full.y : GetPosition().y + GetSize().y + 3;
+    window->SetClientSize(full.x, height);
     rolledUp = !rolledUp;
 }
 

@@ -9,9 +9,9 @@ class CaptionBar : public wxPanel {
 public:
     CaptionBar(wxWindow* parent, const wxString& caption, const wxPoint& pos, const wxSize& size);
 
-    // Rolls the window up to this bar (plus 3 pixels) or, when `rolledUp`, back to the height
-    // of `full`; the width becomes that of `full`, the position stays, and `rolledUp` flips.
-    void ToggleRollUp(const wxRect& full, bool& rolledUp);
+    // Rolls the window up to this bar (plus 3 pixels) or, when `rolledUp`, back to the client
+    // size `full`; the width becomes that of `full`, the position stays, and `rolledUp` flips.
+    void ToggleRollUp(const wxSize& full, bool& rolledUp);
 
 private:
     void OnPaint(wxPaintEvent& event);

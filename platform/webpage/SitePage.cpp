@@ -14,9 +14,14 @@ namespace {
 
 // The engine's own (English) error page would load after ours and replace it: a failed load is
 // taken as handled, and the view's owner shows our page in its place.
-gboolean SuppressStockErrorPage(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer)
+// A load stopped because another began is noted too: the owner hears of it as a failure.
+constexpr const char* kStoppedKey = "tesvan-stopped-load";
+
+gboolean SuppressStockErrorPage(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
 {
-    return !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    const bool stopped = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    g_object_set_data_full(G_OBJECT(view), kStoppedKey, stopped && uri ? g_strdup(uri) : nullptr, g_free);
+    return !stopped;
 }
 
 // A page that declares no charset is read as UTF-8 when its bytes are valid UTF-8, else as GBK.
@@ -163,6 +168,12 @@ void ShowUnreachable(WebKitWebView* view, const std::string& address, const std:
     // Shown under the failed address, so reloading tries the site again.
     if (view)
         webkit_web_view_load_alternate_html(view, UnreachablePage(address, reason).c_str(), address.c_str(), nullptr);
+}
+
+bool Superseded(WebKitWebView* view, const std::string& address)
+{
+    auto* stopped = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), kStoppedKey)) : nullptr;
+    return stopped && address == stopped;
 }
 
 bool IsRefusedPort(const std::string& address)

@@ -20,6 +20,10 @@ void Prepare(WebKitWebView* view);
 // owner calls it when the load failed for want of the site, not when it was stopped).
 void ShowUnreachable(WebKitWebView* view, const std::string& address, const std::string& reason);
 
+// Whether the load that failed last from `address` was stopped (another load began, or it was
+// stopped) rather than failing for want of the site: our page must not replace the new one.
+bool Superseded(WebKitWebView* view, const std::string& address);
+
 // Whether the web engine refuses to connect to the address's port (the ports of other services,
 // such as 9 or 25): it drops such a load without a word.
 bool IsRefusedPort(const std::string& address);

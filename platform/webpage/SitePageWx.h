@@ -21,13 +21,16 @@ inline bool IsUnreachable(const wxWebViewEvent& event)
     }
 }
 
-// Our page in place of the failed one, once the view is done with the failure.
+// Our page in place of the failed one, once the view is done with the failure; not when a newer
+// load stopped it (the engine reports that stop as a failure too).
 inline void ShowUnreachableLater(wxWebView* view, const wxWebViewEvent& event)
 {
     std::string address = event.GetURL().utf8_string();
     std::string reason = event.GetString().utf8_string();
     view->CallAfter([view, address, reason] {
-        ShowUnreachable(static_cast<WebKitWebView*>(view->GetNativeBackend()), address, reason);
+        auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
+        if (!Superseded(native, address))
+            ShowUnreachable(native, address, reason);
     });
 }
 

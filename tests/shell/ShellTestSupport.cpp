@@ -271,26 +271,35 @@ std::vector<std::string> XWindows::AtomList(unsigned long window, const char* na
     return names;
 }
 
+unsigned long XWindows::FindTitle(unsigned long window, const std::string& title, unsigned long except, int depth)
+{
+    auto* dpy = static_cast<Display*>(m_display);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
+        return 0;
+    unsigned long found = 0;
+    for (unsigned i = 0; i < count && !found; i++) {
+        XWindowAttributes attributes;
+        if (children[i] != except && Property(children[i], "_NET_WM_NAME") == title
+            && XGetWindowAttributes(dpy, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
+        else if (depth > 0)
+            found = FindTitle(children[i], title, except, depth - 1);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 unsigned long XWindows::WaitForTitle(const std::string& title, int timeoutMs, unsigned long except)
 {
     auto* dpy = static_cast<Display*>(m_display);
     auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
     while (dpy && std::chrono::steady_clock::now() < end) {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count; i++) {
-                XWindowAttributes attributes;
-                if (children[i] != except && Property(children[i], "_NET_WM_NAME") == title
-                    && XGetWindowAttributes(dpy, children[i], &attributes)
-                    && attributes.map_state == IsViewable) {
-                    Window found = children[i];
-                    XFree(children);
-                    return found;
-                }
-            }
-            XFree(children);
-        }
+        // A window manager puts each top-level window inside a frame of its own.
+        if (unsigned long found = FindTitle(DefaultRootWindow(dpy), title, except, 2))
+            return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return 0;

@@ -66,6 +66,8 @@ public:
     bool RequestClose(unsigned long window);
 
 private:
+    unsigned long FindTitle(unsigned long window, const std::string& title, unsigned long except, int depth);
+
     void* m_display = nullptr;
 };
 

@@ -34,6 +34,18 @@ endforeach()
 
 # The program driven as a person drives it: its menus, bars, keys and the clipboard, read over
 # the accessibility bus in a session bus of the test's own.
+# DesignerGui.<name>: a script of gui/ run with the build's programs and the words after it.
+function(designer_gui name timeout script)
+    add_test(NAME DesignerGui.${name}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/${script} ${CMAKE_BINARY_DIR}/bin ${ARGN})
+    set_tests_properties(DesignerGui.${name} PROPERTIES LABELS shell TIMEOUT ${timeout})
+endfunction()
+# DesignerGui.<name>-wm: the same once more with a window manager (openbox) on the test's display,
+# for what stacking, placement, focus and decorations can break.
+function(designer_gui_wm name timeout script)
+    designer_gui(${name}-wm ${timeout} ${script} ${ARGN})
+    set_tests_properties(DesignerGui.${name}-wm PROPERTIES ENVIRONMENT TESVAN_TEST_WINDOW_MANAGER=openbox)
+endfunction()
 add_executable(tesvan_test_clipboard_manager ${CMAKE_CURRENT_SOURCE_DIR}/support/clipboard_manager.c)
 target_link_libraries(tesvan_test_clipboard_manager PRIVATE X11::X11)
 set_target_properties(tesvan_test_clipboard_manager PROPERTIES LINKER_LANGUAGE C
@@ -43,112 +55,76 @@ add_executable(tesvan_test_imageop ${shell_tests_dir}/imageop/ImageOpMain.cpp)
 target_link_libraries(tesvan_test_imageop PRIVATE imaging)
 set_target_properties(tesvan_test_imageop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 foreach(part frame states jobs1 jobs2 jobs3 jobs4 dialogs rest)
-    add_test(NAME DesignerGui.menus_${part}
-             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/menus_test.py ${CMAKE_BINARY_DIR}/bin ${part})
-    set_tests_properties(DesignerGui.menus_${part} PROPERTIES LABELS shell TIMEOUT 400)
+    designer_gui(menus_${part} 400 menus_test.py ${part})
 endforeach()
-add_test(NAME DesignerGui.keys
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/keys_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.keys PROPERTIES LABELS shell TIMEOUT 240)
-add_test(NAME DesignerGui.webpanes
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.webpanes PROPERTIES LABELS shell TIMEOUT 240)
-add_test(NAME DesignerGui.wizard
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin wizard)
-set_tests_properties(DesignerGui.wizard PROPERTIES LABELS shell TIMEOUT 480)
-add_test(NAME DesignerGui.materials
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin materials)
-set_tests_properties(DesignerGui.materials PROPERTIES LABELS shell TIMEOUT 240)
-foreach(part ads firststart downloads archives embedding resources webkeys)
-    add_test(NAME DesignerGui.${part}
-             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/webpanes_test.py ${CMAKE_BINARY_DIR}/bin ${part})
-    set_tests_properties(DesignerGui.${part} PROPERTIES LABELS shell TIMEOUT 240)
+designer_gui(keys 240 keys_test.py)
+designer_gui(webpanes 240 webpanes_test.py)
+designer_gui(wizard 480 webpanes_test.py wizard)
+designer_gui(materials 240 webpanes_test.py materials)
+foreach(part ads firststart downloads archives embedding resources webkeys stoppedload)
+    designer_gui(${part} 240 webpanes_test.py ${part})
 endforeach()
 # Tools that keep to the picture they were opened for while another is shown or their own closes.
-foreach(part text resources mask mask-wm)
-    add_test(NAME DesignerGui.own_picture_${part}
-             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/own_picture_test.py ${CMAKE_BINARY_DIR}/bin ${part})
-    set_tests_properties(DesignerGui.own_picture_${part} PROPERTIES LABELS shell TIMEOUT 240)
+foreach(part text resources mask)
+    designer_gui(own_picture_${part} 240 own_picture_test.py ${part})
 endforeach()
-add_test(NAME DesignerGui.print
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/print_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.print PROPERTIES LABELS shell TIMEOUT 240)
+designer_gui(print 240 print_test.py)
 # The tool windows that stay open while their picture closes.
-add_test(NAME DesignerGui.toolwindows
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/toolwindows_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.toolwindows PROPERTIES LABELS shell TIMEOUT 240)
+designer_gui(toolwindows 240 toolwindows_test.py)
 foreach(part cut steps closed deleted light)
-    add_test(NAME DesignerGui.cutout_${part}
-             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/cutout_test.py ${CMAKE_BINARY_DIR}/bin ${part})
-    set_tests_properties(DesignerGui.cutout_${part} PROPERTIES LABELS shell TIMEOUT 240)
+    designer_gui(cutout_${part} 240 cutout_test.py ${part})
 endforeach()
 # The shared dialogs reached through the program's menus, keys and panel buttons.
 # The colourise result is checked by the effects' reference program.
 foreach(part new jpeg shadow shadow_photo insert framed_cutout adjust colorize frame job)
-    add_test(NAME DesignerGui.dialogs_${part}
-             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/dialogs_test.py ${CMAKE_BINARY_DIR}/bin
-                     ${part} $<TARGET_FILE:effect_reference>)
-    set_tests_properties(DesignerGui.dialogs_${part} PROPERTIES LABELS shell TIMEOUT 240)
+    designer_gui(dialogs_${part} 240 dialogs_test.py ${part} $<TARGET_FILE:effect_reference>)
 endforeach()
 foreach(part crop fit undo)
-    add_test(NAME DesignerGui.window_${part}
-             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/window_items_test.py ${CMAKE_BINARY_DIR}/bin
-                     ${part})
-    set_tests_properties(DesignerGui.window_${part} PROPERTIES LABELS shell TIMEOUT 120)
+    designer_gui(window_${part} 120 window_items_test.py ${part})
 endforeach()
 # Files written through every row of the save list and read by peers, the save roads, a design
 # that comes back pixel for pixel, names and paths as a person gives them, and pictures through
 # the clipboard with their alpha.
 foreach(part rows roads design relative typed clipboard)
-    add_test(NAME DesignerGui.files_${part}
-             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/files_test.py ${CMAKE_BINARY_DIR}/bin ${part})
-    set_tests_properties(DesignerGui.files_${part} PROPERTIES LABELS shell TIMEOUT 300)
+    designer_gui(files_${part} 300 files_test.py ${part})
 endforeach()
 # The desktop's file types and launchers and the shaded dialog buttons, with XDG folders of the test's own.
-add_test(NAME DesignerGui.desktop
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/desktop_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.desktop PROPERTIES LABELS shell TIMEOUT 240)
-add_test(NAME DesignerGui.batch
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/batch_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.batch PROPERTIES LABELS shell TIMEOUT 360)
+designer_gui(desktop 240 desktop_test.py)
+designer_gui(batch 360 batch_test.py)
 
 # The template, photo and cartoon panels and the frame-making window, reached as a person does.
 foreach(part fill cartoon frame paths)
-    add_test(NAME DesignerGui.templates_${part}
-             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/templates_test.py ${CMAKE_BINARY_DIR}/bin ${part})
-    set_tests_properties(DesignerGui.templates_${part} PROPERTIES LABELS shell TIMEOUT 180)
+    designer_gui(templates_${part} 180 templates_test.py ${part})
 endforeach()
 
 # No work thrown away: every change marks the picture, every close asks, each step undoes alone
 # and a cancelled dialog changes nothing.
 foreach(part ask undo cancel)
-    add_test(NAME DesignerGui.keep_work_${part}
-             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/keep_work_test.py ${CMAKE_BINARY_DIR}/bin ${part})
-    set_tests_properties(DesignerGui.keep_work_${part} PROPERTIES LABELS shell TIMEOUT 240)
+    designer_gui(keep_work_${part} 240 keep_work_test.py ${part})
 endforeach()
 
 # A file that brings an outside decoding library down costs that file only.
-add_test(NAME DesignerGui.unreadable
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/unreadable_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.unreadable PROPERTIES LABELS shell TIMEOUT 240)
+designer_gui(unreadable 240 unreadable_test.py)
 # The designer answers a screen reader while slow work runs (order of answers and the work's end).
 foreach(part open)
-    add_test(NAME DesignerGui.answering_${part}
-             COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/answering_test.py ${CMAKE_BINARY_DIR}/bin ${part})
-    set_tests_properties(DesignerGui.answering_${part} PROPERTIES LABELS shell TIMEOUT 600)
+    designer_gui(answering_${part} 600 answering_test.py ${part})
 endforeach()
 
 # A photo cut short opens as what could be read, said to be incomplete and never saved over.
-add_test(NAME DesignerGui.incomplete
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/incomplete_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.incomplete PROPERTIES LABELS shell TIMEOUT 240)
+designer_gui(incomplete 240 incomplete_test.py)
 
 # The open dialogs and the text panel fit a small laptop screen.
-add_test(NAME DesignerGui.small_screen
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/small_screen_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.small_screen PROPERTIES LABELS shell TIMEOUT 900)
+designer_gui(small_screen 900 small_screen_test.py)
 
 # Under a window manager the 调整 page's mask leaves the resource pane's caption free.
-add_test(NAME DesignerGui.window_manager
-         COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/window_manager_test.py ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(DesignerGui.window_manager PROPERTIES LABELS shell TIMEOUT 240)
+designer_gui(window_manager 240 window_manager_test.py)
+
+# Second runs under a window manager: the masks over the menus, the dialogs and tool windows with
+# their placement and answers, and the browser embedded in the designer.
+designer_gui_wm(own_picture_mask 240 own_picture_test.py mask)
+designer_gui_wm(dialogs_adjust 400 dialogs_test.py adjust $<TARGET_FILE:effect_reference>)
+designer_gui_wm(dialogs_frame 240 dialogs_test.py frame $<TARGET_FILE:effect_reference>)
+designer_gui_wm(keep_work_ask 400 keep_work_test.py ask)
+designer_gui_wm(small_screen 900 small_screen_test.py)
+designer_gui_wm(embedding 300 webpanes_test.py embedding)
+designer_gui_wm(webkeys 240 webpanes_test.py webkeys)

@@ -10,7 +10,8 @@ class VirtualDisplay {
 public:
     // Starts Xvfb with a true-colour screen of the size; tries again when a server started
     // beside it took the same display number. The server ends with this object or, should the
-    // test crash, with the test process.
+    // test crash, with the test process. With TESVAN_TEST_WINDOW_MANAGER set (openbox, for the
+    // suite's second runs) that window manager runs on the display, up before this returns.
     explicit VirtualDisplay(int width = 1024, int height = 768);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
@@ -22,8 +23,10 @@ public:
 
 private:
     bool Start(const std::string& screen);
+    bool StartWindowManager(const std::string& program);
     void Stop();
 
     pid_t m_pid = -1;
+    pid_t m_windowManager = -1;
     std::string m_name;
 };

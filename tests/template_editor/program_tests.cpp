@@ -196,16 +196,17 @@ public:
 
     std::string Clipboard() { return Capture("DISPLAY=" + m_display.Name() + " timeout 5 xclip -o -selection clipboard"); }
 
-    // Position and size of a top-level window on the screen.
+    // Position and size of a top-level window on the screen (its client area: inside a window
+    // manager's frame, when there is one).
     PupuLayout::Box Geometry(unsigned long window)
     {
-        std::string out = Capture("DISPLAY=" + m_display.Name() + " xdotool getwindowgeometry --shell " +
-                                  std::to_string(window));
+        std::string out = Capture("DISPLAY=" + m_display.Name() + " xwininfo -id " + std::to_string(window));
         auto value = [&](const char* key) {
             size_t at = out.find(key);
             return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + std::strlen(key));
         };
-        return {value("X="), value("Y="), value("WIDTH="), value("HEIGHT=")};
+        return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("\n  Width:"),
+                value("\n  Height:")};
     }
 
 private:

@@ -27,3 +27,10 @@ target_compile_definitions(template_editor_program_tests PRIVATE
 add_dependencies(template_editor_program_tests pupu TesvanIE)
 gtest_discover_tests(template_editor_program_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS template_editor TIMEOUT 120
                      ${TESVAN_HEAVY})
+# The browser embedded in the editor, its gallery and its upload dialog, once more under a window
+# manager (openbox) on the test's display.
+add_test(NAME PupuProgram.embedding-wm
+         COMMAND template_editor_program_tests
+                 --gtest_filter=PupuProgram.StartsWithTheGalleryInTheEmbeddedBrowser:PupuProgram.UploadsTheTemplatePicturesThroughTheBrowser)
+set_tests_properties(PupuProgram.embedding-wm PROPERTIES LABELS template_editor TIMEOUT 300
+                     ENVIRONMENT TESVAN_TEST_WINDOW_MANAGER=openbox ${TESVAN_HEAVY})

@@ -75,10 +75,23 @@ def sanitizer_report(text):
     return None
 
 
-class Display:
-    """An Xvfb of the test's own, with the AT-SPI bus of the session."""
+# The window manager the suite's second runs start beside the bare server (openbox for the
+# DesignerGui.*-wm tests); none when unset.
+WINDOW_MANAGER = os.environ.get("TESVAN_TEST_WINDOW_MANAGER", "")
 
-    def __init__(self, width=1600, height=1000):
+
+def window_manager_up(env):
+    """Whether a window manager runs on the display: it names its check window on the root."""
+    out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True,
+                         env=env).stdout
+    return "window id" in out
+
+
+class Display:
+    """An Xvfb of the test's own, with the AT-SPI bus of the session, and the window manager
+    asked for (by default the suite's, WINDOW_MANAGER), up before any program starts."""
+
+    def __init__(self, width=1600, height=1000, window_manager=None):
         read, write = os.pipe()
         # -noreset: the server must not reset when its last client leaves (the bus launcher
         # leaves after setting its root property), or a program starting then finds no display.
@@ -98,10 +111,21 @@ class Display:
         os.environ["DISPLAY"] = self.name
         self.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window_manager = None
+        name = WINDOW_MANAGER if window_manager is None else window_manager
+        if name:
+            env = dict(os.environ, DISPLAY=self.name)
+            self.window_manager = subprocess.Popen([name], env=env, stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL)
+            if wait_for(lambda: window_manager_up(env), 15) is None:
+                self.close()
+                raise RuntimeError(f"the window manager {name} did not start")
         pause(0.5)
 
     def close(self):
-        for p in (self.bus, self.xvfb):
+        for p in (self.window_manager, self.bus, self.xvfb):
+            if p is None:
+                continue
             p.terminate()
             try:
                 p.wait(5)
@@ -636,9 +660,9 @@ def quit_designer(des, res):
     res.check(des.process.poll() is not None, "exit ends the program")
 
 
-def close_box(env, wid):
-    """Asks the window to close as a window manager's close box does: a WM_DELETE_WINDOW
-    message of the WM_PROTOCOLS kind (there is no window manager here to send it)."""
+def send_client_message(env, wid, message_type, data, to_root=False):
+    """Sends a 32-bit ClientMessage about the window, as a window manager or a pager does: to
+    the window itself, or to the root for the window manager to act on."""
     import ctypes
 
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -646,6 +670,8 @@ def close_box(env, wid):
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
@@ -658,14 +684,42 @@ def close_box(env, wid):
     display = x11.XOpenDisplay(env["DISPLAY"].encode())
     if not display:
         return False
+    atom = lambda name: x11.XInternAtom(display, name.encode(), 0)  # noqa: E731
     event = ClientMessage()
     event.type = 33   # ClientMessage
     event.window = int(wid)
-    event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.message_type = atom(message_type)
     event.format = 32
-    event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    event.data[1] = 0   # CurrentTime
-    x11.XSendEvent(display, int(wid), 0, 0, ctypes.byref(event))
+    for i, value in enumerate(data):
+        event.data[i] = atom(value) if isinstance(value, str) else value
+    if to_root:
+        # SubstructureRedirectMask | SubstructureNotifyMask: what the window manager listens to.
+        x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, (1 << 20) | (1 << 19), ctypes.byref(event))
+    else:
+        x11.XSendEvent(display, int(wid), 0, 0, ctypes.byref(event))
     x11.XFlush(display)
     x11.XCloseDisplay(display)
     return True
+
+
+def close_box(env, wid):
+    """Asks the window to close as a window manager's close box does: a WM_DELETE_WINDOW
+    message of the WM_PROTOCOLS kind (there may be no window manager here to send it)."""
+    return send_client_message(env, wid, "WM_PROTOCOLS", ["WM_DELETE_WINDOW", 0])   # 0: CurrentTime
+
+
+def maximized(env, wid):
+    out = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_STATE"], capture_output=True, text=True, env=env).stdout
+    return "_NET_WM_STATE_MAXIMIZED" in out
+
+
+def resize_window(env, wid, width, height):
+    """Gives the window the size as a person does: under a window manager a maximized window is
+    first restored (its manager holds it at the screen's size) and moved to the top left."""
+    if window_manager_up(env) and maximized(env, wid):
+        # _NET_WM_STATE: 0 removes the states; 1 says a program asks.
+        send_client_message(env, wid, "_NET_WM_STATE",
+                            [0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 1], to_root=True)
+        wait_for(lambda: not maximized(env, wid), 10)
+        subprocess.run(["xdotool", "windowmove", str(wid), "0", "0"], env=env)
+    subprocess.run(["xdotool", "windowsize", str(wid), str(width), str(height)], env=env)

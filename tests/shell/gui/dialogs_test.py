@@ -746,7 +746,8 @@ def adjust_mask(des, res):
             gone = des.wait(undimmed, 10) is not None
             res.check(gone, "取消 takes the mask away" + ("" if gone else ": " + changed_area(region(Shot(des), strip), before, strip)))
         else:
-            activate_menu(des, "图层(L)", "制作相框")
+            # The mask lies over the menu bar: the menu opens through its key.
+            activate_menu(des, "图层(L)", "制作相框", by_key=True)
             res.check(shown_dialog(des, "制作相框") is not None, "制作相框 shows its dialog")
             pause(0.5)
             dimmed_once("制作相框's mask")

@@ -3,11 +3,10 @@ pictures open, the text panel across a tab switch, a site resource whose file ar
 person switched pictures or closed them, and the frame-making panel and the mask over the menus
 when their picture closes. What each picture shows is read from screenshots.
 
-usage: own_picture_test.py BIN_DIR text|resources|mask|mask-wm   (under dbus-run-session)"""
+usage: own_picture_test.py BIN_DIR text|resources|mask   (under dbus-run-session)"""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -179,42 +178,35 @@ def masks(des):
     return found
 
 
-def mask_scenario(bin_dir, display, work, res, window_manager=False):
+def mask_scenario(bin_dir, display, work, res):
     """制作相框 and the 调整 page lay the mask over the menus; 关闭所有 ends the mask and the
     frame-making panel with their picture."""
     picture = make_picture(os.path.join(work, "red.png"), "xc:#d02020", "400x300")
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) if window_manager else None
-    try:
-        for menu, item, panel_name in (("图层(L)", "制作相框", "制作相框"), ("图像(I)", "图像调整", None)):
-            des = Designer(bin_dir, display, picture)
-            try:
-                res.check(des.wait(lambda: "red.png" in des.tabs(), 15) is not None, "the picture opens")
-                des.click(des.menu_item(menu, item))
-                res.check(des.wait(lambda: masks(des), 10) is not None, f"{item} lays the mask over the menus")
-                if panel_name:
-                    res.check(des.wait(lambda: [d for d in des.dialogs() if d.name == panel_name], 10) is not None,
-                              f"{item} shows its panel")
-                close_all(des)
-                res.check(des.wait(lambda: not des.tabs(), 10) is not None, "关闭所有 closes the pictures")
-                res.check(des.wait(lambda: not masks(des), 10) is not None, f"the mask of {item} ends with its picture")
-                if panel_name:
-                    res.check(des.wait(lambda: not [d for d in des.dialogs() if d.name == panel_name], 10) is not None,
-                              f"the {panel_name} panel ends with its picture")
-                # The menus answer again: 打开... shows its chooser.
-                activate_menu(des, "文件(F)", "打开...")
-                res.check(des.wait(lambda: des.dialogs(), 10) is not None, "the menus answer after the picture closed")
-            finally:
-                des.close()
-    finally:
-        if wm is not None:
-            wm.terminate()
-            wm.wait(scaled(5))
+    for menu, item, panel_name in (("图层(L)", "制作相框", "制作相框"), ("图像(I)", "图像调整", None)):
+        des = Designer(bin_dir, display, picture)
+        try:
+            res.check(des.wait(lambda: "red.png" in des.tabs(), 15) is not None, "the picture opens")
+            des.click(des.menu_item(menu, item))
+            res.check(des.wait(lambda: masks(des), 10) is not None, f"{item} lays the mask over the menus")
+            if panel_name:
+                res.check(des.wait(lambda: [d for d in des.dialogs() if d.name == panel_name], 10) is not None,
+                          f"{item} shows its panel")
+            close_all(des)
+            res.check(des.wait(lambda: not des.tabs(), 10) is not None, "关闭所有 closes the pictures")
+            res.check(des.wait(lambda: not masks(des), 10) is not None, f"the mask of {item} ends with its picture")
+            if panel_name:
+                res.check(des.wait(lambda: not [d for d in des.dialogs() if d.name == panel_name], 10) is not None,
+                          f"the {panel_name} panel ends with its picture")
+            # The menus answer again: 打开... shows its chooser.
+            activate_menu(des, "文件(F)", "打开...")
+            res.check(des.wait(lambda: des.dialogs(), 10) is not None, "the menus answer after the picture closed")
+        finally:
+            des.close()
 
 
 def main():
     bin_dir, case = sys.argv[1], sys.argv[2]
-    scenarios = {"text": text_scenario, "resources": resources_scenario, "mask": mask_scenario,
-                 "mask-wm": lambda *a: mask_scenario(*a, window_manager=True)}
+    scenarios = {"text": text_scenario, "resources": resources_scenario, "mask": mask_scenario}
     res = Results()
     display = Display()
     work = tempfile.mkdtemp(prefix="tesvan-own-")

@@ -23,7 +23,7 @@ import pyatspi
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               desktop_opener_stand_in, escape_dialog, focus_dialog_and_type, make_picture,
-                              pixel, showing)
+                              pixel, resize_window, showing)
 
 PAGE = (48, 128, 192)
 RED = (208, 32, 32)
@@ -533,13 +533,17 @@ def embedding_scenario(bin_dir, display, res):
         res.check((bx, bw) == (fx, fw) and by > fy and by + bh < fy + fh, f"the browser fills the area: {bx, by, bw, bh}")
         below_bar, status = by - fy, fy + fh - (by + bh)
         for width, height in ((1100, 700), (1400, 900)):
-            subprocess.run(["xdotool", "windowsize", frame, str(width), str(height)], env=des.env)
+            resize_window(des.env, frame, width, height)
+            sized = des.wait(lambda: geometry(des, frame)[2:] == (width, height), 10)
+            res.check(sized is not None, f"the window takes {width}x{height}: {geometry(des, frame)}")
+            # A window manager may have put the restored window elsewhere.
+            fx, fy = geometry(des, frame)[:2]
             wanted = (fx, fy + below_bar, width, height - below_bar - status)
             res.check(des.wait(lambda: geometry(des, browser) == wanted, 10) is not None,
                       f"at {width}x{height} the browser fills the area below the tab bar: "
                       f"{geometry(des, browser)} != {wanted}")
-            res.check(des.wait(lambda: near(colour_at(des, shot, width - 20, height - status - 20), PAGE), 10)
-                      is not None, f"at {width}x{height} the page reaches the corner")
+            res.check(des.wait(lambda: near(colour_at(des, shot, fx + width - 20, fy + height - status - 20), PAGE),
+                               10) is not None, f"at {width}x{height} the page reaches the corner")
 
         # Closed by the design tab, the browser leaves the pane's buttons working.
         des.click(des.button("做图设计"))
@@ -726,6 +730,37 @@ def web_keys_scenario(bin_dir, display, res):
         server.wait(scaled(5))
 
 
+def stopped_load_scenario(bin_dir, display, res):
+    """A page still loading in the materials pane when the menu asks for another: the new page
+    shows and stays, not our unreachable page for the load it stopped."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    os.makedirs(os.path.join(site, "qsqs", "record"))
+    os.makedirs(os.path.join(site, "qsqs", "html", "152"))
+    os.makedirs(os.path.join(site, "pics"))
+    with open(os.path.join(site, "qsqs", "record", "index.htm"), "w") as f:
+        f.write("<html><body><script>location.href = '/pics/stall1.htm';</script></body></html>")
+    with open(os.path.join(site, "pics", "stall1.htm"), "w") as f:
+        f.write("<html><body>late</body></html>")
+    with open(os.path.join(site, "qsqs", "html", "152", "152_1.htm"), "w") as f:
+        f.write("<html><body style='margin:0;background:#40a040;height:100vh'>&nbsp;</body></html>")
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    try:
+        res.check(des.wait(lambda: "/pics/stall1.htm" in open(log).read(), 20) is not None,
+                  "the pane's first page goes on to a page the site is slow with")
+        activate_menu(des, "资源(R)", "套版素材")
+        spot = des.wait(lambda: page_of(des), 20)
+        res.check(spot is not None, "the page asked for shows while the slow one was loading")
+        pause(2.0)
+        res.check(page_of(des) is not None, "it stays: no page of ours for the stopped load comes over it")
+    finally:
+        open(os.path.join(site, "release1"), "w").close()
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
+        shutil.rmtree(site, ignore_errors=True)
+
+
 def resource_page(site, number, chosen, colour):
     folder = os.path.join(site, "qsqs", "html", str(number))
     os.makedirs(folder, exist_ok=True)
@@ -877,7 +912,7 @@ def main():
     scenarios = {"ads": ads_scenario, "materials": materials_scenario,
                  "wizard": lambda *a: (wizard_scenario(*a), wizard_choices_scenario(*a)),
                  "firststart": first_start_scenario, "webkeys": web_keys_scenario, "downloads": downloads_scenario,
-                 "embedding": embedding_scenario, "resources": resources_scenario,
+                 "embedding": embedding_scenario, "resources": resources_scenario, "stoppedload": stopped_load_scenario,
                  "archives": archives_scenario}
     if len(sys.argv) > 2 and sys.argv[2] in scenarios:
         display = Display()

@@ -9,14 +9,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import Designer, Display, Results, showing, wait_for, window_ids  # noqa: E402
+from designer_session import Designer, Display, Results, showing, window_ids  # noqa: E402
 from dialogs_test import adjust_page  # noqa: E402
-
-
-def window_manager_up(env):
-    out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True,
-                         env=env).stdout
-    return "window id" in out
 
 
 def main():
@@ -25,12 +19,9 @@ def main():
     picture = os.path.join(folder, "shop.png")
     subprocess.run(["convert", "-size", "300x200", "xc:#2080d0", picture], check=True)
     res = Results()
-    display = Display(1024, 768)
-    env = dict(os.environ, DISPLAY=display.name)
-    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    display = Display(1024, 768, window_manager="openbox")
     des = None
     try:
-        res.check(wait_for(lambda: window_manager_up(env), 15) is not None, "openbox runs")
         des = Designer(bin_dir, display, picture)
         res.check(des.wait(lambda: [t for t in des.tabs() if t.startswith("shop")], 15) is not None,
                   f"the picture opens: {des.tabs()}")
@@ -51,8 +42,6 @@ def main():
     finally:
         if des:
             des.close()
-        wm.terminate()
-        wm.wait()
         display.close()
         shutil.rmtree(folder, ignore_errors=True)
     return res.finish()
