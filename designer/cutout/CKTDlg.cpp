@@ -516,6 +516,7 @@ void CKTDlg::StartRun(bool manual)
     PxImage* working = m_pCanvas->GetWorking();
     if (!working || !working->IsValid())
         return;
+    DropThresholdJob();
     m_pCanvas->SetViewMode(manual ? CKTView::VIEW_MASK : CKTView::VIEW_TRANSPARENT);
     // The settings are read here, on the UI thread; the worker touches only the picture, the
     // undo ring and the alpha backup, which the UI leaves alone while a run is on.
@@ -578,19 +579,70 @@ void CKTDlg::OnThresholdReleased()
     PxImage* working = m_pCanvas->GetWorking();
     if (!working || !working->IsValid() || !working->AlphaIsValid())
         return;
+    DropThresholdJob();
     // The clean-up always starts from the state after the last run, brush or selection command.
     if (!cutout::RestoreAlpha(*working, m_alphaBackup))
         m_alphaBackup = cutout::CopyAlpha(*working);
-    if (m_pCanvas->m_nThreshold != 0) {
-        auto token = std::make_shared<std::atomic<bool>>(false);
-        auto* progress = new CLoginStatsDlg(this, token, nullptr);
-        progress->SetLabel(2);
-        progress->CentreOnParent();
-        progress->Show();
-        working->AlphaSoftenEdge(m_pCanvas->m_nThreshold, m_pCanvas->m_nSoftening);
-        token->store(true);
-    }
+    if (m_pCanvas->m_nThreshold != 0)
+        StartThresholdJob(*working);
     m_pCanvas->Rebuild();
+}
+
+// A big picture takes seconds to clean up, so the work runs on a copy off the UI thread; only
+// the latest release's alpha lands, and only while the working alpha is still the one it began
+// from (no run, undo or edit came in between).
+void CKTDlg::StartThresholdJob(const PxImage& working)
+{
+    const int job = ++m_nThresholdJob;
+    auto copy = std::make_shared<PxImage>(working);
+    const long amount = m_pCanvas->m_nThreshold, radius = m_pCanvas->m_nSoftening;
+    m_thresholdToken = std::make_shared<std::atomic<bool>>(false);
+    auto* progress = new CLoginStatsDlg(this, m_thresholdToken, nullptr);
+    progress->SetLabel(2);
+    progress->CentreOnParent();
+    progress->Show();
+    m_thresholdBase = m_alphaBackup;
+    m_bThresholdPending = true;
+    m_pCanvas->SetInputEnabled(false);
+    CDocShell* shell = DocShell();
+    std::weak_ptr<bool> alive = m_alive;
+    WorkDoneToken token = m_thresholdToken;
+    shell->RunInBackground([this, shell, alive, copy, amount, radius, token, job] {
+        copy->AlphaSoftenEdge(amount, radius);
+        token->store(true);
+        shell->PostFromWorker([this, alive, copy, job] {
+            if (!alive.expired())
+                ThresholdDone(job, *copy);
+        });
+    });
+}
+
+void CKTDlg::ThresholdDone(int job, const PxImage& result)
+{
+    if (job != m_nThresholdJob || !m_bThresholdPending)
+        return;
+    m_bThresholdPending = false;
+    m_thresholdToken.reset();
+    const std::vector<BYTE> base = std::move(m_thresholdBase);
+    if (IsRunning())
+        return;
+    m_pCanvas->SetInputEnabled(true);
+    PxImage* working = m_pCanvas->GetWorking();
+    if (working && working->AlphaIsValid() && cutout::CopyAlpha(*working) == base &&
+        cutout::RestoreAlpha(*working, cutout::CopyAlpha(result)))
+        m_pCanvas->Rebuild();
+}
+
+void CKTDlg::DropThresholdJob()
+{
+    ++m_nThresholdJob;
+    if (m_thresholdToken)
+        m_thresholdToken->store(true);
+    m_thresholdToken.reset();
+    m_thresholdBase.clear();
+    if (m_bThresholdPending && !IsRunning())
+        m_pCanvas->SetInputEnabled(true);
+    m_bThresholdPending = false;
 }
 
 void CKTDlg::OnLayerTransparency()

@@ -77,7 +77,7 @@ set_tests_properties(DesignerGui.print PROPERTIES LABELS shell TIMEOUT 240)
 add_test(NAME DesignerGui.toolwindows
          COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/toolwindows_test.py ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(DesignerGui.toolwindows PROPERTIES LABELS shell TIMEOUT 240)
-foreach(part cut steps closed deleted light)
+foreach(part cut steps closed deleted light big)
     add_test(NAME DesignerGui.cutout_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${shell_tests_dir}/gui/cutout_test.py ${CMAKE_BINARY_DIR}/bin ${part})
     set_tests_properties(DesignerGui.cutout_${part} PROPERTIES LABELS shell TIMEOUT 240)

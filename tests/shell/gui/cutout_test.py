@@ -281,6 +281,60 @@ def light_ground(des, res, photo):
     res.check(left <= 0.05 * grounds, f"the ground is cleared: {left} of {grounds} pixels stay")
 
 
+def big_threshold(des, res):
+    """清除域值 on a 4000×3000 picture, its left half checkered opaque and its right half of alpha 128: while the clean-up works the
+    designer answers accessibility queries (pings), several of them before the canvas shows the
+    result; the saved layer holds alpha 128 - 100 everywhere."""
+    editor = open_editor(des, res)
+    if editor is None:
+        return
+    pause(1.0)
+    ex, ey, ew, eh = extents(editor)
+    press = [b for b in des.find(editor_window(des), role="toggle button") if b.name == "透明"]
+    if press:
+        des.click_at(*centre(press[0]))
+    pink = (224, 160, 160)
+    box = des.wait(lambda: find_in(Shot(des), pink, (ex, ey, ew - 260, eh), tolerance=25, step=8), 15)
+    res.check(box is not None, f"the canvas shows the half see-through picture")
+    sliders = des.find(editor_window(des), role="slider")
+    if box is None or len(sliders) != 4:
+        return
+    # Near a corner, away from the progress window over the middle.
+    x, y = box[2] - 12, box[1] + 12
+
+    def shows_result():
+        p = Shot(des).pixel(x, y)
+        return sum(abs(a - b) for a, b in zip(p, before)) > 40
+    # The widest 柔化 feathers the opaque half's edge, which takes the clean-up seconds.
+    soften = sliders[1].queryValue()
+    soften.currentValue = soften.maximumValue
+    pause(0.5)
+    before = Shot(des).pixel(x, y)
+    sliders[2].queryValue().currentValue = 100
+    # Each ping is a query the designer's user-interface thread answers; the order of answers
+    # and the canvas showing the result tells whether it answered while the work ran.
+    pings = 0
+    while not shows_result() and pings < 400 and des.process.poll() is None:
+        if editor_window(des) is not None:
+            pings += 1
+    res.check(pings >= 5 and shows_result(),
+              f"the designer answers while the clean-up works: {pings} pings before its end, {before} to "
+              f"{Shot(des).pixel(x, y)}")
+    buttons = [b for b in des.find(editor_window(des), role="push button") if b.name == "保 存"]
+    des.click_at(*centre(buttons[0]))
+    res.check(des.wait(lambda: editor_window(des) is None, 20) is not None, "保 存 closes the editor")
+    saved = os.path.join(des.home, "图片水印.png")
+    activate_menu(des, "图层(L)", "保存为图片水印")
+    res.check(des.wait(lambda: os.path.exists(saved), 60) is not None, "the layer is written")
+    if os.path.exists(saved):
+        des.wait(lambda: subprocess.run(["identify", saved], capture_output=True).returncode == 0, 30)
+        stats = subprocess.run(["convert", saved, "-alpha", "extract", "-format",
+                                "%[fx:round(p{3000,2900}*255)] %[fx:round(p{3900,100}*255)] %w %h", "info:"],
+                               capture_output=True, text=True).stdout.split()
+        res.check(stats == ["28", "28", "4000", "3000"],
+                  f"the half see-through right half is lowered by 100: {stats}")
+
+
 def main():
     bin_dir = sys.argv[1]
     # "cut": pick, brush, selection, undo and the saved layer; "steps": grab, manual run, panel;
@@ -297,6 +351,13 @@ def main():
                         "-fill", "#3a70d0", "-draw", "rectangle 80,80 160,95", "-type", "TrueColor",
                         "PNG24:" + photo], check=True)
         return run_designer(bin_dir, lambda des, res: light_ground(des, res, photo), photo)
+    if part == "big":
+        # The left half's alpha checkered in 255 and 128: edges everywhere for the feather.
+        subprocess.run(["convert", "-size", "4000x3000", "xc:#c02020", "(", "-size", "2000x3000", "pattern:checkerboard",
+                        "-threshold", "50%", "+level", "50.196%,100%", "-size", "2000x3000", "xc:gray(50.196%)",
+                        "+append", ")", "-alpha", "off", "-compose", "CopyOpacity", "-composite", "PNG32:" + photo],
+                       check=True)
+        return run_designer(bin_dir, lambda des, res: big_threshold(des, res), photo)
 
     def steps(des, res):
         editor = open_editor(des, res)
