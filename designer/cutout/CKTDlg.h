@@ -171,8 +171,11 @@ private:
     void RunFinished(bool manual);
     void StartRun(bool manual);
     void StartThresholdJob(const PxImage& working);
-    void ThresholdDone(int job, const PxImage& result);
+    static std::vector<BYTE> ThresholdAlpha(long width, long height, const std::vector<BYTE>& alpha,
+                                            const std::vector<BYTE>& selection, long amount, long radius);
+    void ThresholdDone(int job, const std::vector<BYTE>& result);
     void DropThresholdJob();
+    void SaveIfAsked();
     void RebuildGrabList();
     void OnDocClosing(class CPictureDoc* doc);
 
@@ -218,6 +221,7 @@ private:
     bool m_bHadDocument = false;         // opened on a document (which may have closed since)
     int m_nThresholdJob = 0;             // the latest clean-up; older results are dropped
     bool m_bThresholdPending = false;
+    bool m_bSaveAsked = false;           // 保 存 was pressed while work ran; it saves when that lands
     std::vector<BYTE> m_thresholdBase;   // the alpha the pending clean-up began from
     std::shared_ptr<std::atomic<bool>> m_thresholdToken;  // closes the clean-up's progress window
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // results for a gone editor drop

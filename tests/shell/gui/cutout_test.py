@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (pause, Shot, activate_menu, centre, escape_dialog, focus_dialog_and_type,  # noqa: E402
+from designer_session import (deadline, pause, Shot, activate_menu, centre, escape_dialog, focus_dialog_and_type,  # noqa: E402
                               run_designer, showing)
 
 GREEN, RED = (0, 192, 0), (192, 32, 32)
@@ -282,9 +282,11 @@ def light_ground(des, res, photo):
 
 
 def big_threshold(des, res):
-    """清除域值 on a 4000×3000 picture, its left half checkered opaque and its right half of alpha 128: while the clean-up works the
-    designer answers accessibility queries (pings), several of them before the canvas shows the
-    result; the saved layer holds alpha 128 - 100 everywhere."""
+    """清除域值 on a 4000×3000 picture, its left half checkered opaque and its right half of alpha 128:
+    while the clean-up works the designer answers accessibility queries (pings), several of them
+    while the progress window still says it works; 保 存 pressed then waits for the clean-up
+    (shaded meanwhile) and closes the editor once it landed; the saved layer holds alpha
+    128 - 100 everywhere in the right half."""
     editor = open_editor(des, res)
     if editor is None:
         return
@@ -295,44 +297,67 @@ def big_threshold(des, res):
         des.click_at(*centre(press[0]))
     pink = (224, 160, 160)
     box = des.wait(lambda: find_in(Shot(des), pink, (ex, ey, ew - 260, eh), tolerance=25, step=8), 15)
-    res.check(box is not None, f"the canvas shows the half see-through picture")
+    res.check(box is not None, "the canvas shows the half see-through picture")
     sliders = des.find(editor_window(des), role="slider")
-    if box is None or len(sliders) != 4:
+    saves = [b for b in des.find(editor_window(des), role="push button") if b.name == "保 存"]
+    if box is None or len(sliders) != 4 or not saves:
         return
-    # Near a corner, away from the progress window over the middle.
-    x, y = box[2] - 12, box[1] + 12
-
-    def shows_result():
-        p = Shot(des).pixel(x, y)
-        return sum(abs(a - b) for a, b in zip(p, before)) > 40
-    # The widest 柔化 feathers the opaque half's edge, which takes the clean-up seconds.
-    soften = sliders[1].queryValue()
-    soften.currentValue = soften.maximumValue
+    # 柔化 feathers the opaque half's checkered edges, which takes the clean-up seconds.
+    sliders[1].queryValue().currentValue = 16
     pause(0.5)
-    before = Shot(des).pixel(x, y)
+    labels = []
+
+    def progress_label():
+        """The progress window's first label, once found read alone (a query each); None when
+        the window has gone."""
+        if not labels:
+            for w in des.windows():
+                if w is not None and w.name == "进度" and showing(w):
+                    labels.extend(des.find(w, role="label"))
+        try:
+            return labels[0].name if labels and showing(labels[0]) else None
+        except Exception:
+            return None
+
+    def working():
+        return progress_label() == "正在抠图:"
+
+    def ping():
+        """A question the designer's user-interface thread answers; true when it did."""
+        try:
+            des.frame.queryComponent().getExtents(0)
+            return True
+        except Exception:
+            return False
+
     sliders[2].queryValue().currentValue = 100
-    # Each ping is a query the designer's user-interface thread answers; the order of answers
-    # and the canvas showing the result tells whether it answered while the work ran.
+    res.check(des.wait(working, 10, 0.02) is not None, "the clean-up shows its progress window")
+    # Order, not a clock: each ping counts when the progress window still said 正在抠图 after its
+    # answer came.
     pings = 0
-    while not shows_result() and pings < 400 and des.process.poll() is None:
-        if editor_window(des) is not None:
+    end = deadline(60)
+    while pings < 5 and time.time() < end and working():
+        if ping() and working():
             pings += 1
-    res.check(pings >= 5 and shows_result(),
-              f"the designer answers while the clean-up works: {pings} pings before its end, {before} to "
-              f"{Shot(des).pixel(x, y)}")
-    buttons = [b for b in des.find(editor_window(des), role="push button") if b.name == "保 存"]
-    des.click_at(*centre(buttons[0]))
-    res.check(des.wait(lambda: editor_window(des) is None, 20) is not None, "保 存 closes the editor")
+        time.sleep(0.05)
+    res.check(pings >= 5, f"the designer answers while the clean-up works: {pings} answers")
+    des.click_at(*centre(saves[0]))
+    shaded = des.wait(lambda: not des.enabled(saves[0]), 10, 0.02)
+    res.check(shaded is not None and working() and editor_window(des) is not None,
+              "保 存 pressed while the clean-up works waits for it, shaded, the editor still open")
+    res.check(des.wait(lambda: editor_window(des) is None, 120) is not None,
+              "保 存 closes the editor once the clean-up has landed")
     saved = os.path.join(des.home, "图片水印.png")
     activate_menu(des, "图层(L)", "保存为图片水印")
     res.check(des.wait(lambda: os.path.exists(saved), 60) is not None, "the layer is written")
     if os.path.exists(saved):
         des.wait(lambda: subprocess.run(["identify", saved], capture_output=True).returncode == 0, 30)
         stats = subprocess.run(["convert", saved, "-alpha", "extract", "-format",
-                                "%[fx:round(p{3000,2900}*255)] %[fx:round(p{3900,100}*255)] %w %h", "info:"],
+                                "%[fx:round(p{3000,2900}*255)] %[fx:round(p{3900,100}*255)] "
+                                "%[fx:round(p{2500,1500}*255)] %w %h", "info:"],
                                capture_output=True, text=True).stdout.split()
-        res.check(stats == ["28", "28", "4000", "3000"],
-                  f"the half see-through right half is lowered by 100: {stats}")
+        res.check(stats == ["28", "28", "28", "4000", "3000"],
+                  f"the saved layer has the clean-up: the half see-through right half is lowered by 100: {stats}")
 
 
 def main():
