@@ -17,8 +17,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (deadline, pause, Shot, activate_menu, centre, escape_dialog, focus_dialog_and_type,  # noqa: E402
+from designer_session import (deadline, pause, scaled, Shot, activate_menu, centre, escape_dialog, focus_dialog_and_type,  # noqa: E402
                               run_designer, showing)
+from gi.repository import Atspi  # noqa: E402  (loaded by pyatspi, in the version it asked for)
 
 GREEN, RED = (0, 192, 0), (192, 32, 32)
 EDITOR = "编辑图片(抠图)"
@@ -302,6 +303,10 @@ def big_threshold(des, res):
     saves = [b for b in des.find(editor_window(des), role="push button") if b.name == "保 存"]
     if box is None or len(sliders) != 4 or not saves:
         return
+    # Setting a value is a call the designer answers once its handler has run; the accessibility
+    # library ends this process outright when such a call outlasts its 0.8 s limit, which a
+    # slowed program on a busy machine may, so the limit stretches like every other wait.
+    Atspi.set_timeout(int(scaled(2.0) * 1000), int(scaled(15.0) * 1000))
     # 柔化 feathers the opaque half's checkered edges, which takes the clean-up seconds.
     sliders[1].queryValue().currentValue = 16
     pause(0.5)
