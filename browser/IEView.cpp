@@ -357,19 +357,21 @@ void CIEView::HandleDownloadLink(const std::string& lowerAddress)
     // The site may answer slowly: the page and the caller's window go on meanwhile. The page
     // is looked at again only on this thread, where it is destroyed.
     std::weak_ptr<bool> alive = m_pAlive;
-    std::thread([this, alive, lowerAddress] {
+    const auto page = GetLocationURL();
+    std::thread([this, alive, lowerAddress, page] {
         std::string error;
         std::string answer = ReadUrlText(lowerAddress + "&downtype=1", true, &error);
         if (!wxTheApp)
             return;
-        wxTheApp->CallAfter([this, alive, lowerAddress, answer, error] {
+        wxTheApp->CallAfter([this, alive, lowerAddress, answer, error, page] {
             if (!alive.expired() && !m_bClosing)
-                ReportArchive(lowerAddress, answer, error);
+                ReportArchive(lowerAddress, answer, error, !m_bActive || GetLocationURL() != page);
         });
     }).detach();
 }
 
-void CIEView::ReportArchive(const std::string& lowerAddress, const std::string& answer, const std::string& error)
+void CIEView::ReportArchive(const std::string& lowerAddress, const std::string& answer, const std::string& error,
+                            bool movedOn)
 {
     if (answer.empty()) {
         fprintf(stderr, "TesvanIE: no archive address from %s: %s\n", lowerAddress.c_str(), error.c_str());
@@ -380,6 +382,10 @@ void CIEView::ReportArchive(const std::string& lowerAddress, const std::string& 
         return;
     if (g_hCallerWnd)
         SendReport(archive, kArchiveBufferSize);
+    // The archive still goes to the caller, but a person who went on to another page or tab
+    // while the site answered keeps reading it.
+    if (movedOn)
+        return;
     CMainFrame* frame = m_pFrame;
     frame->CallAfter([frame] { frame->CloseFrame(); });
 }

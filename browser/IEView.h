@@ -104,7 +104,9 @@ private:
     bool IsReporting() const;
     void SendReport(const std::string& text, size_t bufferSize);
     void HandleDownloadLink(const std::string& lowerAddress);
-    void ReportArchive(const std::string& lowerAddress, const std::string& answer, const std::string& error);
+    // Sends the archive to the caller and closes, unless the person moved on meanwhile.
+    void ReportArchive(const std::string& lowerAddress, const std::string& answer, const std::string& error,
+                       bool movedOn);
     void OnCommandStateChange();
     void RefuseDownload(const std::string& address, bool mainDocument);
     void ShowTitleOrAddress();

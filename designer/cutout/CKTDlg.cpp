@@ -41,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -518,6 +519,7 @@ void CKTDlg::StartRun(bool manual)
     PxImage* working = m_pCanvas->GetWorking();
     if (!working || !working->IsValid())
         return;
+    DropThresholdJob();
     m_pCanvas->SetViewMode(manual ? CKTView::VIEW_MASK : CKTView::VIEW_TRANSPARENT);
     // The settings are read here, on the UI thread; the worker touches only the picture, the
     // undo ring and the alpha backup, which the UI leaves alone while a run is on.
@@ -557,6 +559,7 @@ void CKTDlg::RunFinished(bool manual)
     }
     if (manual && m_pCanvas->GetTool() == CKTView::TOOL_MANUAL)
         PostUserMessage(this, WM_KT_ALPHA_STEPS, 0, 0);
+    SaveIfAsked();
 }
 
 void CKTDlg::OnAlphaStepsMessage(CUserMessageEvent&)
@@ -580,19 +583,106 @@ void CKTDlg::OnThresholdReleased()
     PxImage* working = m_pCanvas->GetWorking();
     if (!working || !working->IsValid() || !working->AlphaIsValid())
         return;
+    DropThresholdJob();
     // The clean-up always starts from the state after the last run, brush or selection command.
     if (!cutout::RestoreAlpha(*working, m_alphaBackup))
         m_alphaBackup = cutout::CopyAlpha(*working);
-    if (m_pCanvas->m_nThreshold != 0) {
-        auto token = std::make_shared<std::atomic<bool>>(false);
-        auto* progress = new CLoginStatsDlg(this, token, nullptr);
-        progress->SetLabel(2);
-        progress->CentreOnParent();
-        progress->Show();
-        working->AlphaSoftenEdge(m_pCanvas->m_nThreshold, m_pCanvas->m_nSoftening);
-        token->store(true);
-    }
+    if (m_pCanvas->m_nThreshold != 0)
+        StartThresholdJob(*working);
     m_pCanvas->Rebuild();
+    SaveIfAsked();
+}
+
+// A big picture takes seconds to clean up, so the work runs off the UI thread on copies of the
+// alpha and the selection, all the clean-up reads; only the latest release's alpha lands, and
+// only while the working alpha is still the one it began from (no run, undo or edit came in
+// between).
+void CKTDlg::StartThresholdJob(const PxImage& working)
+{
+    const int job = ++m_nThresholdJob;
+    const long w = long(working.GetWidth()), h = long(working.GetHeight());
+    m_thresholdBase = cutout::CopyAlpha(working);
+    auto alpha = std::make_shared<const std::vector<BYTE>>(m_thresholdBase);
+    auto selection = std::make_shared<std::vector<BYTE>>();
+    if (working.SelectionIsValid())
+        selection->assign(working.SelectionGetPointer(), working.SelectionGetPointer() + size_t(w) * size_t(h));
+    const long amount = m_pCanvas->m_nThreshold, radius = m_pCanvas->m_nSoftening;
+    m_thresholdToken = std::make_shared<std::atomic<bool>>(false);
+    auto* progress = new CLoginStatsDlg(this, m_thresholdToken, nullptr);
+    progress->SetLabel(2);
+    progress->CentreOnParent();
+    progress->Show();
+    m_bThresholdPending = true;
+    m_pCanvas->SetInputEnabled(false);
+    CDocShell* shell = DocShell();
+    std::weak_ptr<bool> alive = m_alive;
+    WorkDoneToken token = m_thresholdToken;
+    shell->RunInBackground([this, shell, alive, w, h, alpha, selection, amount, radius, token, job] {
+        auto result = std::make_shared<std::vector<BYTE>>(ThresholdAlpha(w, h, *alpha, *selection, amount, radius));
+        token->store(true);
+        shell->PostFromWorker([this, alive, result, job] {
+            if (!alive.expired())
+                ThresholdDone(job, *result);
+        });
+    });
+}
+
+std::vector<BYTE> CKTDlg::ThresholdAlpha(long width, long height, const std::vector<BYTE>& alpha,
+                                         const std::vector<BYTE>& selection, long amount, long radius)
+{
+    PxImage picture(DWORD(width), DWORD(height), 24);
+    if (!picture.IsValid() || !picture.AlphaCreate(255) || !cutout::RestoreAlpha(picture, alpha))
+        return alpha;
+    if (!selection.empty() && picture.SelectionCreate()) {
+        std::memcpy(picture.SelectionGetPointer(), selection.data(), selection.size());
+        picture.SelectionRebuildBox();
+    }
+    picture.AlphaSoftenEdge(amount, radius);
+    return cutout::CopyAlpha(picture);
+}
+
+void CKTDlg::ThresholdDone(int job, const std::vector<BYTE>& result)
+{
+    if (job != m_nThresholdJob || !m_bThresholdPending || wxTheApp->IsScheduledForDestruction(this))
+        return;
+    m_bThresholdPending = false;
+    m_thresholdToken.reset();
+    const std::vector<BYTE> base = std::move(m_thresholdBase);
+    if (!IsRunning()) {
+        m_pCanvas->SetInputEnabled(true);
+        PxImage* working = m_pCanvas->GetWorking();
+        if (working && working->AlphaIsValid() && cutout::CopyAlpha(*working) == base &&
+            cutout::RestoreAlpha(*working, result))
+            m_pCanvas->Rebuild();
+    }
+    SaveIfAsked();
+}
+
+void CKTDlg::DropThresholdJob()
+{
+    ++m_nThresholdJob;
+    if (m_thresholdToken)
+        m_thresholdToken->store(true);
+    m_thresholdToken.reset();
+    m_thresholdBase.clear();
+    if (m_bThresholdPending && !IsRunning())
+        m_pCanvas->SetInputEnabled(true);
+    m_bThresholdPending = false;
+}
+
+// 保 存 pressed while a clean-up or a run works saves once it has landed: what is saved is
+// what the person asked for, and the UI thread never waits for it.
+void CKTDlg::SaveIfAsked()
+{
+    if (!m_bSaveAsked || IsRunning() || IsThresholdPending())
+        return;
+    m_bSaveAsked = false;
+    if (wxWindow* save = FindWindow(wxID_OK))
+        save->Enable();
+    CallAfter([this] {
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        OnSave(click);
+    });
 }
 
 void CKTDlg::OnLayerTransparency()
@@ -630,6 +720,8 @@ void CKTDlg::OnTrackbar(int id)
     case IDC_LAYER_ALPHA: OnLayerTransparency(); break;
     default: break;
     }
+    // The second report comes after the first one's handling, however long that took.
+    m_lastTrackbarTime = std::chrono::steady_clock::now();
 }
 
 void CKTDlg::SetBrushSize(long size)
@@ -1093,8 +1185,12 @@ bool CKTDlg::SaveAsFile()
 
 void CKTDlg::OnSave(wxCommandEvent&)
 {
-    if (IsRunning())
+    if (IsRunning() || IsThresholdPending()) {
+        m_bSaveAsked = true;
+        if (wxWindow* save = FindWindow(wxID_OK))
+            save->Disable();
         return;
+    }
     m_pCanvas->DropSelection();
     if (m_bHadDocument) {
         if (SaveToDocument())
@@ -1117,7 +1213,8 @@ void CKTDlg::OnCancel()
 
 void CKTDlg::OnClose(wxCloseEvent& event)
 {
-    if (IsRunning() && event.CanVeto()) {
+    // A save asked for closes the editor itself once the work it waits for has landed.
+    if ((IsRunning() || m_bSaveAsked) && event.CanVeto()) {
         event.Veto();
         return;
     }

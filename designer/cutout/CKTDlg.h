@@ -11,6 +11,7 @@
 
 #include <wx/frame.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,8 @@ public:
     void RunIfAuto();
     bool IsRunning() const { return m_nRunning > 0; }
     void OnThresholdReleased();
+    // A 清除域值 clean-up is at work off the UI thread.
+    bool IsThresholdPending() const { return m_bThresholdPending; }
     void OnLayerTransparency();
     void OpenAlphaSteps();
 
@@ -166,6 +169,12 @@ private:
     void OnAlphaStepsMessage(CUserMessageEvent& event);
     void RunFinished(bool manual);
     void StartRun(bool manual);
+    void StartThresholdJob(const PxImage& working);
+    static std::vector<BYTE> ThresholdAlpha(long width, long height, const std::vector<BYTE>& alpha,
+                                            const std::vector<BYTE>& selection, long amount, long radius);
+    void ThresholdDone(int job, const std::vector<BYTE>& result);
+    void DropThresholdJob();
+    void SaveIfAsked();
     void RebuildGrabList();
     void OnDocClosing(class CPictureDoc* doc);
 
@@ -216,6 +225,12 @@ private:
 
     int m_nRunning = 0;                  // runs started whose progress window has not closed yet
     bool m_bHadDocument = false;         // opened on a document (which may have closed since)
+    int m_nThresholdJob = 0;             // the latest clean-up; older results are dropped
+    bool m_bThresholdPending = false;
+    bool m_bSaveAsked = false;           // 保 存 was pressed while work ran; it saves when that lands
+    std::vector<BYTE> m_thresholdBase;   // the alpha the pending clean-up began from
+    std::shared_ptr<std::atomic<bool>> m_thresholdToken;  // closes the clean-up's progress window
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // results for a gone editor drop
     DocWatch m_watch{[this](CPictureDoc* doc) { OnDocClosing(doc); }};
 };
 

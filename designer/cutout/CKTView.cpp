@@ -200,11 +200,17 @@ void CKTView::Rebuild()
     unsigned char* out = image.GetData();
     const unsigned char bgR = GetRValue(m_crBackground), bgG = GetGValue(m_crBackground),
                         bgB = GetBValue(m_crBackground);
+    // Rows are read straight from the buffers: a big picture is rebuilt on the UI thread, and a
+    // call per pixel costs it seconds.
+    const bool direct = pixels.GetNumColors() == 0;
     for (long y = 0; y < h; y++) {
         const long row = h - 1 - y;  // the picture's rows run bottom-up
+        const BYTE* bits = direct ? pixels.GetBits(DWORD(row)) : nullptr;
+        const BYTE* alpha = hasAlpha ? m_working->AlphaGetPointer(0, row) : nullptr;
         for (long x = 0; x < w; x++, out += 3) {
-            const RGBQUAD c = pixels.GetPixelColor(x, row, false);
-            int a = hasAlpha ? m_working->AlphaGet(x, row) : 255;
+            const RGBQUAD c = bits ? RGBQUAD{bits[3 * x], bits[3 * x + 1], bits[3 * x + 2], 0}
+                                   : pixels.GetPixelColor(x, row, false);
+            int a = alpha ? alpha[x] : 255;
             a = a * layerOpacity / 255;
             unsigned char gr = bgR, gg = bgG, gb = bgB;
             if (!m_bUseBackground)

@@ -443,6 +443,27 @@ TEST_F(BrowserFrame, OnlyTheShownPageCancelsADownloadLinkAndReports)
     EXPECT_EQ(Requests("GET /qsqs/home/down.php?ac=down&id=7&downtype=1 OExplore"), 1);
 }
 
+// The site answers the link late, after the person went on to another page: the archive still
+// goes to the caller, and the browser stays on the page they read.
+TEST_F(BrowserFrame, ADownloadLinkAnsweredAfterThePersonMovedOnKeepsTheBrowser)
+{
+    Build("[OExplore]\nActiveNewWnd=1\n");
+    SendAddress("qsqs/home/down.php?ac=down&id=held");
+    ASSERT_TRUE(PumpUntil([&] { return Requests("HELD /qsqs/home/down.php?ac=down&id=held&downtype=1") == 1; }));
+    CIEView* page = Shown();
+    page->Navigate(m_site.Url("green.html"));
+    ASSERT_TRUE(WaitUrl(page, m_site.Url("green.html")));
+    WriteFile(m_folder / "site.log" + ".go", "");
+    ASSERT_TRUE(PumpUntil([&] { return !m_reports.empty(); })) << "the late answer still reaches the caller";
+    EXPECT_EQ(m_reports[0], m_site.Url("qsqs/home/upload/pack.zip"));
+    // A close asked for with the report would run before this.
+    bool after = false;
+    m_frame->CallAfter([&after] { after = true; });
+    ASSERT_TRUE(PumpUntil([&] { return after; }));
+    EXPECT_FALSE(m_closed) << "the browser closed under the page the person went on to";
+    EXPECT_EQ(Url(Shown()), m_site.Url("green.html"));
+}
+
 TEST_F(BrowserFrame, ALinkToANewWindowOpensANewPage)
 {
     Build();

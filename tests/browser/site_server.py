@@ -2,12 +2,15 @@
 """The test site: serves a folder on 127.0.0.1 (a free port, printed first) and logs each
 request as "METHOD PATH USER-AGENT" to a file (and each uploaded file as "FILE NAME"). Pages named .php are served as HTML. A POST
 answers with a page titled "posted: " and the posted body; paths under /attach/ answer with
-a small text sent as an attachment."""
+a small text sent as an attachment. A download link's answer for id=held is logged as "HELD PATH"
+on arrival and held until a file named like the log plus ".go" exists (a late answer)."""
 import functools
 import html
 import http.server
+import os
 import re
 import sys
+import time
 
 root, log_path = sys.argv[1], sys.argv[2]
 
@@ -34,6 +37,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.wfile.write(data)
 
     def do_GET(self):
+        if "id=held" in self.path and "downtype=1" in self.path:
+            with open(log_path, "a", encoding="utf-8") as log:
+                log.write(f"HELD {self.path}\n")
+            end = time.time() + 120
+            while not os.path.exists(log_path + ".go") and time.time() < end:
+                time.sleep(0.02)
         if self.path.startswith("/attach/"):
             self.answer("attached text\n", "text/plain; charset=utf-8",
                         [("Content-Disposition", 'attachment; filename="notes.txt"')])

@@ -9,6 +9,7 @@
 #include "CutoutAlpha.h"
 #include "CutoutPreset.h"
 #include "CutoutUndo.h"
+#include "DocServices.h"
 #include "PxImage.h"
 #include "support/CodecTools.h"
 #include "support/TestPaths.h"
@@ -18,16 +19,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <wx/checkbox.h>
+#include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/slider.h>
 #include <wx/weakref.h>
@@ -699,6 +703,74 @@ TEST(CutoutEditor, ThresholdStartsFromTheBackupAndLayerTransparencyIsKept)
         EXPECT_NEAR(int(seen >> shift & 255), int(expected >> shift & 255), 2) << "transparency " << level;
     editor->Destroy();
     Pump(600ms);
+}
+
+// A shell whose background work really runs on threads, its results coming back through the
+// event loop; counts the pieces of work that ended.
+class ThreadedShell : public CSilentShell {
+public:
+    std::atomic<int> ended{0};
+    void RunInBackground(std::function<void()> work) override
+    {
+        std::thread([this, work = std::move(work)] {
+            work();
+            ended++;
+        }).detach();
+    }
+    void PostFromWorker(std::function<void()> step) override { wxTheApp->CallAfter(std::move(step)); }
+};
+
+TEST(CutoutEditor, ThresholdRunsOffTheUiThreadTheLatestReleaseWinsAndAClosedEditorDropsIt)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    // Partial alpha all over, opaque patches for the softening's feather to work on.
+    auto picture = std::make_unique<PxImage>(400, 300, 24);
+    picture->AlphaCreate(255);
+    for (long y = 0; y < 300; y++)
+        for (long x = 0; x < 400; x++) {
+            picture->SetPixelColor(x, y, RGB(x % 256, y % 256, 90));
+            picture->AlphaSet(x, y, (x / 50 + y / 50) % 3 == 0 ? 255 : BYTE((x * 7 + y * 3) % 256));
+        }
+    ThreadedShell shell;
+    SetDocShell(&shell);
+    CKTDlg* editor = CKTDlg::OpenForPicture(std::move(picture));
+    ASSERT_TRUE(editor);
+    Pump(100ms);
+    PxImage* working = editor->GetCanvas()->GetWorking();
+    editor->SaveAlphaBackup();
+    auto* threshold = dynamic_cast<wxSlider*>(editor->FindWindow(1088));
+    ASSERT_TRUE(threshold);
+    // What the library gives for the last release, worked on a copy here.
+    PxImage expected(*working);
+    expected.AlphaSoftenEdge(40, editor->GetCanvas()->m_nSoftening);
+    const std::vector<BYTE> before = cutout::CopyAlpha(*working);
+    auto waitEnded = [&shell](int count) {
+        for (int i = 0; i < 800 && shell.ended < count; i++)
+            Pump(25ms);
+        return shell.ended >= count;
+    };
+
+    // Two releases in a row: the first one's result, whenever it comes, is dropped.
+    threshold->SetValue(20);
+    editor->OnThresholdReleased();
+    EXPECT_TRUE(editor->IsThresholdPending());
+    EXPECT_EQ(cutout::CopyAlpha(*working), before) << "the release returns before the work is done";
+    threshold->SetValue(40);
+    editor->OnThresholdReleased();
+    ASSERT_TRUE(waitEnded(2));
+    for (int i = 0; i < 40 && editor->IsThresholdPending(); i++)
+        Pump(25ms);
+    EXPECT_FALSE(editor->IsThresholdPending());
+    EXPECT_TRUE(cutout::CopyAlpha(*working) == cutout::CopyAlpha(expected)) << "the cut is the library's for 40";
+
+    // Closed while the work runs: its result finds no editor and is dropped.
+    threshold->SetValue(60);
+    editor->OnThresholdReleased();
+    editor->Destroy();
+    ASSERT_TRUE(waitEnded(3));
+    Pump(300ms);
+    SetDocShell(nullptr);
 }
 
 TEST(CutoutPreset, SettingsComeBackAndAChosenPresetRunsWhenAuto)

@@ -74,6 +74,8 @@ designer_gui(toolwindows 240 toolwindows_test.py)
 foreach(part cut steps closed deleted light)
     designer_gui(cutout_${part} 240 cutout_test.py ${part})
 endforeach()
+# 清除域值 on a 4000x3000 photo, the designer asked again and again while it works.
+designer_gui(cutout_big 600 cutout_test.py big)
 # The shared dialogs reached through the program's menus, keys and panel buttons.
 # The colourise result is checked by the effects' reference program.
 foreach(part new jpeg shadow shadow_photo insert framed_cutout adjust colorize frame job)

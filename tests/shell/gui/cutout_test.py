@@ -17,8 +17,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (pause, Shot, activate_menu, centre, escape_dialog, focus_dialog_and_type,  # noqa: E402
+from designer_session import (deadline, pause, scaled, Shot, activate_menu, centre, escape_dialog, focus_dialog_and_type,  # noqa: E402
                               run_designer, showing)
+from gi.repository import Atspi  # noqa: E402  (loaded by pyatspi, in the version it asked for)
 
 GREEN, RED = (0, 192, 0), (192, 32, 32)
 EDITOR = "编辑图片(抠图)"
@@ -281,6 +282,89 @@ def light_ground(des, res, photo):
     res.check(left <= 0.05 * grounds, f"the ground is cleared: {left} of {grounds} pixels stay")
 
 
+def big_threshold(des, res):
+    """清除域值 on a 4000×3000 picture, its left half checkered opaque and its right half of alpha 128:
+    while the clean-up works the designer answers accessibility queries (pings), several of them
+    while the progress window still says it works; 保 存 pressed then waits for the clean-up
+    (shaded meanwhile) and closes the editor once it landed; the saved layer holds alpha
+    128 - 100 everywhere in the right half."""
+    editor = open_editor(des, res)
+    if editor is None:
+        return
+    pause(1.0)
+    ex, ey, ew, eh = extents(editor)
+    press = [b for b in des.find(editor_window(des), role="toggle button") if b.name == "透明"]
+    if press:
+        des.click_at(*centre(press[0]))
+    pink = (224, 160, 160)
+    box = des.wait(lambda: find_in(Shot(des), pink, (ex, ey, ew - 260, eh), tolerance=25, step=8), 15)
+    res.check(box is not None, "the canvas shows the half see-through picture")
+    sliders = des.find(editor_window(des), role="slider")
+    saves = [b for b in des.find(editor_window(des), role="push button") if b.name == "保 存"]
+    if box is None or len(sliders) != 4 or not saves:
+        return
+    # Setting a value is a call the designer answers once its handler has run; the accessibility
+    # library ends this process outright when such a call outlasts its 0.8 s limit, which a
+    # slowed program on a busy machine may, so the limit stretches like every other wait.
+    Atspi.set_timeout(int(scaled(2.0) * 1000), int(scaled(15.0) * 1000))
+    # 柔化 feathers the opaque half's checkered edges, which takes the clean-up seconds.
+    sliders[1].queryValue().currentValue = 16
+    pause(0.5)
+    labels = []
+
+    def progress_label():
+        """The progress window's first label, once found read alone (a query each); None when
+        the window has gone."""
+        if not labels:
+            for w in des.windows():
+                if w is not None and w.name == "进度" and showing(w):
+                    labels.extend(des.find(w, role="label"))
+        try:
+            return labels[0].name if labels and showing(labels[0]) else None
+        except Exception:
+            return None
+
+    def working():
+        return progress_label() == "正在抠图:"
+
+    def ping():
+        """A question the designer's user-interface thread answers; true when it did."""
+        try:
+            des.frame.queryComponent().getExtents(0)
+            return True
+        except Exception:
+            return False
+
+    sliders[2].queryValue().currentValue = 100
+    res.check(des.wait(working, 10, 0.02) is not None, "the clean-up shows its progress window")
+    # Order, not a clock: each ping counts when the progress window still said 正在抠图 after its
+    # answer came.
+    pings = 0
+    end = deadline(60)
+    while pings < 5 and time.time() < end and working():
+        if ping() and working():
+            pings += 1
+        time.sleep(0.05)
+    res.check(pings >= 5, f"the designer answers while the clean-up works: {pings} answers")
+    des.click_at(*centre(saves[0]))
+    shaded = des.wait(lambda: not des.enabled(saves[0]), 10, 0.02)
+    res.check(shaded is not None and working() and editor_window(des) is not None,
+              "保 存 pressed while the clean-up works waits for it, shaded, the editor still open")
+    res.check(des.wait(lambda: editor_window(des) is None, 120) is not None,
+              "保 存 closes the editor once the clean-up has landed")
+    saved = os.path.join(des.home, "图片水印.png")
+    activate_menu(des, "图层(L)", "保存为图片水印")
+    res.check(des.wait(lambda: os.path.exists(saved), 60) is not None, "the layer is written")
+    if os.path.exists(saved):
+        des.wait(lambda: subprocess.run(["identify", saved], capture_output=True).returncode == 0, 30)
+        stats = subprocess.run(["convert", saved, "-alpha", "extract", "-format",
+                                "%[fx:round(p{3000,2900}*255)] %[fx:round(p{3900,100}*255)] "
+                                "%[fx:round(p{2500,1500}*255)] %w %h", "info:"],
+                               capture_output=True, text=True).stdout.split()
+        res.check(stats == ["28", "28", "28", "4000", "3000"],
+                  f"the saved layer has the clean-up: the half see-through right half is lowered by 100: {stats}")
+
+
 def main():
     bin_dir = sys.argv[1]
     # "cut": pick, brush, selection, undo and the saved layer; "steps": grab, manual run, panel;
@@ -297,6 +381,13 @@ def main():
                         "-fill", "#3a70d0", "-draw", "rectangle 80,80 160,95", "-type", "TrueColor",
                         "PNG24:" + photo], check=True)
         return run_designer(bin_dir, lambda des, res: light_ground(des, res, photo), photo)
+    if part == "big":
+        # The left half's alpha checkered in 255 and 128: edges everywhere for the feather.
+        subprocess.run(["convert", "-size", "4000x3000", "xc:#c02020", "(", "-size", "2000x3000", "pattern:checkerboard",
+                        "-threshold", "50%", "+level", "50.196%,100%", "-size", "2000x3000", "xc:gray(50.196%)",
+                        "+append", ")", "-alpha", "off", "-compose", "CopyOpacity", "-composite", "PNG32:" + photo],
+                       check=True)
+        return run_designer(bin_dir, lambda des, res: big_threshold(des, res), photo)
 
     def steps(des, res):
         editor = open_editor(des, res)
