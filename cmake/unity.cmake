@@ -10,8 +10,9 @@
 # serves the other objects. A source that has flags of its own, is marked
 # SKIP_UNITY_BUILD_INCLUSION or is named in TESVAN_UNITY_ALONE compiles alone.
 
-# Sources whose file-local names (in an unnamed namespace) are also those of a neighbour's: the
-# dialogs' wxString U(const char*) helper (one of each folder batches), a Fail, a Lower, a Utf8, a limit.
+# Sources whose file-local names (in an unnamed namespace) are also a neighbour's: the dialogs'
+# wxString U(const char*) helper (one in each folder batches), a Fail, a Lower, a Utf8, a limit,
+# the template editor's layout helpers.
 set(TESVAN_UNITY_ALONE
     platform/clipboard/WxClipboardImage.cpp
     platform/gdi/GdiFaceNames.cpp
@@ -28,6 +29,8 @@ set(TESVAN_UNITY_ALONE
     designer/templates/CMbLoadImageDlg.cpp
     designer/templates/CCreateMbDlg.cpp
     designer/templates/CTvkSaveDlg.cpp
+    template_editor/CPicModifyDlg.cpp
+    template_editor/CCopyCodeDlg.cpp
     designer/gif/CFrameDlg.cpp
     designer/dialogs/CRotateDlg.cpp
     designer/dialogs/CResizeDlg.cpp
