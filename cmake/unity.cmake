@@ -1,0 +1,115 @@
+# Batched compiling (TESVAN_UNITY): each library's C++ sources compile a few at a time, a batch
+# being one translation unit that includes them, so that the framework's and the toolkit's
+# headers, about half the time of one of our window sources, are read once per batch. A build
+# from an empty compiler cache (scripts/sanitize's) takes much less processor time so; a
+# developer's build, which recompiles the files changed, stays file by file.
+#
+# CMake's own unity build includes the sources by their absolute paths, which would tie every
+# batch in the compiler cache to one checkout. A batch here includes them by paths relative to
+# itself: it reads the same in every checkout, and the cache serves it to a fresh clone as it
+# serves the other objects. A source that has flags of its own, is marked
+# SKIP_UNITY_BUILD_INCLUSION or is named in TESVAN_UNITY_ALONE compiles alone.
+
+# Sources whose file-local names (in an unnamed namespace) are also a neighbour's: the dialogs'
+# wxString U(const char*) helper (one in each folder batches), a Fail, a Lower, a Utf8, a limit,
+# the template editor's layout helpers.
+set(TESVAN_UNITY_ALONE
+    platform/clipboard/WxClipboardImage.cpp
+    platform/gdi/GdiFaceNames.cpp
+    platform/ipc/CopyDataChannel.cpp
+    designer/document/CPictureDocTemplate.cpp
+    designer/cutout/CAlphaSetion.cpp
+    designer/effects/CColorSpaceDlg.cpp
+    designer/effects/CColorAdjustDlg.cpp
+    designer/effects/CTxtzSpinDlg.cpp
+    designer/effects/CTxtzEffectDlg.cpp
+    designer/effects/CLevelsDlg.cpp
+    designer/effects/CTxtzMeifuDlg.cpp
+    designer/effects/CYYDlg.cpp
+    designer/templates/CMbLoadImageDlg.cpp
+    designer/templates/CCreateMbDlg.cpp
+    designer/templates/CTvkSaveDlg.cpp
+    template_editor/CPicModifyDlg.cpp
+    template_editor/CCopyCodeDlg.cpp
+    designer/gif/CFrameDlg.cpp
+    designer/dialogs/CRotateDlg.cpp
+    designer/dialogs/CResizeDlg.cpp
+    designer/dialogs/CSaveJpgDialog.cpp)
+list(TRANSFORM TESVAN_UNITY_ALONE PREPEND ${CMAKE_SOURCE_DIR}/)
+
+# Replaces the C++ sources of `target` by batches of at most `size` sources.
+function(tesvan_unity_target target size)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(batch_dir ${binary_dir}/batches/${target})
+    set(kept)
+    set(batches)
+    set(batch)
+    set(count 0)
+    foreach(src ${sources})
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+        set(alone FALSE)
+        # A source generated into the build tree holds paths of the checkout (tests/TestPaths.cpp).
+        cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} generated)
+        if(NOT path MATCHES "\\.cpp$" OR generated OR path IN_LIST TESVAN_UNITY_ALONE)
+            set(alone TRUE)
+        endif()
+        foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                         SKIP_UNITY_BUILD_INCLUSION GENERATED)
+            get_source_file_property(value ${path} DIRECTORY ${source_dir} ${property})
+            if(value)
+                set(alone TRUE)
+            endif()
+        endforeach()
+        if(alone)
+            list(APPEND kept ${src})
+            continue()
+        endif()
+        list(APPEND batch ${path})
+        list(LENGTH batch length)
+        if(length EQUAL size)
+            tesvan_unity_write(${batch_dir} ${count} "${batch}" file)
+            list(APPEND batches ${file})
+            math(EXPR count "${count} + 1")
+            set(batch)
+        endif()
+    endforeach()
+    list(LENGTH batch length)
+    if(length GREATER 1)
+        tesvan_unity_write(${batch_dir} ${count} "${batch}" file)
+        list(APPEND batches ${file})
+    else()
+        list(APPEND kept ${batch})
+    endif()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batches})
+endfunction()
+
+# Writes batch `index` of `sources` in `dir` (only when its text changes, so that a new
+# configure run recompiles nothing) and returns its path in `out`.
+function(tesvan_unity_write dir index sources out)
+    set(file ${dir}/batch_${index}.cpp)
+    set(text "// Generated: compiles these sources as one translation unit.\n")
+    foreach(src ${sources})
+        cmake_path(RELATIVE_PATH src BASE_DIRECTORY ${dir} OUTPUT_VARIABLE relative)
+        string(APPEND text "#include \"${relative}\"\n")
+    endforeach()
+    file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+    set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
+# Batches every static and object library of `dir` and the folders below it that has two C++
+# sources or more; programs, one source each, stay as they are.
+function(tesvan_unity_directory dir size)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+            tesvan_unity_target(${target} ${size})
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir ${subdirs})
+        tesvan_unity_directory(${subdir} ${size})
+    endforeach()
+endfunction()
