@@ -28,17 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using wxtest::g_ready;
 using wxtest::Pump;
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        Pump(20ms);
-        if (done())
-            return true;
-    }
-    return done();
-}
+using wxtest::PumpUntil;
 
 class BusyClose : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +36,18 @@ inline void Pump(std::chrono::milliseconds span)
 }
 
 // Runs xdotool with the arguments, then lets the toolkit take what it sent.
+// Pumps events until `done` holds or `limit` has passed; whether it held.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        Pump(std::chrono::milliseconds(20));
+        if (done())
+            return true;
+    }
+    return done();
+}
+
 inline void Xdo(const std::string& args, std::chrono::milliseconds settle = 120ms)
 {
     ASSERT_TRUE(codectest::Shell("xdotool " + args)) << args;
