@@ -617,10 +617,11 @@ void CKTDlg::StartThresholdJob(const PxImage& working)
     CDocShell* shell = DocShell();
     std::weak_ptr<bool> alive = m_alive;
     WorkDoneToken token = m_thresholdToken;
-    shell->RunInBackground([this, shell, alive, w, h, alpha, selection, amount, radius, token, job] {
+    shell->RunInBackground([this, poster = shell->WorkerPoster(), alive, w, h, alpha, selection, amount, radius,
+                            token, job] {
         auto result = std::make_shared<std::vector<BYTE>>(ThresholdAlpha(w, h, *alpha, *selection, amount, radius));
         token->store(true);
-        shell->PostFromWorker([this, alive, result, job] {
+        poster->Post([this, alive, result, job] {
             if (!alive.expired())
                 ThresholdDone(job, *result);
         });
