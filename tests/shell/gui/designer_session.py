@@ -47,10 +47,14 @@ def deadline(seconds):
     return time.time() + scaled(seconds)
 
 
-def wait_for(predicate, timeout=10, step=0.1):
+def wait_for(predicate, timeout=10, step=None):
     """Polls the predicate until it gives something true (returned) or the scaled timeout
-    passes (None). A predicate that raises counts as not yet."""
+    passes (None). A predicate that raises counts as not yet. Without a step given, the polls
+    start 0.1 s apart and spread out to half a second: a predicate walks the program's
+    accessible tree or takes a screenshot, which costs the program under test as much as the
+    test, and a long wait need not ask ten times a second."""
     end = deadline(timeout)
+    pace = step or 0.1
     while True:
         try:
             value = predicate()
@@ -60,7 +64,9 @@ def wait_for(predicate, timeout=10, step=0.1):
             return value
         if time.time() >= end:
             return None
-        time.sleep(step)
+        time.sleep(min(pace, max(0.0, end - time.time())))
+        if step is None:
+            pace = min(0.5, pace * 1.5)
 
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
@@ -168,6 +174,8 @@ class Designer:
         self.process = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.app = None
         self.frame = None
+        self._frame_window = None
+        self._menu_bar = None
         self.wait_for_frame()
 
     def wait_for_frame(self, timeout=30):
@@ -236,8 +244,13 @@ class Designer:
         return out
 
     def menu_bar(self):
+        """The frame's shown menu bar (kept once found: a walk of the frame's whole tree costs the
+        program many answers, and the bar lives as long as the frame)."""
+        if self._menu_bar is not None and showing(self._menu_bar):
+            return self._menu_bar
         bars = self.find(self.frame, role="menu bar", showing=True)
-        return bars[0] if bars else None
+        self._menu_bar = bars[0] if bars else None
+        return self._menu_bar
 
     def menu_items(self):
         """(path, item) of every item of the shown menu bar, sub-menus walked."""
@@ -303,18 +316,22 @@ class Designer:
                 pass
         return out
 
-    def wait(self, predicate, timeout=10, step=0.1):
+    def wait(self, predicate, timeout=10, step=None):
         return wait_for(predicate, timeout, step)
 
     # ---- Keys, pixels ----
 
     def frame_xid(self):
+        """The X window of the main frame (kept once found: it lives as long as the program)."""
+        if self._frame_window is not None:
+            return self._frame_window
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Tesvan"], capture_output=True,
                              text=True, env=self.env).stdout.split()
         for wid in out:
             name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
                                   env=self.env).stdout
             if "绘绘" in name:
+                self._frame_window = wid
                 return wid
         return out[0] if out else None
 

@@ -23,7 +23,7 @@ import pyatspi
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               desktop_opener_stand_in, escape_dialog, focus_dialog_and_type, make_picture,
-                              pixel, resize_window, showing)
+                              pixel, resize_window, showing, wait_for)
 
 PAGE = (48, 128, 192)
 RED = (208, 32, 32)
@@ -172,6 +172,20 @@ def wizard_button(des, wizard, role, name):
     return found[0] if found else None
 
 
+def settled_log(log):
+    """The site's log once it has stopped growing for a second."""
+    seen = [None]
+
+    def unchanged():
+        with open(log, encoding="utf-8") as f:
+            text = f.read()
+        same, seen[0] = text == seen[0], text
+        return same
+
+    wait_for(unchanged, 15, step=1.0)
+    return seen[0]
+
+
 def asked_for(log, path):
     with open(log, encoding="utf-8") as f:
         return any(line.startswith(path + " ") for line in f)
@@ -236,11 +250,12 @@ def wizard_choices_scenario(bin_dir, display, res):
                 escape_dialog(des)
                 des.wait(lambda: not [w for w in des.dialogs() if w.name == EDITOR], 10)
 
-        # Expert mode only closes the wizard: no dialog, no page, no document.
-        with open(log, encoding="utf-8") as f:
-            asked = f.read()
+        # Expert mode only closes the wizard: no dialog, no page, no document. What the steps
+        # before asked of the site may still be coming in: the site's log is read once it
+        # has stopped growing.
         tabs = des.tabs()
         wizard = show_wizard(des, res, "专家模式")
+        asked = settled_log(log)
         des.click_at(*centre(wizard_button(des, wizard, "toggle button", "专家模式")))
         res.check(des.wait(lambda: not des.dialogs(), 5) is not None, "专家模式 closes the wizard and the backdrop")
         pause(2)
