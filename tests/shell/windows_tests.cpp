@@ -23,6 +23,7 @@
 #include "ShellTestSupport.h"
 #include "support/Slowdown.h"
 #include "support/TestPaths.h"
+#include "support/WorkerProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -478,6 +479,34 @@ TEST_F(ShellWindows, ScrollingStripDocksUnderTheClientArea)
     EXPECT_EQ(strip->GetSteps().hMax, 12);
     EXPECT_EQ(strip->GetContent()->GetScrollRange(wxHORIZONTAL), 13);
     strip->Destroy();
+}
+
+// The main frame closed while a materials file downloads from a site that stopped sending
+// halfway: the frame goes at once and a question is answered while the download is still seen
+// at work (its worker read from /proc); the download is stopped, joined at the program's end,
+// and what it reports then reaches no window.
+TEST_F(ShellWindows, ClosingTheFrameDoesNotWaitForAStalledDownload)
+{
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    TempFolder site;
+    ASSERT_TRUE(WriteTextFile(site / "trickle1.bin", std::string(400000, 'x')));
+    SiteServer server(site.Path());
+    ASSERT_GT(server.Port(), 0);
+    bool reported = false;
+    frame->QueueDownload("素材", {{"http://" + server.Host() + "/trickle1.bin", m_temp / "got.bin"}},
+                         [&reported](bool) { reported = true; });
+    ASSERT_TRUE(RunUntil([&] { return server.Log().find("/trickle1.bin") != std::string::npos; }, 10000));
+    wxWindow* gone = frame;
+    m_frame = nullptr;
+    frame->Destroy();
+    bool answered = false;
+    wxtest::Ping(answered);
+    ASSERT_TRUE(RunUntil([&] { return !wxTopLevelWindows.Find(gone) && !wxPendingDelete.Member(gone) && answered; },
+                         10000));
+    EXPECT_TRUE(wxtest::AWorkerEndsOnlyAtTheProgramsEnd()) << "the download was waited for";
+    Settle(100);
+    EXPECT_FALSE(reported);
 }
 
 // A failed wx assertion fails the test instead of waiting in a dialog.
