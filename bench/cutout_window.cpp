@@ -1,7 +1,8 @@
 // The cut-out editor on a 4000 x 3000 picture: how long does its window stop answering when it
 // opens and when a view button (原图, 透明, 掩图) is pressed? Each step is timed from the call to
 // the editor's window having painted the result, and a 10 ms timer measures the event loop's
-// longest stall while the step and its paint run; the canvas's own paint is timed apart.
+// longest stall while the step and its paint run. A small picture's opening shows what the
+// window itself costs.
 //
 //   cutout_window      (on a display; cutout_window.sh gives it one)
 #include "CKTDlg.h"
@@ -127,6 +128,17 @@ int main(int argc, char** argv)
                     stall);
     };
 
+    // The window's own cost, the same for any picture: a small one opened and closed first
+    // (which also takes the one-time costs of the first window).
+    for (int i = 0; i < 2; i++) {
+        CKTDlg* small = nullptr;
+        step("open 400x300", [&] {
+            small = CKTDlg::OpenForPicture(std::make_unique<PxImage>(400, 300, 24));
+            paintTimer.canvas = small ? small->GetCanvas() : nullptr;
+        }, [] { return true; });
+        if (small)
+            small->Destroy();
+    }
     CKTDlg* editor = nullptr;
     step("open 4000x3000", [&] {
         editor = CKTDlg::OpenForPicture(std::move(picture));
