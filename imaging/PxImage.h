@@ -338,8 +338,14 @@ public:
     void SetReadAllFrames(bool all) { m_info.bGetAllFrames = all; }
     long GetProgress() const { return m_info.nProgress; }
     void SetProgress(long p) { m_info.nProgress = p; }
-    long GetEscape() const { return m_info.nEscape; }
+    // A reader working for another image (FollowEscapeOf) stops on that image's escape too.
+    long GetEscape() const
+    {
+        const long own = m_info.nEscape;
+        return own || !m_pEscapeSource ? own : m_pEscapeSource->GetEscape();
+    }
     void SetEscape(long e) { m_info.nEscape = e; }
+    void FollowEscapeOf(const PxImage* source) { m_pEscapeSource = source; }
     const char* GetLastError() const { return m_info.szLastError; }
     void SetLastError(const char* text);
     WORD LittleEndian16(WORD v) const;
@@ -791,6 +797,7 @@ protected:
     BYTE* m_pBits = nullptr;                  // first (bottom) pixel row inside m_pDib
     const PxImage* m_pGhost = nullptr;        // set: this image shares the buffers of that one
     PxImage* m_pParent = nullptr;             // container of a layer
+    const PxImage* m_pEscapeSource = nullptr; // the image a reader works for, while it reads
     long m_nNumFrames = 0;                    // frames found by the last read
     bool m_bIncomplete = false;               // see IsIncomplete
     std::atomic<uint64_t> m_nGeneration{0};   // see GetGeneration

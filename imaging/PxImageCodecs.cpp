@@ -33,10 +33,13 @@ std::unique_ptr<PxImage> TryReader(const PxFormatCodec& codec, const PxImage& se
     const DWORD option = format->GetCodecOption(codec.firstId);
     if (extraOption)
         format->SetCodecOption(option | extraOption, codec.firstId);
-    if (PxIsolatedDecoder::Wants(codec, file))
+    if (PxIsolatedDecoder::Wants(codec, file)) {
         ok = PxIsolatedDecoder::Decode(codec, *format, file, id);
-    else
+    } else {
+        format->FollowEscapeOf(&settings);
         ok = codec.decode(*format, file, id);
+        format->FollowEscapeOf(nullptr);
+    }
     if (extraOption)
         format->SetCodecOption(option, codec.firstId);
     return format;

@@ -184,30 +184,50 @@ void CKTView::Rebuild()
         Refresh(false);
         return;
     }
-    if (!m_working || !m_working->IsValid()) {
-        m_shown = wxBitmap();
-        m_shownImage = wxImage();
-        Refresh(false);
+    Compose();
+    Refresh(false);
+}
+
+// Only the part of the picture the window shows is composed, one pixel per screen pixel: a big
+// picture fitted into the window costs what the window's own pixels cost, not the picture's.
+void CKTView::Compose()
+{
+    m_shown = wxBitmap();
+    m_shownImage = wxImage();
+    m_shownRect = wxRect();
+    if (!m_working || !m_working->IsValid() || m_zoom <= 0)
         return;
-    }
+    const wxRect r = ImageRect();
+    const wxRect visible = r.Intersect(wxRect(GetClientSize()));
+    m_shownAt = r;
+    m_shownClient = GetClientSize();
+    if (visible.IsEmpty())
+        return;
     const long w = long(m_working->GetWidth()), h = long(m_working->GetHeight());
+    // The picture column and row under each screen pixel, as ClientToPicture finds them.
+    auto pictureAt = [this](int client, int origin, long size) {
+        return std::clamp(long(std::floor((client - origin) / m_zoom)), 0L, size - 1);
+    };
+    std::vector<long> columns(size_t(visible.width));
+    for (int i = 0; i < visible.width; i++)
+        columns[size_t(i)] = pictureAt(visible.x + i, r.x, w);
     const bool source = m_viewMode == VIEW_SOURCE;
     const PxImage& pixels = source ? *m_untouched : *m_working;
     const bool hasAlpha = !source && m_working->AlphaIsValid() && m_viewMode != VIEW_FILTERED;
     // Whole-layer transparency shows in the transparent view.
     const int layerOpacity = m_viewMode == VIEW_TRANSPARENT ? 255 - m_working->GetImageAlpha() : 255;
-    wxImage image(int(w), int(h), false);
+    wxImage image(visible.width, visible.height, false);
     unsigned char* out = image.GetData();
     const unsigned char bgR = GetRValue(m_crBackground), bgG = GetGValue(m_crBackground),
                         bgB = GetBValue(m_crBackground);
-    // Rows are read straight from the buffers: a big picture is rebuilt on the UI thread, and a
-    // call per pixel costs it seconds.
+    // Rows are read straight from the buffers, not through a call per pixel.
     const bool direct = pixels.GetNumColors() == 0;
-    for (long y = 0; y < h; y++) {
+    for (int j = 0; j < visible.height; j++) {
+        const long y = pictureAt(visible.y + j, r.y, h);
         const long row = h - 1 - y;  // the picture's rows run bottom-up
         const BYTE* bits = direct ? pixels.GetBits(DWORD(row)) : nullptr;
         const BYTE* alpha = hasAlpha ? m_working->AlphaGetPointer(0, row) : nullptr;
-        for (long x = 0; x < w; x++, out += 3) {
+        for (const long x : columns) {
             const RGBQUAD c = bits ? RGBQUAD{bits[3 * x], bits[3 * x + 1], bits[3 * x + 2], 0}
                                    : pixels.GetPixelColor(x, row, false);
             int a = alpha ? alpha[x] : 255;
@@ -218,16 +238,17 @@ void CKTView::Rebuild()
             if (m_viewMode == VIEW_MASK) {
                 // The mask: black where cut away, white where kept.
                 out[0] = out[1] = out[2] = (unsigned char)a;
-                continue;
+            } else {
+                out[0] = (unsigned char)((c.rgbRed * a + gr * (255 - a)) / 255);
+                out[1] = (unsigned char)((c.rgbGreen * a + gg * (255 - a)) / 255);
+                out[2] = (unsigned char)((c.rgbBlue * a + gb * (255 - a)) / 255);
             }
-            out[0] = (unsigned char)((c.rgbRed * a + gr * (255 - a)) / 255);
-            out[1] = (unsigned char)((c.rgbGreen * a + gg * (255 - a)) / 255);
-            out[2] = (unsigned char)((c.rgbBlue * a + gb * (255 - a)) / 255);
+            out += 3;
         }
     }
     m_shownImage = image;
     m_shown = wxBitmap(image);
-    Refresh(false);
+    m_shownRect = visible;
 }
 
 wxRect CKTView::ImageRect() const
@@ -280,12 +301,13 @@ void CKTView::OnPaint(wxPaintEvent&)
     target.SetBackground(wxBrush(kOutside));
     CBufferDC buffer(&target);
     wxDC& dc = buffer;
+    // A zoom, scroll or size since the last composition shows another part; while a run
+    // changes the picture the last composition stays.
+    if (m_inputEnabled && (ImageRect() != m_shownAt || GetClientSize() != m_shownClient))
+        Compose();
     if (!m_shown.IsOk())
         return;
-    const wxRect r = ImageRect();
-    dc.SetUserScale(m_zoom, m_zoom);
-    dc.DrawBitmap(m_shown, int(std::lround(r.x / m_zoom)), int(std::lround(r.y / m_zoom)));
-    dc.SetUserScale(1, 1);
+    dc.DrawBitmap(m_shown, m_shownRect.GetPosition());
     DrawOverlays(dc);
 }
 
@@ -751,12 +773,11 @@ void CKTView::ShowStatus(const wxPoint& client)
     if (!m_pEditor)
         return;
     unsigned char red = kOutside.Red(), green = kOutside.Green(), blue = kOutside.Blue();
-    long x = 0, y = 0;
-    if (m_shownImage.IsOk() && ClientToPicture(client, x, y) && x < m_shownImage.GetWidth() &&
-        y < m_shownImage.GetHeight()) {
-        red = m_shownImage.GetRed(int(x), int(y));
-        green = m_shownImage.GetGreen(int(x), int(y));
-        blue = m_shownImage.GetBlue(int(x), int(y));
+    if (m_shownImage.IsOk() && m_shownRect.Contains(client)) {
+        const wxPoint at = client - m_shownRect.GetPosition();
+        red = m_shownImage.GetRed(at.x, at.y);
+        green = m_shownImage.GetGreen(at.x, at.y);
+        blue = m_shownImage.GetBlue(at.x, at.y);
     }
     double hh = 0, ss = 0, vv = 0;
     PxImage::RGBtoHSV(red, green, blue, &hh, &ss, &vv);

@@ -3,7 +3,8 @@
 // the mouse into the editor's tools (key-colour picks and line samples, the manual run, the
 // alpha brushes, the lasso, polygon, rectangle and ellipse selections with marching ants,
 // zoom and pan). Rubber bands and ants are overlays drawn by the paint handler. It paints
-// from a bitmap rebuilt on the UI thread only while no run is changing the picture.
+// from a bitmap of the shown part at the window's scale, composed only while no run is
+// changing the picture.
 #pragma once
 
 #include "WinTypes.h"
@@ -109,12 +110,17 @@ private:
     void DrawOverlays(wxDC& dc);
     void DrawAnts(wxDC& dc);
     bool CanEdit() const;
+    // Composes the part of the picture the window shows, in the view mode, into m_shown.
+    void Compose();
 
     CKTDlg* m_pEditor;
     std::unique_ptr<PxImage> m_working;
     std::unique_ptr<PxImage> m_untouched;
-    wxImage m_shownImage;
+    wxImage m_shownImage;           // the shown part as composed, one pixel per screen pixel
     wxBitmap m_shown;
+    wxRect m_shownRect;             // where it lies in client coordinates
+    wxRect m_shownAt;               // the picture's place and the client size it was composed for
+    wxSize m_shownClient;
     int m_viewMode = VIEW_SOURCE;
     int m_tool = TOOL_PICK;
     double m_zoom = 1.0;

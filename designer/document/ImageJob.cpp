@@ -252,8 +252,33 @@ void JobRun::SetTarget(PxImage* image)
     target = image;
     std::lock_guard<std::mutex> lock(g_lock);
     auto it = g_docs.find(doc);
-    if (it != g_docs.end())
+    if (it != g_docs.end()) {
         it->second->target = image;
+        // Pointed elsewhere once the close began: the new target stops too.
+        if (image && it->second->closing)
+            image->SetEscape(1);
+    }
+}
+
+bool JobRun::Reading(PxImage& image, const std::function<bool()>& read)
+{
+    PxImage* const previous = target;
+    image.SetEscape(0);
+    SetTarget(&image);
+    const bool ok = read();
+    SetTarget(previous);
+    bool closing = false;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        auto it = g_docs.find(doc);
+        closing = it != g_docs.end() && it->second->closing;
+    }
+    if (!closing)
+        return ok;
+    // A read the close stopped holds part of the file at most: it is not used.
+    image.Destroy(true);
+    image.SetEscape(0);
+    return false;
 }
 
 void RegisterJobHost(CPictureDoc* doc, CJobHost* host)

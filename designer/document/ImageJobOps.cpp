@@ -84,7 +84,7 @@ bool PlaceLayeredDocument(JobRun& run, long index, long left, long top, float zo
 {
     PxImage* picture = run.doc->m_pImage;
     PxImage* layer = picture->GetLayer(index);
-    if (!LoadJobPicture(*layer, run.Params()->strText, kLayeredId))
+    if (!run.Reading(*layer, [&] { return LoadJobPicture(*layer, run.Params()->strText, kLayeredId); }))
         return layer->IsValid();
 
     int docLeft = 0, docTop = 0;
@@ -151,8 +151,8 @@ void LoadPicture(JobRun& run)
         return;
     run.doc->PushUndo();
     PxImage loaded;
-    LoadJobPicture(loaded, run.Params()->strText, run.Params()->p2);
-    if (loaded.IsValid())
+    if (run.Reading(loaded, [&] { return LoadJobPicture(loaded, run.Params()->strText, run.Params()->p2); }) &&
+        loaded.IsValid())
         picture->ReplacePixelsFrom(&loaded);
 }
 
@@ -168,7 +168,8 @@ void LoadFrameLayer(JobRun& run)
             f = picture->GetNumLayers() - 1;
     if (f < 0 || f >= picture->GetNumLayers())
         return;
-    LoadJobPicture(*picture->GetLayer(f), run.Params()->strText, run.Params()->p2);
+    PxImage& layer = *picture->GetLayer(f);
+    run.Reading(layer, [&] { return LoadJobPicture(layer, run.Params()->strText, run.Params()->p2); });
     picture->SetFrameLayer(f);
 }
 
@@ -252,7 +253,7 @@ void PlacePicture(JobRun& run)
         }
         L = picture->GetLayer(index);
     } else {
-        L->Load(p->strText.c_str(), DWORD(p->p2));
+        run.Reading(*L, [&] { return L->Load(p->strText.c_str(), DWORD(p->p2)); });
         if (p->p2 == kJpegId)
             ShrinkLargeJpeg(*L);
     }
@@ -323,7 +324,7 @@ void LayerMask(JobRun& run)
     if (!HasFile(run))
         return;
     PxImage mask;
-    LoadJobPicture(mask, run.Params()->strText, run.Params()->p2);
+    run.Reading(mask, [&] { return LoadJobPicture(mask, run.Params()->strText, run.Params()->p2); });
     if (!mask.IsValid() || !run.target->IsValid())
         return;
     int mode = 1;
@@ -339,7 +340,7 @@ void FrameTemplate(JobRun& run)
     if (!HasFile(run))
         return;
     auto frame = std::make_unique<PxImage>();
-    LoadJobPicture(*frame, run.Params()->strText, run.Params()->p2);
+    run.Reading(*frame, [&] { return LoadJobPicture(*frame, run.Params()->strText, run.Params()->p2); });
     const RECT& corner = frame->GetFrameGeometry().rcTopLeft;
     if (!run.target->IsValid() || corner.right <= 0 || corner.bottom <= 0)
         return;

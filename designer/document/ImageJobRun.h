@@ -4,6 +4,7 @@
 #include "ImageJob.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class CDocView;
@@ -26,6 +27,9 @@ struct JobRun {
     ImageJobParams* Params() const { return job->pParams; }
     // Points the job at another layer (its progress is what the host shows).
     void SetTarget(PxImage* image);
+    // Runs read (a file read into image) with the job pointed at image, so that a close stops
+    // the read too; false when read failed or was stopped.
+    bool Reading(PxImage& image, const std::function<bool()>& read);
 };
 
 using JobOperation = void (*)(JobRun& run);

@@ -12,10 +12,10 @@
 #include "SiteArchive.h"
 #include "SiteHosts.h"
 #include "WindowRegistry.h"
+#include "WorkerThreads.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -66,16 +66,21 @@ CFrameChannel::CFrameChannel(CMainFrame* frame) : m_pFrame(frame), m_openTimer(f
 {
 }
 
+// The frame goes without waiting for a download or a scan at work: nothing of theirs reaches it
+// any more, a download is told to stop and is waited for by a worker of its own, and the
+// program's end joins what is left.
 CFrameChannel::~CFrameChannel()
 {
-    *m_alive = false;
-    if (m_scan.joinable())
-        m_scan.join();
+    m_link->Cut();
     m_pSocketWatch.reset();
     m_pSocketEndpoint.reset();
     m_pWatch.reset();
     m_pEndpoint.reset();
-    m_pDownload.reset();
+    if (m_pDownload) {
+        m_pDownload->Cancel();
+        std::shared_ptr<SiteArchive::DownloadJob> download = std::move(m_pDownload);
+        WorkerThreads::Start([download]() mutable { download.reset(); });
+    }
     m_openTimer.Stop();
 }
 
@@ -135,13 +140,7 @@ bool CFrameChannel::HandToRunning(const std::string& path)
 int64_t CFrameChannel::OnCopyData(const std::string& text)
 {
     Command command = Parse(text);
-    std::weak_ptr<bool> alive = m_alive;
-    auto later = [this, alive](auto work) {
-        m_pFrame->CallAfter([alive, work] {
-            if (!alive.expired())
-                work();
-        });
-    };
+    auto later = [this](auto work) { m_link->Post(work); };
     switch (command.kind) {
     case Kind::Insert:
         later([this, path = command.argument] { InsertPicture(path); });
@@ -250,15 +249,14 @@ void CFrameChannel::FetchFiles(const std::string& name,
 
 std::function<void(uint64_t, uint64_t)> CFrameChannel::RowProgress(int row)
 {
-    std::weak_ptr<bool> alive = m_alive;
     auto shown = std::make_shared<std::atomic<int>>(-1);
-    return [this, alive, row, shown](uint64_t received, uint64_t total) {
+    return [this, link = m_link, row, shown](uint64_t received, uint64_t total) {
         // A step of the bar (or of 256 KB when the size is unknown) is worth a redraw.
         int step = total > 0 ? int(received * 100 / total) : int(received >> 18);
         if (shown->exchange(step) == step)
             return;
-        m_pFrame->CallAfter([this, alive, row, received, total] {
-            if (!alive.expired() && m_pDownloadList)
+        link->Post([this, row, received, total] {
+            if (m_pDownloadList)
                 m_pDownloadList->SetProgress(row, received, total);
         });
     };
@@ -283,10 +281,8 @@ void CFrameChannel::StartNextArchive()
     auto place = next.place;
     m_pFrame->m_strArchivePath = place->archivePath;
     std::error_code ec;
-    if (m_scan.joinable())
-        m_scan.join();
     if (std::filesystem::exists(place->archivePath, ec) && !next.fetchAgain) {
-        m_scan = std::thread([this, place, row] { ScanArchive(*place, false, row); });
+        WorkerThreads::Start([this, link = m_link, place, row] { ScanArchive(this, link, *place, false, row); });
         return;
     }
     if (m_pDownloadList)
@@ -294,30 +290,25 @@ void CFrameChannel::StartNextArchive()
     SiteArchive::DownloadRequest request;
     request.url = place->downloadUrl;
     request.path = place->archivePath;
-    std::weak_ptr<bool> alive = m_alive;
     m_pDownload = std::make_unique<SiteArchive::DownloadJob>(
-        request, RowProgress(row), [this, alive, place, row](const SiteArchive::DownloadResult& result) {
+        request, RowProgress(row), [this, link = m_link, place, row](const SiteArchive::DownloadResult& result) {
             if (result.cancelled) {
-                m_pFrame->CallAfter([this, alive, row] {
-                    if (!alive.expired())
-                        OnArchiveCancelled(row);
-                });
+                link->Post([this, row] { OnArchiveCancelled(row); });
                 return;
             }
             if (!result.ok) {
                 std::fprintf(stderr, "Tesvan: archive not downloaded: %s\n", result.error.c_str());
                 std::string reason = CDownloadListDlg::DownloadFailure(result);
-                m_pFrame->CallAfter([this, alive, row, reason] {
-                    if (!alive.expired())
-                        OnArchiveFailed(row, reason);
-                });
+                link->Post([this, row, reason] { OnArchiveFailed(row, reason); });
                 return;
             }
-            m_pFrame->CallAfter([this, alive, row] {
-                if (!alive.expired() && m_pDownloadList)
+            link->Post([this, row] {
+                if (m_pDownloadList)
                     m_pDownloadList->SetUnpacking(row);
             });
-            ScanArchive(*place, true, row);
+            // The frame went meanwhile: nobody opens what the archive holds.
+            if (!link->StopAsked())
+                ScanArchive(this, link, *place, true, row);
         });
 }
 
@@ -329,15 +320,12 @@ void CFrameChannel::StartNextFile()
     request.url = address;
     request.path = path;
     request.maxBytes = 64ull << 20;
-    std::weak_ptr<bool> alive = m_alive;
     m_pDownload = std::make_unique<SiteArchive::DownloadJob>(
-        request, RowProgress(row), [this, alive, row, address](const SiteArchive::DownloadResult& result) {
+        request, RowProgress(row), [this, link = m_link, row, address](const SiteArchive::DownloadResult& result) {
             if (!result.ok && !result.cancelled)
                 std::fprintf(stderr, "Tesvan: %s not downloaded: %s\n", address.c_str(), result.error.c_str());
             const std::string reason = CDownloadListDlg::DownloadFailure(result);
-            m_pFrame->CallAfter([this, alive, row, result, reason] {
-                if (alive.expired())
-                    return;
+            link->Post([this, row, result, reason] {
                 if (result.cancelled)
                     OnArchiveCancelled(row);
                 else if (!result.ok)
@@ -411,7 +399,8 @@ void CFrameChannel::EndFetch()
         done(false);
 }
 
-void CFrameChannel::ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack, int row)
+void CFrameChannel::ScanArchive(CFrameChannel* self, const std::shared_ptr<CWorkerLink>& link,
+                                const SiteArchive::ArchivePlace& place, bool unpack, int row)
 {
     std::string failure, refused;
     if (unpack) {
@@ -424,11 +413,7 @@ void CFrameChannel::ScanArchive(const SiteArchive::ArchivePlace& place, bool unp
         refused = CDownloadListDlg::RefusedEntries(unpacked);
     }
     std::vector<std::string> found = SiteArchive::FindPictureFiles(place.targetFolder);
-    std::weak_ptr<bool> alive = m_alive;
-    m_pFrame->CallAfter([this, alive, found, row, failure, refused] {
-        if (!alive.expired())
-            OpenFound(found, row, failure, refused);
-    });
+    link->Post([self, found, row, failure, refused] { self->OpenFound(found, row, failure, refused); });
 }
 
 void CFrameChannel::OpenFound(const std::vector<std::string>& files, int row, const std::string& failure,

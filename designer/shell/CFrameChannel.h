@@ -2,12 +2,13 @@
 // there (a picture to insert, a file to open, a site archive to fetch and open).
 #pragma once
 
+#include "WorkerThreads.h"
+
 #include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,8 +75,10 @@ private:
     void OnArchiveCancelled(int row);
     // A download ended without its files: the files' owner hears so.
     void EndFetch();
-    // Worker side: unpacks when asked, scans, and hands the found files to the frame.
-    void ScanArchive(const SiteArchive::ArchivePlace& place, bool unpack, int row);
+    // Worker side: unpacks when asked, scans, and hands the found files to the channel through
+    // its link (the channel may be gone by then).
+    static void ScanArchive(CFrameChannel* self, const std::shared_ptr<CWorkerLink>& link,
+                            const SiteArchive::ArchivePlace& place, bool unpack, int row);
     // `failure`: the archive could not be unpacked; `refused`: entries left out of it.
     void OpenFound(const std::vector<std::string>& files, int row, const std::string& failure,
                    const std::string& refused);
@@ -98,13 +101,13 @@ private:
     std::unique_ptr<ChannelEndpoint> m_pSocketEndpoint;
     std::unique_ptr<GLibEndpointWatch> m_pSocketWatch;
     std::unique_ptr<SiteArchive::DownloadJob> m_pDownload;
-    std::thread m_scan;
     bool m_bFetching = false;
     int m_nFetchingRow = 0;
     PendingArchive m_files;   // the plain files being fetched; those still to come
     std::deque<PendingArchive> m_queue;
     std::vector<std::string> m_toOpen;
     CDownloadListDlg* m_pDownloadList = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // What the download, the scan and the channel's commands post to the frame goes through it.
+    std::shared_ptr<CWorkerLink> m_link = std::make_shared<CWorkerLink>();
     wxTimer m_openTimer;
 };

@@ -233,7 +233,7 @@ bool PxImageBMP::ReadRuns(PxFile* file, DWORD compression)
         ++x;
     };
     while (y < h) {
-        if (m_info.nEscape)
+        if (GetEscape())
             return Fail("Cancelled");
         const int count = in.Get();
         const int value = in.Get();
@@ -375,14 +375,14 @@ bool PxImageBMP::Decode(PxFile* file)
     SetXDPI(long(floor(bi.biXPelsPerMeter * 0.025400000000000002 + 0.5)));
     SetYDPI(long(floor(bi.biYPelsPerMeter * 0.025400000000000002 + 0.5)));
 
-    if (m_info.nEscape)
+    if (GetEscape())
         return Fail("Cancelled");
     long paletteStart = headerStart + long(bi.biSize);
     if (bi.biSize == 40 && bi.biCompression == BI_BITFIELDS)
         paletteStart += 12;
     if (!ReadPalette(file, bi, paletteStart, coreHeader))
         return Fail(kTruncated);
-    if (m_info.nEscape)
+    if (GetEscape())
         return Fail("Cancelled");
 
     const long pixelStart = offBits ? start + offBits : -1;

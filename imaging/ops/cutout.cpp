@@ -207,6 +207,8 @@ void PxImage::SelectionAddColor(COLORREF colour, long tolerance)
     const long w = long(GetWidth()), h = long(GetHeight());
     for (long y = 0; y < h; ++y) {
         SetProgress(100 * y / h);
+        if (GetEscape())
+            break;
         for (long x = 0; x < w; ++x) {
             if (m_pAlpha && m_pAlpha[size_t(y) * size_t(w) + size_t(x)] < 16)
                 continue;

@@ -900,7 +900,7 @@ bool PxImage::SelectiveBlur(float radius, BYTE threshold, PxImage* destination)
             return false;
     }
     PxImage d(t);
-    if (CopyFailed(*this, d))
+    if (CopyFailed(*this, d) || GetEscape())
         return false;
     const long lower = threshold <= 128 ? 128 - threshold : 0;
     const long upper = threshold < 128 ? 128 + threshold : 255;

@@ -844,6 +844,65 @@ bool DragAt(const wxPoint& from, const wxPoint& to)
     return ok;
 }
 
+// A 4000 x 3000 picture, its left half opaque red and its right half blue at alpha 128 over a
+// white ground: the screen shows each view's colours on the fitted picture, and after zooming
+// in and scrolling, the part now under the window, each screen pixel the picture pixel under
+// it.
+TEST(CutoutEditor, ABigPictureShowsEveryViewWhereverTheWindowLooks)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    auto picture = std::make_unique<PxImage>(4000, 3000, 24);
+    picture->AlphaCreate(255);
+    for (long y = 0; y < 3000; y++) {
+        BYTE* row = picture->GetBits(DWORD(y));
+        BYTE* alpha = picture->AlphaGetPointer(0, y);
+        for (long x = 0; x < 4000; x++) {
+            const bool left = x < 2000;
+            row[3 * x] = left ? 40 : 200;       // blue, green, red
+            row[3 * x + 1] = left ? 40 : 60;
+            row[3 * x + 2] = left ? 200 : 20;
+            alpha[x] = left ? 255 : 128;
+        }
+    }
+    CKTDlg* editor = CKTDlg::OpenForPicture(std::move(picture));
+    ASSERT_TRUE(editor);
+    Pump(200ms);
+    CKTView* canvas = editor->GetCanvas();
+    canvas->SetBackground(true, 0xFFFFFF);
+    const unsigned long red = RGB(200, 40, 40), blue = RGB(20, 60, 200);
+    const unsigned long halfBlue = RGB((20 * 128 + 255 * 127) / 255, (60 * 128 + 255 * 127) / 255,
+                                       (200 * 128 + 255 * 127) / 255);
+    auto seen = [canvas](long x, long y) {
+        const wxPoint client = canvas->ScreenToClient(ScreenOf(canvas, x, y));
+        return wxtest::ScreenPixel(canvas, client.x, client.y);
+    };
+    const struct {
+        int view;
+        unsigned long left, right;
+    } views[] = {{CKTView::VIEW_SOURCE, red, blue},
+                 {CKTView::VIEW_TRANSPARENT, red, halfBlue},
+                 {CKTView::VIEW_MASK, RGB(255, 255, 255), RGB(128, 128, 128)}};
+    for (const auto& v : views) {
+        canvas->SetViewMode(v.view);
+        EXPECT_EQ(seen(1000, 1500), v.left) << "view " << v.view;
+        EXPECT_EQ(seen(3000, 1500), v.right) << "view " << v.view;
+    }
+    // Zoomed to 2 with the zoom tool's rubber band around the halves' border, the border lies
+    // where the window now shows it.
+    canvas->SetViewMode(CKTView::VIEW_TRANSPARENT);
+    canvas->SetTool(CKTView::TOOL_ZOOM);
+    ASSERT_TRUE(DragAt(ScreenOf(canvas, 1900, 1400), ScreenOf(canvas, 2100, 1600)));
+    ASSERT_GT(canvas->GetZoom(), 2.0);
+    long x = -1, y = -1;
+    ASSERT_TRUE(canvas->ClientToPicture(wxPoint(2, 2), x, y));
+    EXPECT_NEAR(x, 1900, 40) << "the rectangle's corner is scrolled into the corner";
+    EXPECT_EQ(seen(1990, y + 20), red);
+    EXPECT_EQ(seen(2010, y + 20), halfBlue);
+    editor->Destroy();
+    Pump(50ms);
+}
+
 TEST(CutoutEditor, LineSamplesWidenTheRangesAndTheZoomToolFitsARectangle)
 {
     if (!g_ready)

@@ -20,6 +20,7 @@
 #include "CWindowMaskDlg.h"
 #include "FatalMessage.h"
 #include "PxImage.h"
+#include "WorkerThreads.h"
 #include "ShellTestSupport.h"
 #include "support/Slowdown.h"
 #include "support/TestPaths.h"
@@ -478,6 +479,50 @@ TEST_F(ShellWindows, ScrollingStripDocksUnderTheClientArea)
     EXPECT_EQ(strip->GetSteps().hMax, 12);
     EXPECT_EQ(strip->GetContent()->GetScrollRange(wxHORIZONTAL), 13);
     strip->Destroy();
+}
+
+// The main frame closed while a materials file downloads from a site that stopped sending
+// halfway: the frame's own end comes while the download still holds its partial file, the
+// frame is gone and a question answered; the download, stopped, ends by the program's end
+// with its partial file removed, and what it reports then reaches no window.
+TEST_F(ShellWindows, ClosingTheFrameDoesNotWaitForAStalledDownload)
+{
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    TempFolder site;
+    ASSERT_TRUE(WriteTextFile(site / "trickle1.bin", std::string(400000, 'x')));
+    SiteServer server(site.Path());
+    ASSERT_GT(server.Port(), 0);
+    auto partialFiles = [this] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+            count += entry.path().filename().string().rfind("got.bin.part-", 0) == 0;
+        return count;
+    };
+    bool reported = false;
+    frame->QueueDownload("素材", {{"http://" + server.Host() + "/trickle1.bin", m_temp / "got.bin"}},
+                         [&reported](bool) { reported = true; });
+    ASSERT_TRUE(RunUntil([&] { return server.Log().find("/trickle1.bin") != std::string::npos; }, 10000));
+    ASSERT_EQ(partialFiles(), 1);
+    wxWindow* gone = frame;
+    // The frame's window is destroyed after the frame's own parts, its channel among them.
+    int partialAtTheEnd = -1;
+    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == gone)
+            partialAtTheEnd = partialFiles();
+        event.Skip();
+    });
+    m_frame = nullptr;
+    frame->Destroy();
+    bool answered = false;
+    wxTheApp->CallAfter([&answered] { answered = true; });
+    ASSERT_TRUE(RunUntil([&] { return !wxTopLevelWindows.Find(gone) && !wxPendingDelete.Member(gone) && answered; },
+                         10000));
+    EXPECT_EQ(partialAtTheEnd, 1) << "the download was waited for";
+    WorkerThreads::JoinAll();
+    EXPECT_EQ(partialFiles(), 0);
+    Settle(100);
+    EXPECT_FALSE(reported);
 }
 
 // A failed wx assertion fails the test instead of waiting in a dialog.

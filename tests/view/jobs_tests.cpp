@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <memory>
 #include <mutex>
@@ -245,6 +246,66 @@ TEST_F(JobFixture, CancelStopsTheRunningJobAndDropsQueuedOnes)
     EXPECT_FALSE(doc.IsBusy());
     // The queued negative never ran: one undo step, from the rotation.
     EXPECT_EQ(doc.GetUndoLevel(), 1);
+}
+
+// A close caught inside the long steps that once ran to their end: reading a big file (the
+// picture is not replaced by the part read) and picking the skin colour of a big picture (the
+// pick stopped before the top row). Each case starts the job, waits until the step reports
+// progress (the read: until its undo step is stored, which comes just before it), and closes.
+TEST_F(JobFixture, CancelStopsAFileReadAndASkinPickHalfway)
+{
+    const std::string big = codectest::TempPath("cancel-read.bmp");
+    {
+        std::unique_ptr<PxImage> picture(Picture(6000, 4000, 90));
+        ASSERT_TRUE(picture->Save(big.c_str(), PXIMAGE_FORMAT_BMP));
+    }
+    struct Case {
+        const char* name;
+        int command;
+        std::function<ImageJobParams*()> params;
+        std::function<bool(CPictureDoc&)> begun;
+        std::function<void(CPictureDoc&)> check;
+    } cases[] = {
+        {"read", JOB_LOAD_PICTURE,
+         [&big] {
+             auto* p = new ImageJobParams;
+             p->strText = big;
+             p->p2 = PXIMAGE_FORMAT_BMP;
+             return p;
+         },
+         [](CPictureDoc& d) { return d.GetUndoLevel() > 0; },
+         [](CPictureDoc& d) { EXPECT_EQ(d.m_pImage->GetWidth(), 3000u) << "the part read replaced the picture"; }},
+        {"skin", 32859,
+         [] {
+             auto* p = new ImageJobParams;
+             p->p1 = 50;
+             p->p2 = int(RGB(10, 10, 10));
+             p->p3 = 100;
+             return p;
+         },
+         [](CPictureDoc& d) { return GetJobProgress(&d) > 0; },
+         [](CPictureDoc& d) {
+             const PxImage& picture = *d.m_pImage;
+             ASSERT_TRUE(picture.SelectionIsValid());
+             EXPECT_FALSE(picture.SelectionIsInside(10, long(picture.GetHeight()) - 1)) << "the pick ran to its end";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // All of it the skin colour the pick looks for.
+        delete doc.m_pImage;
+        doc.m_pImage = new PxImage(3000, 2000, 24);
+        for (DWORD y = 0; y < 2000; ++y)
+            std::memset(doc.m_pImage->GetBits(y), 10, 3 * 3000);
+        StartImageJob(c.command, &doc, c.params());
+        for (int i = 0; i < 20000 && !c.begun(doc); ++i)
+            std::this_thread::sleep_for(100us);
+        ASSERT_TRUE(c.begun(doc) && IsJobRunning(&doc));
+        CancelImageJobs(&doc);
+        EXPECT_FALSE(IsJobRunning(&doc));
+        c.check(doc);
+    }
+    std::remove(big.c_str());
 }
 
 TEST_F(JobFixture, ProgressIsReadWhileAJobRuns)
