@@ -223,7 +223,9 @@ class Designer:
     def windows(self):
         return [self.app.getChildAtIndex(i) for i in range(self.app.childCount)]
 
-    def find(self, root, role=None, name=None, pred=None, showing=False):
+    def find(self, root, role=None, name=None, pred=None, showing=False, skip=()):
+        """The nodes under root (root included) of the role and name that pass pred; the
+        subtrees of the roles in skip are not walked."""
         out = []
 
         def walk(node, depth):
@@ -237,6 +239,8 @@ class Designer:
             if (role is None or r == role) and (name is None or n == name) and (pred is None or pred(node)):
                 if not showing or node.getState().contains(pyatspi.STATE_SHOWING):
                     out.append(node)
+            if r in skip:
+                return
             for i in range(node.childCount):
                 walk(node.getChildAtIndex(i), depth + 1)
 
@@ -277,7 +281,9 @@ class Designer:
         raise KeyError("/".join(path))
 
     def buttons(self):
-        return self.find(self.frame, pred=lambda n: n.getRoleName() in ("push button", "toggle button"))
+        # The menus (half of the frame's nodes) hold no buttons.
+        return self.find(self.frame, pred=lambda n: n.getRoleName() in ("push button", "toggle button"),
+                         skip=("menu bar",))
 
     def button(self, name, timeout=10):
         """The frame's button of that name, once it is there."""
@@ -302,7 +308,7 @@ class Designer:
 
     def tabs(self):
         """The names of the document tabs."""
-        return [t.name for t in self.find(self.frame, role="page tab", showing=False)
+        return [t.name for t in self.find(self.frame, role="page tab", showing=False, skip=("menu bar",))
                 if t.name not in ("素材", "调整", "制套版", "浏览图片")]
 
     def dialogs(self):
