@@ -16,6 +16,8 @@
 #include <memory>
 #include <thread>
 
+#include "EventLoopPump.h"
+
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/eventfilter.h>
@@ -24,23 +26,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchpump::Clock;
 using namespace std::chrono_literals;
 
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-void Pump(Clock::duration span)
-{
-    const auto end = Clock::now() + span;
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(2ms);
-    } while (Clock::now() < end);
-}
+using benchpump::Ms;
+using benchpump::Pump;
 
 // Pumps until done holds (at most 60 s); whether it held.
 bool PumpUntil(const std::function<bool()>& done)

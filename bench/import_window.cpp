@@ -21,6 +21,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include "EventLoopPump.h"
+
 #include <wx/app.h>
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
@@ -29,23 +31,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchpump::Clock;
 using namespace std::chrono_literals;
 
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-void Pump(Clock::duration span)
-{
-    const auto end = Clock::now() + span;
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(2ms);
-    } while (Clock::now() < end);
-}
+using benchpump::Ms;
+using benchpump::Pump;
 
 double Percentile(std::vector<double> values, double p)
 {
