@@ -42,7 +42,7 @@ constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 bool InsideTheScreen(wxWindow* window)
 {
     GdkWindow* shown = window ? gtk_widget_get_window(window->GetHandle()) : nullptr;
-    if (!shown || !window->IsShownOnScreen())
+    if (!shown || !gdk_window_is_viewable(shown))
         return false;
     int x = 0, y = 0;
     gdk_window_get_origin(shown, &x, &y);
@@ -441,6 +441,7 @@ TEST_F(BrowserFrame, KeysRunTheFrameAndPageCommands)
     Key("ctrl+f");
     ASSERT_TRUE(PumpUntil([&] { return m_frame->GetFindDialog() != nullptr; }));
     EXPECT_TRUE(m_frame->GetFindDialog()->IsShown());
+    EXPECT_TRUE(PumpUntil([&] { return InsideTheScreen(m_frame->GetFindDialog()); })) << "the find dialog lies inside the screen";
     EXPECT_GT(page->Find("tesvan", wxFR_DOWN), 0);
     EXPECT_LE(page->Find("nowhere-in-the-page", wxFR_DOWN), 0);
     m_frame->GetFindDialog()->Close();
