@@ -12,6 +12,7 @@
 #include "SitePageWx.h"
 #include "UploadDialog.h"
 #include "WindowRegistry.h"
+#include "WorkAreaFit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -276,6 +277,7 @@ void CIEView::SaveAs()
 {
     wxFileDialog dialog(this, wxString::FromUTF8("另存为"), wxEmptyString, m_pBrowser->GetCurrentTitle() + ".htm",
                         "*.htm;*.html", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    WorkAreaFit::FitWhenShown(&dialog);
     if (dialog.ShowModal() != wxID_OK)
         return;
     // Written beside the target and renamed over it only when complete.

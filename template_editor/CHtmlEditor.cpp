@@ -12,6 +12,7 @@
 #include "PageGuard.h"
 #include "SafeSave.h"
 #include "TemplateText.h"
+#include "WorkAreaFit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -701,6 +702,7 @@ bool CHtmlEditor::SaveToFile()
 {
     wxFileDialog dialog(GetParent(), wxString::FromUTF8("另存为"), wxEmptyString, "in.htm",
                         "HTML (*.htm;*.html)|*.htm;*.html|*.*|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    WorkAreaFit::FitWhenShown(&dialog);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     std::string page = GetHtml(true);

@@ -10,6 +10,7 @@
 #include "CShowPicOpenDlg.h"
 #include "WorkAreaFit.h"
 #include "DataFolder.h"
+#include "FixedClientSize.h"
 #include "PupuLayout.h"
 #include "RecordCounter.h"
 #include "StartupRules.h"
@@ -110,6 +111,7 @@ bool CPicModifyDlg::OnInitDialog()
 {
     m_pMain->RegisterPictureDialog(this);
     CreateControls();
+    Bind(wxEVT_SIZE, &CPicModifyDlg::OnSize, this);
     ShowRecord(m_nIndex);
     m_pCrop->SetValue(true);
     ShowCompact();
@@ -140,12 +142,25 @@ void CPicModifyDlg::ShowFull()
 
 void CPicModifyDlg::PlaceOnMain(int clientHeight)
 {
-    SetClientSize(PupuLayout::kPicDlgWidth, clientHeight);
+    m_bPlacing = true;
+    FixedClientSize::Set(this, wxSize(PupuLayout::kPicDlgWidth, clientHeight));
     wxRect main = m_pMain->GetScreenRect();
     wxSize size = GetSize();
     Move(main.x + (main.width - size.x) / 2, std::max(0, main.GetBottom() + 1 - size.y));
     WorkAreaFit::FitNow(this);
     m_szFull = GetClientSize();
+    m_rcPlaced = GetRect();
+    m_bPlacing = false;
+}
+
+// A window manager's frame, which the toolkit learns of some time after the window shows,
+// grows the window around the same client area: placed again then, unless moved since.
+void CPicModifyDlg::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    if (!m_bPlacing && !g_bPicDlgRolledUp && GetClientSize() == m_szFull && GetSize() != m_rcPlaced.GetSize() &&
+        GetPosition() == m_rcPlaced.GetPosition())
+        PlaceOnMain(m_szFull.y);
 }
 
 // A double click on the title bar rolls the dialog up to it, so that the page under it shows,

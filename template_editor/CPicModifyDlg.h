@@ -77,6 +77,7 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void OnWheel(wxMouseEvent& event);
     void OnNcLButtonDblClk(wxMouseEvent& event);
+    void OnSize(wxSizeEvent& event);
 
     CPupuDlg* m_pMain;
     CaptionBar* m_pCaption = nullptr;
@@ -95,6 +96,8 @@ private:
     std::string m_strHandedOff;
     bool m_bFull = false;
     wxSize m_szFull;   // the client area unrolled, in its present layout
+    wxRect m_rcPlaced;   // where PlaceOnMain put the window, its frame included
+    bool m_bPlacing = false;
     bool m_bShowingRecord = false;
 
     wxDECLARE_EVENT_TABLE();

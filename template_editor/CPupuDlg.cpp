@@ -14,6 +14,7 @@
 #include "SiteHosts.h"
 #include "TemplateFile.h"
 #include "TemplateText.h"
+#include "WorkAreaFit.h"
 
 #include <algorithm>
 #include <wx/button.h>
@@ -283,6 +284,7 @@ void CPupuDlg::OnOpenFile(wxCommandEvent&)
                                         "html (.html)|*.html"
                                       : "pqt (.pqt)|*.pqt";
     wxFileDialog dialog(this, wxString::FromUTF8("打开"), wxEmptyString, wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    WorkAreaFit::FitWhenShown(&dialog);
     if (dialog.ShowModal() == wxID_OK)
         OpenTemplate(dialog.GetPath().utf8_string());
     ShowMakeTab();
@@ -330,6 +332,7 @@ void CPupuDlg::OnSaveTemplate(wxCommandEvent&)
         return;
     wxFileDialog dialog(this, wxString::FromUTF8("保存"), wxEmptyString, wxEmptyString, "pqt (.pqt)|*.pqt",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    WorkAreaFit::FitWhenShown(&dialog);
     if (dialog.ShowModal() != wxID_OK)
         return;
     // A name typed without an extension gets ".pqt", so 打开文件's filter shows the file; the

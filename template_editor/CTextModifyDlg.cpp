@@ -8,6 +8,7 @@
 #include "CDomDocument.h"
 #include "CHtmlEditor.h"
 #include "CPupuDlg.h"
+#include "FixedClientSize.h"
 #include "PupuLayout.h"
 #include "RecordCounter.h"
 
@@ -215,10 +216,11 @@ void CTextModifyDlg::CreateControls()
 // In the main window's bottom-right corner.
 bool CTextModifyDlg::OnInitDialog()
 {
-    SetClientSize(PupuLayout::kTextDlgWidth, PupuLayout::kTextDlgHeight);
+    FixedClientSize::Set(this, wxSize(PupuLayout::kTextDlgWidth, PupuLayout::kTextDlgHeight));
     CreateControls();
     if (!m_pEditor)
         return false;
+    Bind(wxEVT_SIZE, &CTextModifyDlg::OnSize, this);
     m_showTimer.StartOnce(500);
     Show();
     PlaceOnMain();
@@ -229,11 +231,24 @@ bool CTextModifyDlg::OnInitDialog()
 
 void CTextModifyDlg::PlaceOnMain()
 {
-    SetClientSize(PupuLayout::kTextDlgWidth, PupuLayout::kTextDlgHeight);
+    m_bPlacing = true;
+    FixedClientSize::Set(this, wxSize(PupuLayout::kTextDlgWidth, PupuLayout::kTextDlgHeight));
     wxRect main = m_pMain->GetScreenRect();
     wxSize size = GetSize();
     Move(std::max(0, main.GetRight() + 1 - size.x), std::max(0, main.GetBottom() + 1 - size.y));
     m_szFull = GetClientSize();
+    m_rcPlaced = GetRect();
+    m_bPlacing = false;
+}
+
+// A window manager's frame, which the toolkit learns of some time after the window shows,
+// grows the window around the same client area: placed again then, unless moved since.
+void CTextModifyDlg::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    if (!m_bPlacing && !g_bTextDlgRolledUp && GetClientSize() == m_szFull && GetSize() != m_rcPlaced.GetSize() &&
+        GetPosition() == m_rcPlaced.GetPosition())
+        PlaceOnMain();
 }
 
 // A double click on the title bar rolls the dialog up to it, so that the page under it shows,

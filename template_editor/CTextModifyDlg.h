@@ -52,6 +52,7 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnEditorNotify(wxCommandEvent& event);
     void OnNcLButtonDblClk(wxMouseEvent& event);
+    void OnSize(wxSizeEvent& event);
     void RefreshToolStates();
     bool m_bRefreshing = false;   // a refresh is asking the page
     void ShowFontName(const std::string& face);
@@ -70,6 +71,8 @@ private:
     std::string m_strShownFont[2];
     bool m_bListDropped[2] = {};
     wxSize m_szFull;   // the client area as set up
+    wxRect m_rcPlaced;   // where PlaceOnMain put the window, its frame included
+    bool m_bPlacing = false;
     wxTimer m_showTimer{this, 125};
     wxTimer m_sizeTimer{this, 107};
 

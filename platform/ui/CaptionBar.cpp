@@ -1,6 +1,8 @@
 // Client-side title bar.
 #include "CaptionBar.h"
 
+#include "FixedClientSize.h"
+
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
@@ -27,7 +29,7 @@ void CaptionBar::ToggleRollUp(const wxSize& full, bool& rolledUp)
     // the window may shrink to. A window manager's frame, which the toolkit learns of only
     // some time after the window shows, stays out of the sums.
     const int height = rolledUp ? full.y : GetPosition().y + GetSize().y + 3;
-    window->SetClientSize(full.x, height);
+    FixedClientSize::Set(window, wxSize(full.x, height));
     rolledUp = !rolledUp;
 }
 

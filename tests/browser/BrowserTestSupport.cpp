@@ -275,11 +275,11 @@ namespace {
 // tests were started under; and, for in-process windows, wx running on it.
 class DisplayEnvironment : public ::testing::Environment {
 public:
-    explicit DisplayEnvironment(bool wx) : m_wx(wx) {}
+    DisplayEnvironment(bool wx, int width, int height) : m_wx(wx), m_width(width), m_height(height) {}
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_display.Start()) << "Xvfb did not start";
+        ASSERT_TRUE(m_display.Start(m_width, m_height)) << "Xvfb did not start";
         if (!m_wx)
             return;
         static int argc = 1;
@@ -304,17 +304,18 @@ public:
 
 private:
     bool m_wx;
+    int m_width, m_height;
     TestDisplay m_display;
     wxGUIEventLoop* m_loop = nullptr;
 };
 
 } // namespace
 
-int RunTests(int argc, char** argv, bool display, bool wx)
+int RunTests(int argc, char** argv, bool display, bool wx, int width, int height)
 {
     ::testing::InitGoogleTest(&argc, argv);
     if (display)
-        ::testing::AddGlobalTestEnvironment(new DisplayEnvironment(wx));
+        ::testing::AddGlobalTestEnvironment(new DisplayEnvironment(wx, width, height));
     return RUN_ALL_TESTS();
 }
 

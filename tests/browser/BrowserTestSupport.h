@@ -88,8 +88,8 @@ uint32_t PixelAt(unsigned long window, int x, int y);
 // xdotool with the arguments; its exit code.
 int XDoTool(const std::string& arguments);
 
-// main() of a test program: with `display` the tests get a private X server, with `wx` also
-// wx initialised on it for windows inside the test process.
-int RunTests(int argc, char** argv, bool display, bool wx);
+// main() of a test program: with `display` the tests get a private X server (a screen of the
+// size given), with `wx` also wx initialised on it for windows inside the test process.
+int RunTests(int argc, char** argv, bool display, bool wx, int width = 1280, int height = 1024);
 
 } // namespace BrowserTest

@@ -36,6 +36,28 @@ namespace {
 
 constexpr uint64_t kCallerId = 4242;
 constexpr uint64_t kFrameId = 5151;
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+
+// Whether the window lies whole inside the screen where the X server has it, once it is shown.
+bool InsideTheScreen(wxWindow* window)
+{
+    GdkWindow* shown = window ? gtk_widget_get_window(window->GetHandle()) : nullptr;
+    if (!shown || !gdk_window_is_viewable(shown))
+        return false;
+    int x = 0, y = 0;
+    gdk_window_get_origin(shown, &x, &y);
+    return x >= 0 && y >= 0 && x + gdk_window_get_width(shown) <= kScreenWidth &&
+           y + gdk_window_get_height(shown) <= kScreenHeight;
+}
+
+// The upload dialog on show, if one is.
+wxWindow* UploadDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<CUploadDialog*>(window))
+            return window;
+    return nullptr;
+}
 
 class BrowserFrame : public ::testing::Test {
 protected:
@@ -419,6 +441,7 @@ TEST_F(BrowserFrame, KeysRunTheFrameAndPageCommands)
     Key("ctrl+f");
     ASSERT_TRUE(PumpUntil([&] { return m_frame->GetFindDialog() != nullptr; }));
     EXPECT_TRUE(m_frame->GetFindDialog()->IsShown());
+    EXPECT_TRUE(PumpUntil([&] { return InsideTheScreen(m_frame->GetFindDialog()); })) << "the find dialog lies inside the screen";
     EXPECT_GT(page->Find("tesvan", wxFR_DOWN), 0);
     EXPECT_LE(page->Find("nowhere-in-the-page", wxFR_DOWN), 0);
     m_frame->GetFindDialog()->Close();
@@ -566,6 +589,7 @@ TEST_F(BrowserFrame, FilesThePageCannotShowAreRefusedWithANote)
     ClickPage(200, 400);
     ASSERT_TRUE(PumpUntil([&] { return !MessageText().empty(); })) << "no note for the file";
     EXPECT_NE(MessageText().find(m_site.Url("file.zip")), std::string::npos) << MessageText();
+    EXPECT_TRUE(PumpUntil([&] { return InsideTheScreen(m_frame->GetMessageDialog()); })) << "the note lies inside the screen";
     EXPECT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 2; })) << "the file's page stayed";
     EXPECT_EQ(Shown(), files);
     m_frame->GetMessageDialog()->Close();
@@ -600,6 +624,7 @@ TEST_F(BrowserFrame, UploadDialogTakesAFolderAndQuotedNamesOverTheChannel)
     std::optional<WindowRecord> dialog;
     ASSERT_TRUE(PumpUntil([&] { return (dialog = WindowRegistry::FindWindow("", title)).has_value(); }))
         << "no upload dialog titled " << title;
+    EXPECT_TRUE(PumpUntil([&] { return InsideTheScreen(UploadDialog()); })) << "the dialog lies inside the screen";
 
     auto send = [&](const ChannelMessage& m) {
         int64_t result = 0;
@@ -624,7 +649,8 @@ TEST_F(BrowserFrame, UploadDialogTakesAFolderAndQuotedNamesOverTheChannel)
     EXPECT_EQ(chosen, "2:a.jpg,b.png");
 }
 
+// On a small laptop's screen, where the frame's own windows must fit.
 int main(int argc, char** argv)
 {
-    return RunTests(argc, argv, true, true);
+    return RunTests(argc, argv, true, true, kScreenWidth, kScreenHeight);
 }

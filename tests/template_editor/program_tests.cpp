@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -795,6 +796,59 @@ TEST_F(PupuProgram, TheDialogsRollUpToTheirTitleBarOnADoubleClick)
         editor.ClickCentre(editor.Geometry(dialog), c.close);
         ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(c.title, 100) == 0; }, 10000));
     }
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// On the 1024x768 screen the editor runs on here, the other windows a person opens from it lie
+// whole inside the screen: the message of a page without pictures, the page code, the open
+// chooser and the text dialog's colour chooser.
+TEST_F(PupuProgram, ItsOtherWindowsLieInsideTheSmallScreen)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0'><span>Old words</span></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
+
+    // The shown windows of the editor.
+    auto shown = [&] {
+        std::set<unsigned long> ids;
+        std::istringstream out(
+            Capture("DISPLAY=" + editor.Display() + " xdotool search --onlyvisible --class pupu 2>/dev/null"));
+        for (std::string id; out >> id;)
+            ids.insert(std::stoul(id));
+        return ids;
+    };
+    // What `open` brings up, checked to settle inside the screen, then closed with Esc.
+    auto check = [&](const std::string& what, const std::function<void()>& open) {
+        SCOPED_TRACE(what);
+        const std::set<unsigned long> before = shown();
+        open();
+        unsigned long window = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            for (unsigned long id : shown())
+                if (!before.count(id) && editor.Geometry(id).w > 1)
+                    window = id;
+            return window != 0;
+        }, 10000)) << editor.Stderr();
+        PupuLayout::Box box{};
+        EXPECT_TRUE(WaitFor([&] {
+            box = editor.Geometry(window);
+            return box.x >= 0 && box.y >= 0 && box.x + box.w <= 1024 && box.y + box.h <= 768;
+        }, 5000)) << box.x << "," << box.y << " " << box.w << "x" << box.h;
+        editor.Keys(window, "key Escape");
+        EXPECT_TRUE(WaitFor([&] { return !shown().count(window); }, 10000)) << "Esc closes it";
+    };
+
+    check("no pictures", [&] { ClickStep(1); });
+    ASSERT_TRUE(editor.Send("upload|http://" + editor.WebHost() + "/photo/x.jpg"));
+    check("page code", [&] { ClickStep(4); });
+    check("open chooser", [&] { ClickInMain(PupuLayout::OpenButton(main.w)); });
+
+    unsigned long text = OpenFromStep(2, kTextDialog, 1500);
+    ASSERT_NE(text, 0u) << editor.Stderr();
+    const PupuLayout::Box textBox = editor.Geometry(text);
+    check("colour chooser", [&] { editor.ClickCentre(textBox, PupuLayout::TextDlg::Tool(10)); });
+    editor.ClickCentre(textBox, PupuLayout::TextDlg::Close());
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 

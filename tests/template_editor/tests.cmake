@@ -27,10 +27,14 @@ target_compile_definitions(template_editor_program_tests PRIVATE
 add_dependencies(template_editor_program_tests pupu TesvanIE)
 gtest_discover_tests(template_editor_program_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS template_editor TIMEOUT 120
                      ${TESVAN_HEAVY})
-# The browser embedded in the editor, its gallery and its upload dialog, once more under a window
-# manager (openbox) on the test's display.
-add_test(NAME PupuProgram.embedding-wm
-         COMMAND template_editor_program_tests
-                 --gtest_filter=PupuProgram.StartsWithTheGalleryInTheEmbeddedBrowser:PupuProgram.UploadsTheTemplatePicturesThroughTheBrowser)
-set_tests_properties(PupuProgram.embedding-wm PROPERTIES LABELS template_editor TIMEOUT 300
-                     ENVIRONMENT TESVAN_TEST_WINDOW_MANAGER=openbox ${TESVAN_HEAVY})
+# Second runs under a window manager (openbox) on the test's display: the browser embedded in
+# the editor, its gallery and its upload dialog; the picture and text dialogs with their size,
+# placement and roll-up.
+function(pupu_program_wm name timeout filter)
+    add_test(NAME PupuProgram.${name}-wm COMMAND template_editor_program_tests --gtest_filter=${filter})
+    set_tests_properties(PupuProgram.${name}-wm PROPERTIES LABELS template_editor TIMEOUT ${timeout}
+                         ENVIRONMENT TESVAN_TEST_WINDOW_MANAGER=openbox ${TESVAN_HEAVY})
+endfunction()
+pupu_program_wm(embedding 300
+    PupuProgram.StartsWithTheGalleryInTheEmbeddedBrowser:PupuProgram.UploadsTheTemplatePicturesThroughTheBrowser)
+pupu_program_wm(dialogs 120 PupuProgram.TheDialogsRollUpToTheirTitleBarOnADoubleClick)
