@@ -175,7 +175,6 @@ class Designer:
         self.app = None
         self.frame = None
         self._frame_window = None
-        self._menu_bar = None
         self.wait_for_frame()
 
     def wait_for_frame(self, timeout=30):
@@ -248,13 +247,9 @@ class Designer:
         return out
 
     def menu_bar(self):
-        """The frame's shown menu bar (kept once found: a walk of the frame's whole tree costs the
-        program many answers, and the bar lives as long as the frame)."""
-        if self._menu_bar is not None and showing(self._menu_bar):
-            return self._menu_bar
-        bars = self.find(self.frame, role="menu bar", showing=True)
-        self._menu_bar = bars[0] if bars else None
-        return self._menu_bar
+        # A menu bar's own subtree (the menus, half of the frame's nodes) holds no other bar.
+        bars = self.find(self.frame, role="menu bar", showing=True, skip=("menu bar",))
+        return bars[0] if bars else None
 
     def menu_items(self):
         """(path, item) of every item of the shown menu bar, sub-menus walked."""
