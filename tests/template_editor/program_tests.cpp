@@ -403,9 +403,14 @@ protected:
     // The page in the editor saved with Ctrl+S through the "另存为" chooser.
     void SavePageAs(const std::string& saved)
     {
-        editor.Click(PageFootX(), PageFootY());
-        editor.Keys(editor.Window(), "key ctrl+s");
-        unsigned long save = editor.Windows().WaitForTitle("另存为", 10000);
+        // The page takes the click and the keys in the web engine's own process: on a busy
+        // machine they may come before it has the focus, and are given once more.
+        unsigned long save = 0;
+        for (int attempt = 0; attempt < 2 && !save; ++attempt) {
+            editor.Click(PageFootX(), PageFootY());
+            editor.Keys(editor.Window(), "key ctrl+s");
+            save = editor.Windows().WaitForTitle("另存为", 8000);
+        }
         ASSERT_NE(save, 0u) << editor.Stderr();
         std::this_thread::sleep_for(Scaled(500));
         editor.Keys(save, "key ctrl+a");

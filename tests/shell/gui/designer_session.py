@@ -47,14 +47,10 @@ def deadline(seconds):
     return time.time() + scaled(seconds)
 
 
-def wait_for(predicate, timeout=10, step=None):
+def wait_for(predicate, timeout=10, step=0.1):
     """Polls the predicate until it gives something true (returned) or the scaled timeout
-    passes (None). A predicate that raises counts as not yet. Without a step given, the polls
-    start 0.1 s apart and spread out to half a second: a predicate walks the program's
-    accessible tree or takes a screenshot, which costs the program under test as much as the
-    test, and a long wait need not ask ten times a second."""
+    passes (None). A predicate that raises counts as not yet."""
     end = deadline(timeout)
-    pace = step or 0.1
     while True:
         try:
             value = predicate()
@@ -64,9 +60,7 @@ def wait_for(predicate, timeout=10, step=None):
             return value
         if time.time() >= end:
             return None
-        time.sleep(min(pace, max(0.0, end - time.time())))
-        if step is None:
-            pace = min(0.5, pace * 1.5)
+        time.sleep(step)
 
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
@@ -174,7 +168,6 @@ class Designer:
         self.process = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.app = None
         self.frame = None
-        self._frame_window = None
         self.wait_for_frame()
 
     def wait_for_frame(self, timeout=30):
@@ -317,22 +310,18 @@ class Designer:
                 pass
         return out
 
-    def wait(self, predicate, timeout=10, step=None):
+    def wait(self, predicate, timeout=10, step=0.1):
         return wait_for(predicate, timeout, step)
 
     # ---- Keys, pixels ----
 
     def frame_xid(self):
-        """The X window of the main frame (kept once found: it lives as long as the program)."""
-        if self._frame_window is not None:
-            return self._frame_window
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Tesvan"], capture_output=True,
                              text=True, env=self.env).stdout.split()
         for wid in out:
             name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
                                   env=self.env).stdout
             if "绘绘" in name:
-                self._frame_window = wid
                 return wid
         return out[0] if out else None
 
