@@ -256,7 +256,10 @@ def light_ground(des, res, photo):
             labels.add(n.name)
         return "操作完成!" in labels
 
-    des.click_at(product[0] - 12, (product[1] + product[3]) // 2)
+    # Clicked without the settling pause that follows other clicks: on a busy machine that pause
+    # outlasts the window.
+    subprocess.run(["xdotool", "mousemove", str(product[0] - 12), str((product[1] + product[3]) // 2), "click", "1"],
+                   env=des.env)
     des.wait(progress_texts, 15, 0.02)
     res.check(any(t.endswith("%") for t in labels) and "操作完成!" in labels,
               f"the progress window shows the percentage and 操作完成!: {sorted(labels)}")
