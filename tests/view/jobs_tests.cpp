@@ -12,6 +12,7 @@
 #include "support/CodecTools.h"
 #include "support/FramePieces.h"
 #include "support/Slowdown.h"
+#include "support/StallingDecoder.h"
 #include "support/StillView.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <functional>
+#include <future>
 #include <new>
 #include <memory>
 #include <mutex>
@@ -306,6 +309,39 @@ TEST_F(JobFixture, CancelStopsAFileReadAndASkinPickHalfway)
         c.check(doc);
     }
     std::remove(big.c_str());
+}
+
+// A picture read in the decoder process when the document closes: the close stops the decoder
+// process instead of waiting for it, and the picture stays as it was.
+TEST_F(JobFixture, CancelStopsAReadInTheDecoderProcess)
+{
+    const std::string mng = codectest::TempPath("cancel-read.mng");
+    {
+        std::unique_ptr<PxImage> picture(Picture(40, 30, 200));
+        ASSERT_TRUE(picture->Save(mng.c_str(), PXIMAGE_FORMAT_MNG));
+    }
+    // The stand-in would work for an hour, and its limit is longer still.
+    StallingDecoder stand_in(7200);
+    auto* p = new ImageJobParams;
+    p->strText = mng;
+    p->p2 = PXIMAGE_FORMAT_MNG;
+    StartImageJob(JOB_LOAD_PICTURE, &doc, p);
+    const pid_t decoder = stand_in.WaitStarted();
+    ASSERT_GT(decoder, 0);
+    ASSERT_TRUE(IsJobRunning(&doc));
+
+    auto closing = std::async(std::launch::async, [this] { CancelImageJobs(&doc); });
+    // The close ends before the decoder only when it stops the decoder (the wait is a limit
+    // only against a hang of the test; on one the decoder is ended here).
+    const bool closed = closing.wait_for(Scaled(60000)) == std::future_status::ready;
+    if (!closed)
+        kill(decoder, SIGKILL);
+    closing.get();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(IsJobRunning(&doc));
+    EXPECT_TRUE(StallingDecoder::Gone(decoder));
+    EXPECT_EQ(doc.m_pImage->GetWidth(), 64u);
+    std::remove(mng.c_str());
 }
 
 TEST_F(JobFixture, ProgressIsReadWhileAJobRuns)
