@@ -13,6 +13,7 @@
 #include "support/FramePieces.h"
 #include "support/Slowdown.h"
 #include "support/StallingDecoder.h"
+#include "support/TestPaths.h"
 #include "support/StillView.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ public:
         changed.notify_all();
     }
     void PostEffectCommitTimer() override { commits++; }
+    void PostPlayGif(PxImage* animation, int, int) override { plays++; }
     void PostJobFailed(const std::string& text) override
     {
         std::lock_guard<std::mutex> lock(m);
@@ -78,7 +80,7 @@ public:
     StillView view;
     CPictureDoc& doc;
     std::atomic<bool> busyAtDone{true};
-    std::atomic<int> started{0}, waitWindows{0}, commits{0};
+    std::atomic<int> started{0}, waitWindows{0}, commits{0}, plays{0};
     int done = 0;
     std::unique_ptr<PxImage> frame;
     std::atomic<bool> failSettings{false};
@@ -342,6 +344,36 @@ TEST_F(JobFixture, CancelStopsAReadInTheDecoderProcess)
     EXPECT_TRUE(StallingDecoder::Gone(decoder));
     EXPECT_EQ(doc.m_pImage->GetWidth(), 64u);
     std::remove(mng.c_str());
+}
+
+// An inserted GIF animation is read frame by frame and played; a close while its frames are
+// read stops the reading and drops the animation unplayed.
+TEST_F(JobFixture, AnAnimationIsPlayedUnlessACloseStopsItsFrames)
+{
+    const std::string small = codectest::TempPath("three.gif"), large = codectest::TempPath("many.gif");
+    const std::string make = std::string("python3 '") + tesvan_test::manyFramesScript + "' gif '";
+    ASSERT_TRUE(codectest::Shell(make + small + "' 3"));
+    ASSERT_TRUE(codectest::Shell(make + large + "' 2000"));
+    auto animation = [](const std::string& path) {
+        auto* p = new ImageJobParams;
+        p->strText = path;
+        p->p2 = PXIMAGE_FORMAT_GIF;
+        return p;
+    };
+    RunAndWait(33041, animation(small));
+    EXPECT_EQ(host.plays, 1);
+    ASSERT_NE(doc.m_pGifImage, nullptr);
+    EXPECT_EQ(doc.m_pGifImage->GetNumLayers(), 3);
+
+    StartImageJob(33041, &doc, animation(large));
+    for (int i = 0; i < 20000 && host.started < 2; ++i)
+        std::this_thread::sleep_for(100us);
+    ASSERT_EQ(host.started, 2);
+    CancelImageJobs(&doc);
+    EXPECT_EQ(host.plays, 1) << "the stopped animation was played";
+    EXPECT_EQ(doc.m_pGifImage, nullptr);
+    std::remove(small.c_str());
+    std::remove(large.c_str());
 }
 
 TEST_F(JobFixture, ProgressIsReadWhileAJobRuns)
