@@ -33,13 +33,12 @@ std::unique_ptr<PxImage> TryReader(const PxFormatCodec& codec, const PxImage& se
     const DWORD option = format->GetCodecOption(codec.firstId);
     if (extraOption)
         format->SetCodecOption(option | extraOption, codec.firstId);
-    if (PxIsolatedDecoder::Wants(codec, file)) {
+    format->FollowEscapeOf(&settings);
+    if (PxIsolatedDecoder::Wants(codec, file))
         ok = PxIsolatedDecoder::Decode(codec, *format, file, id);
-    } else {
-        format->FollowEscapeOf(&settings);
+    else
         ok = codec.decode(*format, file, id);
-        format->FollowEscapeOf(nullptr);
-    }
+    format->FollowEscapeOf(nullptr);
     if (extraOption)
         format->SetCodecOption(option, codec.firstId);
     return format;

@@ -34,6 +34,9 @@ constexpr int kInFd = 3;
 constexpr int kOutFd = 4;
 constexpr rlim_t kAddressSpace = rlim_t(3) << 30;
 constexpr rlim_t kCpuSeconds = 90;
+// How often the caller looks at the escape of the picture while it waits for the decoder.
+constexpr int kEscapePollMs = 20;
+constexpr char kCancelled[] = "Cancelled";
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -90,6 +93,26 @@ std::mutex g_programLock;
 std::string g_program;
 
 using Clock = std::chrono::steady_clock;
+
+// What ends the caller's wait for the decoder process: its time limit, or the escape of the
+// picture it reads for (a closing document), which ends it within a poll interval.
+struct Waiting {
+    Clock::time_point deadline;
+    const PxImage* picture = nullptr;
+
+    bool Cancelled() const { return picture && picture->GetEscape() > 0; }
+    // Milliseconds to wait for the next event: up to the deadline, in slices short enough
+    // to see the escape soon; 0 when the wait is over.
+    int Slice() const
+    {
+        if (Cancelled())
+            return 0;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return 0;
+        return int(std::min<long long>(left, picture ? kEscapePollMs : INT_MAX));
+    }
+};
 
 // The storage a read fills in, reached through pointers to the members: the reply hands it
 // across the processes field by field.
@@ -170,19 +193,30 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
-// Reads exactly `size` bytes before the deadline; false on an early end, an error or time out.
-bool ReadAll(int fd, void* data, size_t size, Clock::time_point deadline)
+// Waits until the descriptor has something to read or is at its end; false when the wait
+// ends first or polling fails.
+bool Readable(int fd, const Waiting& wait)
+{
+    for (;;) {
+        const int slice = wait.Slice();
+        if (slice <= 0)
+            return false;
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, slice);
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Reads exactly `size` bytes before the wait ends; false on an early end, an error, time out
+// or the escape.
+bool ReadAll(int fd, void* data, size_t size, const Waiting& wait)
 {
     char* p = static_cast<char*>(data);
     while (size) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd pfd{fd, POLLIN, 0};
-        const int ready = poll(&pfd, 1, int(std::min<long long>(left, INT_MAX)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
+        if (!Readable(fd, wait))
             return false;
         const ssize_t n = read(fd, p, size);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
@@ -195,21 +229,36 @@ bool ReadAll(int fd, void* data, size_t size, Clock::time_point deadline)
     return true;
 }
 
-// The stream from where it stands to its end, in a memory file.
-int WriteInput(PxFile* file)
+// Whether the stream ends before the wait does, with nothing more to read.
+bool AtEnd(int fd, const Waiting& wait)
+{
+    for (;;) {
+        if (!Readable(fd, wait))
+            return false;
+        char extra;
+        const ssize_t n = read(fd, &extra, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        return n == 0;
+    }
+}
+
+// The stream from where it stands to its end, in a memory file; -1 when it fails or the wait
+// ends first.
+int WriteInput(PxFile* file, const Waiting& wait)
 {
     const int fd = memfd_create("tesvan-decode", MFD_CLOEXEC);
     if (fd < 0)
         return -1;
     bool ok = true;
     std::vector<BYTE> chunk(1 << 20);
-    while (ok) {
+    while (ok && wait.Slice() > 0) {
         const size_t n = file->Read(chunk.data(), 1, chunk.size());
         if (n == 0)
             break;
         ok = WriteAll(fd, chunk.data(), n);
     }
-    if (!ok || lseek(fd, 0, SEEK_SET) != 0) {
+    if (!ok || wait.Slice() <= 0 || lseek(fd, 0, SEEK_SET) != 0) {
         close(fd);
         return -1;
     }
@@ -286,9 +335,9 @@ pid_t Spawn(const std::string& program, bool hugePages, int request, int in, int
     return pid;
 }
 
-// Waits for the process to end before the deadline, stopping it when it does not; true when
+// Waits for the process to end before the wait does, stopping it when it does not; true when
 // it ended by itself with exit code 0.
-bool Reap(pid_t pid, Clock::time_point deadline)
+bool Reap(pid_t pid, const Waiting& wait)
 {
     int status = 0;
     for (;;) {
@@ -297,7 +346,7 @@ bool Reap(pid_t pid, Clock::time_point deadline)
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (done < 0 && errno != EINTR)
             return false;
-        if (Clock::now() >= deadline) {
+        if (wait.Slice() <= 0) {
             kill(pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
@@ -394,7 +443,9 @@ bool PxIsolatedDecoder::Decode(const PxFormatCodec& codec, PxImage& format, PxFi
     const std::string program = FindProgram();
     if (program.empty())
         return Refuse(format, "找不到解码程序 tesvan-decode");
-    const int in = WriteInput(file);
+    // The time limit counts from the start of the process; the escape is seen from here on.
+    Waiting wait{Clock::time_point::max(), &format};
+    const int in = WriteInput(file, wait);
     const int requestFd = in < 0 ? -1 : WriteRequest(request);
     int pipeFds[2];
     if (requestFd < 0 || pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -402,7 +453,7 @@ bool PxIsolatedDecoder::Decode(const PxFormatCodec& codec, PxImage& format, PxFi
             close(in);
         if (requestFd >= 0)
             close(requestFd);
-        return Refuse(format, PXERR_UNREADABLE);
+        return Refuse(format, wait.Cancelled() ? kCancelled : PXERR_UNREADABLE);
     }
     const pid_t pid = Spawn(program, codec.firstId == PXIMAGE_FORMAT_RAW, requestFd, in, pipeFds[1]);
     close(requestFd);
@@ -413,12 +464,12 @@ bool PxIsolatedDecoder::Decode(const PxFormatCodec& codec, PxImage& format, PxFi
         close(out);
         return Refuse(format, PXERR_UNREADABLE);
     }
-    const auto deadline = Clock::now() + std::chrono::seconds(g_timeLimit.load());
+    wait.deadline = Clock::now() + std::chrono::seconds(g_timeLimit.load());
 
     // Every field is checked against the request and against the storage it describes: a
     // process a library has wrecked may answer anything.
     Reply reply{};
-    bool sound = ReadAll(out, &reply, sizeof(reply), deadline) && reply.magic == kReplyMagic && reply.ok <= 1;
+    bool sound = ReadAll(out, &reply, sizeof(reply), wait) && reply.magic == kReplyMagic && reply.ok <= 1;
     if (sound) {
         reply.error[sizeof(reply.error) - 1] = 0;
         sound = reply.frames >= 0 && reply.hasPixels <= 1 && reply.hasAlpha <= 1 &&
@@ -435,23 +486,19 @@ bool PxIsolatedDecoder::Decode(const PxFormatCodec& codec, PxImage& format, PxFi
         sound = created && reply.paletteBytes == img.GetPaletteSize() && reply.pixelBytes == rows &&
                 reply.alphaBytes == (reply.hasAlpha ? plane : 0);
         if (sound && reply.paletteBytes)
-            sound = ReadAll(out, img.GetPalette(), size_t(reply.paletteBytes), deadline);
+            sound = ReadAll(out, img.GetPalette(), size_t(reply.paletteBytes), wait);
         if (sound)
-            sound = ReadAll(out, img.GetBits(0), size_t(reply.pixelBytes), deadline);
+            sound = ReadAll(out, img.GetBits(0), size_t(reply.pixelBytes), wait);
         if (sound && reply.hasAlpha)
-            sound = img.AlphaCreate() && ReadAll(out, img.AlphaGetPointer(), size_t(reply.alphaBytes), deadline);
+            sound = img.AlphaCreate() && ReadAll(out, img.AlphaGetPointer(), size_t(reply.alphaBytes), wait);
     }
-    if (sound) {
-        // Nothing may follow the answer.
-        char extra;
-        const ssize_t n = read(out, &extra, 1);
-        sound = n == 0;
-    }
+    // Nothing may follow the answer.
+    sound = sound && AtEnd(out, wait);
     close(out);
-    sound = Reap(pid, deadline) && sound;
+    sound = Reap(pid, wait) && sound;
     if (!sound) {
         img.Destroy();
-        return Refuse(img, PXERR_UNREADABLE);
+        return Refuse(img, wait.Cancelled() ? kCancelled : PXERR_UNREADABLE);
     }
 
     FramesOf(img) = reply.frames;
@@ -489,7 +536,7 @@ int PxIsolatedDecoder::Serve(int request, int in, int out)
     SetEnabled(false);
     signal(SIGPIPE, SIG_DFL);
     Request asked{};
-    if (!ReadAll(request, &asked, sizeof(asked), Clock::now() + std::chrono::seconds(10)) ||
+    if (!ReadAll(request, &asked, sizeof(asked), Waiting{Clock::now() + std::chrono::seconds(10)}) ||
         asked.magic != kRequestMagic)
         return 2;
     const PxFormatCodec* codec = PxFindFormatCodec(asked.codecId);

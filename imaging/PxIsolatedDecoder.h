@@ -23,7 +23,9 @@ public:
 
     // Reads the stream from where it stands to its end with the codec's reader, called with
     // `id`, in the decoder process. `format` carries the caller's settings in and the picture
-    // (or the reader's failure text and frame count) out.
+    // (or the reader's failure text and frame count) out. Once the escape of `format` (or of
+    // the picture it follows) is set, the decoder process is stopped and the read fails with
+    // "Cancelled" within a poll interval.
     static bool Decode(const PxFormatCodec& codec, PxImage& format, PxFile* file, DWORD id);
 
     // The decoder process's side: reads the request on `request` and the file on `in`, and

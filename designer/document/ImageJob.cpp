@@ -267,18 +267,19 @@ bool JobRun::Reading(PxImage& image, const std::function<bool()>& read)
     SetTarget(&image);
     const bool ok = read();
     SetTarget(previous);
-    bool closing = false;
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        auto it = g_docs.find(doc);
-        closing = it != g_docs.end() && it->second->closing;
-    }
-    if (!closing)
+    if (!Closing())
         return ok;
     // A read the close stopped holds part of the file at most: it is not used.
     image.Destroy(true);
     image.SetEscape(0);
     return false;
+}
+
+bool JobRun::Closing() const
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto it = g_docs.find(doc);
+    return it != g_docs.end() && it->second->closing;
 }
 
 void RegisterJobHost(CPictureDoc* doc, CJobHost* host)

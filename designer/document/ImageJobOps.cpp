@@ -355,24 +355,30 @@ void GifAnimation(JobRun& run)
         return;
     CPictureDoc* doc = run.doc;
     delete doc->m_pGifImage;
-    doc->m_pGifImage = new PxImage(p->strText.c_str(), DWORD(p->p2));
-    const long frames = doc->m_pGifImage->GetNumFrames();
-    if (frames > 1) {
-        PxImage* gif = doc->m_pGifImage;
+    PxImage* gif = doc->m_pGifImage = new PxImage;
+    gif->SetType(DWORD(p->p2));
+    // Every frame is read so that a close stops it; a close drops the animation.
+    run.Reading(*gif, [&] { return gif->Load(p->strText.c_str(), DWORD(p->p2)); });
+    const long frames = gif->GetNumFrames();
+    if (frames > 1 && !run.Closing()) {
         gif->MoveToBottomLayer();
-        for (long f = 1; f < frames; ++f) {
+        for (long f = 1; f < frames && !run.Closing(); ++f) {
             PxImage frame;
             frame.SetFrame(f);
-            frame.Load(p->strText.c_str(), DWORD(p->p2));
+            run.Reading(frame, [&] { return frame.Load(p->strText.c_str(), DWORD(p->p2)); });
             if (gif->LayerCreate(-1))
                 gif->GetLayer(-1)->Copy(frame);
         }
-        run.host->PostPlayGif(gif, p->p3, p->p4);
-        return;
+        if (!run.Closing()) {
+            run.host->PostPlayGif(gif, p->p3, p->p4);
+            return;
+        }
     }
-    // A single picture is placed as an ordinary new layer.
     delete doc->m_pGifImage;
     doc->m_pGifImage = nullptr;
+    if (run.Closing())
+        return;
+    // A single picture is placed as an ordinary new layer.
     p->p5 = -1;
     run.job->nCommand = JOB_PLACE_PICTURE;
     run.SetTarget(doc->m_pImage);

@@ -30,6 +30,8 @@ struct JobRun {
     // Runs read (a file read into image) with the job pointed at image, so that a close stops
     // the read too; false when read failed or was stopped.
     bool Reading(PxImage& image, const std::function<bool()>& read);
+    // Whether the document is closing: the job ends without using what it read.
+    bool Closing() const;
 };
 
 using JobOperation = void (*)(JobRun& run);

@@ -905,7 +905,11 @@ bool PxImage::SelectiveBlur(float radius, BYTE threshold, PxImage* destination)
     const long lower = threshold <= 128 ? 128 - threshold : 0;
     const long upper = threshold < 128 ? 128 + threshold : 255;
     static const int32_t highPass[9] = {-100, -100, -100, -100, 801, -100, -100, -100, -100};
-    if (!t.Filter(highPass, 3, 800, 128)) {
+    // The working copy's rows stop on this image's escape too.
+    t.FollowEscapeOf(this);
+    const bool filtered = t.Filter(highPass, 3, 800, 128);
+    t.FollowEscapeOf(nullptr);
+    if (!filtered) {
         Fail(t.GetLastError());
         return false;
     }

@@ -2,9 +2,11 @@
 // becomes the transparent colour, and our MNG is a real MNG that ImageMagick reads back.
 #include "FormatTestKit.h"
 #include "PxIsolatedDecoder.h"
+#include "support/StallingDecoder.h"
 #include "support/TestPaths.h"
 
 #include <fstream>
+#include <future>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -306,6 +308,29 @@ TEST(MngRead, AFailedDecoderRunIsNotRepeatedByContent)
     for (unsigned id = 0; noted >> id;)
         mngRuns += id == PXIMAGE_FORMAT_MNG;
     EXPECT_EQ(mngRuns, 1);
+}
+
+// A read on a worker whose picture's escape is set (its document closes) while the decoder
+// process still works: the read ends as cancelled, and the process is stopped and reaped
+// with nothing of the read left open.
+TEST(MngRead, SettingTheEscapeStopsTheDecoderProcess)
+{
+    const std::string mng = Scratch("stopped.mng");
+    ASSERT_EQ(Sh("convert -size 20x10 xc:red '" + mng + "'"), 0);
+    StallingDecoder stand_in;
+    const int descriptors = StallingDecoder::OpenDescriptors();
+    PxImage img;
+    auto reading = std::async(std::launch::async, [&] { return img.Load(mng.c_str(), PXIMAGE_FORMAT_MNG); });
+    const pid_t decoder = stand_in.WaitStarted();
+    ASSERT_GT(decoder, 0);
+    ASSERT_FALSE(StallingDecoder::Gone(decoder));
+
+    img.SetEscape(1);
+    EXPECT_FALSE(reading.get());
+    EXPECT_STREQ(img.GetLastError(), "Cancelled");
+    EXPECT_FALSE(img.IsValid());
+    EXPECT_TRUE(StallingDecoder::Gone(decoder));
+    EXPECT_EQ(StallingDecoder::OpenDescriptors(), descriptors);
 }
 
 TEST(MngRead, BrokenStreamsFail)

@@ -12,6 +12,8 @@
 #include "support/CodecTools.h"
 #include "support/FramePieces.h"
 #include "support/Slowdown.h"
+#include "support/StallingDecoder.h"
+#include "support/TestPaths.h"
 #include "support/StillView.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <functional>
+#include <future>
 #include <new>
 #include <memory>
 #include <mutex>
@@ -51,6 +55,7 @@ public:
         changed.notify_all();
     }
     void PostEffectCommitTimer() override { commits++; }
+    void PostPlayGif(PxImage* animation, int, int) override { plays++; }
     void PostJobFailed(const std::string& text) override
     {
         std::lock_guard<std::mutex> lock(m);
@@ -75,7 +80,7 @@ public:
     StillView view;
     CPictureDoc& doc;
     std::atomic<bool> busyAtDone{true};
-    std::atomic<int> started{0}, waitWindows{0}, commits{0};
+    std::atomic<int> started{0}, waitWindows{0}, commits{0}, plays{0};
     int done = 0;
     std::unique_ptr<PxImage> frame;
     std::atomic<bool> failSettings{false};
@@ -306,6 +311,69 @@ TEST_F(JobFixture, CancelStopsAFileReadAndASkinPickHalfway)
         c.check(doc);
     }
     std::remove(big.c_str());
+}
+
+// A picture read in the decoder process when the document closes: the close stops the decoder
+// process instead of waiting for it, and the picture stays as it was.
+TEST_F(JobFixture, CancelStopsAReadInTheDecoderProcess)
+{
+    const std::string mng = codectest::TempPath("cancel-read.mng");
+    {
+        std::unique_ptr<PxImage> picture(Picture(40, 30, 200));
+        ASSERT_TRUE(picture->Save(mng.c_str(), PXIMAGE_FORMAT_MNG));
+    }
+    // The stand-in would work for an hour, and its limit is longer still.
+    StallingDecoder stand_in(7200);
+    auto* p = new ImageJobParams;
+    p->strText = mng;
+    p->p2 = PXIMAGE_FORMAT_MNG;
+    StartImageJob(JOB_LOAD_PICTURE, &doc, p);
+    const pid_t decoder = stand_in.WaitStarted();
+    ASSERT_GT(decoder, 0);
+    ASSERT_TRUE(IsJobRunning(&doc));
+
+    auto closing = std::async(std::launch::async, [this] { CancelImageJobs(&doc); });
+    // The close ends before the decoder only when it stops the decoder (the wait is a limit
+    // only against a hang of the test; on one the decoder is ended here).
+    const bool closed = closing.wait_for(Scaled(60000)) == std::future_status::ready;
+    if (!closed)
+        kill(decoder, SIGKILL);
+    closing.get();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(IsJobRunning(&doc));
+    EXPECT_TRUE(StallingDecoder::Gone(decoder));
+    EXPECT_EQ(doc.m_pImage->GetWidth(), 64u);
+    std::remove(mng.c_str());
+}
+
+// An inserted GIF animation is read frame by frame and played; a close while its frames are
+// read stops the reading and drops the animation unplayed.
+TEST_F(JobFixture, AnAnimationIsPlayedUnlessACloseStopsItsFrames)
+{
+    const std::string small = codectest::TempPath("three.gif"), large = codectest::TempPath("many.gif");
+    const std::string make = std::string("python3 '") + tesvan_test::manyFramesScript + "' gif '";
+    ASSERT_TRUE(codectest::Shell(make + small + "' 3"));
+    ASSERT_TRUE(codectest::Shell(make + large + "' 2000"));
+    auto animation = [](const std::string& path) {
+        auto* p = new ImageJobParams;
+        p->strText = path;
+        p->p2 = PXIMAGE_FORMAT_GIF;
+        return p;
+    };
+    RunAndWait(33041, animation(small));
+    EXPECT_EQ(host.plays, 1);
+    ASSERT_NE(doc.m_pGifImage, nullptr);
+    EXPECT_EQ(doc.m_pGifImage->GetNumLayers(), 3);
+
+    StartImageJob(33041, &doc, animation(large));
+    for (int i = 0; i < 20000 && host.started < 2; ++i)
+        std::this_thread::sleep_for(100us);
+    ASSERT_EQ(host.started, 2);
+    CancelImageJobs(&doc);
+    EXPECT_EQ(host.plays, 1) << "the stopped animation was played";
+    EXPECT_EQ(doc.m_pGifImage, nullptr);
+    std::remove(small.c_str());
+    std::remove(large.c_str());
 }
 
 TEST_F(JobFixture, ProgressIsReadWhileAJobRuns)
