@@ -674,6 +674,9 @@ TEST_F(BrowserFrame, FilesThePageCannotShowAreRefusedWithANote)
     ASSERT_TRUE(PumpUntil([&] { return unbroken().find(longAddress) != std::string::npos; })) << MessageText();
     EXPECT_TRUE(PumpUntil([&] { return InsideTheScreen(m_frame->GetMessageDialog()); }))
         << "the note is " << m_frame->GetMessageDialog()->GetSize().x << " wide";
+    // Narrower than the screen, with room for a window manager's frame: the toolkit on its own
+    // would only cut the window to the screen's width.
+    EXPECT_LT(m_frame->GetMessageDialog()->GetSize().x, kScreenWidth);
     EXPECT_EQ(Url(files), m_site.Url("files.html"));
 
     // WebKit is still whole: the page goes on to another one.
