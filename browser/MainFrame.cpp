@@ -9,6 +9,8 @@
 #include "IEView.h"
 #include "TopHandMenuDlgBar.h"
 #include "ViewManView.h"
+#include "WorkAreaFit.h"
+#include "WrapText.h"
 
 #include <wx/combobox.h>
 #include <wx/fileconf.h>
@@ -65,6 +67,10 @@ namespace {
 constexpr const char* kActiveNewWndKey = "/OExplore/ActiveNewWnd";
 constexpr const char* kShowTitleKey = "/OExplore/ShowTitle";
 constexpr size_t kPasteLimit = 1022;
+// The note's margins, room left for a window manager's frame, and the most of a text it shows.
+constexpr int kNoteMargin = 10;
+constexpr int kNoteFrameAllowance = 20;
+constexpr size_t kNoteMaxLength = 2000;
 
 } // namespace
 
@@ -241,17 +247,25 @@ void CMainFrame::ShowMessage(const wxString& text)
     // Modeless: the caller's window and the pages go on while the note is up.
     auto* dialog = new wxDialog(this, wxID_ANY, "TesvanIE");
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticBitmap(dialog, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)),
-             0, wxALL, 10);
+    auto* icon = new wxStaticBitmap(dialog, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX));
+    row->Add(icon, 0, wxALL, kNoteMargin);
+    // An address has no spaces for the toolkit to break it at: the text is broken to the width
+    // the screen leaves beside the icon, and a very long one (a data address) is cut short.
+    const wxRect area = WorkAreaFit::WorkAreaOf(this);
+    const int width = area.width - icon->GetBestSize().x - 4 * kNoteMargin - kNoteFrameAllowance;
+    auto* label = new wxStaticText(dialog, wxID_ANY, wxEmptyString);
+    wxString shown = text.length() > kNoteMaxLength ? text.Left(kNoteMaxLength) + wxString::FromUTF8("…") : text;
     // A label reads "&" as a mnemonic mark; the note shows addresses as they are.
-    row->Add(new wxStaticText(dialog, wxID_ANY, wxControl::EscapeMnemonics(text)), 1,
-             wxALL | wxALIGN_CENTER_VERTICAL, 10);
+    label->SetLabel(wxControl::EscapeMnemonics(WrapToWidth(*label, shown, width)));
+    row->Add(label, 1, wxALL | wxALIGN_CENTER_VERTICAL, kNoteMargin);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(row, 1, wxEXPAND);
     auto* ok = new wxButton(dialog, wxID_OK, wxString::FromUTF8("确定"));
     ok->SetDefault();
-    column->Add(ok, 0, wxALL | wxALIGN_RIGHT, 10);
+    column->Add(ok, 0, wxALL | wxALIGN_RIGHT, kNoteMargin);
     dialog->SetSizerAndFit(column);
+    dialog->CentreOnParent();
+    WorkAreaFit::FitNow(dialog);
     m_pMessageDlg = dialog;
     auto dismiss = [this, dialog](wxEvent&) {
         if (m_pMessageDlg == dialog)

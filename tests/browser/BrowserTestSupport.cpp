@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -299,6 +300,12 @@ public:
         Pump(100);
         wxEventLoopBase::SetActive(nullptr);
         delete m_loop;
+        // A file chooser joins this process to the session bus that was started for the
+        // display; the bus ends with the display, which by default ends the process too.
+        if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(bus, FALSE);
+            g_object_unref(bus);
+        }
         // wx is left to the process's end: WebKit's helpers go with the display.
     }
 

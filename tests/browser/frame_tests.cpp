@@ -16,7 +16,10 @@
 #include "WindowRegistry.h"
 #include "support/TestPaths.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/dialog.h>
@@ -49,6 +52,40 @@ bool InsideTheScreen(wxWindow* window)
     return x >= 0 && y >= 0 && x + gdk_window_get_width(shown) <= kScreenWidth &&
            y + gdk_window_get_height(shown) <= kScreenHeight;
 }
+
+// Watches from outside this process, through the X server as the screen shows it, for a
+// window of the process `pid` titled $1: once shown, its place and size go to the file $3 as
+// "x y w h" when it lies inside the screen or after 5 s, then Esc closes it ("none" when no
+// such window came). A modal loop of that window holds the process's own events until it ends.
+const char* const kWatchScript = R"sh(
+title=$1; pid=$2; out=$3; width=$4; height=$5
+geometry() {
+    xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+        /^  Width:/ {w = $2} /^  Height:/ {h = $2} END {print x, y, w, h}'
+}
+for i in $(seq 200); do
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        case "$(LC_ALL=C.UTF-8 xprop -id "$w" _NET_WM_NAME 2>/dev/null)" in
+            *"= \"$title\""*) ;;
+            *) continue ;;
+        esac
+        for j in $(seq 50); do
+            set -- $(geometry "$w")
+            [ "$1" -ge 0 ] && [ "$2" -ge 0 ] && [ $(($1 + $3)) -le "$width" ] && [ $(($2 + $4)) -le "$height" ] && break
+            sleep 0.1
+        done
+        echo "$(geometry "$w")" > "$out.part" && mv "$out.part" "$out"
+        for k in $(seq 20); do
+            xwininfo -id "$w" 2>/dev/null | grep -q IsViewable || exit 0
+            xdotool windowfocus --sync "$w" key Escape
+            sleep 0.5
+        done
+        exit 1
+    done
+    sleep 0.1
+done
+echo none > "$out"
+)sh";
 
 // The upload dialog on show, if one is.
 wxWindow* UploadDialog()
@@ -190,6 +227,22 @@ protected:
                           + std::to_string(y) + " click 1"),
                   0);
         Pump(300);
+    }
+
+    // Where the window titled `title`, shown modal by `open`, lay on the screen ("x y w h",
+    // "none" when it never came), read from outside while its loop runs, and closed with Esc.
+    std::string ModalWindowPlace(const std::string& title, const std::function<void()>& open)
+    {
+        const std::string out = m_folder / "watched.txt";
+        ChildProcess watcher;
+        if (!watcher.Start({"/bin/sh", "-c", kWatchScript, "watch", title, std::to_string(getpid()), out,
+                            std::to_string(kScreenWidth), std::to_string(kScreenHeight)}))
+            return "no watcher";
+        open();
+        std::string place;
+        PumpUntil([&] { return !(place = ReadFile(out)).empty(); });
+        watcher.WaitExit(15000);
+        return place.substr(0, place.find('\n'));
     }
 
     // The shown page goes to a page of the site and waits for its title.
@@ -429,6 +482,13 @@ TEST_F(BrowserFrame, KeysRunTheFrameAndPageCommands)
     Key("alt+Right");
     EXPECT_TRUE(WaitUrl(page, m_site.Url("blue.html"))) << "Alt+Right goes forward";
 
+    // Ctrl+S: the 另存为 chooser, whole inside the screen.
+    const std::string place = ModalWindowPlace("另存为", [&] { Key("ctrl+s"); });
+    int x = -1, y = -1, w = 0, h = 0;
+    EXPECT_EQ(std::sscanf(place.c_str(), "%d %d %d %d", &x, &y, &w, &h), 4) << place;
+    EXPECT_TRUE(x >= 0 && y >= 0 && w > 1 && x + w <= kScreenWidth && y + h <= kScreenHeight) << place;
+    ClickPage();   // the chooser took the keyboard focus with it
+
     Key("ctrl+F8");
     ASSERT_TRUE(PumpUntil([&] { return Tabs()->GetItemCount() == 1; }));
     EXPECT_TRUE(WaitUrl(Shown(), "about:blank"));
@@ -602,6 +662,22 @@ TEST_F(BrowserFrame, FilesThePageCannotShowAreRefusedWithANote)
     EXPECT_NE(MessageText().find(m_site.Url("attach/notes?a=1&b=2")), std::string::npos) << MessageText();
     EXPECT_EQ(Url(files), m_site.Url("files.html"));
     EXPECT_EQ(Tabs()->GetItemCount(), 2);
+
+    // An address far wider than the screen, without a space: broken over lines, shown whole.
+    const std::string longAddress = m_site.Url("attach/" + std::string(600, 'x'));
+    auto unbroken = [&] {
+        std::string text = MessageText();
+        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+        return text;
+    };
+    files->Navigate(longAddress);
+    ASSERT_TRUE(PumpUntil([&] { return unbroken().find(longAddress) != std::string::npos; })) << MessageText();
+    EXPECT_TRUE(PumpUntil([&] { return InsideTheScreen(m_frame->GetMessageDialog()); }))
+        << "the note is " << m_frame->GetMessageDialog()->GetSize().x << " wide";
+    // Narrower than the screen, with room for a window manager's frame: the toolkit on its own
+    // would only cut the window to the screen's width.
+    EXPECT_LT(m_frame->GetMessageDialog()->GetSize().x, kScreenWidth);
+    EXPECT_EQ(Url(files), m_site.Url("files.html"));
 
     // WebKit is still whole: the page goes on to another one.
     files->Navigate(m_site.Url("green.html"));

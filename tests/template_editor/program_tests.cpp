@@ -818,14 +818,15 @@ TEST_F(PupuProgram, TheDialogsRollUpToTheirTitleBarOnADoubleClick)
 }
 
 // On the 1024x768 screen the editor runs on here, the other windows a person opens from it lie
-// whole inside the screen: the message of a page without pictures, the page code, the open
-// chooser and the text dialog's colour chooser.
+// whole inside the screen: the message of a page without pictures, the page code, the open and
+// save choosers, the text dialog's colour chooser and its 修改链接 box, the page's 另存为 and the
+// question 浏览 asks over edits (designer mode offers the last ones).
 TEST_F(PupuProgram, ItsOtherWindowsLieInsideTheSmallScreen)
 {
     std::string folder = editor.Root() + "/Shop/";
     WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
                                         "background:#2040c0'><span>Old words</span></body></html>");
-    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm", true));
 
     // The shown windows of the editor.
     auto shown = [&] {
@@ -836,8 +837,9 @@ TEST_F(PupuProgram, ItsOtherWindowsLieInsideTheSmallScreen)
             ids.insert(std::stoul(id));
         return ids;
     };
-    // What `open` brings up, checked to settle inside the screen, then closed with Esc.
-    auto check = [&](const std::string& what, const std::function<void()>& open) {
+    // What `open` brings up (titled `title` when one is given), checked to settle inside the
+    // screen, then closed with Esc.
+    auto check = [&](const std::string& what, const std::function<void()>& open, const std::string& title = {}) {
         SCOPED_TRACE(what);
         const std::set<unsigned long> before = shown();
         open();
@@ -848,6 +850,9 @@ TEST_F(PupuProgram, ItsOtherWindowsLieInsideTheSmallScreen)
                     window = id;
             return window != 0;
         }, 10000)) << editor.Stderr();
+        if (!title.empty()) {
+            EXPECT_EQ(editor.Windows().Property(window, "_NET_WM_NAME"), title);
+        }
         PupuLayout::Box box{};
         EXPECT_TRUE(WaitFor([&] {
             box = editor.Geometry(window);
@@ -860,13 +865,31 @@ TEST_F(PupuProgram, ItsOtherWindowsLieInsideTheSmallScreen)
     check("no pictures", [&] { ClickStep(1); });
     ASSERT_TRUE(editor.Send("upload|http://" + editor.WebHost() + "/photo/x.jpg"));
     check("page code", [&] { ClickStep(4); });
-    check("open chooser", [&] { ClickInMain(PupuLayout::OpenButton(main.w)); });
+    check("open chooser", [&] { ClickInMain(PupuLayout::OpenButton(main.w)); }, "打开");
+    check("template save chooser", [&] { ClickInMain(PupuLayout::SaveButton(main.w)); }, "保存");
 
     unsigned long text = OpenFromStep(2, kTextDialog, 1500);
     ASSERT_NE(text, 0u) << editor.Stderr();
     const PupuLayout::Box textBox = editor.Geometry(text);
     check("colour chooser", [&] { editor.ClickCentre(textBox, PupuLayout::TextDlg::Tool(10)); });
+    // 修改链接 asks for an address for the words selected in the dialog's editor; given none,
+    // the link is not made and the editor says so.
+    ASSERT_TRUE(TextEditorHolds(text, textBox, "Old words")) << editor.Stderr();
+    check("link box", [&] { editor.ClickCentre(textBox, PupuLayout::TextDlg::Tool(9)); }, "修改链接");
+    unsigned long refused = editor.Windows().WaitForTitle("Error", 10000);
+    EXPECT_NE(refused, 0u) << "no word of the link not made";
+    if (refused) {
+        editor.Keys(refused, "key Escape");
+        EXPECT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("Error", 50) == 0; }, 10000));
+    }
     editor.ClickCentre(textBox, PupuLayout::TextDlg::Close());
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kTextDialog, 50) == 0; }, 10000));
+
+    ClickInMain(PupuLayout::ViewButton(1));   // 设计
+    std::this_thread::sleep_for(Scaled(1200));
+    check("page save chooser", [&] { AskToSavePage(); }, "另存为");
+    ClickInMain(PupuLayout::ViewButton(0));   // 源码: 浏览 then loads the file again over the view
+    check("browse question", [&] { ClickInMain(PupuLayout::ViewButton(2)); }, "浏览");
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
