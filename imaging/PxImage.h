@@ -822,8 +822,9 @@ protected:
     std::vector<PxImage*> m_frames;
 
 private:
-    // Content detection over every reader but `skip` (one that already failed on this stream).
-    bool DecodeByContent(PxFile* file, const struct PxFormatCodec* skip);
+    // Content detection over every reader, or with `inProcessOnly` over those that do not run
+    // in the decoder process (after a reader failed there on this stream).
+    bool DecodeByContent(PxFile* file, bool inProcessOnly);
     // Takes pixels made in the canvas's format for the current state (see GetCanvasPixels).
     void KeepCanvasPixels(std::vector<uint32_t>&& pixels);
     void DropCanvasPixels();

@@ -91,18 +91,20 @@ bool PxImage::Decode(PxFile* file, DWORD imagetype)
         return false;
     }
 
-    return DecodeByContent(file, nullptr);
+    return DecodeByContent(file, false);
 }
 
-bool PxImage::DecodeByContent(PxFile* file, const PxFormatCodec* skip)
+bool PxImage::DecodeByContent(PxFile* file, bool inProcessOnly)
 {
     const long start = file->Tell();
     for (const PxFormatCodec& codec : PxFormatCodecs()) {
+        if (inProcessOnly && PxIsolatedDecoder::Wants(codec, file))
+            continue;
         // Camera RAW files (DNG, NEF, ARW, PEF ...) are TIFF files whose first directory is
         // usually a small preview: when LibRaw unpacks such a file as sound camera data, it
         // reads it before the TIFF reader would take the preview. Every other file keeps the
         // readers' order.
-        if (codec.firstId == PXIMAGE_FORMAT_TIF && StartsLikeTiff(file) && skip != PxFindFormatCodec(PXIMAGE_FORMAT_RAW)) {
+        if (codec.firstId == PXIMAGE_FORMAT_TIF && StartsLikeTiff(file) && !inProcessOnly) {
             const PxFormatCodec* raw = PxFindFormatCodec(PXIMAGE_FORMAT_RAW);
             bool ok = false;
             std::unique_ptr<PxImage> format =
@@ -111,8 +113,6 @@ bool PxImage::DecodeByContent(PxFile* file, const PxFormatCodec* skip)
                 return Transfer(*format, true);
             file->Seek(start, SEEK_SET);
         }
-        if (&codec == skip)
-            continue;
         bool ok = false;
         std::unique_ptr<PxImage> format = TryReader(codec, *this, file, codec.detectId, ok);
         if (ok)
@@ -138,9 +138,10 @@ bool PxImage::Load(const char* filename, DWORD imagetype)
 {
     if (!filename)
         return false;
-    // A reader that ran in the decoder process and failed there (crashed, ran out of time or
-    // refused the file) is not run on the same bytes a second time by the content detection.
-    const PxFormatCodec* isolatedFailure = nullptr;
+    // After a reader failed in the decoder process (crashed, ran out of time, was stopped or
+    // refused the file), the content detection does not start that process on the same bytes
+    // again: only the readers of our own process try them.
+    bool isolatedFailure = false;
     if (GetTypeIndexFromId(imagetype) != 0) {
         FILE* fp = fopen(filename, "rb");
         if (!fp)
@@ -152,8 +153,7 @@ bool PxImage::Load(const char* filename, DWORD imagetype)
         fclose(fp);
         if (ok)
             return true;
-        if (isolated)
-            isolatedFailure = codec;
+        isolatedFailure = isolated;
     }
     char typedError[sizeof(m_info.szLastError)];
     memcpy(typedError, m_info.szLastError, sizeof(typedError));

@@ -280,8 +280,8 @@ TEST(MngRead, LoopRoundsAreBoundedByThePicturesShown)
     EXPECT_EQ(MaxDiff(AlphaOf(img), AlphaOf(plain)), 0);
 }
 
-// A read that failed in the decoder process is not run a second time on the same file by the
-// content detection that follows a failed read by extension.
+// After a read failed in the decoder process, the content detection that follows a failed
+// read by extension does not start that process on the same file again, with any reader.
 TEST(MngRead, AFailedDecoderRunIsNotRepeatedByContent)
 {
     const std::string mng = Scratch("once.mng");
@@ -304,10 +304,10 @@ TEST(MngRead, AFailedDecoderRunIsNotRepeatedByContent)
     EXPECT_FALSE(read);
     EXPECT_STREQ(img.GetLastError(), PXERR_UNREADABLE);
     std::ifstream noted(runs);
-    int mngRuns = 0;
+    std::vector<unsigned> readers;
     for (unsigned id = 0; noted >> id;)
-        mngRuns += id == PXIMAGE_FORMAT_MNG;
-    EXPECT_EQ(mngRuns, 1);
+        readers.push_back(id);
+    EXPECT_EQ(readers, std::vector<unsigned>{PXIMAGE_FORMAT_MNG});
 }
 
 // A read on a worker whose picture's escape is set (its document closes) while the decoder
