@@ -29,6 +29,7 @@
 #include "FatalMessage.h"
 #include "ImageJob.h"
 #include "LayeredFiles.h"
+#include "PaneGripperArt.h"
 #include "PxImage.h"
 #include "ShellIds.h"
 #include "WxImageBridge.h"
@@ -157,6 +158,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     WatchSystemClipboard();
     SetBackgroundColour(CMdiClientWnd::Background());
     m_aui.SetManagedWindow(this);
+    m_aui.SetArtProvider(new PaneGripperArt);
     m_aui.GetArtProvider()->SetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE, 0);
     if (!CreateStatusBarPanes() || !CreateBars() || !CreateResourcePane() || !CreateStatusProgress()
         || !CreatePanels())
