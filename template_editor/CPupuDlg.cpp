@@ -74,6 +74,10 @@ CPupuDlg::CPupuDlg()
 
 CPupuDlg::~CPupuDlg()
 {
+    for (wxTimer& timer : m_timers)
+        timer.Stop();
+    m_uploadFind.Stop();
+    m_uploadFill.Stop();
     // The browser's socket no longer calls back into a dialog that is going.
     m_pSocket.reset();
     // The child windows (picture and text dialogs among them) sign off with this dialog as
@@ -442,9 +446,8 @@ bool CPupuDlg::IsSuperseded(const std::string& name) const
 // changed in the design or source view.
 bool CPupuDlg::MayReloadFirstTemplate()
 {
-    return !m_strTemplatePath.empty() && !m_bEdited && m_picDialogs.empty() &&
-           !FindWindowByName("CTextModifyDlg", this) && !(m_pEditor && (m_pEditor->IsSourceView() ||
-                                                                     m_pEditor->IsPageEdited()));
+    return m_pEditor && !m_strTemplatePath.empty() && !m_bEdited && m_picDialogs.empty() &&
+           !FindWindowByName("CTextModifyDlg", this) && !m_pEditor->IsSourceView() && !m_pEditor->IsPageEdited();
 }
 
 void CPupuDlg::OnTimer(wxTimerEvent& event)

@@ -13,6 +13,7 @@
 #include <vector>
 #include <wx/dialog.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 class CHtmlEditor;
 class CPicModifyDlg;
@@ -74,7 +75,8 @@ public:
     void UnregisterPictureDialog(CPicModifyDlg* dlg);
     void NoteHandOff(CPicModifyDlg* dlg, const std::string& path);
 
-    CHtmlEditor* m_pEditor = nullptr;
+    // The editor goes with the dialog's children; a timer or call that comes after finds none.
+    wxWeakRef<CHtmlEditor> m_pEditor;
     std::string m_strTemplatePath;
     std::string m_strTemplateFolder;   // with a trailing '/', in its own case
     bool m_bUploaded = false;

@@ -15,7 +15,7 @@ import tempfile
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
-from designer_session import pause, sanitizer_report, scaled, wait_for  # noqa: E402
+from designer_session import grab_screen, pause, sanitizer_report, scaled, wait_for  # noqa: E402
 
 BIN, REFERENCE = sys.argv[1], sys.argv[2]
 DISPLAY = os.environ["DISPLAY"]
@@ -52,9 +52,7 @@ def drag(x0, y, x1):
 
 
 def screen():
-    raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], check=True,
-                         capture_output=True).stdout
-    return raw
+    return grab_screen()[2]
 
 
 def pixel(shot, x, y):

@@ -1,9 +1,11 @@
 """The picture designer started as a person starts it, on a display of the test's own, and
 read and driven as a screen reader does (AT-SPI): its menus, tool bars and dialogs by role and
-name, keys through xdotool, pixels through ImageMagick's import.
+name, keys through xdotool, pixels read from the X server.
 
 Run under dbus-run-session, with Debian's python3 (where pyatspi lives)."""
 
+import ctypes
+import ctypes.util
 import os
 import shutil
 import subprocess
@@ -373,12 +375,6 @@ def desktop_opener_stand_in(folder):
     return shown_file
 
 
-def pixel(png, x, y):
-    out = subprocess.run(["convert", png, "-format", f"%[pixel:p{{{x},{y}}}]", "info:-"], capture_output=True,
-                         text=True).stdout.strip()
-    return out
-
-
 def make_picture(path, spec="xc:#d02020", size="200x150"):
     subprocess.run(["convert", "-size", size, spec, path], check=True)
     return path
@@ -571,14 +567,82 @@ def press_button(des, name):
     return enabled
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+_xlib = None
+
+
+def _libx11():
+    global _xlib
+    if _xlib is None:
+        _xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        _xlib.XOpenDisplay.restype = ctypes.c_void_p
+        _xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        _xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        _xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        _xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        _xlib.XDisplayWidth.argtypes = _xlib.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        _xlib.XGetImage.restype = ctypes.POINTER(_XImage)
+        _xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                    ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        _xlib.XFree.argtypes = [ctypes.c_void_p]
+    return _xlib
+
+
+def _x_grab(name):
+    """The root window's pixels through a connection of its own (a display a test ended could
+    come back under the same name), or None when the server's format is not 32-bit RGB."""
+    xlib = _libx11()
+    display = xlib.XOpenDisplay(name.encode())
+    if not display:
+        return None
+    try:
+        width, height = xlib.XDisplayWidth(display, 0), xlib.XDisplayHeight(display, 0)
+        image = xlib.XGetImage(display, xlib.XDefaultRootWindow(display), 0, 0, width, height, 0xFFFFFFFF, 2)
+        if not image:
+            return None
+        try:
+            x = image.contents
+            if x.bits_per_pixel != 32 or x.red_mask != 0xFF0000 or x.blue_mask != 0xFF:
+                return None
+            raw = ctypes.string_at(x.data, x.bytes_per_line * height)
+        finally:
+            xlib.XFree(image.contents.data)
+            xlib.XFree(image)
+    finally:
+        xlib.XCloseDisplay(display)
+    if len(raw) != width * height * 4:
+        raw = b"".join(raw[y * len(raw) // height:y * len(raw) // height + width * 4] for y in range(height))
+    rgb = bytearray(width * height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+    return width, height, bytes(rgb)
+
+
+def grab_screen(env=None):
+    """The whole screen as (width, height, RGB bytes row by row). Read from the X server in this
+    process: a screenshot program per look cost more of the processor than the program under
+    test, and the scripts look often while they wait."""
+    name = (env or os.environ).get("DISPLAY", "")
+    grabbed = _x_grab(name) if name else None
+    if grabbed:
+        return grabbed
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, env=env).stdout
+    parts = data.split(b"\n", 3)   # P6, "w h", max, pixels
+    width, height = map(int, parts[1].split())
+    return width, height, parts[3]
+
+
 class Shot:
-    """The screen's pixels (ImageMagick's import, read as a PPM)."""
+    """The screen's pixels."""
 
     def __init__(self, des):
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, env=des.env).stdout
-        parts = data.split(b"\n", 3)   # P6, "w h", max, pixels
-        self.width, self.height = map(int, parts[1].split())
-        self.rgb = parts[3]
+        self.width, self.height, self.rgb = grab_screen(des.env)
 
     def pixel(self, x, y):
         i = (y * self.width + x) * 3

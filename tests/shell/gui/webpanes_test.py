@@ -23,7 +23,7 @@ import pyatspi
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               desktop_opener_stand_in, escape_dialog, focus_dialog_and_type, make_picture,
-                              pixel, resize_window, showing, wait_for)
+                              resize_window, showing, wait_for)
 
 PAGE = (48, 128, 192)
 RED = (208, 32, 32)
@@ -52,10 +52,8 @@ def start_server(root):
     return server, port, log
 
 
-def colour_at(des, shot, x, y):
-    des.screenshot(shot)
-    values = re.findall(r"\d+", pixel(shot, x, y))
-    return tuple(int(v) for v in values[:3])
+def colour_at(des, x, y):
+    return Shot(des).pixel(x, y)
 
 
 def near(a, b, tolerance=12):
@@ -76,15 +74,15 @@ def wizard_window(des):
     return found[0] if found else None
 
 
-def corner(des, shot):
+def corner(des):
     # The empty client area near the main window's lower right corner, away from the wizard in
     # the middle of the screen and from the materials pane, whose page may arrive meanwhile.
-    return colour_at(des, shot, 1400, 900)
+    return colour_at(des, 1400, 900)
 
 
-def dimmed(des, shot):
+def dimmed(des):
     # The main window's light grey there is about half as bright under the backdrop.
-    c = corner(des, shot)
+    c = corner(des)
     return c if len(c) == 3 and sum(c) < 3 * 170 else None
 
 
@@ -96,12 +94,11 @@ def dim_of(bright):
 
 def wizard_scenario(bin_dir, display, res):
     des = Designer(bin_dir, display, wizard=True)
-    shot = os.path.join(des.root, "shot.png")
     registry = os.path.join(des.root, "config", "tesvan", "registry.ini")
     try:
         wizard = des.wait(lambda: wizard_window(des), 15)
         res.check(wizard is not None, "a first start shows the start wizard")
-        under = des.wait(lambda: dimmed(des, shot), 5)
+        under = des.wait(lambda: dimmed(des), 5)
         res.check(under is not None, "the main window is dimmed under the wizard")
         box = des.find(wizard, role="check box")
         res.check(len(box) == 1 and des.checked(box[0]), "the start switch is on")
@@ -118,20 +115,20 @@ def wizard_scenario(bin_dir, display, res):
         res.check(des.wait(lambda: any(w.name not in ("", WIZARD) for w in des.dialogs()), 10) is not None,
                   "picture editing opens the open dialog")
         escape_dialog(des)
-        res.check(des.wait(lambda: not dimmed(des, shot), 5) is not None, "the backdrop is gone")
-        bright = corner(des, shot)
+        res.check(des.wait(lambda: not dimmed(des), 5) is not None, "the backdrop is gone")
+        bright = corner(des)
         res.check(near(under, dim_of(bright), 8), f"the backdrop showed the window dimmed: {under} over {bright}")
 
         # The help menu's command shows it again; Esc closes both windows and posts nothing.
         activate_menu(des, "帮助(H)", WIZARD)
         wizard = des.wait(lambda: wizard_window(des), 10)
         res.check(wizard is not None, "the menu command shows the wizard")
-        under = des.wait(lambda: dimmed(des, shot), 5)
+        under = des.wait(lambda: dimmed(des), 5)
         res.check(near(under, dim_of(bright), 8), f"the menu's wizard dims the main window too: {under}")
         if wizard is not None:
             des.click_at(*centre(des.find(wizard, role="push button", name="退出向导")[0]))
         res.check(des.wait(lambda: not des.dialogs(), 5) is not None, "leaving the wizard closes it and the backdrop")
-        res.check(not dimmed(des, shot), "nothing dims the main window after the wizard")
+        res.check(not dimmed(des), "nothing dims the main window after the wizard")
     finally:
         des.process.terminate()
         des.process.wait(scaled(15))
@@ -139,7 +136,7 @@ def wizard_scenario(bin_dir, display, res):
     again = Designer(bin_dir, display, root=des.root)
     try:
         pause(2)
-        res.check(wizard_window(again) is None and not dimmed(again, shot), "the switch keeps the wizard away")
+        res.check(wizard_window(again) is None and not dimmed(again), "the switch keeps the wizard away")
     finally:
         again.close()
 
@@ -203,7 +200,6 @@ def wizard_choices_scenario(bin_dir, display, res):
     server, port, log = start_server(site)
     shown_file = desktop_opener_stand_in(site)
     des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
-    shot = os.path.join(des.root, "shot.png")
     photo = make_picture(os.path.join(site, "照片.png"), "xc:#d02020", "200x150")
     os.makedirs(os.path.join(des.home, "kttest"), exist_ok=True)
     make_picture(os.path.join(des.home, "kttest", "样图.png"), "xc:#20a040", "200x150")
@@ -218,7 +214,7 @@ def wizard_choices_scenario(bin_dir, display, res):
             res.check(des.wait(lambda: wizard_window(des) is None, 5) is not None, f"{choice} closes the wizard")
             address = "/qsqs/home/pilo.php?ac=class&" + query
             res.check(des.wait(lambda: asked_for(log, address), 20) is not None, f"{choice} asks the site for {address}")
-            res.check(des.wait(lambda: near(colour_at(des, shot, 800, 600), PAGE), 20) is not None,
+            res.check(des.wait(lambda: near(colour_at(des, 800, 600), PAGE), 20) is not None,
                       f"{choice}'s page shows in the designer")
             des.click(des.button("做图设计"))
             res.check(des.wait(lambda: not browser_children(des), 10) is not None, "the design tab ends the browser")
@@ -303,7 +299,7 @@ def first_start_scenario(bin_dir, display, res):
             des.click_at(*centre(des.find(wizard, role="toggle button", name="宝贝图片")[0]))
         asked = lambda: "/qsqs/home/pilo.php?ac=class&kid=1&topid=1&topclassname=宝贝图片" in open(log).read()  # noqa: E731
         res.check(des.wait(asked, 30) is not None, "the site is asked for the choice's page, Chinese query and all")
-        res.check(des.wait(lambda: near(colour_at(des, os.path.join(des.root, "shot.png"), 800, 600), PAGE), 20)
+        res.check(des.wait(lambda: near(colour_at(des, 800, 600), PAGE), 20)
                   is not None, "the page shows in the designer, its Chinese read in the site's code page")
     finally:
         des.close()
@@ -358,11 +354,10 @@ def downloads_scenario(bin_dir, display, res):
             z.write(picture, name)
     server, port, log = start_server(site)
     des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
-    shot = os.path.join(des.root, "shot.png")
     x, y = 400, 600
     try:
         des.click(des.button("在线教程"))
-        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), PAGE), 20) is not None, "the tutorial page shows")
+        res.check(des.wait(lambda: near(colour_at(des, x, y), PAGE), 20) is not None, "the tutorial page shows")
         pause(0.5)
         des.click_at(x, y)
         res.check(des.wait(lambda: row_says(des, "stall1.zip", "正在下载"), 20) is not None,
@@ -370,7 +365,7 @@ def downloads_scenario(bin_dir, display, res):
 
         # The site does not answer; the designer does: a tab click shows its page.
         des.click_at(*centre(des.button("网店统计")))
-        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), GREEN), 20) is not None,
+        res.check(des.wait(lambda: near(colour_at(des, x, y), GREEN), 20) is not None,
                   "a site tab's page shows while the download stalls")
         res.check(des.wait(lambda: des.checked(des.button("网店统计")), 5) is not None,
                   "the tab is checked while the download stalls")
@@ -388,14 +383,14 @@ def downloads_scenario(bin_dir, display, res):
         # A link whose answer stalls: the browser waits for it aside and the designer's tab
         # still shows its page there.
         des.click(des.button("网店统计"))
-        res.check(des.wait(lambda: near(colour_at(des, shot, 1200, y), GREEN), 20) is not None,
+        res.check(des.wait(lambda: near(colour_at(des, 1200, y), GREEN), 20) is not None,
                   "the statistics page shows again")
         pause(0.5)
         des.click_at(1200, y)
         res.check(des.wait(lambda: "/qsqs/home/d_stall2.php" in open(log).read(), 10) is not None,
                   "the link's answer is asked for")
         des.click_at(*centre(des.button("在线教程")))
-        res.check(des.wait(lambda: near(colour_at(des, shot, 1200, y), PAGE), 20) is not None,
+        res.check(des.wait(lambda: near(colour_at(des, 1200, y), PAGE), 20) is not None,
                   "a site tab's page shows while a link's answer stalls")
         pause(0.5)
         des.click_at(1200, y)
@@ -462,12 +457,11 @@ def archives_scenario(bin_dir, display, res):
         z.writestr("big.bin", os.urandom(4 << 20))
     server, port, log = start_server(site)
     des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
-    shot = os.path.join(des.root, "shot.png")
     y = 600
 
     def fetch(tab, colour, x, name, text):
         des.click(des.button(tab))
-        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), colour), 20) is not None, f"{tab}'s page shows")
+        res.check(des.wait(lambda: near(colour_at(des, x, y), colour), 20) is not None, f"{tab}'s page shows")
         pause(0.5)
         des.click_at(x, y)
         res.check(des.wait(lambda: row_says(des, name, text), 30) is not None,
@@ -491,7 +485,7 @@ def archives_scenario(bin_dir, display, res):
         partial = lambda: [n for n in os.listdir(folder) if n.startswith("trickle1.zip")] \
             if os.path.isdir(folder) else []  # noqa: E731
         des.click(des.button("网店统计"))
-        res.check(des.wait(lambda: near(colour_at(des, shot, 1200, y), GREEN), 20) is not None, "the page shows")
+        res.check(des.wait(lambda: near(colour_at(des, 1200, y), GREEN), 20) is not None, "the page shows")
         pause(0.5)
         des.click_at(1200, y)
         res.check(des.wait(lambda: row_says(des, "trickle1.zip", "正在下载 ") and partial(), 30) is not None,
@@ -537,10 +531,9 @@ def embedding_scenario(bin_dir, display, res):
     make_site(site)
     server, port, log = start_server(site)
     des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
-    shot = os.path.join(des.root, "shot.png")
     try:
         des.click(des.button("在线教程"))
-        res.check(des.wait(lambda: near(colour_at(des, shot, 800, 600), PAGE), 20) is not None, "the page shows")
+        res.check(des.wait(lambda: near(colour_at(des, 800, 600), PAGE), 20) is not None, "the page shows")
         frame = des.frame_xid()
         browser = des.wait(lambda: browser_window(des), 10)
         fx, fy, fw, fh = geometry(des, frame)
@@ -557,7 +550,7 @@ def embedding_scenario(bin_dir, display, res):
             res.check(des.wait(lambda: geometry(des, browser) == wanted, 10) is not None,
                       f"at {width}x{height} the browser fills the area below the tab bar: "
                       f"{geometry(des, browser)} != {wanted}")
-            res.check(des.wait(lambda: near(colour_at(des, shot, fx + width - 20, fy + height - status - 20), PAGE),
+            res.check(des.wait(lambda: near(colour_at(des, fx + width - 20, fy + height - status - 20), PAGE),
                                10) is not None, f"at {width}x{height} the page reaches the corner")
 
         # Closed by the design tab, the browser leaves the pane's buttons working.
@@ -573,7 +566,7 @@ def embedding_scenario(bin_dir, display, res):
 
         # The browser closes itself after a download link: the design tab is checked again.
         des.click(des.button("在线教程"))
-        res.check(des.wait(lambda: near(colour_at(des, shot, 700, 500), PAGE), 20) is not None,
+        res.check(des.wait(lambda: near(colour_at(des, 700, 500), PAGE), 20) is not None,
                   "the page shows again")
         pause(0.5)
         des.click_at(700, 500)
@@ -945,14 +938,13 @@ def main():
     res = Results()
     try:
         des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
-        shot = os.path.join(des.root, "shot.png")
         x, y = 800, 600
 
         # A site tab shows its page inside the designer's window, below the tab bar.
         tutorials = des.button("在线教程")
         res.check(des.enabled(tutorials), "the tutorials tab is enabled")
         des.click(tutorials)
-        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), PAGE), 20) is not None,
+        res.check(des.wait(lambda: near(colour_at(des, x, y), PAGE), 20) is not None,
                   "the tutorial page shows inside the designer")
         res.check(des.checked(des.button("在线教程")), "the tutorials tab is checked")
         res.check(len(browser_children(des)) == 1, "one browser runs for the designer")
@@ -960,21 +952,21 @@ def main():
         # The design tab closes the browser and the designer's own area shows again.
         des.click(des.button("做图设计"))
         res.check(des.wait(lambda: not browser_children(des), 10) is not None, "the design tab ends the browser")
-        res.check(des.wait(lambda: not near(colour_at(des, shot, x, y), PAGE), 5) is not None,
+        res.check(des.wait(lambda: not near(colour_at(des, x, y), PAGE), 5) is not None,
                   "the page is gone from the designer")
         res.check(des.checked(des.button("做图设计")), "the design tab is checked")
 
         # Shown again in the same place; a download link clicked in the page fetches the site's
         # archive, whose picture opens as a document while the browser goes away.
         des.click(des.button("在线教程"))
-        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), PAGE), 20) is not None,
+        res.check(des.wait(lambda: near(colour_at(des, x, y), PAGE), 20) is not None,
                   "the page shows again in a second browser")
         pause(0.5)
         des.click_at(x, y)
         res.check(des.wait(lambda: "图片 一.png" in des.tabs(), 20) is not None,
                   "the archive's picture opens as a document: " + des.stderr_text())
         res.check(des.wait(lambda: not browser_children(des), 10) is not None, "the browser ends after the link")
-        res.check(des.wait(lambda: near(colour_at(des, shot, x, y), RED), 10) is not None,
+        res.check(des.wait(lambda: near(colour_at(des, x, y), RED), 10) is not None,
                   "the opened picture shows where the page was")
         res.check(os.path.exists(os.path.join(des.home, "temp", "qsqs", "home", "pack", "子 目录", "图片 一.png")),
                   "the archive is unpacked into the data folder")

@@ -11,7 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shell", "gui"))
-from designer_session import (pause, Designer, Display, Results, activate_menu, centre,  # noqa: E402
+from designer_session import (pause, Designer, Display, Results, activate_menu, centre, grab_screen,  # noqa: E402
                               focus_dialog_and_type, press_button, showing, window_ids)
 
 PANEL = "输入文字"
@@ -23,10 +23,7 @@ class Screen:
     """The screen's pixels at 8 bits a channel."""
 
     def __init__(self, des):
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True,
-                              env=des.env).stdout
-        magic, size, _, self.rgb = data.split(b"\n", 3)
-        self.width, self.height = map(int, size.split())
+        self.width, self.height, self.rgb = grab_screen(des.env)
 
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
