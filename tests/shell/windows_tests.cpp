@@ -482,8 +482,8 @@ TEST_F(ShellWindows, ScrollingStripDocksUnderTheClientArea)
 }
 
 // The main frame closed while a materials file downloads from a site that stopped sending
-// halfway: the frame's own end comes while the download still holds its partial file, the
-// frame is gone and a question answered; the download, stopped, ends by the program's end
+// halfway: the frame's parts go while the download still holds its partial file, the frame is
+// gone and a question answered; the download, stopped, ends by the program's end
 // with its partial file removed, and what it reports then reaches no window.
 TEST_F(ShellWindows, ClosingTheFrameDoesNotWaitForAStalledDownload)
 {
@@ -505,10 +505,14 @@ TEST_F(ShellWindows, ClosingTheFrameDoesNotWaitForAStalledDownload)
     ASSERT_TRUE(RunUntil([&] { return server.Log().find("/trickle1.bin") != std::string::npos; }, 10000));
     ASSERT_EQ(partialFiles(), 1);
     wxWindow* gone = frame;
-    // The frame's window is destroyed after the frame's own parts, its channel among them.
+    // The frame's channel goes first of its parts and the menu bar it does not show right after
+    // it, long before the frame's windows: a look there is not outrun by the download's own
+    // prompt end after its stop, as a look at the frame's last window was on a busy machine.
+    wxMenuBar* unshown = frame->GetDocumentMenuBar();
+    ASSERT_TRUE(unshown && unshown != frame->GetMenuBar());
     int partialAtTheEnd = -1;
-    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
-        if (event.GetEventObject() == gone)
+    unshown->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == unshown)
             partialAtTheEnd = partialFiles();
         event.Skip();
     });
