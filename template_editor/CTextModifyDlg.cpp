@@ -11,6 +11,7 @@
 #include "FixedClientSize.h"
 #include "PupuLayout.h"
 #include "RecordCounter.h"
+#include "WrapText.h"
 
 #include <cstdio>
 #include <fontconfig/fontconfig.h>
@@ -104,21 +105,6 @@ std::string DrawnFace(const std::string& families)
     return first;
 }
 
-// The text broken into lines no wider than `width` on the window: a Chinese text has no blanks
-// at which the toolkit's own wrapping could break it.
-wxString WrappedToWidth(wxWindow* window, const wxString& text, int width)
-{
-    wxString out, line;
-    for (wxUniChar c : text) {
-        if (!line.empty() && window->GetTextExtent(line + c).x > width) {
-            out += line + "\n";
-            line.clear();
-        }
-        line += c;
-    }
-    return out + line;
-}
-
 wxPoint At(const Box& b)
 {
     return wxPoint(b.x, b.y);
@@ -210,7 +196,7 @@ void CTextModifyDlg::CreateControls()
                                   wxString::FromUTF8("说明: 通过\"上一个\"或\"下一个\"来切换可以编辑的文字,然后在最上方编辑框修改文字内容与链接! "
                                                      "编辑好后,单击\"更新\"按钮保存并切换到\"下一个\"可编辑文字."),
                                   At(Layout::Help()), SizeOf(Layout::Help()));
-    help->SetLabel(WrappedToWidth(help, help->GetLabel(), Layout::Help().w));
+    SetWrappedLabel(*help, help->GetLabel(), Layout::Help().w);
 }
 
 // In the main window's bottom-right corner.
