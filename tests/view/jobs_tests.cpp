@@ -366,7 +366,8 @@ TEST_F(JobFixture, AnAnimationIsPlayedUnlessACloseStopsItsFrames)
     EXPECT_EQ(doc.m_pGifImage->GetNumLayers(), 3);
 
     StartImageJob(33041, &doc, animation(large));
-    for (int i = 0; i < 20000 && host.started < 2; ++i)
+    const auto until = std::chrono::steady_clock::now() + Scaled(20000);
+    while (host.started < 2 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(100us);
     ASSERT_EQ(host.started, 2);
     CancelImageJobs(&doc);

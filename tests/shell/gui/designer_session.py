@@ -611,14 +611,15 @@ def _x_grab(name):
             x = image.contents
             if x.bits_per_pixel != 32 or x.red_mask != 0xFF0000 or x.blue_mask != 0xFF:
                 return None
-            raw = ctypes.string_at(x.data, x.bytes_per_line * height)
+            stride = x.bytes_per_line
+            raw = ctypes.string_at(x.data, stride * height)
         finally:
             xlib.XFree(image.contents.data)
             xlib.XFree(image)
     finally:
         xlib.XCloseDisplay(display)
-    if len(raw) != width * height * 4:
-        raw = b"".join(raw[y * len(raw) // height:y * len(raw) // height + width * 4] for y in range(height))
+    if stride != width * 4:
+        raw = b"".join(raw[y * stride:y * stride + width * 4] for y in range(height))
     rgb = bytearray(width * height * 3)
     rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
     return width, height, bytes(rgb)
