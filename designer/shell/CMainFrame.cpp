@@ -778,8 +778,13 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 {
     SaveSettings();
     CloseMask();
-    // The documents close first (each asks to be saved); the tool windows, which may have no
-    // parent to take them down, then hear that the program ends.
+    // Tool windows with work of their own ask first (a cut saved into its picture changes that
+    // picture); the documents close next (each asks to be saved); the tool windows, which may
+    // have no parent to take them down, then hear that the program ends.
+    if (event.CanVeto() && !DocWatch::AskProgramClosing()) {
+        event.Veto();
+        return;
+    }
     if (wxDocManager* manager = GetDocumentManager(); manager && !manager->Clear(!event.CanVeto())) {
         event.Veto();
         return;
