@@ -135,7 +135,9 @@ bool CFrameChannel::HandToRunning(std::vector<std::string>& paths)
         return paths.empty();
     while (!paths.empty()) {
         int64_t result = 0;
-        if (!CopyDataChannel::Send(frame->id, ChannelMessage::CopyData("open|" + paths.front()), &result, 5000) ||
+        // A designer still starting answers late; a send given up too soon would be sent
+        // again, and its file opened twice.
+        if (!CopyDataChannel::Send(frame->id, ChannelMessage::CopyData("open|" + paths.front()), &result, 60000) ||
             !result)
             return false;
         paths.erase(paths.begin());
