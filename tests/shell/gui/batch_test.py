@@ -57,8 +57,8 @@ def batch_conversion(des, res, work):
         f.write(b"\xff\xd8\xff\xe0 this is no picture" * 10)
     # A photo cut short: its first 5,000 bytes, as a download that stopped leaves it.
     whole = make_picture(os.path.join(work, "whole.jpg"), "plasma:fractal", "600x400")
-    with open(whole, "rb") as f, open(os.path.join(images, "cut short.jpg"), "wb") as out:
-        out.write(f.read(5000))
+    with open(whole, "rb") as f, open(os.path.join(images, "cut short.jpg"), "wb") as cut:
+        cut.write(f.read(5000))
     expected = {"a.jpg": "80 40 JPEG", os.path.join("sub", "b.jpg"): "80 40 JPEG",
                 os.path.join("sub", "-c 中文 x.jpg"): "80 40 JPEG"}
     # A tree of 50 pictures in all (the broken one among them), three levels deep.

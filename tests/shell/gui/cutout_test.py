@@ -208,9 +208,6 @@ def quit_with_cut(des, res, green, canvas, folder):
         activate_menu(des, "文件(F)", "退出(X)", by_key=True)
         question = des.wait(lambda: message_with(des, lambda n: n.startswith(QUESTION)), 15)
         res.check(question is not None, f"退出 asks about the cut ({attempt})")
-        if question is None and os.environ.get("TESVAN_DEBUG_SHOT"):
-            subprocess.run(["import", "-window", "root", os.environ["TESVAN_DEBUG_SHOT"]], env=des.env)
-            print([w.name for w in des.windows() if w is not None], des.process.poll())
         if question is None:
             return
         answer(des, question, attempt)

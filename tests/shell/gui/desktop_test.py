@@ -86,9 +86,11 @@ def several_files(bin_dir, display, res, root, folder, des):
         try:
             tabs = des.wait(lambda: (lambda t: t if all(n in t for n in names) else None)(des.tabs()), 60)
             res.check(tabs is not None and len(des.tabs()) == 3, f"{how}: one designer opens the three files: {des.tabs()}")
-            ended = des.wait(lambda: all(p.poll() is not None for p in des.starts), 30)
-            res.check(ended and all(p.returncode == 0 for p in des.starts),
-                      f"{how}: the starts end well: {[p.returncode for p in des.starts]}")
+            # Every start but the designer's own ends, having handed its file over.
+            others = [p for p in des.starts if p.pid != des.process.pid]
+            ended = des.wait(lambda: all(p.poll() is not None for p in others), 30)
+            res.check(ended and others and all(p.returncode == 0 for p in others),
+                      f"{how}: the other starts end well: {[p.returncode for p in others]}")
             live = des.wait(lambda: (lambda p: p if len(p) == 1 else None)(
                 designer_processes(bin_dir, display.name)), 30)
             res.check(live is not None, f"{how}: one designer runs: {designer_processes(bin_dir, display.name)}")
