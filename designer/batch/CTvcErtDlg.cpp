@@ -38,13 +38,24 @@ struct CTvcErtDlg::WalkQueue {
     std::mutex lock;
     std::deque<TvcErtSettings> queued;
     std::atomic<bool> walking{false};   // the worker has walks to do (set under lock)
+    std::atomic<bool> cancelled{false}; // 取消 or the window's end: the walk stops at its next file
 };
+
+namespace {
+
+// The walk that holds the program's one turn, so a window whose walk waits can say for what.
+std::mutex g_runningLock;
+std::weak_ptr<const std::atomic<bool>> g_runningCancelled;
+
+}  // namespace
 
 // A walk under way stops after its current file, on its own.
 CTvcErtDlg::~CTvcErtDlg()
 {
-    if (m_walks)
+    if (m_walks) {
+        m_walks->cancelled = true;
         m_walks->link->Cut();
+    }
 }
 
 bool CTvcErtDlg::IsWalking() const
@@ -107,11 +118,11 @@ bool CTvcErtDlg::Create(wxWindow* parent)
     SetSizerAndFit(top);
 
     start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); });
-    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
+    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (event.CanVeto()) {
             event.Veto();
-            Hide();
+            OnCancel();
         } else {
             event.Skip();
         }
@@ -119,7 +130,7 @@ bool CTvcErtDlg::Create(wxWindow* parent)
     SetEscapeId(wxID_NONE);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_ESCAPE)
-            Hide();
+            OnCancel();
         else
             event.Skip();
     });
@@ -175,18 +186,32 @@ bool CTvcErtDlg::OnStart()
             return true;
         }
         m_walks->walking = true;
+        m_walks->cancelled = false;
     }
     m_pFailures->Clear();
     WorkerThreads::Start([this, walks = m_walks, s] { RunWalks(this, walks, s); });
     return true;
 }
 
+void CTvcErtDlg::OnCancel()
+{
+    if (m_walks) {
+        std::lock_guard<std::mutex> lock(m_walks->lock);
+        m_walks->queued.clear();
+        if (m_walks->walking) {
+            m_walks->cancelled = true;
+            ShowStatus(kCancelledText);
+        }
+    }
+    Hide();
+}
+
 void CTvcErtDlg::RunWalks(CTvcErtDlg* dialog, std::shared_ptr<WalkQueue> walks, TvcErtSettings settings)
 {
     for (;;) {
-        Walk(dialog, walks->link, settings);
+        Walk(dialog, walks, settings);
         std::lock_guard<std::mutex> lock(walks->lock);
-        if (walks->queued.empty() || walks->link->StopAsked()) {
+        if (walks->queued.empty() || walks->cancelled || walks->link->StopAsked()) {
             walks->queued.clear();
             walks->walking = false;
             return;
@@ -198,20 +223,40 @@ void CTvcErtDlg::RunWalks(CTvcErtDlg* dialog, std::shared_ptr<WalkQueue> walks, 
 
 // One walk of the whole program at a time; every window change goes through the
 // user-interface thread, and only while the window lives (its link is cut as it goes).
-void CTvcErtDlg::Walk(CTvcErtDlg* dialog, const std::shared_ptr<CWorkerLink>& link, TvcErtSettings settings)
+void CTvcErtDlg::Walk(CTvcErtDlg* dialog, const std::shared_ptr<WalkQueue>& walks, TvcErtSettings settings)
 {
+    const std::shared_ptr<CWorkerLink>& link = walks->link;
     std::vector<TvcErtFailure> failures;
     {
-        std::lock_guard<std::mutex> lock(TvcErtLock());
-        failures = RunTvcErtWalk(
-            settings,
-            [&](const std::string& path) {
-                link->Post([dialog, text = TvcErtStatusText(path)] { dialog->ShowStatus(text); });
-            },
-            link->StopFlag());
+        std::unique_lock<std::mutex> turn(TvcErtLock(), std::try_to_lock);
+        if (!turn.owns_lock()) {
+            // Another window's walk runs, or one cancelled there still writes its last files.
+            bool stopping = false;
+            {
+                std::lock_guard<std::mutex> lock(g_runningLock);
+                if (auto running = g_runningCancelled.lock())
+                    stopping = running->load();
+            }
+            link->Post([dialog, stopping] { dialog->ShowStatus(stopping ? kWaitingStoppingText : kWaitingText); });
+            turn.lock();
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_runningLock);
+            g_runningCancelled = std::shared_ptr<const std::atomic<bool>>(walks, &walks->cancelled);
+        }
+        if (!walks->cancelled)
+            failures = RunTvcErtWalk(
+                settings,
+                [&](const std::string& path) {
+                    link->Post([dialog, text = TvcErtStatusText(path)] { dialog->ShowStatus(text); });
+                },
+                &walks->cancelled);
+        std::lock_guard<std::mutex> lock(g_runningLock);
+        g_runningCancelled.reset();
     }
-    link->Post([dialog, failures] {
-        dialog->ShowStatus(kDoneText);
+    const bool cancelled = walks->cancelled;
+    link->Post([dialog, failures, cancelled] {
+        dialog->ShowStatus(cancelled ? kCancelledText : kDoneText);
         dialog->ShowFailures(failures);
     });
 }

@@ -34,6 +34,10 @@ public:
     static constexpr const char* kCaption = "TVC格式转换工具(批量)";
     static constexpr const char* kDoneText = "转换完成!";
     static constexpr const char* kQueuedText = "正在转换, 这一批将在当前转换完成后开始";
+    static constexpr const char* kCancelledText = "转换已取消";
+    // Said by a window whose walk waits for another window's.
+    static constexpr const char* kWaitingText = "另一批转换正在进行, 这一批将在其完成后开始";
+    static constexpr const char* kWaitingStoppingText = "上一批转换已取消, 正在写完手上的文件, 这一批随后开始";
     static constexpr const char* kBrowseTitle = "请选择目录 ...";
     static constexpr int kBatchThumbnailsCommand = 32964;
 
@@ -47,6 +51,10 @@ public:
     bool IsWalking() const;
     const TvcErtSettings& GetSettings() const { return m_settings; }
 
+    // "取消": the walk stops at its next file, what was queued behind it is dropped, and the
+    // window hides.
+    void OnCancel();
+
 private:
     void OnBrowse(int edit);
     void ShowStatus(const std::string& text);
@@ -54,7 +62,7 @@ private:
     // The worker's state, shared with it so that the window may go while it walks; the
     // worker reaches the window only through the link's posts.
     struct WalkQueue;
-    static void Walk(CTvcErtDlg* dialog, const std::shared_ptr<CWorkerLink>& link, TvcErtSettings settings);
+    static void Walk(CTvcErtDlg* dialog, const std::shared_ptr<WalkQueue>& walks, TvcErtSettings settings);
     // The worker: the walk it was started with, then every walk queued meanwhile.
     static void RunWalks(CTvcErtDlg* dialog, std::shared_ptr<WalkQueue> walks, TvcErtSettings settings);
 

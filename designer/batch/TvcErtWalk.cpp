@@ -42,6 +42,10 @@ std::string TitleOf(const std::string& name)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// A file cut short (a download or copy that stopped) reads as part of a picture: converting it
+// would write a thumbnail or document of the part, so it is listed instead.
+constexpr const char* kIncompleteText = "文件不完整（只读出了一部分），未转换";
+
 std::string Reason(const PxImage& image, const char* fallback)
 {
     const char* text = image.GetLastError();
@@ -126,6 +130,10 @@ bool AnimatedThumbnail(const std::string& path, long frames, int tw, int th, con
         frame.SetFrame(i);
         if (!frame.Load(path.c_str(), PXIMAGE_FORMAT_GIF) || !frame.IsValid()) {
             error = Reason(frame, "无法读取");
+            return false;
+        }
+        if (frame.IsIncomplete()) {
+            error = kIncompleteText;
             return false;
         }
         auto small = std::make_unique<PxImage>();
@@ -326,6 +334,9 @@ private:
 
     void ConvertJob(size_t file)
     {
+        // A stopped walk converts no file it has not started.
+        if (Stopped())
+            return;
         Job job;
         {
             std::lock_guard<std::mutex> lock(m_jobLock);
@@ -343,6 +354,10 @@ private:
         int w = 0, h = 0;
         if (!LoadForThumbnail(path, ext, m_s, picture, w, h)) {
             Fail(file, path, Reason(picture, "无法读取"));
+            return;
+        }
+        if (picture.IsIncomplete()) {
+            Fail(file, path, kIncompleteText);
             return;
         }
         int tw = 0, th = 0;
@@ -382,9 +397,11 @@ private:
     void MakeLayered(size_t file, const std::string& path, const std::string& ext, const std::string& base)
     {
         PxImage picture;
-        if (!LoadPicture(path, ext, picture)) {
+        const bool loaded = LoadPicture(path, ext, picture);
+        const bool incomplete = loaded && picture.IsIncomplete();
+        if (!loaded || incomplete) {
             if (!m_s.makeThumbnails)   // already listed by the thumbnail
-                Fail(file, path, Reason(picture, "无法读取"));
+                Fail(file, path, incomplete ? std::string(kIncompleteText) : Reason(picture, "无法读取"));
             return;
         }
         CTvcObject object;

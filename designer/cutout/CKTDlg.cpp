@@ -396,6 +396,9 @@ void CKTDlg::ChooseBackground()
 
 void CKTDlg::SetStatusTexts(const wxString& colour, const wxString& hsv)
 {
+    // The note that the editor closes after its run stays until it does.
+    if (m_bCloseAsked)
+        return;
     m_pColourText->SetLabel(colour);
     m_pHsvText->SetLabel(hsv);
 }
@@ -531,6 +534,7 @@ void CKTDlg::StartRun(bool manual)
     progress->CentreOnParent();
     progress->Show();
     m_nRunning++;
+    m_bChanged = true;
     m_pCanvas->SetInputEnabled(false);
     WorkerThreads::Start([runs = m_runs, working, settings, token, manual] {
         std::lock_guard<std::mutex> step(runs->step);
@@ -556,6 +560,13 @@ void CKTDlg::RunFinished(bool manual)
         m_pCanvas->SetInputEnabled(true);
         m_pCanvas->Rebuild();
         UpdateUndoButtons();
+    }
+    if (m_bCloseAsked && !IsRunning()) {
+        // Closed while the run worked: it closes now, asking about the work as any close does.
+        m_bCloseAsked = false;
+        m_pColourText->SetLabel(wxString());
+        CallAfter([this] { Close(); });
+        return;
     }
     if (manual && m_pCanvas->GetTool() == CKTView::TOOL_MANUAL)
         PostUserMessage(this, WM_KT_ALPHA_STEPS, 0, 0);
@@ -587,6 +598,7 @@ void CKTDlg::OnThresholdReleased()
     // The clean-up always starts from the state after the last run, brush or selection command.
     if (!cutout::RestoreAlpha(*working, m_alphaBackup))
         m_alphaBackup = cutout::CopyAlpha(*working);
+    m_bChanged = true;
     if (m_pCanvas->m_nThreshold != 0)
         StartThresholdJob(*working);
     m_pCanvas->Rebuild();
@@ -696,6 +708,7 @@ void CKTDlg::OnLayerTransparency()
     if (!working->AlphaIsValid())
         working->AlphaCreate(255);
     working->SetImageAlpha(std::clamp(m_pLayerAlpha->GetValue(), 0, 255));
+    m_bChanged = true;
     m_pCanvas->Rebuild();
 }
 
@@ -738,6 +751,7 @@ void CKTDlg::PushUndo()
 {
     if (IsRunning())
         return;
+    m_bChanged = true;
     m_undo.PushUndo(m_pCanvas->GetWorking());
     UpdateUndoButtons();
 }
@@ -746,6 +760,7 @@ void CKTDlg::Undo()
 {
     if (IsRunning() || !m_undo.Undo(m_pCanvas->WorkingSlot()))
         return;
+    m_bChanged = true;
     m_pCanvas->DropSelection();
     m_pCanvas->Rebuild();
     UpdateUndoButtons();
@@ -755,6 +770,7 @@ void CKTDlg::Redo()
 {
     if (IsRunning() || !m_undo.Redo(m_pCanvas->WorkingSlot()))
         return;
+    m_bChanged = true;
     m_pCanvas->Rebuild();
     UpdateUndoButtons();
 }
@@ -764,6 +780,7 @@ void CKTDlg::OnRestore()
     if (IsRunning())
         return;
     m_undo.Clear();
+    m_bChanged = true;
     // The backup belonged to the work just thrown away.
     m_alphaBackup.clear();
     m_pCanvas->RestoreUntouched();
@@ -778,6 +795,8 @@ void CKTDlg::UpdateUndoButtons()
 
 void CKTDlg::SaveAlphaBackup()
 {
+    // Every change of the mask ends here (runs, brushes, selection commands, the alpha steps).
+    m_bChanged = true;
     if (const PxImage* working = m_pCanvas->GetWorking())
         m_alphaBackup = cutout::CopyAlpha(*working);
 }
@@ -883,6 +902,7 @@ bool CKTDlg::GrabDetail()
     if (!grab->IsValid())
         return false;
     grab->SelectionDelete();
+    m_bChanged = true;
     m_grabs.push_back(std::move(grab));
     RebuildGrabList();
     return true;
@@ -1078,8 +1098,19 @@ bool CKTDlg::SaveToFile(const std::string& path, std::string* error)
             *error = picture.GetLastError();
         return false;
     };
-    if (extension != ".jpg")
+    if (extension != ".jpg") {
+        // A palette picture with a mask (a cut of a logo or a GIF) goes out as true colour.
+        if (working->IsIndexed() && working->AlphaIsValid()) {
+            std::unique_ptr<PxImage> wide = cutout::WidenWithAlpha(*working);
+            if (!wide) {
+                if (error)
+                    *error = "内存不足";
+                return false;
+            }
+            return wide->Save(path.c_str(), PXIMAGE_FORMAT_PNG) || failed(*wide);
+        }
         return working->Save(path.c_str(), PXIMAGE_FORMAT_PNG) || failed(*working);
+    }
     // JPEG has no alpha: flatten over the background colour.
     PxImage flat(working->GetWidth(), working->GetHeight(), 24);
     const long w = long(working->GetWidth()), h = long(working->GetHeight());
@@ -1192,16 +1223,21 @@ void CKTDlg::OnSave(wxCommandEvent&)
             save->Disable();
         return;
     }
+    SaveNow();
+}
+
+bool CKTDlg::SaveNow()
+{
     m_pCanvas->DropSelection();
     if (m_bHadDocument) {
         if (SaveToDocument())
-            return;
+            return true;
         // The picture closed or the layer was deleted while the editor was open: the cut is
         // kept by saving it into a file instead.
         wxMessageBox(U("抠图的图片或图层已关闭或删除,请将结果保存为文件."), U("编辑图片(抠图)"),
                      wxOK | wxICON_INFORMATION, this);
     }
-    SaveAsFile();
+    return SaveAsFile();
 }
 
 void CKTDlg::OnCancel()
@@ -1212,14 +1248,62 @@ void CKTDlg::OnCancel()
     Close();
 }
 
+int CKTDlg::AskAboutWork()
+{
+    Raise();
+    return wxMessageBox(U(kUnsavedQuestion), U("编辑图片(抠图)"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+}
+
 void CKTDlg::OnClose(wxCloseEvent& event)
 {
+    if (!event.CanVeto()) {
+        Destroy();
+        return;
+    }
     // A save asked for closes the editor itself once the work it waits for has landed.
-    if ((IsRunning() || m_bSaveAsked) && event.CanVeto()) {
+    if (m_bSaveAsked) {
         event.Veto();
         return;
     }
+    // A run cannot be stopped half way: the editor closes when it ends, and says so.
+    if (IsRunning()) {
+        event.Veto();
+        m_bCloseAsked = true;
+        m_pColourText->SetLabel(U(kCloseAfterRunNote));
+        m_pHsvText->SetLabel(wxString());
+        return;
+    }
+    if (HasUnsavedWork()) {
+        const int answer = AskAboutWork();
+        if (answer != wxNO) {
+            // 是: the save closes the editor once written (after a clean-up at work lands).
+            event.Veto();
+            if (answer == wxYES) {
+                wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+                OnSave(click);
+            }
+            return;
+        }
+    }
     Destroy();
+}
+
+bool CKTDlg::AskProgramClosing()
+{
+    if (wxTheApp->IsScheduledForDestruction(this) || (!HasUnsavedWork() && !IsRunning()))
+        return true;
+    const int answer = AskAboutWork();
+    if (answer == wxCANCEL)
+        return false;
+    if (answer == wxNO)
+        return true;
+    // Work still landing is saved when it has: the program stays until then.
+    if (IsRunning() || IsThresholdPending()) {
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        OnSave(click);
+        return false;
+    }
+    return SaveNow();
 }
 
 // The editor works on its own copy, so it outlives its document; it goes with the program.

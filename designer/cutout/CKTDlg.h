@@ -142,6 +142,18 @@ public:
     // The layer or picture the result goes back into; null without a document, or once the
     // document closed or the picture no longer holds the layer.
     PxImage* Target() const;
+    // Saves into the document, or into a file when there is none (any more); false when
+    // nothing was written (the file dialog cancelled, the file not writable).
+    bool SaveNow();
+
+    // ---- Closing ----
+    static constexpr const char* kUnsavedQuestion = "抠图编辑器中的抠图还没有保存。\n要保存吗?";
+    static constexpr const char* kCloseAfterRunNote = "正在抠图, 完成后关闭编辑器";
+    // Something was changed since the editor opened (and not yet saved).
+    bool HasUnsavedWork() const { return m_bChanged; }
+    // The program is about to end: unsaved work is asked about (是 saves it, 否 drops it);
+    // false when the program must stay (取消, or a save not done).
+    bool AskProgramClosing();
 
     LayerRef m_source;                          // the document's layer being edited
     std::unique_ptr<PxImage> m_pOwnedSource;    // the picture opened without a document
@@ -166,6 +178,8 @@ private:
     void OnSave(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnCancel();
+    // 是, 否 or 取消 about the unsaved work.
+    int AskAboutWork();
     void OnAlphaStepsMessage(CUserMessageEvent& event);
     void RunFinished(bool manual);
     void StartRun(bool manual);
@@ -228,10 +242,12 @@ private:
     int m_nThresholdJob = 0;             // the latest clean-up; older results are dropped
     bool m_bThresholdPending = false;
     bool m_bSaveAsked = false;           // 保 存 was pressed while work ran; it saves when that lands
+    bool m_bCloseAsked = false;          // closed while a run worked; it closes when that ends
+    bool m_bChanged = false;             // work not saved yet
     std::vector<BYTE> m_thresholdBase;   // the alpha the pending clean-up began from
     std::shared_ptr<std::atomic<bool>> m_thresholdToken;  // closes the clean-up's progress window
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // results for a gone editor drop
-    DocWatch m_watch{[this](CPictureDoc* doc) { OnDocClosing(doc); }};
+    DocWatch m_watch{[this](CPictureDoc* doc) { OnDocClosing(doc); }, [this] { return AskProgramClosing(); }};
 };
 
 // Points the document's cut-out hook at the editor.

@@ -15,6 +15,12 @@ std::map<int, std::function<void(CPictureDoc*)>>& Watches()
     return watches;
 }
 
+std::map<int, std::function<bool()>>& Questions()
+{
+    static std::map<int, std::function<bool()>> questions;
+    return questions;
+}
+
 int g_nNextWatch = 1;
 
 }  // namespace
@@ -47,14 +53,35 @@ PxImage* LayerRef::Get() const
     return nullptr;
 }
 
-DocWatch::DocWatch(std::function<void(CPictureDoc*)> onClosing) : m_nId(g_nNextWatch++)
+DocWatch::DocWatch(std::function<void(CPictureDoc*)> onClosing, std::function<bool()> askClosing)
+    : m_nId(g_nNextWatch++)
 {
     Watches()[m_nId] = std::move(onClosing);
+    if (askClosing)
+        Questions()[m_nId] = std::move(askClosing);
 }
 
 DocWatch::~DocWatch()
 {
     Watches().erase(m_nId);
+    Questions().erase(m_nId);
+}
+
+// A question may close its window, and so end watches, while it is asked.
+bool DocWatch::AskProgramClosing()
+{
+    std::vector<int> ids;
+    for (const auto& [id, ask] : Questions())
+        ids.push_back(id);
+    for (int id : ids) {
+        auto it = Questions().find(id);
+        if (it == Questions().end())
+            continue;
+        auto ask = it->second;
+        if (!ask())
+            return false;
+    }
+    return true;
 }
 
 void DocWatch::NotifyClosing(CPictureDoc* doc)

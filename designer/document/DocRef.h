@@ -52,7 +52,9 @@ private:
 // never be called after it went.
 class DocWatch {
 public:
-    explicit DocWatch(std::function<void(CPictureDoc*)> onClosing);
+    // `askClosing`, when given, is asked before the program ends whether it may: a window
+    // with work of its own asks the person, and false keeps the program running.
+    explicit DocWatch(std::function<void(CPictureDoc*)> onClosing, std::function<bool()> askClosing = {});
     ~DocWatch();
     DocWatch(const DocWatch&) = delete;
     DocWatch& operator=(const DocWatch&) = delete;
@@ -60,6 +62,8 @@ public:
     // Tells every watch once; from then on the document's references read null.
     static void NotifyClosing(CPictureDoc* doc);
     static void NotifyProgramClosing();
+    // Asks every window with a question, in turn; false at the first that keeps the program.
+    static bool AskProgramClosing();
 
 private:
     static void NotifyAll(CPictureDoc* doc);

@@ -6,6 +6,7 @@
 #include "CFrameSetionDlg.h"
 #include "CFrameThumbButton.h"
 #include "CGifPreviewCtrl.h"
+#include "DesktopViewer.h"
 #include "CLoginStatsDlg.h"
 #include "CommandIds.h"
 #include "CTesvanDoc.h"
@@ -514,9 +515,8 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
     auto* progress = new CLoginStatsDlg(nullptr, done, [error, path, preview, what] {
         if (!error->empty())
             wxMessageBox(wxString::FromUTF8(ChineseFailure(*error)), what, wxOK | wxICON_ERROR, MainWindow());
-        else if (preview && !wxLaunchDefaultApplication(wxString::FromUTF8(path)))
-            wxMessageBox(Utf8("没有找到可以播放GIF动画的看图程序。\n预览文件已保存在:\n") + wxString::FromUTF8(path),
-                         what, wxOK | wxICON_INFORMATION, MainWindow());
+        else if (preview)
+            OpenInDesktopViewer(path, [path, what](int status) { SayNoViewer(path, status, what); });
     });
     progress->SetFailureSource([error] { return !error->empty(); });
     const wxRect over = GetScreenRect();
@@ -535,7 +535,18 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
 
 void CGifFrameDlg::SayNoFrames(const wxString& what)
 {
-    wxMessageBox(Utf8("没有可以保存的帧, 请先添加帧。"), what, wxOK | wxICON_INFORMATION, MainWindow());
+    const bool preview = what == Utf8("GIF预览");
+    wxMessageBox(Utf8(preview ? kNothingToPreview : "没有可以保存的帧, 请先添加帧。"), what, wxOK | wxICON_INFORMATION,
+                 MainWindow());
+}
+
+void CGifFrameDlg::SayNoViewer(const std::string& path, int status, const wxString& what)
+{
+    wxString text = status < 0 ? Utf8("无法显示GIF预览: 桌面的打开程序 xdg-open 无法启动。")
+                               : wxString::Format(Utf8("无法显示GIF预览: 桌面的打开程序 xdg-open 没有打开预览文件(退出码 %d)。"),
+                                                  status);
+    text += Utf8("\n预览文件已保存在:\n") + wxString::FromUTF8(path);
+    wxMessageBox(text, what, wxOK | wxICON_WARNING, MainWindow());
 }
 
 bool CGifFrameDlg::HasFramesOrSay(const wxString& what)
@@ -568,6 +579,10 @@ void CGifFrameDlg::OnSaveGif()
 
 void CGifFrameDlg::OnPreviewGif()
 {
+    if (GetFrameCount() == 0) {
+        SayNoFrames(Utf8("GIF预览"));
+        return;
+    }
     m_strPath = DocApp()->m_strAppFolder + kPreviewFile;
     StartBuild(m_strPath, true);
 }

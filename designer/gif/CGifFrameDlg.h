@@ -23,6 +23,7 @@ public:
     static constexpr unsigned IDD = 266;
     static constexpr int kMaxFrames = 128;
     static constexpr const char* kPreviewFile = "tvc.gif";
+    static constexpr const char* kNothingToPreview = "还没有帧：没有可以预览的动画。请先用“添加帧”加入图片。";
     static constexpr const char* kNoFrames = "还没有帧：没有打开的图片。请先用“添加帧”加入图片。";
     enum : int {
         IDC_ADD_FRAME = 1036,
@@ -86,6 +87,8 @@ private:
     void OnContextMenu(wxMouseEvent& event);
     void OnSaveGif();
     void SayNoFrames(const wxString& what);
+    // The desktop's opener could not show the preview file (status -1: it did not start).
+    static void SayNoViewer(const std::string& path, int status, const wxString& what);
     // False, with a word to the user, while the strip has no frame.
     bool HasFramesOrSay(const wxString& what);
     void OnPreviewGif();

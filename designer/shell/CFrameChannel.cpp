@@ -128,13 +128,21 @@ CFrameChannel::Command CFrameChannel::Parse(const std::string& text)
 }
 
 // The sender waits for the answer, so the work runs after it on the user-interface thread.
-bool CFrameChannel::HandToRunning(const std::string& path)
+bool CFrameChannel::HandToRunning(std::vector<std::string>& paths)
 {
     auto frame = WindowRegistry::FindWindow(kFrameClass, "");
-    if (!frame || path.empty())
-        return false;
-    int64_t result = 0;
-    return CopyDataChannel::Send(frame->id, ChannelMessage::CopyData("open|" + path), &result, 5000) && result;
+    if (!frame)
+        return paths.empty();
+    while (!paths.empty()) {
+        int64_t result = 0;
+        // A designer still starting answers late; a send given up too soon would be sent
+        // again, and its file opened twice.
+        if (!CopyDataChannel::Send(frame->id, ChannelMessage::CopyData("open|" + paths.front()), &result, 60000) ||
+            !result)
+            return false;
+        paths.erase(paths.begin());
+    }
+    return true;
 }
 
 int64_t CFrameChannel::OnCopyData(const std::string& text)

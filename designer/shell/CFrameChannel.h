@@ -39,9 +39,10 @@ public:
     };
     static Command Parse(const std::string& text);
 
-    // Hands a file to the designer already running on this display (opened there as a
-    // command's "open|" is); false when none takes it.
-    static bool HandToRunning(const std::string& path);
+    // Hands files to the designer already running on this display (opened there as a
+    // command's "open|" is, in their order); those it took leave the list. True when it took
+    // them all.
+    static bool HandToRunning(std::vector<std::string>& paths);
 
     // Listens on the socket the browser's frame lives in as well: the browser addresses the
     // window it was started in.

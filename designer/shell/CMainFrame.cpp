@@ -155,6 +155,16 @@ bool CMainFrame::Create(wxDocManager* manager)
                                      work.GetSize(), wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU))
         return false;
     SetTitle(Utf8(kTitle));
+    // Tool windows with work of their own are asked before the documents, which the framework's
+    // own close handler (bound before this one, so called after it) asks about: a cut saved
+    // into its picture changes that picture.
+    Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
+        if (event.CanVeto() && !DocWatch::AskProgramClosing()) {
+            event.Veto();
+            return;
+        }
+        event.Skip();
+    });
     WatchSystemClipboard();
     SetBackgroundColour(CMdiClientWnd::Background());
     m_aui.SetManagedWindow(this);

@@ -220,7 +220,10 @@ bool CTesvanApp::InitInstance()
     CTesvanView::s_pTemplateLogo = g_pTemplateLogo;
 
     const StartupRules::CommandLineFile given = StartupRules::ParseCommandLine(Arguments());
-    std::string commandLine = AbsolutePath(given.path);
+    std::vector<std::string> files;
+    for (const std::string& path : given.paths)
+        files.push_back(AbsolutePath(path));
+    const std::string commandLine = files.empty() ? std::string() : files.front();
     PruneRecentFiles();
     LoadTextDefaults();
     m_nJpegQuality = 95;
@@ -242,7 +245,12 @@ bool CTesvanApp::InitInstance()
         g_bAppAlive = true;
         g_bAppStarted = true;
     }
-    if (!commandLine.empty()) {
+    if (files.size() > 1) {
+        // Files chosen together open each as a tab, in their order; one that cannot be read
+        // says why and the others stay.
+        for (const std::string& file : files)
+            frame->OnBatchOpenFile(file);
+    } else if (!commandLine.empty()) {
         auto* doc = dynamic_cast<CTesvanDoc*>(m_pDocManager->CreateDocument(wxString::FromUTF8(commandLine), wxDOC_SILENT));
         if (!doc) {
             frame->Destroy();

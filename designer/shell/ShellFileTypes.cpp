@@ -98,7 +98,8 @@ std::string DesignerEntry(const std::string& designer)
            "Name=绘绘\n"
            "GenericName=网店设计专家\n"
            "Comment=网店图片设计\n"
-           "Exec=" + exec + " %f\n"
+           // Every file chosen together comes to one start.
+           "Exec=" + exec + " %F\n"
            "Icon=" + kDesignerIcon + "\n"
            "Terminal=false\n"
            "StartupNotify=true\n"

@@ -105,18 +105,21 @@ bool StartPendingUpdate(const std::string& appFolder, const char* copyArgument)
 CommandLineFile ParseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLineFile given;
-    size_t first = 0;
-    if (!arguments.empty() && arguments[0] == kReturnPathOption) {
+    if (arguments.empty() || arguments[0] != kReturnPathOption) {
+        for (const std::string& word : arguments)
+            if (!word.empty())
+                given.paths.push_back(word);
+        return given;
+    }
+    // The editor's path with blanks may come as several words, as an unquoted command line
+    // gives it.
+    std::string path;
+    for (size_t i = 1; i < arguments.size(); i++)
+        path += (i > 1 ? " " : "") + arguments[i];
+    if (!path.empty()) {
+        given.paths.push_back(path);
         given.returnPath = true;
-        first = 1;
     }
-    // A path with blanks may come as several words, as an unquoted command line gives it.
-    for (size_t i = first; i < arguments.size(); i++) {
-        if (i > first)
-            given.path += ' ';
-        given.path += arguments[i];
-    }
-    given.returnPath = given.returnPath && !given.path.empty();
     return given;
 }
 

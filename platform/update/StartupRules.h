@@ -44,11 +44,13 @@ bool StartPendingUpdate(const std::string& appFolder, const char* copyArgument);
 
 // The template editor hands a picture to the designer as "--return-path PATH": the designer
 // saves it back there and reports the save. A command line without the option (the desktop's
-// "Tesvan FILE") names a file that opens as any other does.
+// "Tesvan FILE...", several files chosen together) names files that open as any others do,
+// one word each.
 inline constexpr const char* kReturnPathOption = "--return-path";
 
 struct CommandLineFile {
-    std::string path;           // the words after the option, joined by blanks; empty: none
+    // The option's path (its words joined by blanks), or every word without it; empty: none.
+    std::vector<std::string> paths;
     bool returnPath = false;    // handed over by the template editor
 };
 // `arguments` without the program's name.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -144,6 +145,31 @@ TEST_F(Walk, MirrorsTheTreeListsUnreadablePicturesAndSkipsOtherFiles)
     EXPECT_EQ(back.GetNumLayers(), 0);
     // Every file was shown, the skipped ones too.
     EXPECT_EQ(shown.size(), 5u);
+}
+
+// A photo cut short (its first 5,000 bytes) is listed as incomplete, with or without the
+// layered documents, and nothing is written for it.
+TEST_F(Walk, APictureCutShortIsListedAsIncompleteAndNotConverted)
+{
+    Convert("-size 600x400 plasma:fractal", root / "whole.jpg");
+    {
+        std::ifstream in(root / "whole.jpg", std::ios::binary);
+        std::string bytes(5000, '\0');
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(images / "cut.jpg", std::ios::binary) << bytes;
+    }
+    const std::pair<bool, bool> switches[] = {{true, false}, {false, true}, {true, true}};
+    for (const auto& [thumbs, layered] : switches) {
+        SCOPED_TRACE(std::to_string(thumbs) + std::to_string(layered));
+        settings.makeThumbnails = thumbs;
+        settings.makeLayered = layered;
+        const auto failures = Run();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].path, (images / "cut.jpg").string());
+        EXPECT_NE(failures[0].reason.find("不完整"), std::string::npos) << failures[0].reason;
+        EXPECT_FALSE(fs::exists(out / "cut.jpg"));
+        EXPECT_FALSE(fs::exists(out / "cut.tvc"));
+    }
 }
 
 TEST_F(Walk, AnimatedGifsStayAnimatedAndKeptFormatsKeepTheirType)

@@ -151,6 +151,45 @@ TEST(CutoutEditor, JpegNameFlattensOverTheBackground)
 }
 
 
+// A palette logo (PNG8) and a GIF with a transparent index are cut like a photo: the PNG holds
+// the cut as true colour with alpha, the GIF's own transparent pixels staying transparent.
+TEST(CutoutEditor, PaletteLogosAndGifsSaveAsPngWithAlpha)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    TempFolder folder;
+    const std::string draw = "/usr/bin/convert -size 60x40 xc:'#00c000' -fill '#c02020' -draw 'rectangle 15,10 44,29' "
+                             "-fill '#2040d0' -draw 'rectangle 20,15 24,19' -fill white -draw 'point 0,39' ";
+    struct Case { const char* name; const char* options; int type; };
+    for (const Case& c : {Case{"logo.png", "-define png:color-type=3 PNG8:", PXIMAGE_FORMAT_PNG},
+                          Case{"logo.gif", "-transparent white GIF:", PXIMAGE_FORMAT_GIF}}) {
+        SCOPED_TRACE(c.name);
+        const std::string source = folder / c.name;
+        ASSERT_TRUE(codectest::Shell(draw + c.options + source));
+        auto picture = std::make_unique<PxImage>(source.c_str(), DWORD(c.type));
+        ASSERT_TRUE(picture->IsValid() && picture->IsIndexed());
+        CKTDlg* editor = CKTDlg::OpenForPicture(std::move(picture));
+        ASSERT_TRUE(editor);
+        editor->SetKeyColor(RGB(0, 192, 0), 120);
+        editor->OnRun();
+        ASSERT_TRUE(WaitForRuns(editor));
+        const std::string out = folder / (std::string(c.name) + ".cut.png");
+        std::string error;
+        EXPECT_TRUE(editor->SaveToFile(out, &error)) << error;
+        editor->Destroy();
+        Pump(50ms);
+        const codectest::Rgba px = codectest::MagickPixels(out);
+        ASSERT_EQ(px.px.size(), 60u * 40u * 4u);
+        auto at = [&](int x, int y) { return &px.px[size_t(y * 60 + x) * 4]; };
+        EXPECT_EQ(at(2, 2)[3], 0) << "the green ground is cut away";
+        EXPECT_EQ(std::vector<int>(at(30, 25), at(30, 25) + 4), (std::vector<int>{192, 32, 32, 255}));
+        EXPECT_EQ(std::vector<int>(at(22, 17), at(22, 17) + 4), (std::vector<int>{32, 64, 208, 255}));
+        if (c.type == PXIMAGE_FORMAT_GIF) {
+            EXPECT_EQ(at(0, 39)[3], 0) << "the GIF's transparent pixel stays transparent";
+        }
+    }
+}
+
 TEST(CutoutPreset, RoundTripMissingKeysAndBrokenFiles)
 {
     TempFolder folder;

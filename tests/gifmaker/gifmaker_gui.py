@@ -308,6 +308,20 @@ def pictures_and_preview(des, res, work, pictures, shown_file):
     info = subprocess.run(["gifsicle", "--info", preview], capture_output=True, text=True).stdout
     res.check("3 images" in info, "the preview holds the frames")
 
+    # The desktop's opener fails (runs and exits 4): the maker says the preview cannot be shown,
+    # and where the file is.
+    opener = os.path.join(os.path.dirname(shown_file), "viewer", "xdg-open")
+    with open(opener, "w") as f:
+        f.write(f"#!/bin/sh\necho \"$1\" >> '{shown_file}'\nexit 4\n")
+    shown = open(shown_file).read().count("\n")
+    des.click_at(*centre(maker_button(des, "GIF预览")))
+    said = des.wait(lambda: [d for d in des.dialogs() if des.find(
+        d, role="label", pred=lambda n: "无法显示GIF预览" in (n.name or "") and preview in (n.name or ""))], 20)
+    res.check(said is not None and open(shown_file).read().count("\n") == shown + 1,
+              "a failing opener is run once and the maker says the preview cannot be shown, with the file's path")
+    if said:
+        des.click_at(*centre(des.find(said[0], role="push button")[0]))
+
 
 def animation(path, colours, delay):
     """A GIF of flat frames, one per colour."""
@@ -396,6 +410,10 @@ def say_no_frames(des, res, button):
     said = des.wait(lambda: [d for d in des.dialogs()
                              if des.find(d, role="label", pred=lambda n: "还没有帧" in (n.name or ""))], 10)
     res.check(said is not None, f"{button} without frames says so")
+    if said and button == "GIF预览":
+        texts = [n.name for n in des.find(said[0], role="label") if n.name]
+        res.check(any("预览" in t for t in texts) and not any("保存" in t for t in texts),
+                  f"GIF预览 says there is nothing to preview: {texts}")
     if said:
         des.click_at(*centre(des.find(said[0], role="push button")[0]))
         des.wait(lambda: not [d for d in des.dialogs() if d.name == button], 5)
@@ -420,7 +438,7 @@ def edits(des, res, work, pictures):
     # The flip and its undo are changes: 关闭所有 asks whether to save b.png, and is told not to.
     res.check(close_all(des), "关闭所有 closes the frames' documents")
     res.check(des.wait(lambda: not frame_buttons(des), 10) is not None, "the strip has no frames left")
-    for button in ("插入图片", "应用到所有帧", "全部加相框", "全部输出"):
+    for button in ("插入图片", "应用到所有帧", "全部加相框", "全部输出", "GIF预览"):
         say_no_frames(des, res, button)
 
 

@@ -114,27 +114,27 @@ TEST(UpdatePage, ReleaseDateBetweenItsMarkers)
 }
 
 // The probe and the page reads against a stand-in site: statuses, joined lines, failures.
-// Only the template editor's hand-over saves back to the path given; a file from the desktop
-// opens as any other.
+// Only the template editor's hand-over saves back to the path given; files from the desktop,
+// one word each, open as any others.
 TEST(CommandLine, OnlyTheEditorsHandOverGivesAReturnPath)
 {
     struct Case {
         std::vector<std::string> words;
-        const char* path;
+        std::vector<std::string> paths;
         bool returnPath;
     } cases[] = {
-        {{}, "", false},
-        {{"/p/a.gif"}, "/p/a.gif", false},
-        {{"/p/my", "shop.png"}, "/p/my shop.png", false},
-        {{"--return-path", "/p/a.jpg"}, "/p/a.jpg", true},
-        {{"--return-path", "/p/my", "shop.png"}, "/p/my shop.png", true},
-        {{"--return-path"}, "", false},
-        {{"/p/a.jpg", "--return-path"}, "/p/a.jpg --return-path", false},
+        {{}, {}, false},
+        {{"/p/a.gif"}, {"/p/a.gif"}, false},
+        {{"/p/a.png", "/p/b.jpg", "/p/my shop.png"}, {"/p/a.png", "/p/b.jpg", "/p/my shop.png"}, false},
+        {{"--return-path", "/p/a.jpg"}, {"/p/a.jpg"}, true},
+        {{"--return-path", "/p/my", "shop.png"}, {"/p/my shop.png"}, true},
+        {{"--return-path"}, {}, false},
+        {{"/p/a.jpg", "--return-path"}, {"/p/a.jpg", "--return-path"}, false},
     };
     for (const Case& c : cases) {
         StartupRules::CommandLineFile given = StartupRules::ParseCommandLine(c.words);
-        EXPECT_EQ(given.path, c.path);
-        EXPECT_EQ(given.returnPath, c.returnPath) << c.path;
+        EXPECT_EQ(given.paths, c.paths);
+        EXPECT_EQ(given.returnPath, c.returnPath) << c.words.size();
     }
 }
 

@@ -55,6 +55,10 @@ def batch_conversion(des, res, work):
     make_picture(os.path.join(images, "skip.jpeg"), "xc:#808080", "400x200")
     with open(os.path.join(images, "坏.jpg"), "wb") as f:
         f.write(b"\xff\xd8\xff\xe0 this is no picture" * 10)
+    # A photo cut short: its first 5,000 bytes, as a download that stopped leaves it.
+    whole = make_picture(os.path.join(work, "whole.jpg"), "plasma:fractal", "600x400")
+    with open(whole, "rb") as f, open(os.path.join(images, "cut short.jpg"), "wb") as cut:
+        cut.write(f.read(5000))
     expected = {"a.jpg": "80 40 JPEG", os.path.join("sub", "b.jpg"): "80 40 JPEG",
                 os.path.join("sub", "-c 中文 x.jpg"): "80 40 JPEG"}
     # A tree of 50 pictures in all (the broken one among them), three levels deep.
@@ -89,11 +93,73 @@ def batch_conversion(des, res, work):
         res.check(got == what, f"{name} is a thumbnail of 80x40: {got}")
     made = files_in(out)
     res.check(made == sorted(expected), f"only the pictures are converted: {made}")
-    failures = [e for e in des.find(dialog, role="text") if "坏.jpg" in e.queryText().getText(0, -1)]
-    res.check(bool(failures), "the unreadable picture is listed")
+    listed = "\n".join(e.queryText().getText(0, -1) for e in des.find(dialog, role="text"))
+    res.check("坏.jpg" in listed, "the unreadable picture is listed")
+    cut = [line for line in listed.split("\n") if "cut short.jpg" in line]
+    res.check(bool(cut) and "不完整" in cut[0], f"the photo cut short is listed as incomplete: {cut}")
     # 取消 only hides the window.
     des.click_at(*centre(des.find(dialog, role="push button", name="取消")[0]))
     res.check(des.wait(lambda: not showing(dialog), 5) is not None, "取消 hides the window")
+
+
+def cancelled_walk(des, res, work):
+    """取消 while a walk of 60 photos writes: the walk stops at its next file (no more than the
+    files at work then are written, however long one waits), and a new window's 开始 says that
+    the cancelled walk is still finishing or starts at once, and then converts all its photos."""
+    images = os.path.join(work, "取消 photos")
+    outs = [os.path.join(work, "cancelled out"), os.path.join(work, "after cancel")]
+    for folder in [images] + outs:
+        os.makedirs(folder)
+    seed = make_picture(os.path.join(work, "photo.png"), "gradient:orange-navy", "3000x2000")
+    count = 60
+    for i in range(count):
+        shutil.copyfile(seed, os.path.join(images, f"photo_{i:03d}.png"))
+
+    def start_walk(out):
+        activate_menu(des, "文件(F)", "批量生成缩略图")
+        dialog = window_named(des, "TVC格式转换工具(批量)")
+        entries = des.find(dialog, role="text") if dialog is not None else []
+        if len(entries) < 4:
+            res.check(False, f"a conversion window with its fields ({len(entries)})")
+            return None
+        entries[0].queryEditableText().setTextContents(images)
+        entries[1].queryEditableText().setTextContents(out)
+        thumbs = des.find(dialog, role="check box", name="生成缩略图")
+        des.click_at(*centre(thumbs[0]))
+        des.wait(lambda: des.checked(thumbs[0]), 3)
+        des.click_at(*centre(des.find(dialog, role="push button", name="开始")[0]))
+        return dialog
+
+    dialog = start_walk(outs[0])
+    if dialog is None:
+        return
+    res.check(des.wait(lambda: files_in(outs[0]), 30) is not None, "the walk begins writing")
+    des.click_at(*centre(des.find(dialog, role="push button", name="取消")[0]))
+    res.check(des.wait(lambda: not showing(dialog), 5) is not None, "取消 hides the window")
+    written = len(files_in(outs[0]))
+    second = start_walk(outs[1])
+    if second is None:
+        return
+    said = set()
+
+    def status():
+        for label in des.find(second, role="label"):
+            said.add(label.name)
+        return "转换完成!" in said
+
+    des.wait(status, 180, 0.05)
+    later = len(files_in(outs[0]))
+    workers = os.cpu_count() or 1
+    res.check(later < count and later <= written + workers,
+              f"the cancelled walk stops at its next file: {written} written at 取消, {later} in the end")
+    # Waiting (when it did) is said as waiting for the cancelled walk, not for a walk at work.
+    res.check(not [t for t in said if "另一批转换正在进行" in t],
+              f"the new window says the cancelled walk is finishing: {sorted(said)}")
+    res.check(len(files_in(outs[1])) == count, f"the new walk converts every photo ({len(files_in(outs[1]))})")
+    pause(2.0)
+    res.check(len(files_in(outs[0])) == later, "nothing more is written for the cancelled walk")
+    des.click_at(*centre(des.find(second, role="push button", name="取消")[0]))
+    des.wait(lambda: not showing(second), 5)
 
 
 def files_in(folder):
@@ -320,6 +386,7 @@ def main(bin_dir):
     try:
         batch_conversion(des, res, work)
         queued_walk(des, res, work)
+        cancelled_walk(des, res, work)
         batch_save(des, res, work)
         insert_choice(des, res, work)
         quit_designer(des, res)

@@ -100,7 +100,7 @@ def answer(des, message, name):
     des.click(chosen[0])
 
 
-def outlives(des, res, part, press, green, canvas, folder):
+def outlives(des, res, part, press, green, canvas, folder, unwritable=True):
     """The editor's picture closes ("closed": 文件 › 关闭所有) or its layer goes ("deleted": the
     tool bar's 删除) while the editor is open: the editor stays with its cut, and 保 存 says the
     picture is gone and asks for a file. Cancelling that dialog, or a file that cannot be
@@ -147,7 +147,7 @@ def outlives(des, res, part, press, green, canvas, folder):
     save_to(None)
     pause(0.5)
     res.check(editor_window(des) is not None, "cancelling the file dialog keeps the editor and its cut")
-    if part == "closed":
+    if part == "closed" and unwritable:
         # No one may write into the kernel's folder, not even the super-user.
         save_to("/proc/tesvan-cut.png")
         failed = des.wait(lambda: message_with(des, lambda n: n.startswith("无法保存文件")), 10)
@@ -166,6 +166,70 @@ def outlives(des, res, part, press, green, canvas, folder):
         res.check(corner[3] == 0 and tuple(middle) == (192, 32, 32, 255),
                   f"the file holds the cut: corner {tuple(corner)}, middle {tuple(middle)}")
     res.check(des.process.poll() is None, "the designer is alive")
+
+
+QUESTION = "抠图编辑器中的抠图还没有保存"
+CLOSE_NOTE = "正在抠图, 完成后关闭编辑器"
+
+
+def quit_with_cut(des, res, green, canvas, folder):
+    """Work in the editor is asked about like a changed picture. Esc during a run closes the
+    editor once the run ends, saying so meanwhile; the question then comes, and 取消 keeps the
+    editor. 文件 › 退出 asks too: 取消 keeps the program; with the picture closed, 是 saves the
+    cut into a file (read back by ImageMagick) and the program ends."""
+    wid = editor_xid(des)
+
+    def progress():
+        return [w for w in des.windows() if w is not None and w.name == "进度" and showing(w)]
+
+    subprocess.run(["xdotool", "mousemove", str(green[0] + 5), str(green[1] + 5), "click", "1"], env=des.env)
+    res.check(des.wait(progress, 15, 0.02) is not None, "the pick starts a run")
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "Escape"], env=des.env)
+    note = des.wait(lambda: editor_window(des) and des.find(editor_window(des), role="label", name=CLOSE_NOTE), 10)
+    res.check(bool(note) and progress(), "Esc during the run says the editor closes when it ends")
+    question = des.wait(lambda: message_with(des, lambda n: n.startswith(QUESTION)), 120)
+    res.check(question is not None and not progress(), "once the run ended, the editor asks about the cut")
+    if question is None:
+        return
+    answer(des, question, "取消")
+    pause(0.5)
+    res.check(editor_window(des) is not None and find_in(Shot(des), GREEN, canvas, 20) is None,
+              "取消 keeps the editor with its cut")
+
+    for attempt in ("取消", "是"):
+        if attempt == "是":
+            activate_menu(des, "文件(F)", "关闭所有", by_key=True)
+            prompt = des.wait(lambda: message_with(des, lambda n: n.startswith("否")), 10)
+            if prompt is not None:
+                answer(des, prompt, "否")
+            res.check(des.wait(lambda: not des.tabs(), 10) is not None, f"关闭所有 closes the picture: {des.tabs()}")
+            subprocess.run(["xdotool", "windowraise", wid], env=des.env)
+            pause(0.3)
+        activate_menu(des, "文件(F)", "退出(X)", by_key=True)
+        question = des.wait(lambda: message_with(des, lambda n: n.startswith(QUESTION)), 15)
+        res.check(question is not None, f"退出 asks about the cut ({attempt})")
+        if question is None:
+            return
+        answer(des, question, attempt)
+        if attempt == "取消":
+            pause(1.0)
+            res.check(des.process.poll() is None and editor_window(des) is not None,
+                      "取消 keeps the program and the editor")
+    note = des.wait(lambda: message_with(des, lambda n: n == NOTE_GONE), 10)
+    if note is not None:
+        answer(des, note, "确定")
+    res.check(des.wait(lambda: [w for w in des.dialogs() if w.name == "保存"], 10) is not None,
+              "是 asks where to save the cut")
+    pause(0.5)
+    target = os.path.join(folder, "quit cut.png")
+    focus_dialog_and_type(des, target)
+    res.check(des.wait(lambda: os.path.exists(target), 15) is not None, "the cut is written")
+    res.check(des.wait(lambda: des.process.poll() is not None, 30) is not None, "then the program ends")
+    if os.path.exists(target):
+        w, h, data = rgba(target)
+        corner, middle = data[0:4], data[((h // 2) * w + w // 2) * 4:][:4]
+        res.check(corner[3] == 0 and tuple(middle) == (192, 32, 32, 255),
+                  f"the file holds the cut: corner {tuple(corner)}, middle {tuple(middle)}")
 
 
 BLUE, GROUND = (32, 80, 176), (244, 244, 242)
@@ -377,6 +441,17 @@ def main():
     photo = os.path.join(folder, "product.png")
     subprocess.run(["convert", "-size", "200x150", "xc:#00c000", "-fill", "#c02020", "-draw",
                     "rectangle 50,40 149,109", "-type", "TrueColor", "PNG24:" + photo], check=True)
+    if part in ("logo", "gif"):
+        # A four-colour logo as a palette PNG, and the same as a GIF.
+        photo = os.path.join(folder, "logo.png" if part == "logo" else "logo.gif")
+        subprocess.run(["convert", "-size", "200x150", "xc:#00c000", "-fill", "#c02020", "-draw",
+                        "rectangle 50,40 149,109", "-fill", "#2040d0", "-draw", "rectangle 60,50 69,59", "-fill",
+                        "white", "-draw", "rectangle 80,50 89,59"]
+                       + (["-define", "png:color-type=3", "PNG8:" + photo] if part == "logo" else [photo]), check=True)
+    if part == "quit":
+        # Big enough for its run to take a moment.
+        subprocess.run(["convert", "-size", "2400x1800", "xc:#00c000", "-fill", "#c02020", "-draw",
+                        "rectangle 600,480 1799,1319", "-type", "TrueColor", "PNG24:" + photo], check=True)
     if part == "light":
         # A product shot: a blue vase with a lighter band and a soft shadow on a #f4f4f2 ground.
         subprocess.run(["convert", "-size", "240x180", "xc:#f4f4f2", "-fill", "#e4e4e2", "-draw",
@@ -421,8 +496,13 @@ def main():
         res.check(green is not None and red is not None, f"the canvas shows the photo: {green} {red}")
         if green is None or red is None:
             return
-        if part in ("closed", "deleted"):
-            outlives(des, res, part, press, green, canvas, folder)
+        if part in ("closed", "deleted", "logo", "gif"):
+            # A palette logo and a GIF are cut and written like a photo.
+            outlives(des, res, "deleted" if part == "deleted" else "closed", press, green, canvas, folder,
+                     unwritable=part == "closed")
+            return
+        if part == "quit":
+            quit_with_cut(des, res, green, canvas, folder)
             return
         saved = os.path.join(des.home, "图片水印.png")
         if part == "cut":

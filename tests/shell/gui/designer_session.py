@@ -135,10 +135,69 @@ class Display:
                 p.kill()
 
 
+class FoundProcess:
+    """A designer that another program started (the desktop's launcher, or a start that
+    handed over to it), followed by its process id as Popen follows its own children."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def poll(self):
+        try:
+            with open(f"/proc/{self.pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except (OSError, IndexError):
+            return 0
+        return 0 if state in ("Z", "X") else None
+
+    def terminate(self):
+        try:
+            os.kill(self.pid, 15)
+        except OSError:
+            pass
+
+    def kill(self):
+        try:
+            os.kill(self.pid, 9)
+        except OSError:
+            pass
+
+    def wait(self, timeout=None):
+        end = None if timeout is None else time.time() + timeout
+        while self.poll() is None:
+            if end is not None and time.time() > end:
+                raise subprocess.TimeoutExpired(str(self.pid), timeout)
+            time.sleep(0.1)
+        return 0
+
+
+def designer_processes(bin_dir, display_name):
+    """The live designer processes of the build on the display, by process id."""
+    program = os.path.realpath(os.path.join(bin_dir, "Tesvan"))
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.path.realpath(f"/proc/{entry}/exe") != program:
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                env = f.read().split(b"\0")
+        except OSError:
+            continue
+        if ("DISPLAY=" + display_name).encode() in env and FoundProcess(int(entry)).poll() is None:
+            found.append(int(entry))
+    return sorted(found)
+
+
 class Designer:
     """The program Tesvan of the build, with a data and config folder of its own."""
 
-    def __init__(self, bin_dir, display, argument=None, site_host="127.0.0.1:9", wizard=False, root=None):
+    def __init__(self, bin_dir, display, argument=None, site_host="127.0.0.1:9", wizard=False, root=None,
+                 starts=None):
+        """`starts`, when given, are command lines (each a list, {program} standing for the
+        designer) run together in place of one start; the designer that then shows is followed,
+        and `self.starts` keeps their processes."""
         # A root given is a second start of the same user.
         self.root = root or tempfile.mkdtemp(prefix="tesvan-gui-")
         self.home = os.path.join(self.root, "home")
@@ -167,10 +226,23 @@ class Designer:
         words = argument if isinstance(argument, list) else [argument] if argument else []
         args = [os.path.join(bin_dir, "Tesvan")] + words
         self.stderr = open(os.path.join(self.root, "stderr.txt"), "w")
-        self.process = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.starts = []
+        if starts:
+            program = os.path.join(bin_dir, "Tesvan")
+            self.starts = [subprocess.Popen([w.replace("{program}", program) for w in words], env=self.env,
+                                            stdout=subprocess.DEVNULL, stderr=self.stderr) for words in starts]
+            if not wait_for(lambda: designer_processes(bin_dir, display.name), 30):
+                raise RuntimeError("no designer started: " + self.stderr_text())
+            # Until the window shows, whichever designer lives; then the window's own.
+            self.process = FoundProcess(designer_processes(bin_dir, display.name)[0])
+            self.process.poll = lambda: None if designer_processes(bin_dir, display.name) else 0
+        else:
+            self.process = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.app = None
         self.frame = None
         self.wait_for_frame()
+        if starts:
+            self.process = FoundProcess(self.app.get_process_id())
 
     def wait_for_frame(self, timeout=30):
         end = deadline(timeout)

@@ -10,7 +10,8 @@ import subprocess
 import sys
 import tempfile
 
-from designer_session import Designer, Display, Results, Shot, activate_menu, centre
+from designer_session import (Designer, Display, Results, Shot, activate_menu, centre, designer_processes,  # noqa: E402
+                              make_picture, scaled)
 
 FIXTURE = os.path.join(os.path.dirname(__file__), "..", "..", "fixtures", "document", "design-v1.tvc")
 TICK = (33, 140, 33)   # the 确定 icon's green
@@ -65,6 +66,40 @@ def file_types(des, res, folder):
               f"xdg-open opens x.tvc in the running designer: {des.tabs()}")
 
 
+def stop(des):
+    """Ends the designer as a session's end does, keeping its folders for the next start."""
+    des.process.terminate()
+    des.process.wait(scaled(30))
+
+
+def several_files(bin_dir, display, res, root, folder, des):
+    """Pictures chosen together in the file manager: the desktop's launcher (gio launch, as a
+    file manager runs it) gives one designer with a tab for each. Starts that race each other,
+    one per file, hand their files to the first: one designer, three tabs, the others end."""
+    names = ["a.png", "b.jpg", "c.png"]
+    pictures = [make_picture(os.path.join(folder, name)) for name in names]
+    entry = os.path.join(des.env["XDG_DATA_HOME"], "applications", "tesvan.desktop")
+    stop(des)
+    for how, starts in (("gio launch", [["gio", "launch", entry] + pictures]),
+                        ("three racing starts", [["{program}", p] for p in pictures])):
+        des = Designer(bin_dir, display, root=root, starts=starts)
+        try:
+            tabs = des.wait(lambda: (lambda t: t if all(n in t for n in names) else None)(des.tabs()), 60)
+            res.check(tabs is not None and len(des.tabs()) == 3, f"{how}: one designer opens the three files: {des.tabs()}")
+            # Every start but the designer's own ends, having handed its file over.
+            others = [p for p in des.starts if p.pid != des.process.pid]
+            ended = des.wait(lambda: all(p.poll() is not None for p in others), 30)
+            res.check(ended and others and all(p.returncode == 0 for p in others),
+                      f"{how}: the other starts end well: {[p.returncode for p in others]}")
+            live = des.wait(lambda: (lambda p: p if len(p) == 1 else None)(
+                designer_processes(bin_dir, display.name)), 30)
+            res.check(live is not None, f"{how}: one designer runs: {designer_processes(bin_dir, display.name)}")
+        finally:
+            if how == "gio launch":
+                stop(des)
+    return des
+
+
 def shaded_buttons(des, res):
     activate_menu(des, "帮助(H)", "关于 Tesvan...")
     dialog = des.wait(lambda: [d for d in des.dialogs() if d.name.startswith("关于")], 10)
@@ -100,6 +135,7 @@ def main():
         des = Designer(bin_dir, display, root=root)
         shaded_buttons(des, res)
         file_types(des, res, folder)
+        des = several_files(bin_dir, display, res, root, folder, des)
     except Exception as e:  # a broken step is a failed check, with what was seen
         res.check(False, f"{type(e).__name__}: {e}")
         if des:
