@@ -24,6 +24,7 @@ from designer_session import (pause, scaled, Shot, activate_menu, answer_prompt,
                               close_all, close_box, escape_dialog, focus_dialog_and_type, run_designer, save_prompt,
                               window_ids)
 from effect_documents_gui import open_effect  # noqa: E402
+from dialogs_test import type_file_name  # noqa: E402
 
 GREEN, CYAN = (20, 200, 20), (20, 220, 220)
 # Where the picture lies on the screen, found once it opened (the zoom stays as it is).
@@ -449,10 +450,13 @@ def many_frames(des, res, folder):
     if not maker:
         return
     written = os.path.join(folder, "written.gif")
-    # Through the button's own action: the frames' tabs came up over the maker's strip.
-    des.click(maker[0])
+    # The frames' tabs came up over the maker's strip: it is raised, as a window manager keeps
+    # a tool window above its owner, and clicked (a modal dialog opened from an accessibility
+    # action would hold that action's answer).
+    raise_window(des, "制作GIF动画")
+    des.click_at(*centre(maker[0]))
     res.check(file_chooser(des) is not None, "保存GIF asks for the file")
-    focus_dialog_and_type(des, written)
+    type_file_name(des, written)
     res.check(des.wait(lambda: os.path.exists(written) and identify_frames(written) == 60, 60) is not None,
               "保存GIF writes the 60 frames")
     res.check(des.wait(lambda: not modified(des), 20) is not None, f"and their marks go: {[t for t in des.tabs() if t.endswith('*')]}")
@@ -466,6 +470,15 @@ def many_frames(des, res, folder):
         res.check(os.path.exists(path) and read_bytes(path).startswith(TVC_MAGIC), f"sixty_{n}.tvc is written")
     others = [n for n in os.listdir(folder) if n.endswith(".tvc") and n not in ("sixty_4.tvc", "sixty_5.tvc")]
     res.check(not others, f"no other frame is written: {others}")
+
+
+def raise_window(des, title):
+    for wid in window_ids(des.env):
+        name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
+                              env=des.env).stdout
+        if title in name:
+            subprocess.run(["xdotool", "windowraise", wid], env=des.env)
+            pause(0.5)
 
 
 def identify_frames(path):
