@@ -5,6 +5,7 @@
 #include "ChineseLocale.h"
 #include "MessageBoxLabels.h"
 #include "DataFolder.h"
+#include "SafeSave.h"
 #include "SiteHosts.h"
 #include "StartupRules.h"
 #include "UrlText.h"
@@ -25,6 +26,10 @@ bool CPupuApp::OnInit()
     m_pLocale = InstallChineseLocale();
     DropEmptyMessageLabels();
     m_strAppFolder = DataFolder::UserFolder();
+    // The designer and the editor share the notes of running saves, and both tidy up after a
+    // killed one.
+    CSafeSave::SetRecordFolder((std::filesystem::path(m_strAppFolder) / "saves").string());
+    CSafeSave::RemoveEndedSaves();
     if (StartPendingUpdate())
         return false;
     auto* dlg = new CPupuDlg;

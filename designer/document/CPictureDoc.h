@@ -113,6 +113,12 @@ public:
     bool OnSaveAsLayered();
     bool SaveLayeredDocument(const std::string& path);
     static int GetFileType(const std::string& path);
+    // The design name a further frame of an animation was given beside its file: no file of
+    // this document's own, so an existing file of that name is not written over unasked.
+    std::string m_strProposedPath;
+    // The file name of the animation whose frames were opened as this and its sibling documents
+    // (one object shared by them, so a closing can ask once for all of them); null otherwise.
+    std::shared_ptr<const std::string> m_pAnimation;
 
     // New change markers for the picture, its layers and frames: a view's kept copies of
     // them are made anew. Undo steps, undo, redo and image jobs call it.

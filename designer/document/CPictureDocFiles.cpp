@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <mutex>
 #include <vector>
 
@@ -70,6 +71,12 @@ std::string IncompleteFileText(const std::string& path)
 {
     return "文件不完整：" + path + " 只读出了一部分，其余部分无法显示。\n"
            "为免覆盖原文件，这张图片将作为新图片打开，保存时请另取文件名。";
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool IsPlaceholder(const PxImage& layer)
@@ -146,6 +153,7 @@ uint64_t PictureBytes(uint64_t width, uint64_t height)
 // documents' count is kept on the user-interface thread.
 struct FrameOpening {
     std::string path, folder, name;
+    std::shared_ptr<const std::string> animation;
     int id = 0;
     long frames = 0;
     long next = 1;
@@ -219,6 +227,7 @@ void OpenFrameDocument(FrameOpening& job, long f, std::unique_ptr<PxImage> image
     if (!doc)
         return;
     job.opened++;
+    doc->m_pAnimation = job.animation;
     delete doc->m_pImage;
     doc->m_pImage = image.release();
     doc->m_pImage->MoveToBottomLayer();
@@ -227,6 +236,7 @@ void OpenFrameDocument(FrameOpening& job, long f, std::unique_ptr<PxImage> image
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "_%ld", f + 1);
     doc->SetPathName(job.folder + job.name + suffix + ".tvc");
+    doc->m_strProposedPath = doc->GetPathName();
     doc->SetDocTitle(job.name + suffix);
     doc->UpdateViews(HINT_IMAGE_REPLACED);
 }
@@ -271,6 +281,8 @@ void CPictureDoc::OpenFurtherFrames(const std::string& path, int id, const std::
     job->folder = folder;
     job->name = name;
     job->frames = m_pImage->GetNumFrames();
+    job->animation = std::make_shared<const std::string>(FileNameOf(path));
+    m_pAnimation = job->animation;
     job->bytes = PictureBytes(m_pImage->GetWidth(), m_pImage->GetHeight());
     m_pImage->MoveToBottomLayer();
     if (m_pImage->GetNumLayers() >= 1)
@@ -513,9 +525,11 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
     std::string error;
     if (layered) {
         // A layered name chosen in the image dialog is written whole; a picture that never had
-        // a file of its own goes through the layered Save As.
-        ok = id == TYPE_LAYERED_DOCUMENT && !app.IsInProgramFolder(path) ? SaveLayeredDocument(path)
-                                                                         : OnSaveAsLayered();
+        // a file of its own goes through the layered Save As, and so does a frame whose given
+        // name belongs to a file that is there already.
+        const bool direct = id == TYPE_LAYERED_DOCUMENT && !app.IsInProgramFolder(path) &&
+                            !(path == m_strProposedPath && FileExists(path));
+        ok = direct ? SaveLayeredDocument(path) : OnSaveAsLayered();
     } else {
         if (CDocView* view = FirstView())
             view->ResetSelection();
@@ -535,6 +549,7 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
         if (ok) {
             SetModifiedFlag(false);
             SetPathName(path);
+            m_strProposedPath.clear();
             SetDocTitle(NameWithoutExtension(path));
         } else {
             error = picture->GetLastError()[0] ? picture->GetLastError() : "cannot write " + path;
@@ -606,6 +621,7 @@ bool CPictureDoc::SaveLayeredDocument(const std::string& path)
     }
     SetModifiedFlag(false);
     SetPathName(path);
+    m_strProposedPath.clear();
     // Saved under another name, the document is that file's now: the next save goes there,
     // not back to the file the template editor handed over.
     CDocApp& app = *DocApp();

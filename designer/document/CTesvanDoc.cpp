@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/mdi.h>
+#include <wx/msgdlg.h>
 #include <wx/thread.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTesvanDoc, wxDocument);
@@ -78,6 +79,72 @@ void CTesvanDoc::SetModifiedFlag(bool modified)
     } else {
         m_nPendingModified = modified ? 1 : 0;
     }
+}
+
+void CTesvanDoc::Modify(bool modified)
+{
+    if (modified)
+        m_nChangeCount++;
+    wxDocument::Modify(modified);
+}
+
+CTesvanDoc::ClosingAll* CTesvanDoc::s_pClosingAll = nullptr;
+
+CTesvanDoc::ClosingAll::ClosingAll() : m_pOuter(s_pClosingAll)
+{
+    s_pClosingAll = this;
+}
+
+CTesvanDoc::ClosingAll::~ClosingAll()
+{
+    s_pClosingAll = m_pOuter;
+}
+
+int CTesvanDoc::ModifiedFramesOfAnimation() const
+{
+    int frames = 0;
+    if (wxDocManager* manager = GetDocumentManager())
+        for (wxDocument* doc : manager->GetDocumentsVector())
+            if (auto* ours = dynamic_cast<CTesvanDoc*>(doc); ours && ours->m_pAnimation == m_pAnimation &&
+                                                           ours->IsModified())
+                frames++;
+    return frames;
+}
+
+int CTesvanDoc::AskAboutAnimation(int frames)
+{
+    const wxString text = wxString::Format(
+        wxString::FromUTF8("动画 %s 的 %d 帧已修改。\n是否保存修改至这 %d 帧？\n"
+                           "是: 每帧各存为自己的文件; 否: 这 %d 帧都不保存。"),
+        wxString::FromUTF8(*m_pAnimation), frames, frames, frames);
+    return wxMessageBox(text, wxTheApp->GetAppDisplayName(), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE,
+                        GetDocumentWindow());
+}
+
+bool CTesvanDoc::OnSaveModified()
+{
+    if (!IsModified() || !m_pAnimation || !s_pClosingAll)
+        return wxDocument::OnSaveModified();
+    auto& answers = s_pClosingAll->m_answers;
+    auto known = answers.find(m_pAnimation);
+    int answer;
+    if (known != answers.end()) {
+        answer = known->second;
+    } else {
+        const int frames = ModifiedFramesOfAnimation();
+        if (frames < 2)
+            return wxDocument::OnSaveModified();
+        answer = AskAboutAnimation(frames);
+        if (answer != wxCANCEL)
+            answers[m_pAnimation] = answer;
+    }
+    if (answer == wxYES)
+        return Save();
+    if (answer == wxNO) {
+        Modify(false);
+        return true;
+    }
+    return false;
 }
 
 void CTesvanDoc::ApplyPendingModified()

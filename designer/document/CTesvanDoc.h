@@ -7,6 +7,7 @@
 #include <wx/docview.h>
 
 #include <functional>
+#include <map>
 
 // The hint an update of the views carries (HINT_IMAGE_REPLACED or 0).
 class CViewHint : public wxObject {
@@ -39,7 +40,28 @@ public:
     // Always asks for the file.
     bool SaveAs() override;
     bool IsModified() const override { return wxDocument::IsModified(); }
-    void Modify(bool modified) override { wxDocument::Modify(modified); }
+    void Modify(bool modified) override;
+    // How many times the document was marked changed: a save made from a copy of the picture
+    // clears the mark only when no change came since the copy.
+    unsigned long GetChangeCount() const { return m_nChangeCount; }
+    // A modified frame of an animation whose siblings are modified too asks, while all
+    // documents close, once for all of them.
+    bool OnSaveModified() override;
+
+    // While it lives, the documents are closing all together (关闭所有, 退出): an answer for
+    // the frames of an animation holds for each of them.
+    class ClosingAll {
+    public:
+        ClosingAll();
+        ~ClosingAll();
+        ClosingAll(const ClosingAll&) = delete;
+        ClosingAll& operator=(const ClosingAll&) = delete;
+
+    private:
+        friend class CTesvanDoc;
+        ClosingAll* m_pOuter;
+        std::map<std::shared_ptr<const std::string>, int> m_answers;
+    };
 
     // What CPictureDoc keeps in the framework's document. A job's worker may mark the
     // document modified; the framework's document is touched on its own thread only, so the
@@ -84,6 +106,10 @@ public:
 
 private:
     std::atomic<int> m_nPendingModified{-1};
+    unsigned long m_nChangeCount = 0;
+    static ClosingAll* s_pClosingAll;
+    int ModifiedFramesOfAnimation() const;
+    int AskAboutAnimation(int frames);
 
     // The layer commands and their update handler (CTesvanDocLayers.cpp).
     void BindLayerCommands();

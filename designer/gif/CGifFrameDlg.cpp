@@ -12,6 +12,7 @@
 #include "CTesvanDoc.h"
 #include "CTextInputDlg.h"
 #include "CTesvanView.h"
+#include "DocRef.h"
 #include "DocServices.h"
 #include "FileDialogs.h"
 #include "GifAnimation.h"
@@ -496,6 +497,36 @@ std::vector<PxImage*> CGifFrameDlg::CollectFrames()
     return frames;
 }
 
+namespace {
+
+// A frame's document as 保存GIF found it: its changes up to then are in the file.
+struct WrittenFrame {
+    DocRef doc;
+    unsigned long changes;
+};
+
+std::vector<WrittenFrame> DocumentsOf(const std::array<CFrameThumbButton*, CGifFrameDlg::kMaxFrames>& buttons,
+                                      size_t count)
+{
+    std::vector<WrittenFrame> written;
+    for (size_t i = 0; i < count; i++)
+        if (auto* doc = dynamic_cast<CTesvanDoc*>(buttons[i]->m_pView->GetDocument()))
+            written.push_back({DocRef(doc), doc->GetChangeCount()});
+    return written;
+}
+
+// The frames' marks go once the animation holds them, unless a frame changed meanwhile.
+void MarkWrittenFramesSaved(const std::vector<WrittenFrame>& written)
+{
+    for (const WrittenFrame& frame : written) {
+        auto* doc = frame.doc.As<CTesvanDoc>();
+        if (doc && !doc->IsBusy() && doc->GetChangeCount() == frame.changes)
+            doc->SetModifiedFlag(false);
+    }
+}
+
+}  // namespace
+
 void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
 {
     // The frames are flattened here, where their documents cannot close meanwhile; the worker
@@ -510,9 +541,14 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
         SayNoFrames(what);
         return;
     }
+    std::vector<WrittenFrame> written;
+    if (!preview)
+        written = DocumentsOf(m_frames, frames.size());
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto error = std::make_shared<std::string>();
-    auto* progress = new CLoginStatsDlg(nullptr, done, [error, path, preview, what] {
+    auto* progress = new CLoginStatsDlg(nullptr, done, [error, path, preview, what, written] {
+        if (error->empty())
+            MarkWrittenFramesSaved(written);
         if (!error->empty())
             wxMessageBox(wxString::FromUTF8(ChineseFailure(*error)), what, wxOK | wxICON_ERROR, MainWindow());
         else if (preview)

@@ -1,7 +1,9 @@
 // The document frames.
 #include "CChildFrame.h"
 
+#include "CMainFrame.h"
 #include "CTesvanView.h"
+#include "TabCloseBox.h"
 
 #include <wx/app.h>
 
@@ -14,6 +16,10 @@ CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent
                          wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE | wxMAXIMIZE)
 {
     Bind(wxEVT_ACTIVATE, &CChildFrame::OnActivate, this);
+    TabCloseBox::Add(this, [this] {
+        if (auto* main = dynamic_cast<CMainFrame*>(GetMDIParent()))
+            main->ClosePictureFrame(this);
+    });
 }
 
 // The active document's view takes the keys: its own (Delete, Enter, the arrows) and, through

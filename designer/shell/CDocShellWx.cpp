@@ -239,21 +239,24 @@ bool CDocShellWx::PromptForLayeredFile(const std::string& title, const std::stri
     wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(title),
                         wxString::FromUTF8(folder), wxString::FromUTF8(path),
                         ToDialogFilter(filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    WorkAreaFit::FitWhenShown(&dialog);
+    PrepareToShowAgain(dialog);
     // A picture's name is refused and the dialog comes back with it, to be mended or cancelled.
     for (;;) {
         if (dialog.ShowModal() != wxID_OK)
             return false;
         const std::string typed = dialog.GetPath().utf8_string();
         std::string chosen = CTesvanAppBase::LayeredFileName(typed, defaultExt);
-        if (!chosen.empty() && !MayReplaceChosenFile(dialog.GetParent(), title, typed, chosen))
+        if (!chosen.empty() && !MayReplaceChosenFile(dialog.GetParent(), title, typed, chosen)) {
+            ShowAgainWith(dialog, typed);
             continue;
+        }
         if (!chosen.empty()) {
             path = chosen;
             return true;
         }
         MessageBox(wxString::Format(wxString::FromUTF8(TEXT_LAYERED_NOT_PICTURE), wxString::FromUTF8(defaultExt))
                        .utf8_string());
+        ShowAgainWith(dialog, typed);
     }
 }
 

@@ -42,6 +42,9 @@
 #include <set>
 #include <thread>
 
+#include <iterator>
+
+#include <wx/accel.h>
 #include <wx/aui/dockart.h>
 #include <wx/filedlg.h>
 #include <wx/config.h>
@@ -180,6 +183,7 @@ bool CMainFrame::Create(wxDocManager* manager)
         return false;
     CreateMenus();
     BindOpenCommands();
+    BindPictureClosing();
     BindBrowserCommands();
     BindWizardCommands();
     BindTemplatePanels();
@@ -784,12 +788,38 @@ void CMainFrame::SaveSettings()
     config->Flush();
 }
 
+void CMainFrame::BindPictureClosing()
+{
+    wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, WXK_F4, ID_FILE_CLOSE}, {wxACCEL_CTRL, 'W', ID_FILE_CLOSE}};
+    SetAcceleratorTable(wxAcceleratorTable(int(std::size(keys)), keys));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (wxMDIChildFrame* child = GetActiveChild())
+            ClosePictureFrame(child);
+    }, ID_FILE_CLOSE);
+}
+
+void CMainFrame::ClosePictureFrame(wxMDIChildFrame* child)
+{
+    child->Close();
+    CallAfter([this] { ClearPictureStatus(); });
+}
+
+void CMainFrame::ClearPictureStatus()
+{
+    wxDocManager* manager = GetDocumentManager();
+    if (!GetStatusBar() || (manager && !manager->GetDocuments().empty()))
+        return;
+    for (int pane : {0, 2, 3, 4})
+        GetStatusBar()->SetStatusText(wxString(), pane);
+}
+
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
     SaveSettings();
     CloseMask();
     // The documents close first (each asks to be saved); the tool windows, which may have no
     // parent to take them down, then hear that the program ends.
+    CTesvanDoc::ClosingAll closing;
     if (wxDocManager* manager = GetDocumentManager(); manager && !manager->Clear(!event.CanVeto())) {
         event.Veto();
         return;

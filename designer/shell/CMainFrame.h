@@ -94,6 +94,12 @@ public:
     bool IsMaskOpen() const override { return m_pMaskDlg != nullptr; }
     // Full-screen mode on or off.
     void SetFullScreen(bool on);
+    // Closes one picture's frame (the active one for Ctrl+F4 and Ctrl+W, a tab's for its close
+    // box), asking about its changes as closing all does.
+    void ClosePictureFrame(wxMDIChildFrame* child);
+    // With no picture left, the status bar shows nothing of the last one: no pixel read-out,
+    // time, format or size.
+    void ClearPictureStatus();
     // Timer 777: two seconds after a newer release was announced, the updater runs.
     void StartUpdaterTimer();
     // Runs the updater beside the program, without an argument.
@@ -232,6 +238,7 @@ private:
     void UpdateIndicators();
 
     void BindOpenCommands();
+    void BindPictureClosing();
     void BindBrowserCommands();
     void BindWizardCommands();
     void OnWizardChoice(CUserMessageEvent& event);

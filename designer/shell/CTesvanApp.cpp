@@ -18,6 +18,7 @@
 #include "ChineseLocale.h"
 #include "CWelcomeDlg.h"
 #include "DataFolder.h"
+#include "SafeSave.h"
 #include "DesignerProfile.h"
 #include "FatalMessage.h"
 #include "FileDialogs.h"
@@ -25,7 +26,6 @@
 #include "SiteHosts.h"
 #include "StartupRules.h"
 #include "UrlText.h"
-#include "WorkAreaFit.h"
 #include "WorkerThreads.h"
 
 #include <algorithm>
@@ -178,6 +178,10 @@ bool CTesvanApp::InitInstance()
     std::string error;
     if (!DataFolder::Seed(DataFolder::ShippedFolder(), g_strAppFolder, &error))
         std::fprintf(stderr, "Tesvan: %s\n", error.c_str());
+    // The temporary files of saves that a killed program left go now, not only at the next
+    // save into their folder.
+    CSafeSave::SetRecordFolder((std::filesystem::path(g_strAppFolder) / "saves").string());
+    CSafeSave::RemoveEndedSaves();
     g_strTempFolder = wxFileName::GetTempDir().utf8_string();
     if (g_strTempFolder.empty() || g_strTempFolder.back() != '/')
         g_strTempFolder += '/';
@@ -485,12 +489,12 @@ void CTesvanApp::OnFileCloseAll(wxCommandEvent&)
 {
     if (!m_pDocManager)
         return;
-    m_pDocManager->CloseDocuments(false);
-    // The closed picture's time, format and size do not stay behind.
-    if (m_pDocManager->GetDocuments().empty())
-        if (auto* frame = dynamic_cast<wxFrame*>(GetTopWindow()); frame && frame->GetStatusBar())
-            for (int pane : {2, 3, 4})
-                frame->GetStatusBar()->SetStatusText(wxString(), pane);
+    {
+        CTesvanDoc::ClosingAll closing;
+        m_pDocManager->CloseDocuments(false);
+    }
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetTopWindow()))
+        frame->ClearPictureStatus();
 }
 
 bool CTesvanApp::RunFileDialog(const ImagePromptProposal& proposal, long flags, bool open,
@@ -501,7 +505,7 @@ bool CTesvanApp::RunFileDialog(const ImagePromptProposal& proposal, long flags, 
     wxFileDialog dialog(GetTopWindow(), wxString::FromUTF8(proposal.title), proposed.GetPath(),
                         proposed.GetFullName(), ToDialogFilter(proposal.filter), style | flags);
     dialog.SetFilterIndex(filterIndex - 1);
-    WorkAreaFit::FitWhenShown(&dialog);
+    PrepareToShowAgain(dialog);
     // The proposed name carries the extension of the proposed format (the toolkit would put
     // the first pattern of the list's first row there).
     if (!open)
@@ -516,5 +520,6 @@ bool CTesvanApp::RunFileDialog(const ImagePromptProposal& proposal, long flags, 
         path = open ? typed : NameForSaveRow(typed, filterIndex, proposal.defaultExt);
         if (open || MayReplaceChosenFile(dialog.GetParent(), proposal.title, typed, path))
             return true;
+        ShowAgainWith(dialog, typed);
     }
 }

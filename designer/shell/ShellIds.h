@@ -35,6 +35,7 @@ enum : int {
     ID_FILE_PRINT_SETUP = wxID_PRINT_SETUP,
     ID_EDIT_PASTE = wxID_PASTE,
     ID_FILE_CLOSE_ALL = CommandId(32791),
+    ID_FILE_CLOSE = CommandId(57602),
     ID_VIEW_FULLSCREEN = CommandId(32872),
     ID_VIEW_HISTOGRAM = CommandId(32876),
     ID_FILE_OPEN_MANY = CommandId(32954),

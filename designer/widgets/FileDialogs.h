@@ -5,6 +5,7 @@
 
 #include <string>
 
+class wxFileDialog;
 class wxWindow;
 
 // The folder chooser over the main window; `folder` holds the start on entry and the choice
@@ -16,3 +17,8 @@ bool BrowseForFolder(std::string& folder, const std::string& title);
 // written.
 bool MayReplaceChosenFile(wxWindow* parent, const std::string& title, const std::string& typed,
                           const std::string& chosen);
+
+// A save dialog shown again after its name was refused: in the folder of the name typed, with
+// that name, at the place and size it was left (PrepareToShowAgain once before the first show).
+void PrepareToShowAgain(wxFileDialog& dialog);
+void ShowAgainWith(wxFileDialog& dialog, const std::string& typed);

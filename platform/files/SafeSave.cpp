@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <dirent.h>
+#include <mutex>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,6 +33,26 @@ bool IsLeftoverName(const char* name)
         if (!std::isxdigit(static_cast<unsigned char>(name[i])))
             return false;
     return true;
+}
+
+constexpr char kNoteSuffix[] = ".save";
+
+std::mutex& NoteMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& NoteFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+std::string CurrentNoteFolder()
+{
+    std::lock_guard<std::mutex> lock(NoteMutex());
+    return NoteFolder();
 }
 
 std::string FolderOf(const std::string& path)
@@ -179,6 +200,142 @@ void CSafeSave::RemoveLeftovers(const std::string& folder)
     ::closedir(dir);
 }
 
+namespace {
+
+bool HasSuffix(const std::string& name, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return name.size() > n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
+// The temporary file a note names, removed only when it is the very file the save made (same
+// device and inode, our name, our owner, a plain file) and no save holds it.
+void RemoveNotedFile(const std::string& path, dev_t dev, ino_t ino)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || !IsLeftoverName(path.c_str() + slash + 1))
+        return;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st, again;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_dev == dev &&
+        st.st_ino == ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &again) == 0 &&
+        again.st_ino == ino && again.st_dev == dev)
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
+// A note: "device inode" on the first line, the temporary file's path on the second.
+bool ReadNote(int fd, dev_t& dev, ino_t& ino, std::string& path)
+{
+    char text[PATH_MAX + 64];
+    ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return false;
+    text[n] = 0;
+    unsigned long long d = 0, i = 0;
+    int used = 0;
+    if (std::sscanf(text, "%llu %llu\n%n", &d, &i, &used) != 2 || used <= 0 || text[used] != '/')
+        return false;
+    dev = dev_t(d);
+    ino = ino_t(i);
+    path.assign(text + used);
+    return true;
+}
+
+}  // namespace
+
+void CSafeSave::SetRecordFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(NoteMutex());
+    NoteFolder() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+void CSafeSave::RemoveEndedSaves()
+{
+    const std::string folder = CurrentNoteFolder();
+    if (folder.empty())
+        return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!HasSuffix(entry->d_name, kNoteSuffix))
+            continue;
+        const std::string note = folder + entry->d_name;
+        int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A running save holds its note locked; a note not yet written belongs to a save that
+        // is starting, unless it has lain empty for a while.
+        struct stat st;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        std::string path;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const bool noted = ReadNote(fd, dev, ino, path);
+            if (noted)
+                RemoveNotedFile(path, dev, ino);
+            if (noted || now - st.st_mtime >= kLeftoverAge)
+                ::unlink(note.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+void CSafeSave::NoteTemporary()
+{
+    const std::string folder = CurrentNoteFolder();
+    struct stat st;
+    if (folder.empty() || ::fstat(m_nFd, &st) != 0)
+        return;
+    // Read again from another working folder, maybe by another program: a whole path.
+    std::string temp = m_strTemp;
+    if (temp[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd))
+            return;
+        temp = std::string(cwd) + "/" + temp;
+    }
+    ::mkdir(folder.c_str(), 0700);
+    std::random_device rd;
+    for (int attempt = 0; attempt < 16; attempt++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%08x%s", unsigned(rd()), kNoteSuffix);
+        const std::string note = folder + name;
+        int fd = ::open(note.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+        ::flock(fd, LOCK_EX);
+        const std::string text = std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
+                                 std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n" + temp;
+        if (::write(fd, text.data(), text.size()) != ssize_t(text.size())) {
+            ::unlink(note.c_str());
+            ::close(fd);
+            return;
+        }
+        m_strNote = note;
+        m_nNoteFd = fd;
+        return;
+    }
+}
+
+void CSafeSave::DropNote()
+{
+    if (m_nNoteFd < 0)
+        return;
+    ::unlink(m_strNote.c_str());
+    ::close(m_nNoteFd);
+    m_nNoteFd = -1;
+}
+
 bool CSafeSave::OpenTemporary(const std::string& folder, int& err)
 {
     std::random_device rd;
@@ -251,10 +408,13 @@ CSafeSave::CSafeSave(const std::string& target, Locked locked) : m_strShownTarge
         }
     }
     std::string folder = FolderOf(m_strTarget);
+    RemoveEndedSaves();
     RemoveLeftovers(folder);
     int err = 0;
-    if (OpenTemporary(folder, err))
+    if (OpenTemporary(folder, err)) {
+        NoteTemporary();
         return;
+    }
     // A folder that takes no new file may still hold a file that can be written: the new bytes
     // are made whole in memory first, so the old file is touched only once they are complete.
     if (locked == Locked::WriteInPlace && exists && S_ISREG(st.st_mode) && (err == EACCES || err == EPERM)) {
@@ -270,6 +430,7 @@ CSafeSave::~CSafeSave()
         std::fclose(m_pFile);
     if (!m_strTemp.empty() && !m_bCommitted)
         ::unlink(m_strTemp.c_str());
+    DropNote();
 }
 
 bool CSafeSave::Write(const void* data, size_t size)

@@ -45,10 +45,21 @@ public:
     // (a killed program): only our own names, only files no running save holds.
     static void RemoveLeftovers(const std::string& folder);
 
+    // A folder of the user's own where every save notes the temporary file it holds (the very
+    // file: its device and inode), so that the file of a save that was killed is found again,
+    // whatever folder it lies in and however new it is. Unset, only RemoveLeftovers looks.
+    static void SetRecordFolder(const std::string& folder);
+    // Removes the temporary files noted by saves that ended before they finished, and their
+    // notes; a save still running holds its note and is left alone. Every save does this
+    // first; a program calls it at start.
+    static void RemoveEndedSaves();
+
 private:
     bool Fail(const std::string& what, int err);
     bool OpenTemporary(const std::string& folder, int& err);
     bool OpenInMemory();
+    void NoteTemporary();
+    void DropNote();
     bool CommitInPlace();
     static ssize_t CookieRead(void* cookie, char* data, size_t size);
     static ssize_t CookieWrite(void* cookie, const char* data, size_t size);
@@ -58,6 +69,8 @@ private:
     std::string m_strShownTarget;   // as the caller named it, for messages
     std::string m_strTarget;
     std::string m_strTemp;
+    std::string m_strNote;   // the note of the temporary file, held locked while the save runs
+    int m_nNoteFd = -1;
     std::string m_strError;
     FILE* m_pFile = nullptr;
     int m_nFd = -1;

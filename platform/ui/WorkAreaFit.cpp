@@ -55,7 +55,51 @@ void OnMapped(GtkWidget* widget, gpointer)
         gtk_window_move(gtkWindow, fitted.x, fitted.y);
 }
 
+struct KeptPlace {
+    bool known = false;
+    wxRect rect;
+};
+
+void DeletePlace(gpointer data)
+{
+    delete static_cast<KeptPlace*>(data);
+}
+
+gboolean OnConfigured(GtkWidget* widget, GdkEvent*, gpointer data)
+{
+    if (gtk_widget_get_mapped(widget)) {
+        auto* place = static_cast<KeptPlace*>(data);
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+        gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+        place->rect = wxRect(x, y, width, height);
+        place->known = true;
+    }
+    return FALSE;
+}
+
+void OnMappedAgain(GtkWidget* widget, gpointer data)
+{
+    const auto* place = static_cast<KeptPlace*>(data);
+    if (!place->known)
+        return;
+    const wxRect rect = FitRect(place->rect, wxDisplay(0u).GetClientArea());
+    gtk_window_move(GTK_WINDOW(widget), rect.x, rect.y);
+    gtk_window_resize(GTK_WINDOW(widget), rect.width, rect.height);
+}
+
 }  // namespace
+
+void KeepPlaceWhenShownAgain(wxTopLevelWindow* window)
+{
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    if (!widget)
+        return;
+    auto* place = new KeptPlace;
+    g_object_set_data_full(G_OBJECT(widget), "tesvan-kept-place", place, &DeletePlace);
+    g_signal_connect(widget, "configure-event", G_CALLBACK(OnConfigured), place);
+    g_signal_connect_after(widget, "map", G_CALLBACK(OnMappedAgain), place);
+}
 
 void FitWhenShown(wxTopLevelWindow* window)
 {

@@ -22,4 +22,8 @@ void FitNow(wxTopLevelWindow* window);
 // size from its own remembered settings as they are shown and again just after.
 void FitWhenShown(wxTopLevelWindow* window);
 
+// A dialog shown again (a save dialog whose name was refused) comes back at the place and
+// size it had when it was closed, not where the toolkit puts a new one.
+void KeepPlaceWhenShownAgain(wxTopLevelWindow* window);
+
 }  // namespace WorkAreaFit

@@ -5,6 +5,7 @@
 #include "SafeSave.h"
 #include "support/TempFolder.h"
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -128,6 +129,67 @@ TEST(SafeSave, RemovesOnlyOurOwnLeftoversThatNoSaveHolds)
     EXPECT_EQ(NamesIn(folder.Path()),
               (std::vector<std::string>{".tesvan-save-00000000.tmp", ".tesvan-save-00000001.tmp", longer, fresh,
                                         held, notHex, "a.png", other}));
+}
+
+namespace {
+
+// A save killed after writing part of its file, as kill -9 leaves it.
+void KilledSave(const std::string& target)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        CSafeSave save(target);
+        save.Write("half a picture", 14);
+        save.CheckStream();
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+std::vector<std::string> TemporaryNamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : NamesIn(folder))
+        if (name.rfind(".tesvan-save-", 0) == 0)
+            names.push_back(name);
+    return names;
+}
+
+}  // namespace
+
+// The file a killed save left goes at start and at the next save, however new it is; a file of
+// our kind of name that no save of ours noted, and the file of a save still running, stay.
+TEST(SafeSave, KilledSavesFilesGoAtStartAndAtTheNextSave)
+{
+    TempFolder root;
+    const std::string pics = root / "pics";
+    std::filesystem::create_directory(pics);
+    CSafeSave::SetRecordFolder(root / "notes");
+    const std::string stranger = ".tesvan-save-0badf00d.tmp";
+    WriteFile(pics + "/" + stranger, "not ours");
+
+    KilledSave(pics + "/a.png");
+    ASSERT_EQ(TemporaryNamesIn(pics).size(), 2u);
+    {
+        CSafeSave running(pics + "/c.png");
+        ASSERT_TRUE(running.IsOpen());
+        CSafeSave::RemoveEndedSaves();   // as a program does at start
+        EXPECT_EQ(TemporaryNamesIn(pics).size(), 2u) << "the running save's file and the stranger";
+        EXPECT_EQ(NamesIn(root / "notes").size(), 1u) << "the running save keeps its note";
+    }
+    EXPECT_EQ(TemporaryNamesIn(pics), std::vector<std::string>{stranger});
+
+    KilledSave(pics + "/a.png");
+    ASSERT_EQ(TemporaryNamesIn(pics).size(), 2u);
+    {
+        CSafeSave save(pics + "/b.png");
+        ASSERT_TRUE(save.Write("png", 3) && save.Commit());
+    }
+    EXPECT_EQ(NamesIn(pics), (std::vector<std::string>{stranger, "b.png"}));
+    EXPECT_TRUE(NamesIn(root / "notes").empty());
+    EXPECT_EQ(ReadFile(pics + "/" + stranger), "not ours");
+    CSafeSave::SetRecordFolder("");
 }
 
 // A folder the user may not write, holding a file the user may: refused by default, written

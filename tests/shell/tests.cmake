@@ -99,11 +99,14 @@ foreach(part fill cartoon frame paths)
     designer_gui(templates_${part} 180 templates_test.py ${part})
 endforeach()
 
-# No work thrown away: every change marks the picture, every close asks, each step undoes alone
-# and a cancelled dialog changes nothing.
-foreach(part ask undo cancel)
+# No work thrown away: every change marks the picture, every close asks, each step undoes alone,
+# a cancelled dialog changes nothing, an animation's frame writes over no design unasked, and one
+# picture closes alone.
+foreach(part ask undo cancel frames close_one)
     designer_gui(keep_work_${part} 240 keep_work_test.py ${part})
 endforeach()
+# A 60-frame animation: saved as one GIF, then asked about once when closing.
+designer_gui(keep_work_many_frames 480 keep_work_test.py many_frames)
 
 # A file that brings an outside decoding library down costs that file only.
 designer_gui(unreadable 240 unreadable_test.py)

@@ -2,8 +2,8 @@
 saved through every row of the save list and each file read by a peer (ImageMagick, tiffinfo,
 OpenJPEG); the layered Save As and the save roads; a framed, scaled and moved inserted picture
 that comes back pixel for pixel; names with a comma, a relative command-line path and a copied
-transparent picture; typed names whose extension decides the format, and a completed name asked
-about before it is written over; pictures pasted and copied with their alpha.
+transparent picture; typed names whose extension decides the format, a completed name asked
+about before it is written over, and a refused name's dialog back in its folder and place; pictures pasted and copied with their alpha.
 
 files_test.py BIN_DIR PART   (run inside a D-Bus session)
 """
@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (Shot, activate_menu, centre, close_all, escape_dialog, focus_dialog_and_type,  # noqa: E402
@@ -286,6 +288,21 @@ def save_typed(des, res, name):
     return proposed
 
 
+def extents(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (e.x, e.y, e.width, e.height)
+
+
+def comes_back_in_place(des, res, place):
+    """The save dialog shows again at the place and size it was left."""
+    chooser = file_chooser(des)
+    if chooser is None or place is None:
+        return False
+    now = des.wait(lambda: (lambda e: e if e == place else None)(extents(file_chooser(des))), 5)
+    res.check(now is not None, f"at {place}: {extents(chooser)}")
+    return now is not None
+
+
 def answer(des, alert, word):
     buttons = [b for b in des.find(alert, role="push button") if b.name.startswith(word)]
     if buttons:
@@ -314,16 +331,50 @@ def typed_names(des, res, folder):
 
     open_picture(des, picture, res)
     shop = os.path.join(folder, "shop.jpg")
-    proposed = save_typed(des, res, os.path.join(folder, "shop"))
+    des.key("ctrl+s")
+    chooser = file_chooser(des)
+    res.check(chooser is not None, "Ctrl+S asks for the file")
+    proposed = [t.queryText().getText(0, -1) for t in des.find(chooser, role="text")] if chooser else []
+    place = extents(chooser) if chooser else None
+    type_file_name(des, os.path.join(folder, "shop"))
     res.check(any(n.endswith(".jpg") for n in proposed), f"the JPG row is proposed: {proposed}")
     alert = des.wait(lambda: [d for d in des.dialogs() if d.getRoleName() == "alert"], 10)
     texts = [n.name for n in des.find(alert[0], role="label")] if alert else []
     res.check(any("shop.jpg" in t and "替换" in t for t in texts), f"the completed name is asked about: {texts}")
     res.check(bool(alert) and answer(des, alert[0], "否"), "the question is answered 否")
-    res.check(file_chooser(des) is not None, "and the dialog comes back")
+    res.check(comes_back_in_place(des, res, place), "and the dialog comes back where it was")
     escape_dialog(des)
     res.check(des.wait(lambda: file_chooser(des, 0.1) is None, 5) is not None, "Esc leaves the dialog")
     res.check(untouched(shop), "shop.jpg is left byte for byte")
+
+    # 否, then a bare name: it lands in the picture's folder, not where the program started.
+    save_typed(des, res, os.path.join(folder, "shop"))
+    alert = des.wait(lambda: [d for d in des.dialogs() if d.getRoleName() == "alert"], 10)
+    res.check(bool(alert) and answer(des, alert[0], "否"), "the question is answered 否 again")
+    res.check(comes_back_in_place(des, res, place), "the dialog comes back again")
+    type_file_name(des, "fresh.png")
+    fresh = os.path.join(folder, "fresh.png")
+    res.check(des.wait(lambda: os.path.exists(fresh) and identify(fresh + "[0]", "%m") == "PNG", 15) is not None,
+              f"the next name typed is written in the picture's folder: {sorted(os.listdir(folder))}")
+    res.check(not os.path.exists(os.path.join(os.getcwd(), "fresh.png")), "and not where the program started")
+    res.check(untouched(shop), "shop.jpg is still left byte for byte")
+
+    # 另存为 refuses a picture's name; the dialog comes back in that folder, at its place.
+    des.key("ctrl+shift+s")
+    chooser = file_chooser(des)
+    res.check(chooser is not None, "Ctrl+Shift+S asks for the design's file")
+    place = extents(chooser) if chooser else None
+    type_file_name(des, os.path.join(folder, "refused.png"))
+    said = des.wait(lambda: [d for d in des.dialogs() if d.getRoleName() == "alert"], 10)
+    res.check(bool(said), "a picture's name is refused")
+    if said:
+        des.click_at(*centre(des.find(said[0], role="push button")[0]))
+    res.check(comes_back_in_place(des, res, place), "the layered dialog comes back where it was")
+    type_file_name(des, "design2")
+    design = os.path.join(folder, "design2.tvc")
+    res.check(des.wait(lambda: os.path.exists(design), 15) is not None,
+              f"the next name is written as a design in that folder: {sorted(os.listdir(folder))}")
+    res.check(not os.path.exists(os.path.join(folder, "refused.png")), "the refused name is not written")
 
     for name, kind in (("new.png", "PNG"), ("product.gif", "GIF"), ("b.png", "PNG")):
         path = os.path.join(folder, name)

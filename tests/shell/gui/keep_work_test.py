@@ -2,20 +2,29 @@
 文件 › 关闭所有, 退出 and the window's close box then ask, and 取消 keeps the work ("ask");
 Ctrl+Z after each step takes back that step alone and Ctrl+Y brings it again, the picture read
 from the clipboard and compared by ImageMagick ("undo"); and an effect dialog ended with 取消
-leaves the picture, the undo steps and the tab as they were ("cancel").
+leaves the picture, the undo steps and the tab as they were ("cancel"). A frame of an animation
+whose name an earlier design holds is saved through the dialog, never over it ("frames"); a
+60-frame animation's marks go with 保存GIF, and closing asks once for its frames
+("many_frames"); Ctrl+W, Ctrl+F4 and a tab's close box close one picture, and the status bar
+keeps nothing of the last ("close_one").
 
-keep_work_test.py BIN_DIR ask|undo|cancel   (under dbus-run-session)"""
+keep_work_test.py BIN_DIR ask|undo|cancel|frames|many_frames|close_one   (under dbus-run-session)"""
 
 import os
 import subprocess
 import sys
 import tempfile
+import time
+
+import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "effects"))
 from designer_session import (pause, scaled, Shot, activate_menu, answer_prompt, centre,  # noqa: E402
-                              close_all, close_box, focus_dialog_and_type, run_designer, save_prompt, window_ids)
+                              close_all, close_box, escape_dialog, focus_dialog_and_type, run_designer, save_prompt,
+                              window_ids)
 from effect_documents_gui import open_effect  # noqa: E402
+from dialogs_test import type_file_name  # noqa: E402
 
 GREEN, CYAN = (20, 200, 20), (20, 220, 220)
 # Where the picture lies on the screen, found once it opened (the zoom stays as it is).
@@ -310,7 +319,234 @@ def cancelling(des, res, folder):
     res.check(not can_undo(des), "撤消 took the only step there was")
 
 
-PARTS = {"ask": asking, "undo": undo_each_step, "cancel": cancelling}
+# ---- The frames of an animation, and one picture closed ----
+
+TVC_MAGIC = b"TVC\r\n\x1a\n\x00"
+FRAME_COLOURS = ["#d02020", "#20a040", "#2040d0"]
+
+
+def animation(path, frames, size="48x32"):
+    args = ["convert", "-delay", "10"]
+    for i in range(frames):
+        args += ["-size", size, "xc:" + FRAME_COLOURS[i % len(FRAME_COLOURS)]]
+    return make(path, *args[1:], "-loop", "0")
+
+
+def page_tabs(des):
+    return [t for t in des.find(des.frame, role="page tab", showing=False, skip=("menu bar",))
+            if t.name not in ("素材", "调整", "制套版", "浏览图片")]
+
+
+def select_tab(des, name):
+    """Shows the picture of the tab through the tab list, as a click on it does (the tab may lie
+    scrolled out of sight among many)."""
+    tabs = [t for t in page_tabs(des) if t.name.rstrip("*") == name]
+    if not tabs:
+        return False
+    tabs[0].parent.querySelection().selectChild(tabs[0].getIndexInParent())
+    pause(0.5)
+    return True
+
+
+def flip_frame(des, res, name):
+    res.check(select_tab(des, name), f"the tab {name} is there: {des.tabs()}")
+    activate_menu(des, "图像(I)", "水平翻转")
+    res.check(des.wait(lambda: name + "*" in des.tabs(), 20) is not None, f"水平翻转 marks {name}: {des.tabs()}")
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def file_chooser(des, timeout=10):
+    found = des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], timeout)
+    return found[0] if found else None
+
+
+def prompt_texts(des, prompt):
+    return [n.name for n in des.find(prompt, role="label") if n.name]
+
+
+def open_animation(des, res, path, frames):
+    activate_menu(des, "文件(F)", "打开...")
+    des.wait(lambda: des.dialogs(), 10)
+    focus_dialog_and_type(des, path)
+    res.check(des.wait(lambda: len(des.tabs()) == frames, 30 + frames) is not None,
+              f"{os.path.basename(path)} opens one tab per frame: {len(des.tabs())}")
+
+
+def frame_saves(des, res, folder):
+    """A frame whose given name belongs to an earlier design: answering 是 to the question at
+    关闭所有 or 退出 shows the save dialog instead of writing over that design."""
+    gif = animation(os.path.join(folder, "anim.gif"), 3)
+    earlier = os.path.join(folder, "anim_2.tvc")
+    with open(earlier, "wb") as f:
+        f.write(TVC_MAGIC + b"an earlier design")
+    kept = read_bytes(earlier)
+    open_animation(des, res, gif, 3)
+    flip_frame(des, res, "anim_2")
+    activate_menu(des, "文件(F)", "关闭所有")
+    prompt = des.wait(lambda: save_prompt(des), 10)
+    res.check(prompt is not None and any("anim_2" in t for t in prompt_texts(des, prompt)),
+              "关闭所有 asks about anim_2")
+    answer_prompt(des, prompt, "是")
+    chooser = file_chooser(des)
+    res.check(chooser is not None, "是 shows the save dialog, the name being taken")
+    res.check(read_bytes(earlier) == kept, "anim_2.tvc is not written over unasked")
+    if chooser is None:
+        return
+    names = [t.queryText().getText(0, -1) for t in des.find(chooser, role="text")]
+    res.check(any(n.startswith("anim_2") for n in names), f"the dialog proposes the frame's name: {names}")
+    chosen = os.path.join(folder, "anim_2_new.tvc")
+    focus_dialog_and_type(des, chosen)
+    res.check(des.wait(lambda: not des.tabs(), 20) is not None, f"关闭所有 then closes every frame: {des.tabs()}")
+    res.check(os.path.exists(chosen) and read_bytes(chosen).startswith(TVC_MAGIC),
+              "the frame is written as a design under the name chosen")
+    res.check(read_bytes(earlier) == kept, "anim_2.tvc is left byte for byte")
+
+    # 退出 the same: the dialog, and 取消 there keeps the program and the frame.
+    open_animation(des, res, gif, 3)
+    flip_frame(des, res, "anim_2")
+    activate_menu(des, "文件(F)", "退出(X)")
+    prompt = des.wait(lambda: save_prompt(des), 10)
+    res.check(prompt is not None, "退出 asks about anim_2")
+    if prompt is None:
+        return
+    answer_prompt(des, prompt, "是")
+    res.check(file_chooser(des) is not None, "是 at 退出 shows the save dialog")
+    escape_dialog(des)
+    pause(1)
+    res.check(des.process.poll() is None and "anim_2*" in des.tabs(),
+              f"取消 in the dialog keeps the program and the frame: {des.tabs()}")
+    res.check(read_bytes(earlier) == kept, "anim_2.tvc is still left byte for byte")
+    res.check(close_all(des, "否"), "关闭所有 answered 否 closes the frames")
+
+
+def answered_prompts(des, answer, timeout=60):
+    """Closes all, answering every question; the texts of the questions asked."""
+    asked = []
+    activate_menu(des, "文件(F)", "关闭所有")
+    end = time.time() + scaled(timeout)
+    while time.time() < end and des.tabs():
+        prompt = save_prompt(des)
+        if prompt is not None:
+            asked.append(" ".join(prompt_texts(des, prompt)))
+            answer_prompt(des, prompt, answer)
+            des.wait(lambda: save_prompt(des) is None, 10)
+        time.sleep(0.2)
+    return asked
+
+
+def many_frames(des, res, folder):
+    """A 60-frame animation: 保存GIF clears the marks of the frames it wrote, and 关闭所有 asks
+    once for the frames changed after it; 是 writes each to its own design."""
+    gif = animation(os.path.join(folder, "sixty.gif"), 60)
+    open_animation(des, res, gif, 60)
+    for name in ("sixty_2", "sixty_3"):
+        flip_frame(des, res, name)
+    maker = des.wait(lambda: [b for b in des.find(des.app, role="push button", name="保存GIF", showing=True)], 10)
+    res.check(bool(maker), "the GIF maker is open")
+    if not maker:
+        return
+    written = os.path.join(folder, "written.gif")
+    # The frames' tabs came up over the maker's strip: it is raised, as a window manager keeps
+    # a tool window above its owner, and clicked (a modal dialog opened from an accessibility
+    # action would hold that action's answer).
+    raise_window(des, "制作GIF动画")
+    des.click_at(*centre(maker[0]))
+    res.check(file_chooser(des) is not None, "保存GIF asks for the file")
+    type_file_name(des, written)
+    res.check(des.wait(lambda: os.path.exists(written) and identify_frames(written) == 60, 60) is not None,
+              "保存GIF writes the 60 frames")
+    res.check(des.wait(lambda: not modified(des), 20) is not None, f"and their marks go: {[t for t in des.tabs() if t.endswith('*')]}")
+    for name in ("sixty_4", "sixty_5"):
+        flip_frame(des, res, name)
+    asked = answered_prompts(des, "是")
+    res.check(len(asked) == 1 and "2" in asked[0], f"关闭所有 asks once for the two changed frames: {asked}")
+    res.check(not des.tabs(), f"every frame closes: {len(des.tabs())}")
+    for n in (4, 5):
+        path = os.path.join(folder, f"sixty_{n}.tvc")
+        res.check(os.path.exists(path) and read_bytes(path).startswith(TVC_MAGIC), f"sixty_{n}.tvc is written")
+    others = [n for n in os.listdir(folder) if n.endswith(".tvc") and n not in ("sixty_4.tvc", "sixty_5.tvc")]
+    res.check(not others, f"no other frame is written: {others}")
+
+
+def raise_window(des, title):
+    for wid in window_ids(des.env):
+        name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
+                              env=des.env).stdout
+        if title in name:
+            subprocess.run(["xdotool", "windowraise", wid], env=des.env)
+            pause(0.5)
+
+
+def identify_frames(path):
+    out = subprocess.run(["identify", path], capture_output=True, text=True).stdout
+    return len(out.splitlines())
+
+
+def status_read_out_shown(des):
+    """Whether the status bar's first pane shows text (dark pixels on its grey)."""
+    x, y, w, h = des.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    shot = Shot(des)
+    for row in range(y + h - 18, y + h - 4):
+        for col in range(x + 4, x + min(w // 2, 500)):
+            if max(shot.pixel(col, row)) < 90:
+                return True
+    return False
+
+
+def point_at_picture(des):
+    box = BOX["picture"]
+    subprocess.run(["xdotool", "mousemove", str((box[0] + box[2]) // 2), str((box[1] + box[3]) // 2)], env=des.env)
+    subprocess.run(["xdotool", "mousemove_relative", "--", "3", "2"], env=des.env)
+    return des.wait(lambda: status_read_out_shown(des), 10) is not None
+
+
+def tab_close_box(des, name):
+    """The centre of the close box beside the tab's title."""
+    tab = [t for t in page_tabs(des) if t.name.rstrip("*") == name][0]
+    x, y, w, h = tab.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return x + w + 4 + 10, y + h // 2
+
+
+def close_one(des, res, folder):
+    """Ctrl+W, Ctrl+F4 and a tab's close box close one picture, asking about a changed one;
+    the status bar keeps nothing of the last picture closed."""
+    a = make(os.path.join(folder, "a.png"), "-size", "240x160", "xc:rgb(20,220,220)")
+    b = make(os.path.join(folder, "b.png"), "-size", "240x160", "xc:rgb(20,200,20)")
+    kept = read_bytes(b)
+    open_picture(des, res, a)
+    open_picture(des, res, b, GREEN)
+    invert(des, folder)
+    res.check(des.wait(lambda: "b.png*" in des.tabs(), 10) is not None, f"b.png is changed: {des.tabs()}")
+    ask_and_cancel(des, res, "Ctrl+W", lambda: des.key("ctrl+w"))
+    des.key("ctrl+F4")
+    prompt = des.wait(lambda: save_prompt(des), 10)
+    res.check(prompt is not None and any("b.png" in t for t in prompt_texts(des, prompt)),
+              "Ctrl+F4 asks about b.png")
+    if prompt is not None:
+        answer_prompt(des, prompt, "否")
+    res.check(des.wait(lambda: des.tabs() == ["a.png"], 10) is not None, f"否 closes b.png alone: {des.tabs()}")
+    res.check(read_bytes(b) == kept, "b.png is not written")
+
+    BOX["picture"] = des.wait(lambda: Shot(des).find(CYAN, tolerance=30), 5)
+    res.check(BOX["picture"] is not None and point_at_picture(des), "the status bar reads out the pixel pointed at")
+    des.click_at(*tab_close_box(des, "a.png"))
+    res.check(des.wait(lambda: not des.tabs(), 10) is not None, f"the tab's close box closes a.png: {des.tabs()}")
+    res.check(des.wait(lambda: not status_read_out_shown(des), 5) is not None,
+              "with no picture left the status bar shows nothing of it")
+
+    open_picture(des, res, a)
+    res.check(point_at_picture(des), "the read-out shows again")
+    res.check(close_all(des), "关闭所有 closes a.png")
+    res.check(des.wait(lambda: not status_read_out_shown(des), 5) is not None,
+              "after 关闭所有 the status bar shows nothing of the picture")
+
+
+PARTS = {"ask": asking, "undo": undo_each_step, "cancel": cancelling, "frames": frame_saves,
+         "many_frames": many_frames, "close_one": close_one}
 
 
 def main():
