@@ -17,6 +17,7 @@
 
 class PxImage;
 class PxImageJPG;
+struct CompositorDoc;
 struct ImageJobParams;
 struct ResizeDlgValues;
 struct RotateDlgValues;
@@ -218,7 +219,10 @@ public:
     void OnLayerToTop();
     void OnLayerUp();
     void OnMergeLayers();
+    // Every layer as the design shows it becomes one layer over the picture.
     void MergeAllLayersIntoFirst();
+    // What the layer compositor reads of the document.
+    CompositorDoc Scene() const;
     void DeleteSelectedLayer();
     void OnFrameToLayer();
     void OnLayerToFrame();

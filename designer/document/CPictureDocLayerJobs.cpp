@@ -3,6 +3,7 @@
 // the layer commands that need no window of their own.
 #include "CPictureDoc.h"
 
+#include "CLayerCompositor.h"
 #include "CPictureDocLayers.h"
 #include "ImageJob.h"
 #include "PxImage.h"
@@ -117,26 +118,26 @@ void CPictureDoc::OnCopyLayer()
 
 namespace {
 
-// Blends a layer onto the first layer where and as large as the design shows it: its place
-// and display size, in the first layer's own pixels.
-void MixLayerAsShown(PxImage& first, const PxImage& layer)
+// The smallest rectangle holding every pixel of the picture that is not wholly transparent,
+// in top-down rows; empty when there is none.
+RECT CoveredBox(const PxImage& picture)
 {
-    int left0 = 0, top0 = 0, left = 0, top = 0;
-    first.GetLeftTop(left0, top0);
-    layer.GetLeftTop(left, top);
-    const PxImageInfo& f = first.GetInfo();
-    const PxImageInfo& l = layer.GetInfo();
-    const double sx = f.nShowWidth > 0 ? double(first.GetWidth()) / f.nShowWidth : 1.0;
-    const double sy = f.nShowHeight > 0 ? double(first.GetHeight()) / f.nShowHeight : 1.0;
-    const long w = std::lround((l.nShowWidth > 0 ? l.nShowWidth : long(layer.GetWidth())) * sx);
-    const long h = std::lround((l.nShowHeight > 0 ? l.nShowHeight : long(layer.GetHeight())) * sy);
-    const long x = std::lround((left - left0) * sx), y = std::lround((top - top0) * sy);
-    if (w < 1 || h < 1)
-        return;
-    PxImage shown(layer);
-    if (w != long(layer.GetWidth()) || h != long(layer.GetHeight()))
-        shown.Resample(w, h, 1);
-    first.MixFrom(x, y, x + w, y + h, &shown);
+    const long w = long(picture.GetWidth()), h = long(picture.GetHeight());
+    const BYTE* alpha = picture.AlphaGetPointer();
+    RECT box{LONG(w), LONG(h), 0, 0};
+    for (long row = 0; row < h && alpha; ++row) {
+        const BYTE* a = alpha + size_t(row) * size_t(w);
+        for (long x = 0; x < w; ++x) {
+            if (!a[x])
+                continue;
+            const long y = h - 1 - row;
+            box.left = std::min<LONG>(box.left, LONG(x));
+            box.right = std::max<LONG>(box.right, LONG(x + 1));
+            box.top = std::min<LONG>(box.top, LONG(y));
+            box.bottom = std::max<LONG>(box.bottom, LONG(y + 1));
+        }
+    }
+    return box;
 }
 
 // Appends a copy of the layer that keeps its display size.
@@ -150,35 +151,61 @@ void AppendKeepingSize(CPictureDoc& doc, const PxImage& layer)
 
 }  // namespace
 
-// Layers without pixels (texts, placeholders) have nothing to blend: they stay layers over the
-// merged picture, as does the photo frame, on top.
+CompositorDoc CPictureDoc::Scene() const
+{
+    CompositorDoc s;
+    s.pImage = m_pImage;
+    s.fZoom = m_fZoom;
+    s.bSmoothDisplay = m_bSmoothDisplay;
+    s.bCommitBusy = m_bCommitBusy;
+    s.pPreviewBackup = m_pPreviewBackup;
+    s.pEffectBackup = m_pEffectBackup;
+    s.nToolMode = m_nToolMode;
+    s.pOutlinePoints = m_pOutlinePoints;
+    s.nOutlinePoints = m_nOutlinePoints;
+    s.nCurveTension = m_nCurveTension;
+    s.bShowOutline = m_bShowOutline;
+    s.bFillOutline = m_bFillOutline;
+    s.bShowFaceGuide = m_bShowFaceGuide;
+    return s;
+}
+
+// The merged layer is drawn by the compositor that shows the design, so it holds each layer
+// where, as large and as it is seen: its photo frame and shadow, texts, soft edges, the design
+// frame. The picture under the layers stays as it is. Empty placeholders are slots to fill, not
+// pixels: they stay layers over the merged one.
 void CPictureDoc::MergeAllLayersIntoFirst()
 {
     if (!m_pImage || m_pImage->GetNumLayers() < 2)
         return;
-    PushUndo();
+    std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
     TimeOperation(0);
-    const long frameIndex = m_pImage->GetFrameLayer();
-    const bool hasFrame = frameIndex > 0 && frameIndex < m_pImage->GetNumLayers();
-    PxImage* first = m_pImage->GetLayer(0);
-    std::vector<std::unique_ptr<PxImage>> kept;
-    for (long i = 1; i < m_pImage->GetNumLayers(); ++i) {
-        PxImage* layer = m_pImage->GetLayer(i);
-        if (i != frameIndex && layer->IsValid() && first->IsValid())
-            MixLayerAsShown(*first, *layer);
-        else if (i != frameIndex && !layer->IsValid())
-            kept.push_back(std::make_unique<PxImage>(*layer));
+    PxImage merged;
+    const CompositorDoc scene = Scene();
+    CompositorView view;
+    if (!CLayerCompositor(scene, view).FlattenLayers(&merged)) {
+        // A design too large to draw stays as it is rather than being lost.
+        TimeOperation(1);
+        return;
     }
-    if (hasFrame)
-        kept.push_back(std::make_unique<PxImage>(*m_pImage->GetLayer(frameIndex)));
-    auto copy = std::make_unique<PxImage>(*first);
+    PushUndo();
+    std::vector<std::unique_ptr<PxImage>> slots;
+    for (long i = 0; i < m_pImage->GetNumLayers(); ++i) {
+        const PxImage* layer = m_pImage->GetLayer(i);
+        if (!layer->IsValid() && layer->IsPathLayer())
+            slots.push_back(std::make_unique<PxImage>(*layer));
+    }
     m_pImage->LayerDeleteAll();
     m_pImage->SetFrameLayer(-1);
-    AppendKeepingSize(*this, *copy);
-    for (const auto& layer : kept)
-        AppendKeepingSize(*this, *layer);
-    if (hasFrame)
-        m_pImage->SetFrameLayer(m_pImage->GetNumLayers() - 1);
+    const RECT box = CoveredBox(merged);
+    if (box.right > box.left && box.bottom > box.top && m_pImage->LayerCreate(-1)) {
+        PxImage* layer = m_pImage->GetLayer(-1);
+        layer->CopyRectFrom(&merged, box.left, box.top, box.right, box.bottom);
+        layer->SetLeftTop(int(box.left), int(box.top), 0, 0);
+        layer->SetShowZoom(m_fZoom == 0 ? 1.0f : m_fZoom);
+    }
+    for (const auto& slot : slots)
+        AppendKeepingSize(*this, *slot);
     m_pImage->SetSelLayerID(0);
     TimeOperation(1);
 }

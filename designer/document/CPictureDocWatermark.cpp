@@ -246,6 +246,10 @@ void CPictureDoc::AddFaceLayer(const PxImage& face)
         DropLastUndo();
         return;
     }
+    // The design frame stays on its own layer, one up now.
+    const long frame = m_pImage->GetFrameLayer();
+    if (frame >= 0)
+        m_pImage->SetFrameLayer(frame + 1);
     PxImage* layer = m_pImage->GetLayer(0);
     layer->Copy(face);
     layer->SetLeftTop(0, 0, 0, 0);

@@ -430,6 +430,8 @@ void CLayerCompositor::DrawUnderLayers(GdiCanvas& dc, const RECT& shown, double 
                                        const DrawLayersArgs& args)
 {
     PxImage* image = m_doc.pImage;
+    if (args.part == DrawnPart::Layers)
+        return;
     // An opaque picture without a path covers every pixel of its rectangle that the clip
     // lets through: the checkerboard would not show.
     const PxImageInfo& info = image->GetInfo();
@@ -571,7 +573,7 @@ void CLayerCompositor::KeepBase(GdiCanvas& dc, CCompositorBase& base, long layer
 void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const RECT& picture, double zoom,
                                  const DrawLayersArgs& args)
 {
-    if (!layer)
+    if (!layer || args.part == DrawnPart::UnderLayers)
         return;
     PxImage* image = m_doc.pImage;
     const bool placement = args.mode == 1 && !args.print;
@@ -612,6 +614,8 @@ void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const
             DrawFramePieces(dc, frame, L, insets, drawZoom, args.clip);
         }
     } else if (layer->IsPathLayer()) {
+        if (args.part == DrawnPart::Layers)
+            return;
         layer->DrawPathOutline(&dc, args.unzoomed && !print, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y,
                                args.dx, args.dy, m_view.pTemplateLogo, drawZoom, true);
     } else if (layer->GetTextInfo()->text[0]) {
@@ -742,6 +746,67 @@ bool CLayerCompositor::FlattenToImage(PxImage* target, bool noBackground, double
     args.plain = noBackground;
     DrawLayers(canvas, args);
     return target->CreateFromHBITMAP(&canvas);
+}
+
+bool CLayerCompositor::FlattenLayers(PxImage* target)
+{
+    if (!target)
+        return false;
+    if (target->IsValid())
+        target->Destroy(true);
+    PxImage* image = m_doc.pImage;
+    if (!image)
+        return false;
+    const long w = long(image->GetWidth()), h = long(image->GetHeight());
+    if (w <= 0 || h <= 0 || w > GdiCanvas::kMaxSide || h > GdiCanvas::kMaxSide)
+        return false;
+    // The drawing roads lay pictures over an opaque canvas. The layers drawn once over black
+    // and once over white tell each pixel's coverage (how much of the white still shows); the
+    // colour is then the one that, laid with that coverage over what lies under the layers,
+    // gives the flattened design, so that a soft edge comes out as it was seen.
+    GdiCanvas overBlack{int(w), int(h)}, overWhite{int(w), int(h)}, under{int(w), int(h)}, whole{int(w), int(h)};
+    if (!overBlack.IsValid() || !overWhite.IsValid() || !under.IsValid() || !whole.IsValid())
+        return false;
+    overBlack.Clear(RGB(0, 0, 0));
+    overWhite.Clear(RGB(255, 255, 255));
+    under.Clear(RGB(255, 255, 255));
+    whole.Clear(RGB(255, 255, 255));
+    DrawLayersArgs args;
+    args.unzoomed = true;
+    args.plain = true;
+    args.part = DrawnPart::Layers;
+    DrawLayers(overBlack, args);
+    DrawLayers(overWhite, args);
+    args.plain = false;
+    args.part = DrawnPart::UnderLayers;
+    DrawLayers(under, args);
+    args.part = DrawnPart::Everything;
+    DrawLayers(whole, args);
+    if (!target->Create(DWORD(w), DWORD(h), 24, 0) || !target->AlphaCreate(0))
+        return false;
+    BYTE* alpha = target->AlphaGetPointer();
+    for (long y = 0; y < h; ++y) {
+        const size_t at = size_t(y) * size_t(overBlack.GetStride());
+        const uint8_t* b = overBlack.GetBits() + at;
+        const uint8_t* wh = overWhite.GetBits() + at;
+        const uint8_t* u = under.GetBits() + at;
+        const uint8_t* r = whole.GetBits() + at;
+        const DWORD row = DWORD(h - 1 - y);   // rows count from the bottom
+        BYTE* out = target->GetBits(row);
+        BYTE* a = alpha + size_t(row) * size_t(w);
+        for (long x = 0; x < w; ++x, b += 4, wh += 4, u += 4, r += 4, out += 3) {
+            int through = 0;
+            for (int c = 0; c < 3; ++c)
+                through = std::max(through, int(wh[c]) - int(b[c]));
+            const int cover = 255 - std::clamp(through, 0, 255);
+            a[x] = BYTE(cover);
+            for (int c = 0; c < 3; ++c) {
+                const int shown = int(r[c]) * 255 - int(u[c]) * (255 - cover);
+                out[c] = cover == 0 ? 0 : BYTE(std::clamp((shown + cover / 2) / cover, 0, 255));
+            }
+        }
+    }
+    return true;
 }
 
 bool CLayerCompositor::RenderPicture(GdiCanvas& canvas, const RECT& r, PxImage* image)

@@ -76,6 +76,10 @@ struct PrintPlacement {
     POINT at = {};
 };
 
+// What a drawing takes of the design: everything, only the layers (neither the picture under
+// them nor empty placeholders), or only what lies under the layers.
+enum class DrawnPart { Everything, Layers, UnderLayers };
+
 struct DrawLayersArgs {
     bool unzoomed = false;              // zoom 1 from the origin, no zoom-dependent furniture
     double scale = 1.0;                 // placement mode only
@@ -88,6 +92,7 @@ struct DrawLayersArgs {
     CScaledLayers* scaled = nullptr;    // screen road: shrunk copies of pictures kept between frames
     CTextBlocks* texts = nullptr;       // screen road: text blocks laid out, kept between frames
     const PrintPlacement* print = nullptr;   // the printing road: the picture at its physical size
+    DrawnPart part = DrawnPart::Everything;
 };
 
 // Colours of the view's furniture.
@@ -115,6 +120,12 @@ public:
     // Renders the design into target: 24 bits, the picture's size (times scale in mode 1).
     // noBackground leaves uncovered pixels black instead of white.
     bool FlattenToImage(PxImage* target, bool noBackground, double scale, int mode);
+
+    // Renders the layers alone, as the design shows them (frames, shadows, texts, the design
+    // frame), into a 24-bit picture of the picture's size with their coverage as its alpha,
+    // coloured so that laid over what lies under the layers it gives the flattened design.
+    // Empty placeholders are left out.
+    bool FlattenLayers(PxImage* target);
 
     // Draws a picture into r of a canvas first filled white (smoothed, at its own zoom); the
     // road by which the jobs scale pictures down through a bitmap.

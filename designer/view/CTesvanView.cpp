@@ -666,24 +666,8 @@ bool CTesvanView::HasWindow() const
 
 CompositorDoc CTesvanView::SceneOfDocument() const
 {
-    CompositorDoc s;
     CTesvanDoc* doc = GetDocument();
-    if (!doc)
-        return s;
-    s.pImage = doc->m_pImage;
-    s.fZoom = doc->m_fZoom;
-    s.bSmoothDisplay = doc->m_bSmoothDisplay;
-    s.bCommitBusy = doc->m_bCommitBusy;
-    s.pPreviewBackup = doc->m_pPreviewBackup;
-    s.pEffectBackup = doc->m_pEffectBackup;
-    s.nToolMode = doc->m_nToolMode;
-    s.pOutlinePoints = doc->m_pOutlinePoints;
-    s.nOutlinePoints = doc->m_nOutlinePoints;
-    s.nCurveTension = doc->m_nCurveTension;
-    s.bShowOutline = doc->m_bShowOutline;
-    s.bFillOutline = doc->m_bFillOutline;
-    s.bShowFaceGuide = doc->m_bShowFaceGuide;
-    return s;
+    return doc ? doc->Scene() : CompositorDoc{};
 }
 
 CompositorView CTesvanView::SceneOfView()

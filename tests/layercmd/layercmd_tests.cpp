@@ -1,6 +1,7 @@
 // The document's layer commands without a display: layer order, deleting, converting and
 // merging layers, fitting the canvas to a frame, the image-adjust document, the collage
 // layouts of the insertion, the picture watermark, and when the commands are enabled.
+#include "CLayerCompositor.h"
 #include "CPictureDoc.h"
 #include "CPictureDocLayers.h"
 #include "ImageJob.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -251,37 +254,162 @@ TEST_F(Fixture, MergingLeavesOnePictureWithoutLayersInOneUndoStep)
     }
 }
 
-// 整体合并 draws each layer where and as large as the design shows it, keeps the layers that
-// have no pixels and the photo frame, and is one undo step.
-TEST_F(Fixture, MergingIntoTheFirstLayerKeepsPlacesSizesTextsAndTheFrame)
+// ---- 合并脸部 and 整体合并 keep the look of the design ----
+
+// A gold photo frame of eight pieces with soft inner edges, worn outside the photo.
+PxImage* GoldFrame()
 {
-    doc.m_pImage = new PxImage(DWORD(20), DWORD(20), 24, 0, false);
-    AddLayer(*doc.m_pImage, 6, 6, 9, 9, RGBQUAD{0, 0, 0, 0});
-    AddLayer(*doc.m_pImage, 1, 1, 11, 12, RGBQUAD{0, 255, 0, 0})->SetLeftTop(11, 12, 2, 2);   // shown 2 x 2
-    AddLayer(*doc.m_pImage, 20, 20, 0, 0, RGBQUAD{255, 0, 0, 0});
-    doc.m_pImage->SetFrameLayer(2);
-    doc.m_pImage->LayerCreate(-1);
-    PxImage::TextInfoSetText(*doc.m_pImage->GetLayer(-1)->GetTextInfo(), "字");
-    doc.MergeAllLayersIntoFirst();
+    auto* frame = new PxImage();
+    frame->ResizeHeader(30, 30);
+    PxFrameGeometry& g = frame->GetFrameGeometry();
+    g.rcTopLeft = RECT{0, 0, 8, 8};
+    g.rcTop = RECT{8, 0, 22, 6};
+    g.rcTopRight = RECT{22, 0, 30, 8};
+    g.rcRight = RECT{24, 8, 30, 22};
+    g.rcBottomRight = RECT{22, 22, 30, 30};
+    g.rcBottom = RECT{8, 24, 22, 30};
+    g.rcBottomLeft = RECT{0, 22, 8, 30};
+    g.rcLeft = RECT{0, 8, 6, 22};
+    g.rcInset = RECT{5, 5, 5, 5};
+    for (int i = 0; i < 8; ++i) {
+        const RECT& r = i == 0 ? g.rcTopLeft : i == 1 ? g.rcTop : i == 2 ? g.rcTopRight : i == 3 ? g.rcRight
+                      : i == 4 ? g.rcBottomRight : i == 5 ? g.rcBottom : i == 6 ? g.rcBottomLeft : g.rcLeft;
+        const bool corner = i % 2 == 0;
+        PxImage* piece = AddLayer(*frame, r.right - r.left, r.bottom - r.top, 0, 0,
+                                  corner ? RGBQUAD{40, 90, 230, 0} : RGBQUAD{30, 170, 212, 0});
+        piece->AlphaCreate(255);
+        for (long x = 0; x < long(piece->GetWidth()); ++x)
+            piece->AlphaSet(x, 0, BYTE(60 + 20 * (x % 8)));   // a soft edge
+    }
+    return frame;
+}
 
-    ASSERT_EQ(doc.m_pImage->GetNumLayers(), 3);
-    PxImage* merged = doc.m_pImage->GetLayer(0);
-    int left = 0, top = 0;
-    merged->GetLeftTop(left, top);
-    EXPECT_EQ(left, 9);
-    // Canvas (11..12, 12..13) is the merged layer's pixels (2..3, 3..4); rows count from the bottom.
-    for (long x : {2, 3})
-        for (long y : {3, 4})
-            EXPECT_EQ(merged->GetPixelColor(x, 6 - 1 - y).rgbGreen, 255) << x << "," << y;
-    EXPECT_EQ(merged->GetPixelColor(4, 6 - 1 - 3).rgbGreen, 0);
-    EXPECT_EQ(merged->GetPixelColor(1, 6 - 1 - 3).rgbGreen, 0);
-    EXPECT_EQ(PxImage::TextInfoGetText(*doc.m_pImage->GetLayer(1)->GetTextInfo()), "字");
-    EXPECT_EQ(doc.m_pImage->GetFrameLayer(), 2);
-    EXPECT_EQ(doc.m_pImage->GetLayer(2)->GetWidth(), 20u);
+// A photo of a pattern, laid out in the box with the gold frame around it.
+void AddFramedPhoto(PxImage& design, const RECT& box, int seed)
+{
+    PxImage* photo = AddLayer(design, 50, 40, int(box.left), int(box.top));
+    for (long y = 0; y < 40; ++y)
+        for (long x = 0; x < 50; ++x)
+            photo->SetPixelColor(x, y, RGBQUAD{BYTE(x * 5 + seed), BYTE(y * 6), BYTE(seed * 3 + x + y), 0});
+    photo->SetLeftTop(int(box.left), int(box.top), int(box.right - box.left), int(box.bottom - box.top));
+    photo->SetSubImage(GoldFrame());
+    photo->SetFrameOutside(1);
+    photo->SetFrameKind(PXFRAME_ATTACHED);
+}
 
-    doc.Undo();
-    EXPECT_EQ(doc.m_pImage->GetNumLayers(), 4);
-    EXPECT_FALSE(doc.CanUndo());
+// The design as the document shows it, flattened on white.
+PxImage Flat(CPictureDoc& doc)
+{
+    PxImage flat;
+    const CompositorDoc scene = doc.Scene();
+    CompositorView view;
+    EXPECT_TRUE(CLayerCompositor(scene, view).FlattenToImage(&flat, false, 1.0, -1));
+    return flat;
+}
+
+// The largest difference of a colour channel between two flattened designs of one size. A soft
+// edge drawn into a layer first keeps its coverage in 8 bits, so it may round by a few steps.
+int Difference(const PxImage& a, const PxImage& b)
+{
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+        return 256;
+    int most = 0;
+    for (long y = 0; y < long(a.GetHeight()); ++y)
+        for (long x = 0; x < long(a.GetWidth()); ++x) {
+            const RGBQUAD p = a.GetPixelColor(x, y), q = b.GetPixelColor(x, y);
+            most = std::max({most, std::abs(p.rgbRed - q.rgbRed), std::abs(p.rgbGreen - q.rgbGreen),
+                             std::abs(p.rgbBlue - q.rgbBlue)});
+        }
+    return most;
+}
+constexpr int kRounding = 3;
+
+struct MergeCase {
+    const char* name;
+    int photos;
+    bool face, designFrame, text;
+};
+
+// The designs a shop owner makes on a portrait: one to three framed photos (the second and third
+// reaching beyond the first), with and without a face drawn with the lasso, a design frame over
+// everything and a text.
+const MergeCase kMergeCases[] = {
+    {"one photo", 1, false, false, false},
+    {"face and one photo", 1, true, false, false},
+    {"face and two photos", 2, true, false, false},
+    {"two photos, design frame, text", 2, false, true, true},
+    {"face, three photos, design frame, text", 3, true, true, true},
+};
+
+TEST_F(Fixture, FaceAndWholeMergeKeepTheFlattenedDesign)
+{
+    const std::string blank = codectest::TempPath("merge-face.png"), face = codectest::TempPath("merge-face2.png");
+    const RECT boxes[3] = {{30, 30, 110, 94}, {90, 60, 170, 124}, {10, 110, 70, 160}};
+    for (const MergeCase& c : kMergeCases) {
+        SCOPED_TRACE(c.name);
+        LayerDoc d;
+        d.m_pImage = Picture(200, 170, RGBQUAD{120, 160, 200, 0});
+        d.m_pImage->SetLineColor(RGB(20, 20, 20));
+        d.m_pImage->SetFillColor(RGB(250, 220, 190));
+        d.m_fZoom = 1.0f;
+        for (int i = 0; i < c.photos; ++i)
+            AddFramedPhoto(*d.m_pImage, boxes[i], 40 * i);
+        if (c.text) {
+            d.m_pImage->LayerCreate(-1);
+            PxImage* text = d.m_pImage->GetLayer(-1);
+            PxImage::TextInfoSetText(*text->GetTextInfo(), "新品上市");
+            text->GetTextInfo()->fcolor = RGB(200, 0, 0);
+            text->GetTextInfo()->lfont.lfHeight = -24;
+            text->SetLeftTop(60, 130, 0, 0);
+        }
+        if (c.designFrame) {
+            // 图层转换相框: a picture with a transparent middle over the whole design.
+            PxImage* frame = AddLayer(*d.m_pImage, 100, 85, 0, 0, RGBQUAD{0, 140, 0, 0});
+            frame->AlphaCreate(255);
+            for (long y = 10; y < 75; ++y)
+                for (long x = 10; x < 90; ++x)
+                    frame->AlphaSet(x, y, 0);
+            d.m_pImage->SetFrameLayer(d.m_pImage->GetNumLayers() - 1);
+        }
+        const long placeholder = d.m_pImage->GetNumLayers();
+        d.m_pImage->LayerCreate(-1);   // an empty slot of a template stays one
+        const POINT slot[2] = {{150, 10}, {190, 40}};
+        d.m_pImage->GetLayer(placeholder)->SetPathPoints(slot, 2);
+        d.m_pImage->GetLayer(placeholder)->SetPathType(PXPATH_RECTANGLE);
+        if (c.face) {
+            d.m_bShowOutline = d.m_bFillOutline = 1;
+            const POINT outline[] = {{70, 20}, {140, 25}, {150, 90}, {100, 150}, {50, 100}};
+            for (const POINT& p : outline)
+                d.m_pOutlinePoints[d.m_nOutlinePoints++] = p;
+        }
+        const PxImage before = Flat(d);
+        const long layers = d.m_pImage->GetNumLayers();
+        if (c.face) {
+            ASSERT_TRUE(d.MakeOutlineLayer(blank, face));
+            EXPECT_EQ(d.m_pImage->GetNumLayers(), layers + 1);
+            if (c.designFrame) {
+                EXPECT_EQ(d.m_pImage->GetFrameLayer(), layers - 1) << "the design frame stays the frame";
+            }
+            EXPECT_LE(Difference(before, Flat(d)), kRounding) << "合并脸部 keeps the look";
+        }
+        const PxImage beforeMerge = Flat(d);
+        const int undo = d.GetUndoLevel();
+        d.MergeAllLayersIntoFirst();
+        ASSERT_EQ(d.m_pImage->GetNumLayers(), 2) << "one merged layer and the empty slot";
+        EXPECT_TRUE(d.m_pImage->GetLayer(0)->IsValid());
+        EXPECT_FALSE(d.m_pImage->GetLayer(1)->IsValid());
+        EXPECT_TRUE(d.m_pImage->GetLayer(1)->IsPathLayer());
+        EXPECT_EQ(d.m_pImage->GetFrameLayer(), -1);
+        EXPECT_EQ(d.m_pImage->GetSelLayerID(), 0);
+        EXPECT_LE(Difference(beforeMerge, Flat(d)), kRounding) << "整体合并 keeps the look";
+
+        EXPECT_EQ(d.GetUndoLevel(), undo + 1);
+        d.Undo();
+        EXPECT_EQ(d.m_pImage->GetNumLayers(), c.face ? layers + 1 : layers);
+        EXPECT_EQ(Difference(beforeMerge, Flat(d)), 0) << "撤消 gives the layers back";
+    }
+    std::remove(blank.c_str());
+    std::remove(face.c_str());
 }
 
 TEST_F(Fixture, BackgroundBecomesLayerAndCanvasFitsTheFrame)

@@ -281,28 +281,36 @@ def fill_templates(des, res, folder):
               f"the reopened placeholder counts as filled: {count_text(des)!r}")
 
 
-def cartoon(des, res, folder):
-    portrait = make(os.path.join(folder, "portrait.png"), YELLOW, "300x240")
+def open_portrait(des, res, folder, name="portrait.png"):
+    """The cartoon panel from its menu item, and a portrait opened with its 打开人像; gives the
+    panel and the portrait's box on the screen, or None."""
+    portrait = make(os.path.join(folder, name), YELLOW, "300x240")
     res.check(activate_menu(des, "文件(F)", "卡通制作工具箱"), "卡通制作工具箱 is enabled")
     title = "卡通制作工具箱 测试中"
     panel = des.wait(lambda: [w for w in des.dialogs() if w.name == title], 10)
     res.check(panel is not None, "the menu item shows the cartoon panel")
     if not panel:
-        return
+        return None
     panel = panel[0]
+    click(des, des.find(panel, name="打开人像")[0])   # still on top: nothing has opened yet
+    des.wait(lambda: len(window_ids(des.env)) > 2, 10)
+    focus_dialog_and_type(des, portrait)
+    res.check(des.wait(lambda: name in des.tabs(), 15) is not None, "打开人像 opens the portrait")
+    pause(1)
+    box = des.wait(lambda: picture_boxes(des, (YELLOW,)).get(YELLOW), 5)
+    res.check(box is not None, "the portrait shows")
+    return (panel, box) if box else None
+
+
+def cartoon(des, res, folder):
+    opened = open_portrait(des, res, folder)
+    if not opened:
+        return
+    panel, box = opened
     button = lambda name: des.find(panel, name=name)[0]  # noqa: E731
     # The panel's buttons are pressed through the accessibility interface: without a window
     # manager the main window may lie over the panel once a document opens.
     press = lambda name: des.click(button(name))  # noqa: E731
-    click(des, button("打开人像"))   # still on top: nothing has opened yet
-    des.wait(lambda: len(window_ids(des.env)) > 2, 10)
-    focus_dialog_and_type(des, portrait)
-    res.check(des.wait(lambda: "portrait.png" in des.tabs(), 15) is not None, "打开人像 opens the portrait")
-    pause(1)
-    box = des.wait(lambda: picture_boxes(des, (YELLOW,)).get(YELLOW), 5)
-    res.check(box is not None, "the portrait shows")
-    if not box:
-        return
 
     # The lasso draws the face outline: four clicks, then a click on the first point closes it.
     press("多边形套索")
@@ -359,6 +367,94 @@ def cartoon(des, res, folder):
     press("整体合并")
     pause(1)
     res.check(des.wait(face_shows, 5) is not None, "the merged picture keeps the face")
+
+
+def differing(a, b, fuzz="2.5%"):
+    """How many pixels of two pictures ImageMagick finds apart by more than the fuzz (a soft edge
+    kept in a layer, once for the face and once for the merge, rounds by a few steps); None when
+    they cannot be compared."""
+    if not a or not b:
+        return None
+    out = subprocess.run(["compare", "-metric", "AE", "-fuzz", fuzz, a, b, "null:"], capture_output=True, text=True)
+    try:
+        return int(float(out.stderr.split()[0]))
+    except (ValueError, IndexError):
+        return None
+
+
+def insert_picture(des, path):
+    """图层 › 插入图像 of one picture, laid out in the design."""
+    before = Shot(des).rgb
+    activate_menu(des, "图层(L)", "插入图像")
+    des.wait(lambda: des.dialogs(), 10)
+    focus_dialog_and_type(des, path)
+    return des.wait(lambda: Shot(des).rgb != before, 15) is not None
+
+
+def cartoon_design(des, res, folder):
+    """A portrait made into a design as a shop owner makes one: a photo with a round window
+    inserted, a picture turned into the design frame, a face drawn with the lasso, a text;
+    合并脸部 and at once 整体合并 leave the design as it looked (the copies of 编辑 › 复制 compared
+    by ImageMagick), and 撤消 brings the layers back as they looked."""
+    from keep_work_test import copied   # the design as 编辑 › 复制 gives it, read by xclip
+    opened = open_portrait(des, res, folder, "shop.png")
+    if not opened:
+        return
+    panel, box = opened
+    press = lambda name: des.click(des.find(panel, name=name)[0])  # noqa: E731
+    # A photo with a round window, through which the face shows with its soft edge.
+    photo = os.path.join(folder, "photo.png")
+    subprocess.run(["convert", "-size", "120x90", "gradient:rgb(200,40,40)-rgb(40,40,200)", "(", "-size", "120x90",
+                    "xc:white", "-fill", "black", "-draw", "circle 60,45 60,10", ")", "-alpha", "off", "-compose",
+                    "CopyOpacity", "-composite", "PNG32:" + photo], check=True)
+    frame = os.path.join(folder, "frame.png")
+    subprocess.run(["convert", "-size", "300x240", "xc:rgb(30,120,60)", "-alpha", "set", "(", "-size", "240x180",
+                    "xc:none", ")", "-geometry", "+30+30", "-compose", "Copy", "-composite", frame], check=True)
+    res.check(insert_picture(des, photo), "图层 › 插入图像 lays out the photo")
+    res.check(insert_picture(des, frame), "图层 › 插入图像 lays out the frame picture")
+    before = Shot(des).rgb
+    res.check(activate_menu(des, "图层(L)", "图层转换相框"), "图层转换相框 is enabled")
+    res.check(des.wait(lambda: Shot(des).rgb != before, 10) is not None, "the picture becomes the design frame")
+    res.check(des.wait(lambda: des.enabled(des.menu_item("图层(L)", "相框转换为图层")), 5) is not None,
+              "the design has its design frame")
+    # The outline is filled as the face layer will be; the lasso's tool is set once its button
+    # shows checked.
+    for name in ("填充脸色", "多边形套索"):
+        press(name)
+        res.check(des.wait(lambda: des.checked(des.find(panel, name=name)[0]), 10) is not None, f"{name} is checked")
+    cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+    for x, y in [(cx - 50, cy - 60), (cx + 50, cy - 55), (cx + 40, cy + 50), (cx - 45, cy + 45), (cx - 50, cy - 60)]:
+        des.click_at(x, y)
+        pause(0.2)
+    before = Shot(des).rgb
+    activate_menu(des, "工具(T)", "添加文字")
+    des.click_at(box[0] + 40, box[3] - 40)
+    res.check(des.wait(lambda: Shot(des).rgb != before, 10) is not None, "添加文字 adds a text")
+    activate_menu(des, "工具(T)", "选择工具")
+
+    looked = copied(des, os.path.join(folder, "looked.png"))
+    res.check(looked is not None, "编辑 › 复制 gives the design")
+
+    # 合并脸部, then 整体合并 as soon as it can be pressed.
+    # The button is looked up afresh on each look: a kept node may answer with a stale state.
+    merge_all = lambda: des.find(panel, name="整体合并")[0]  # noqa: E731
+    press("合并脸部")
+    res.check(des.wait(lambda: des.enabled(merge_all()), 10) is not None, "合并脸部 takes the outline")
+    des.click(merge_all())
+    # One merged layer is left: no design frame of its own any more.
+    frame_item = lambda: des.menu_item("图层(L)", "相框转换为图层")  # noqa: E731
+    res.check(des.wait(lambda: not des.enabled(frame_item()), 10) is not None, "整体合并 leaves one merged layer")
+    merged = copied(des, os.path.join(folder, "merged.png"))
+    n = differing(looked, merged)
+    res.check(n == 0, f"合并脸部 and 整体合并 keep the design's look, frames, text and edges: {n} pixels differ")
+    res.check(des.wait(lambda: any(t.endswith("*") for t in des.tabs()), 5) is not None,
+              f"the merge marks the tab: {des.tabs()}")
+
+    activate_menu(des, "编辑(E)", "撤消")
+    res.check(des.wait(lambda: des.enabled(frame_item()), 10) is not None, "撤消 gives back the layers")
+    undone = copied(des, os.path.join(folder, "undone.png"))
+    n = differing(looked, undone)
+    res.check(n == 0, f"撤消 gives back the layers as they looked: {n} pixels differ")
 
 
 def piece_rects(width, height):
@@ -487,7 +583,7 @@ def path_tools(des, res, folder):
         res.check(chosen is not None, f"a click chooses {name} alone")
 
 
-PARTS = {"fill": fill_templates, "cartoon": cartoon, "frame": frame_making, "paths": path_tools}
+PARTS = {"fill": fill_templates, "cartoon": cartoon, "cartoon_design": cartoon_design, "frame": frame_making, "paths": path_tools}
 
 
 def main():
