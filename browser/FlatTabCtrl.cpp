@@ -146,6 +146,18 @@ int CFlatTabCtrl::TabWidth(int index) const
     return std::min(LabelTextWidth(index), kLabelWidthCap) + m_nHeight;
 }
 
+wxRect CFlatTabCtrl::CloseBoxRect() const
+{
+    if (m_nSel < 0 || m_nSel >= GetItemCount() || GetItemCount() < 2)
+        return {};
+    int drawnLeft = kTabAreaStart - m_nScroll;
+    for (int j = 0; j < m_nSel; ++j)
+        drawnLeft += TabWidth(j);
+    wxRect box(drawnLeft + TabWidth(m_nSel) + 1 - kCloseBoxWidth, 0, kCloseBoxWidth, kCloseBoxHeight);
+    // Tabs scrolled under the buttons are not there to be clicked.
+    return box.x >= kTabAreaStart ? box : wxRect();
+}
+
 int CFlatTabCtrl::UnscrolledLeft(int index) const
 {
     int left = 0;
@@ -384,9 +396,7 @@ void CFlatTabCtrl::OnLeftDown(wxMouseEvent& event)
 {
     wxPoint point = event.GetPosition();
     int index = HitTest(point);
-    wxRect r;
-    if (index >= 0 && GetItemRect(index, r) && r.Contains(point) && index == m_nSel && GetItemCount() > 1
-        && point.x >= r.GetRight() + 1 - kCloseBoxWidth && point.y < r.y + kCloseBoxHeight) {
+    if (CloseBoxRect().Contains(point)) {
         wxCommandEvent close(wxEVT_MENU, ID_CLOSE_PAGE);
         close.SetEventObject(this);
         ProcessWindowEvent(close);

@@ -68,6 +68,9 @@ private:
     int LabelTextWidth(int index) const;
     int TabWidth(int index) const;
     int UnscrolledLeft(int index) const;
+    // Where the selected tab's close box is drawn (the strip draws tabs side by side, without
+    // the 2-pixel overlap of their hit rectangles); empty when it has none.
+    wxRect CloseBoxRect() const;
     void RecomputeTotalWidth();
     void UpdateButtons();
     void RecreateFonts();

@@ -4,10 +4,12 @@
 
 #include "BrowserIds.h"
 #include "CopyDataChannel.h"
+#include "FailureText.h"
 #include "FlatTabCtrl.h"
 #include "MainFrame.h"
 #include "OExploreApp.h"
 #include "PageWebView.h"
+#include "SafeSave.h"
 #include "SiteHosts.h"
 #include "SitePageWx.h"
 #include "UploadDialog.h"
@@ -16,14 +18,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <webkit2/webkit2.h>
 #include <wx/app.h>
-#include <wx/ffile.h>
 #include <wx/filedlg.h>
-#include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/uri.h>
 #include <wx/weakref.h>
@@ -280,17 +280,55 @@ void CIEView::SaveAs()
     WorkAreaFit::FitWhenShown(&dialog);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    // Written beside the target and renamed over it only when complete.
-    wxString path = dialog.GetPath();
-    wxString temp = wxFileName::CreateTempFileName(path + ".");
-    wxFFile out(temp, "wb");
-    std::string bytes = Utf8(m_pBrowser->GetPageSource());
-    bool ok = out.IsOpened() && out.Write(bytes.data(), bytes.size()) == bytes.size() && out.Close()
-              && wxRenameFile(temp, path, true);
-    if (!ok) {
-        wxRemoveFile(temp);
-        wxLogError("The page could not be saved to %s", path);
+    SavePageTo(dialog.GetPath().utf8_string());
+}
+
+namespace {
+
+struct PageSave {
+    wxWeakRef<CMainFrame> frame;
+    std::string path;
+};
+
+} // namespace
+
+// The page is saved as the bytes the site sent, so its text stays in the charset it declares
+// (read as text, a page in a Chinese code page would come out empty).
+void CIEView::SavePageTo(const std::string& path)
+{
+    auto* native = static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend());
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(native);
+    auto* save = new PageSave{ m_pFrame, path };
+    if (!resource) {
+        OnPageBytes(nullptr, nullptr, save);
+        return;
     }
+    webkit_web_resource_get_data(resource, nullptr, &CIEView::OnPageBytes, save);
+}
+
+void CIEView::OnPageBytes(GObject* resource, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<PageSave> save(static_cast<PageSave*>(data));
+    GError* error = nullptr;
+    gsize size = 0;
+    guchar* bytes = resource ? webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(resource), result, &size, &error)
+                             : nullptr;
+    std::string failure;
+    if (!bytes) {
+        failure = error ? ChineseFailure(error->message) : "此页没有可保存的内容";
+    } else {
+        CSafeSave file(save->path);
+        if (!file.IsOpen() || !file.Write(bytes, size) || !file.Commit())
+            failure = ChineseFailure(file.GetLastError());
+    }
+    g_free(bytes);
+    if (error)
+        g_error_free(error);
+    if (failure.empty())
+        return;
+    fprintf(stderr, "TesvanIE: the page was not saved to %s: %s\n", save->path.c_str(), failure.c_str());
+    if (save->frame)
+        save->frame->ShowMessage(wxString::FromUTF8("网页未能保存到 " + save->path + "：\n" + failure));
 }
 
 void CIEView::FocusPage()
@@ -534,6 +572,8 @@ bool CIEView::IsDownloadResponse(bool mimeTypeSupported, const std::string& cont
 
 void CIEView::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer)
 {
+    if (SitePage::ReadsPage(download))
+        return;   // a page's own answer, read whole before the engine reads it
     webkit_download_cancel(download);
     WebKitURIRequest* request = webkit_download_get_request(download);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;

@@ -59,6 +59,8 @@ public:
     void SelectAll();
     long Find(const wxString& text, int findFlags);
     void SaveAs();
+    // Writes the page as the site sent it to `path`; a failure is told in the frame's note.
+    void SavePageTo(const std::string& path);
     void Stop();
     void Reload();
     void GoHome();
@@ -123,6 +125,7 @@ private:
     static void OnScriptClose(WebKitWebView* view, gpointer data);
     static void OnScriptMessage(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer data);
     static void OnCloseAsked(GObject* view, GAsyncResult* result, gpointer data);
+    static void OnPageBytes(GObject* resource, GAsyncResult* result, gpointer data);
     static GtkWidget* OnNewWindow2(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
     static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, gpointer data);
     static void OnDownloadStarted(WebKitWebContext* context, WebKitDownload* download, gpointer);

@@ -1,6 +1,7 @@
 // Page charsets: the declaration, the undeclared rule and the encoding of saved pages.
 #include "PageCharset.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iconv.h>
 
@@ -26,6 +27,92 @@ std::string Lower(std::string_view text)
     for (char& c : out)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+// The attributes of a META element that tell its charset, read from just after "<meta" up to
+// its ">" (a ">" inside a quoted value does not end it).
+struct MetaTag {
+    std::string charset, httpEquiv, content;
+    bool hasCharset = false;
+    size_t end = 0;
+};
+
+MetaTag ReadMeta(std::string_view page, size_t at)
+{
+    MetaTag tag;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/'; };
+    while (at < page.size() && page[at] != '>') {
+        if (space(page[at])) {
+            at++;
+            continue;
+        }
+        size_t nameStart = at;
+        while (at < page.size() && !space(page[at]) && page[at] != '=' && page[at] != '>')
+            at++;
+        std::string name = Lower(page.substr(nameStart, at - nameStart));
+        while (at < page.size() && (page[at] == ' ' || page[at] == '\t' || page[at] == '\n' || page[at] == '\r'))
+            at++;
+        std::string value;
+        if (at < page.size() && page[at] == '=') {
+            at++;
+            while (at < page.size() && (page[at] == ' ' || page[at] == '\t' || page[at] == '\n' || page[at] == '\r'))
+                at++;
+            if (at < page.size() && (page[at] == '"' || page[at] == '\'')) {
+                char quote = page[at++];
+                size_t close = page.find(quote, at);
+                close = close == std::string_view::npos ? page.size() : close;
+                value = page.substr(at, close - at);
+                at = std::min(close + 1, page.size());
+            } else {
+                size_t valueStart = at;
+                while (at < page.size() && !space(page[at]) && page[at] != '>')
+                    at++;
+                value = page.substr(valueStart, at - valueStart);
+            }
+        }
+        if (name == "charset" && !tag.hasCharset) {
+            tag.charset = value;
+            tag.hasCharset = true;
+        } else if (name == "http-equiv" && tag.httpEquiv.empty()) {
+            tag.httpEquiv = Lower(value);
+        } else if (name == "content" && tag.content.empty()) {
+            tag.content = value;
+        }
+    }
+    tag.end = std::min(at + 1, page.size());
+    return tag;
+}
+
+// A charset name as it stands in a declaration, without its quotes and blanks.
+std::string CharsetName(std::string_view text)
+{
+    size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '"' || text[at] == '\''))
+        at++;
+    std::string name;
+    while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '-' ||
+                                text[at] == '_' || text[at] == '.' || text[at] == ':'))
+        name += text[at++];
+    return name;
+}
+
+// The charset a META element declares: its charset attribute, or the "charset=" of the content
+// of an http-equiv="Content-Type".
+std::string MetaCharset(const MetaTag& tag)
+{
+    if (tag.hasCharset)
+        return CharsetName(tag.charset);
+    if (tag.httpEquiv != "content-type")
+        return {};
+    size_t at = FindNoCase(tag.content, "charset");
+    if (at == std::string_view::npos)
+        return {};
+    at += 7;
+    while (at < tag.content.size() && tag.content[at] == ' ')
+        at++;
+    if (at >= tag.content.size() || tag.content[at] != '=')
+        return {};
+    return CharsetName(std::string_view(tag.content).substr(at + 1));
 }
 
 // The length of the UTF-8 sequence that starts at byte i, or 0 when none valid starts there.
@@ -82,20 +169,26 @@ std::string Declared(std::string_view page, size_t limit)
 {
     if (page.substr(0, 3) == "\xEF\xBB\xBF")
         return "UTF-8";
-    std::string_view head = page.substr(0, limit);
-    size_t at = FindNoCase(head, "charset");
-    if (at == std::string_view::npos)
-        return {};
-    at += 7;
-    while (at < head.size() && (head[at] == ' ' || head[at] == '='))
+    for (size_t at = 0; at < std::min(limit, page.size());) {
+        if (page.substr(at, 4) == "<!--") {
+            size_t close = page.find("-->", at + 4);
+            if (close == std::string_view::npos)
+                break;
+            at = close + 3;
+            continue;
+        }
+        if (page[at] == '<' && FindNoCase(page.substr(at, 6), "<meta") == 0 && at + 5 < page.size() &&
+            !std::isalnum(static_cast<unsigned char>(page[at + 5]))) {
+            MetaTag tag = ReadMeta(page, at + 5);
+            std::string name = MetaCharset(tag);
+            if (!name.empty())
+                return name;
+            at = tag.end;
+            continue;
+        }
         at++;
-    if (at < head.size() && (head[at] == '"' || head[at] == '\''))
-        at++;
-    std::string name;
-    while (at < head.size() && (std::isalnum(static_cast<unsigned char>(head[at])) || head[at] == '-' ||
-                                head[at] == '_' || head[at] == '.' || head[at] == ':'))
-        name += head[at++];
-    return name;
+    }
+    return {};
 }
 
 bool IsValidUtf8(std::string_view bytes)

@@ -8,9 +8,10 @@
 
 namespace PageCharset {
 
-// The charset a page declares in its first `limit` bytes ("charset=gb2312" in a META element,
-// or a UTF-8 byte-order mark); empty when it declares none. A parser looks at 1024 bytes
-// before it reads the page.
+// The charset a page declares itself in its first `limit` bytes: a UTF-8 byte-order mark, the
+// charset attribute of a META element or the charset in the content of a META http-equiv
+// "Content-Type"; empty when it declares none. Other elements' "charset" (a script's) and
+// comments do not count. A parser looks at 1024 bytes before it reads the page.
 std::string Declared(std::string_view page, size_t limit = 1024);
 
 bool IsValidUtf8(std::string_view bytes);

@@ -6,11 +6,58 @@
 #include "PageCharset.h"
 #include "SiteHosts.h"
 
+#include <glib/gstdio.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
+
+#include <cstdio>
 
 namespace SitePage {
 
 namespace {
+
+// The engine takes the charset of a page from its answer's Content-Type, else from the page's
+// own declaration, else from its default: it cannot look at an undeclared page's bytes first,
+// and a charset put right once it has read a page reads (and runs, and for a form's answer
+// posts) the page again. So an answer that names no charset in its header is not read by the
+// engine as it arrives: the same fetch goes on as a download into a file of ours, and once the
+// bytes are all in the engine is handed them, under the page's address, with the charset the
+// page declares, else UTF-8 when they are valid UTF-8, else GBK. Every page is fetched, read
+// and run once; reloading such a page fetches its address again, never re-sends a form.
+constexpr const char* kPageReadKey = "tesvan-page-read";
+
+struct PageRead {
+    WebKitWebView* view = nullptr;
+    bool historyLoad = false;          // the load asked for last goes back or forward
+    std::string pending;               // the answer being turned into a download
+    WebKitDownload* download = nullptr;
+    std::string file;                  // where its bytes go
+    std::string mime;
+    std::string handed;                // the address of the page last handed to the engine
+
+    ~PageRead() { Drop(); }
+
+    // Ends the reading; a download that has not ended is cancelled.
+    void Drop(bool ended = false)
+    {
+        pending.clear();
+        if (download) {
+            g_signal_handlers_disconnect_by_data(download, this);
+            if (!ended)
+                webkit_download_cancel(download);
+            g_object_unref(download);
+            download = nullptr;
+        }
+        if (!file.empty())
+            g_unlink(file.c_str());
+        file.clear();
+    }
+};
+
+PageRead* ReadOf(WebKitWebView* view)
+{
+    return view ? static_cast<PageRead*>(g_object_get_data(G_OBJECT(view), kPageReadKey)) : nullptr;
+}
 
 // The engine's own (English) error page would load after ours and replace it: a failed load is
 // taken as handled, and the view's owner shows our page in its place.
@@ -19,21 +66,14 @@ constexpr const char* kStoppedKey = "tesvan-stopped-load";
 
 gboolean SuppressStockErrorPage(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
 {
-    const bool stopped = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    // An answer that we read ourselves (see PageRead) ends the engine's load the same way.
+    PageRead* read = ReadOf(view);
+    const bool stopped = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                         (read && (read->download || !read->pending.empty()) &&
+                          g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
     g_object_set_data_full(G_OBJECT(view), kStoppedKey, stopped && uri ? g_strdup(uri) : nullptr, g_free);
     return !stopped;
 }
-
-// A page that declares no charset is read as UTF-8 when its bytes are valid UTF-8, else as GBK.
-// The engine can only take one default before it sees the bytes: once a page has loaded, its
-// bytes are looked at, and a page the engine read in another charset than the page or the rule
-// asks for is read again, from the engine's cache, in the right one.
-struct CharsetWatch {
-    std::string uri;          // the page being looked at
-    std::string wanted;       // the charset its bytes ask for
-    std::string redecoded;    // the page last read again, which is not read again a second time
-    bool flip = false;
-};
 
 std::string HeaderCharset(WebKitURIResponse* response)
 {
@@ -47,78 +87,101 @@ std::string HeaderCharset(WebKitURIResponse* response)
     return name;
 }
 
-bool SameCharset(const std::string& a, const std::string& b)
+gboolean OnDecideDestination(WebKitDownload* download, gchar*, gpointer data)
 {
-    return g_ascii_strcasecmp(a.c_str(), b.c_str()) == 0 || (PageCharset::IsGbFamily(a) && PageCharset::IsGbFamily(b));
+    auto* read = static_cast<PageRead*>(data);
+    char* uri = g_filename_to_uri(read->file.c_str(), nullptr, nullptr);
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    return TRUE;
 }
 
-void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data)
+void OnReadFinished(WebKitDownload* download, gpointer data)
 {
-    auto* view = WEBKIT_WEB_VIEW(source);
-    auto* watch = static_cast<CharsetWatch*>(data);
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, nullptr);
-    if (value) {
-        char* used = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-        const char* uri = webkit_web_view_get_uri(view);
-        // Never over a load that has begun since: reading again would cancel it.
-        if (used && uri && watch->uri == uri && !webkit_web_view_is_loading(view) && !SameCharset(used, watch->wanted) &&
-            watch->redecoded != uri) {
-            watch->redecoded = uri;
-            // The engine keeps the last name asked for and ignores the same name again.
-            std::string name = watch->wanted;
-            for (char& c : name)
-                c = watch->flip ? g_ascii_toupper(c) : g_ascii_tolower(c);
-            watch->flip = !watch->flip;
-            webkit_web_view_set_custom_charset(view, name.c_str());
-        }
-        g_free(used);
-        g_object_unref(value);
-    }
-    g_object_unref(view);
-}
-
-void OnPageData(GObject* source, GAsyncResult* result, gpointer data)
-{
-    auto* view = static_cast<WebKitWebView*>(data);
+    auto* read = static_cast<PageRead*>(data);
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    const char* uri = response ? webkit_uri_response_get_uri(response) : nullptr;
+    std::string address = uri ? uri : "";
+    gchar* bytes = nullptr;
     gsize size = 0;
-    guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &size, nullptr);
-    auto* watch = static_cast<CharsetWatch*>(g_object_get_data(G_OBJECT(view), "tesvan-charset-watch"));
-    const char* uri = webkit_web_view_get_uri(view);
-    if (bytes && watch && uri && watch->uri == uri && webkit_web_view_get_main_resource(view) == WEBKIT_WEB_RESOURCE(source)) {
-        std::string_view page(reinterpret_cast<const char*>(bytes), size);
-        if (watch->wanted.empty() && !PageCharset::IsAscii(page))
-            watch->wanted = PageCharset::Of(page);
-        if (!watch->wanted.empty()) {
-            g_object_ref(view);
-            webkit_web_view_evaluate_javascript(view, "document.characterSet", -1, nullptr, nullptr, nullptr, OnScriptDone,
-                                                watch);
-        }
+    bool readOk = g_file_get_contents(read->file.c_str(), &bytes, &size, nullptr);
+    std::string mime = read->mime;
+    read->Drop(true);
+    if (!readOk || address.empty()) {
+        g_free(bytes);
+        return;
     }
-    g_free(bytes);
-    g_object_unref(view);
+    std::string charset = PageCharset::Of(std::string_view(bytes, size));
+    GBytes* page = g_bytes_new_take(bytes, size);
+    read->handed = address;
+    webkit_web_view_load_bytes(read->view, page, mime.c_str(), charset.c_str(), address.c_str());
+    g_bytes_unref(page);
 }
 
-void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+void OnReadFailed(WebKitDownload*, GError* error, gpointer data)
 {
-    auto* watch = static_cast<CharsetWatch*>(data);
-    if (event == WEBKIT_LOAD_STARTED) {
-        const char* uri = webkit_web_view_get_uri(view);
-        if (!uri || watch->redecoded != uri)
-            watch->redecoded.clear();
+    auto* read = static_cast<PageRead*>(data);
+    if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+        fprintf(stderr, "web page: the page could not be read: %s\n", error ? error->message : "");
+    read->Drop(true);
+}
+
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer)
+{
+    PageRead* read = ReadOf(webkit_download_get_web_view(download));
+    if (!read || read->pending.empty() || read->download)
+        return;
+    read->download = WEBKIT_DOWNLOAD(g_object_ref(download));
+    read->pending.clear();
+    char* name = nullptr;
+    int fd = g_file_open_tmp("tesvan-page-XXXXXX", &name, nullptr);
+    if (fd < 0) {
+        read->Drop();
         return;
     }
-    if (event != WEBKIT_LOAD_FINISHED)
-        return;
-    WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
-    WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
-    const char* mime = response ? webkit_uri_response_get_mime_type(response) : nullptr;
-    const char* uri = webkit_web_view_get_uri(view);
-    if (!mime || !uri || g_ascii_strcasecmp(mime, "text/html") != 0)
-        return;
-    watch->uri = uri;
-    watch->wanted = HeaderCharset(response);
-    g_object_ref(view);
-    webkit_web_resource_get_data(resource, nullptr, OnPageData, view);
+    close(fd);
+    read->file = name;
+    g_free(name);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), read);
+    g_signal_connect(download, "finished", G_CALLBACK(OnReadFinished), read);
+    g_signal_connect(download, "failed", G_CALLBACK(OnReadFailed), read);
+}
+
+gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    auto* read = static_cast<PageRead*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        read->historyLoad = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
+        return FALSE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    auto* answer = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(answer);
+    const char* mime = webkit_uri_response_get_mime_type(response);
+    const char* uri = webkit_uri_response_get_uri(response);
+    guint status = webkit_uri_response_get_status_code(response);
+    // A page the engine keeps (going back or forward) is shown as it was read; error answers
+    // and the frames inside a page are left to the engine.
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(answer) || read->historyLoad || !uri || !mime ||
+        g_ascii_strcasecmp(mime, "text/html") != 0 || !webkit_uri_response_get_http_headers(response) ||
+        status < 200 || status >= 300 || !HeaderCharset(response).empty())
+        return FALSE;
+    read->Drop();
+    read->pending = uri;
+    read->mime = mime;
+    webkit_policy_decision_download(decision);
+    return TRUE;
+}
+
+// A new load ends the reading of a page that is no longer wanted.
+void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    if (event == WEBKIT_LOAD_STARTED)
+        static_cast<PageRead*>(data)->Drop();
 }
 
 } // namespace
@@ -157,10 +220,22 @@ void Prepare(WebKitWebView* view)
         return;
     webkit_settings_set_default_charset(webkit_web_view_get_settings(view), kDefaultCharset);
     g_signal_connect(view, "load-failed", G_CALLBACK(SuppressStockErrorPage), nullptr);
-    auto* watch = new CharsetWatch;
-    g_object_set_data_full(G_OBJECT(view), "tesvan-charset-watch", watch,
-                           [](gpointer p) { delete static_cast<CharsetWatch*>(p); });
-    g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), watch);
+    auto* read = new PageRead;
+    read->view = view;
+    g_object_set_data_full(G_OBJECT(view), kPageReadKey, read, [](gpointer p) { delete static_cast<PageRead*>(p); });
+    g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), read);
+    g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), read);
+    WebKitWebContext* context = webkit_web_view_get_context(view);
+    if (!g_object_get_data(G_OBJECT(context), kPageReadKey)) {
+        g_object_set_data(G_OBJECT(context), kPageReadKey, GINT_TO_POINTER(1));
+        g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
+    }
+}
+
+bool ReadsPage(WebKitDownload* download)
+{
+    PageRead* read = download ? ReadOf(webkit_download_get_web_view(download)) : nullptr;
+    return read && (read->download == download || (!read->download && !read->pending.empty()));
 }
 
 void ShowUnreachable(WebKitWebView* view, const std::string& address, const std::string& reason)
@@ -217,6 +292,10 @@ bool HasGoodPage(WebKitWebView* view)
         return false;
     const char* uri = webkit_uri_response_get_uri(response);
     if (uri && g_str_has_prefix(uri, "file:"))
+        return true;
+    // A page handed to the engine after its bytes were read: only good answers are.
+    PageRead* read = ReadOf(view);
+    if (!webkit_uri_response_get_http_headers(response) && read && uri && read->handed == uri)
         return true;
     guint status = webkit_uri_response_get_status_code(response);
     return status >= 200 && status < 300;

@@ -6,15 +6,22 @@
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitDownload WebKitDownload;
 
 namespace SitePage {
 
 // The charset the engine reads a page in before it is known to declare none: the site's.
 constexpr const char* kDefaultCharset = "GBK";
 
-// Reads a page that declares no charset as UTF-8 when its bytes are valid UTF-8, else as GBK,
-// and keeps the engine's own error page away.
+// Reads every page once in its charset: the one its answer's header names, else the one the
+// page declares, else UTF-8 when its bytes are valid UTF-8, else GBK (an answer whose header
+// names none is read by us and handed to the engine whole). Keeps the engine's own error page
+// away.
 void Prepare(WebKitWebView* view);
+
+// Whether a download is the answer of a page that Prepare()'s view reads itself: a program that
+// refuses downloads leaves it alone.
+bool ReadsPage(WebKitDownload* download);
 
 // Shows UnreachablePage() in place of the main page that failed to load from `address` (the
 // owner calls it when the load failed for want of the site, not when it was stopped).

@@ -87,6 +87,28 @@ done
 echo none > "$out"
 )sh";
 
+// Types a path into the chooser titled $1 of process $2 once it shows, and confirms it; writes
+// "typed" to $4 then ("none" when no such window came).
+const char* const kTypeScript = R"sh(
+title=$1; pid=$2; path=$3; out=$4
+for i in $(seq 200); do
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        case "$(LC_ALL=C.UTF-8 xprop -id "$w" _NET_WM_NAME 2>/dev/null)" in
+            *"= \"$title\""*) ;;
+            *) continue ;;
+        esac
+        sleep 0.5
+        xdotool windowfocus --sync "$w" key ctrl+a type --delay 30 "$path"
+        sleep 0.3
+        xdotool key --window "$w" Return
+        echo typed > "$out"
+        exit 0
+    done
+    sleep 0.1
+done
+echo none > "$out"
+)sh";
+
 // The upload dialog on show, if one is.
 wxWindow* UploadDialog()
 {
@@ -245,6 +267,21 @@ protected:
         return place.substr(0, place.find('\n'));
     }
 
+    // Answers the modal chooser titled `title` that `open` shows with `path`.
+    std::string TypeIntoChooser(const std::string& title, const std::string& path, const std::function<void()>& open)
+    {
+        const std::string out = m_folder / "typed.txt";
+        std::remove(out.c_str());
+        ChildProcess typist;
+        if (!typist.Start({"/bin/sh", "-c", kTypeScript, "type", title, std::to_string(getpid()), path, out}))
+            return "no typist";
+        open();
+        std::string said;
+        PumpUntil([&] { return !(said = ReadFile(out)).empty(); });
+        typist.WaitExit(15000);
+        return said.substr(0, said.find('\n'));
+    }
+
     // The shown page goes to a page of the site and waits for its title.
     void ShowSitePage(const std::string& page, const std::string& title)
     {
@@ -323,6 +360,69 @@ TEST_F(BrowserFrame, PagesNamingNoCharsetReadAsUtf8ElseGbk)
         EXPECT_TRUE(WaitLabel(1, titles[i])) << next[i] << ": " << Tabs()->GetItemText(1);
         EXPECT_EQ(RunPageScript(PageOfTab(1), "document.title"), titles[i]) << next[i];
     }
+}
+
+// Every page is fetched, read and run once in its charset: an undeclared UTF-8 page, a GBK page
+// whose script names "utf-8" before its own meta names GBK, a form's answer whose header names
+// no charset (posted once), and a declared page after them. The site logs each page's script
+// run as a fetch of ran.txt.
+TEST_F(BrowserFrame, EveryPageIsFetchedAndRunOnceInItsCharset)
+{
+    Build();
+    auto runs = [&](const std::string& name) { return Requests("GET /ran.txt?" + name + " "); };
+    auto green = [&] { return PixelAt(TopWindow(), 450, 400) == 0x00FF00u; };
+    SendAddress("once-utf8.htm");
+    ASSERT_EQ(Tabs()->GetItemCount(), 2);
+    EXPECT_TRUE(WaitLabel(1, "一次 ✓")) << Tabs()->GetItemText(1);
+    EXPECT_TRUE(PumpUntil([&] { return runs("utf8") == 1; }));
+    CIEView* page = PageOfTab(1);
+    page->Navigate(wxString::FromUTF8(m_site.Url("once-gbk.htm")));
+    EXPECT_TRUE(WaitLabel(1, "中文页面")) << Tabs()->GetItemText(1);
+    EXPECT_TRUE(PumpUntil([&] { return runs("gbk") == 1; }));
+    EXPECT_TRUE(PumpUntil(green)) << "the page's script read its title in GBK";
+    EXPECT_EQ(RunPageScript(page, "document.characterSet"), "GBK");
+
+    page->Navigate(wxString::FromUTF8(m_site.Url("once-form.htm")));
+    EXPECT_TRUE(WaitLabel(1, "留言 ✓")) << Tabs()->GetItemText(1);
+    EXPECT_TRUE(PumpUntil([&] { return runs("form") == 1; }));
+    ClickPage();   // the form's full-page send button
+    EXPECT_TRUE(WaitLabel(1, "已发送 ✓")) << Tabs()->GetItemText(1);
+    EXPECT_TRUE(PumpUntil([&] { return runs("posted") == 1; }));
+    EXPECT_TRUE(PumpUntil(green));
+    EXPECT_NE(RunPageScript(page, "document.body.textContent").find("word=tesvan"), std::string::npos);
+
+    page->Navigate(wxString::FromUTF8(m_site.Url("once-declared.html")));
+    EXPECT_TRUE(WaitLabel(1, "声明页")) << Tabs()->GetItemText(1);
+    EXPECT_TRUE(PumpUntil([&] { return runs("declared") == 1; }));
+    EXPECT_EQ(Url(page), m_site.Url("once-declared.html"));
+    // A page read again would be fetched or run again right after its load.
+    Pump(1500);
+    for (const char* fetch : {"GET /once-utf8.htm ", "GET /once-gbk.htm ", "GET /once-form.htm ", "POST /plain-post ",
+                              "GET /once-declared.html "})
+        EXPECT_EQ(Requests(fetch), 1) << fetch;
+    for (const char* name : {"utf8", "gbk", "form", "posted", "declared"})
+        EXPECT_EQ(runs(name), 1) << name;
+}
+
+// 另存为 writes the page as the site sent it, a GBK page in its GBK bytes; a file that cannot be
+// written is told in Chinese.
+TEST_F(BrowserFrame, SaveAsWritesThePageInItsOwnCharset)
+{
+    namespace fs = std::filesystem;
+    Build();
+    SendAddress("once-gbk.htm");
+    ASSERT_TRUE(WaitLabel(1, "中文页面")) << Tabs()->GetItemText(1);
+    ClickPage();
+    const std::string saved = m_folder / "saved-page.htm";
+    EXPECT_EQ(TypeIntoChooser("另存为", saved, [&] { Key("ctrl+s"); }), "typed");
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(saved) && fs::file_size(saved) > 0; })) << MessageText();
+    EXPECT_EQ(ReadFile(saved), ReadFile(std::string(TESVAN_SITE_DIR) + "/once-gbk.htm"));
+    EXPECT_EQ(MessageText(), "");
+
+    ClickPage();
+    EXPECT_EQ(TypeIntoChooser("另存为", "/proc/page.htm", [&] { Key("ctrl+s"); }), "typed");
+    EXPECT_TRUE(PumpUntil([&] { return MessageText().find("网页未能保存到 /proc/page.htm") != std::string::npos; }))
+        << MessageText();
 }
 
 TEST_F(BrowserFrame, WithoutActiveNewWndNewPagesOpenBehind)

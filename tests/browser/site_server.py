@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The test site: serves a folder on 127.0.0.1 (a free port, printed first) and logs each
 request as "METHOD PATH USER-AGENT" to a file (and each uploaded file as "FILE NAME"). Pages named .php are served as HTML. A POST
-answers with a page titled "posted: " and the posted body; paths under /attach/ answer with
+answers with a page titled "posted: " and the posted body (to /plain-post: a page titled
+"已发送 ✓" whose script fetches /ran.txt?posted, its header naming no charset); paths under /attach/ answer with
 a small text sent as an attachment. A download link's answer for id=held is logged as "HELD PATH"
 on arrival and held until a file named like the log plus ".go" exists (a late answer)."""
 import functools
@@ -57,6 +58,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             for name in re.findall(rb'filename="([^"]*)"', raw):
                 log.write(f"FILE {name.decode('utf-8', 'replace')}\n")
         body = html.escape(raw.decode("utf-8", "replace"))
+        if self.path.startswith("/plain-post"):
+            self.answer("<html style='height:100%'><head><title>已发送 ✓</title></head>"
+                        "<body style='margin:0;height:100%;background:#00ff00'>"
+                        f"<script>new Image().src = '/ran.txt?posted';</script>{body}</body></html>", "text/html")
+            return
         self.answer(f"<html><head><title>posted: {body}</title></head><body>{body}</body></html>",
                     "text/html; charset=utf-8")
 

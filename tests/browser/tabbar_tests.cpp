@@ -182,6 +182,33 @@ TEST_F(TabStrip, ClicksSelectOtherTabsAndCloseOnlyFromTheSelectedOnesBox)
     EXPECT_EQ(m_changed, 1);
 }
 
+// Tabs are drawn side by side while their hit rectangles overlap by 2 pixels: far along the
+// strip the close box is still where its cross is drawn, not 2 pixels per tab to its left.
+TEST_F(TabStrip, TheCloseBoxIsWhereItsCrossIsDrawn)
+{
+    for (int i = 0; i < 12; ++i)
+        Add(wxString::Format("t%d", i));
+    Tabs()->SetCurSel(11);
+    Pump(300);
+    unsigned long window = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(m_top->GetHandle())));
+    wxPoint origin = Tabs()->GetPosition();
+    // The cross's middle row: its rightmost dark pixel lies in the cross, right of the label.
+    int cross = -1;
+    for (int x = L; x < Tabs()->GetSize().x; ++x) {
+        uint32_t p = PixelAt(window, origin.x + x, origin.y + 7);
+        if ((p >> 16 & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60 && (p & 0xFF) < 0x60)
+            cross = x;
+    }
+    wxRect r11;
+    Tabs()->GetItemRect(11, r11);
+    ASSERT_GT(cross, r11.GetRight()) << "drawn right of the overlapping hit rectangle";
+    Click(cross - 22, 5);
+    EXPECT_TRUE(m_commands.empty());
+    Click(cross, 5);
+    ASSERT_EQ(m_commands.size(), 1u);
+    EXPECT_EQ(m_commands[0], ID_CLOSE_PAGE);
+}
+
 TEST_F(TabStrip, TheOnlyTabHasNoCloseBox)
 {
     Add("alone");

@@ -14,6 +14,7 @@
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
+#include "WorkAreaFit.h"
 #include "CTextInputDlg.h"
 #include "CThreadRunDlg.h"
 #include "CWelcomeDlg.h"
@@ -33,6 +34,9 @@
 #include <thread>
 
 #include <wx/aui/dockart.h>
+#include <wx/button.h>
+#include <wx/scrolwin.h>
+#include <wx/stattext.h>
 #include <wx/aui/framemanager.h>
 #include <wx/config.h>
 #include <wx/display.h>
@@ -527,6 +531,54 @@ TEST_F(ShellWindows, ClosingTheFrameDoesNotWaitForAStalledDownload)
     EXPECT_EQ(partialFiles(), 0);
     Settle(100);
     EXPECT_FALSE(reported);
+}
+
+// A day's failed downloads: the list stays inside the screen's work area with 关闭 on it, its
+// rows scroll, and a row too long for its width is wrapped whole, not cut in the middle.
+TEST_F(ShellWindows, DownloadListFitsTheScreenAndShowsWholeRows)
+{
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    TempFolder site;
+    SiteServer server(site.Path());
+    ASSERT_GT(server.Port(), 0);
+    const int kRows = 40;
+    int reported = 0;
+    const std::string longName = "一个名字很长很长的店铺素材文件_第二十三期_宝贝详情页_夏季新款连衣裙主图.png";
+    for (int i = 0; i < kRows; ++i) {
+        const std::string file = "missing" + std::to_string(i) + ".png";
+        frame->QueueDownload(i == 0 ? longName : file, {{"http://" + server.Host() + "/" + file, m_temp / file}},
+                             [&reported](bool) { ++reported; });
+    }
+    ASSERT_TRUE(RunUntil([&] { return reported == kRows; }, 60000));
+    wxDialog* list = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window->IsShown() && window->GetLabel() == wxString::FromUTF8("下载"))
+            list = dynamic_cast<wxDialog*>(window);
+    ASSERT_NE(list, nullptr);
+    Settle(300);
+    const wxRect area = WorkAreaFit::WorkAreaOf(list);
+    EXPECT_TRUE(area.Contains(list->GetScreenRect())) << list->GetScreenRect().height << " in " << area.height;
+    auto* close = dynamic_cast<wxButton*>(list->FindWindow(wxID_CLOSE));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(area.Contains(close->GetScreenRect()));
+    wxScrolledWindow* rows = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(child))
+            rows = scrolled;
+    ASSERT_NE(rows, nullptr);
+    EXPECT_GT(rows->GetVirtualSize().y, rows->GetClientSize().y) << "the rows scroll";
+    wxStaticText* first = nullptr;
+    for (wxWindow* child : rows->GetChildren())
+        if (auto* label = dynamic_cast<wxStaticText*>(child); label && !first)
+            first = label;
+    ASSERT_NE(first, nullptr);
+    wxString shown = first->GetLabel();
+    EXPECT_TRUE(shown.Contains("\n")) << "wrapped: " << shown.utf8_string();
+    shown.Replace("\n", "");
+    EXPECT_EQ(shown.utf8_string(), longName + "：失败：网站上没有这个文件（HTTP 404）");
+    EXPECT_LE(first->GetSize().x, rows->GetClientSize().x);
+    EXPECT_GE(first->GetSize().y, 2 * first->GetCharHeight()) << "every line has its room";
 }
 
 // A failed wx assertion fails the test instead of waiting in a dialog.

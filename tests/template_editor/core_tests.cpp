@@ -241,6 +241,17 @@ TEST(PageCharset, DeclaredElseUtf8ElseGbk)
     EXPECT_EQ(PageCharset::Of("<p>\xED\xA0\x80</p>"), "GBK");   // an encoded surrogate is no UTF-8
     EXPECT_EQ(PageCharset::Of("<p>\xC0\xAF</p>"), "GBK");         // nor is an overlong form
     EXPECT_EQ(PageCharset::Of("<p>" + std::string(1100, ' ') + "<meta charset=big5>"), "UTF-8");
+    // Only the page's own declaration counts: a script's charset, a comment or a meta that
+    // says something else does not.
+    const std::string gbkBody = "<p>\xC4\xA3\xB0\xE5</p>";
+    EXPECT_EQ(PageCharset::Of("<head><script src='a.js' charset=\"utf-8\"></script><meta http-equiv=\"Content-Type\" "
+                              "content=\"text/html; charset=gbk\"></head>" + gbkBody), "gbk");
+    EXPECT_EQ(PageCharset::Of("<head><link rel=stylesheet charset=utf-8 href=a.css><META Charset = \"GB2312\" /></head>" + gbkBody),
+              "GB2312");
+    EXPECT_EQ(PageCharset::Of("<!-- <meta charset=utf-8> --><script charset=utf-8></script>" + gbkBody), "GBK");
+    EXPECT_EQ(PageCharset::Of("<meta name=description content='charset=utf-8'><meta content=\"text/html;charset=gbk\" "
+                              "http-equiv=content-type>" + gbkBody), "gbk");
+    EXPECT_EQ(PageCharset::Of("<metadata charset=utf-8>" + gbkBody), "GBK");
 
     const std::string page = "<p>模板 € 𠀀 ✓</p>";
     EXPECT_EQ(PageCharset::Encode(page, "gb2312"), Capture("printf '%s' '" + page + "' | iconv -f UTF-8 -t GB18030"));

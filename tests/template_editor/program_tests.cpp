@@ -1423,7 +1423,8 @@ TEST_F(ScriptPages, RunNothingAsTemplates) { OpenEach(true); }
 TEST_F(ScriptPages, RunNothingAsPagesInDesignerMode) { OpenEach(false); }
 
 // An undeclared GBK page opens with its Chinese and goes into a template as that Chinese; a
-// page that declares gb2312, saved with Ctrl+S, is written in GB18030 bytes and reads back.
+// page that declares gb2312 (after a script that names utf-8), saved with Ctrl+S, is written in
+// GB18030 bytes and reads back.
 TEST_F(PupuProgram, UndeclaredAndGb2312PagesKeepTheirChinese)
 {
     std::string folder = editor.Root() + "/Shop/";
@@ -1445,7 +1446,9 @@ TEST_F(PupuProgram, UndeclaredAndGb2312PagesKeepTheirChinese)
     EXPECT_EQ(page.find("&#"), std::string::npos) << page;
 
     const std::string declared = folder + "declared.htm";
-    ASSERT_NO_FATAL_FAILURE(writeAs(declared, "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+    // A script's charset before the page's own meta is no declaration of the page.
+    ASSERT_NO_FATAL_FAILURE(writeAs(declared, "<html><head><script type=\"text/javascript\" charset=\"utf-8\">"
+                                              "</script><meta http-equiv=\"Content-Type\" content=\"text/html; "
                                               "charset=gb2312\"></head>" + body + "</html>", "GB18030"));
     ASSERT_TRUE(editor.Send("open|" + declared));
     std::this_thread::sleep_for(Scaled(2600));
@@ -1455,6 +1458,7 @@ TEST_F(PupuProgram, UndeclaredAndGb2312PagesKeepTheirChinese)
     ASSERT_NO_FATAL_FAILURE(SavePageAs(copy));
     std::string text = Capture("iconv -f GB18030 -t UTF-8 '" + copy + "'");
     EXPECT_NE(text.find("店铺公告 𠀀 ✓ €"), std::string::npos) << Capture("xxd '" + copy + "' | head");
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << "no U+FFFD: " << text;
     EXPECT_NE(text.find("charset=gb2312"), std::string::npos) << text;
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }

@@ -1,17 +1,24 @@
 // The window that lists the downloads from the site.
 #include "CDownloadListDlg.h"
 
+#include <algorithm>
+
 #include "FailureText.h"
 #include "SiteArchive.h"
+#include "WorkAreaFit.h"
+#include "WrapText.h"
 
 #include <wx/button.h>
 #include <wx/gauge.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/settings.h>
 
 namespace {
 
 constexpr int kRowWidth = 420;
+constexpr int kMargin = 8;
 
 std::string Megabytes(uint64_t bytes)
 {
@@ -27,11 +34,15 @@ CDownloadListDlg::CDownloadListDlg(wxWindow* parent)
                wxCAPTION | wxCLOSE_BOX)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
+    // The rows scroll once they fill the screen; 关闭 stays below them.
+    m_pRows = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+    m_pRows->SetScrollRate(0, 10);
     m_pRowSizer = new wxBoxSizer(wxVERTICAL);
-    column->Add(m_pRowSizer, 1, wxEXPAND | wxALL, 8);
-    auto* close = new wxButton(this, wxID_CLOSE, wxString::FromUTF8("关闭"));
-    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseList(); });
-    column->Add(close, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    m_pRows->SetSizer(m_pRowSizer);
+    column->Add(m_pRows, 1, wxEXPAND | wxALL, kMargin);
+    m_pClose = new wxButton(this, wxID_CLOSE, wxString::FromUTF8("关闭"));
+    m_pClose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseList(); });
+    column->Add(m_pClose, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, kMargin);
     SetSizer(column);
     // Closing only hides: the frame keeps the window for the next archive.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseList(); });
@@ -42,10 +53,10 @@ int CDownloadListDlg::Add(const std::string& name)
     Row row;
     row.id = ++m_nLastId;
     row.name = name;
-    row.label = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kRowWidth, -1),
-                                 wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
-    row.gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(kRowWidth, 12));
-    row.cancel = new wxButton(this, wxID_ANY, wxString::FromUTF8("取消"), wxDefaultPosition, wxDefaultSize,
+    // A row's text is wrapped to the row's width, never cut: all of a failure's cause is read.
+    row.label = new wxStaticText(m_pRows, wxID_ANY, wxEmptyString);
+    row.gauge = new wxGauge(m_pRows, wxID_ANY, 100, wxDefaultPosition, wxSize(kRowWidth, 12));
+    row.cancel = new wxButton(m_pRows, wxID_ANY, wxString::FromUTF8("取消"), wxDefaultPosition, wxDefaultSize,
                               wxBU_EXACTFIT);
     const int id = row.id;
     row.cancel->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) {
@@ -149,7 +160,7 @@ std::string CDownloadListDlg::GetRowText(int row) const
 {
     for (const Row& r : m_rows)
         if (r.id == row)
-            return r.label->GetLabel().utf8_string();
+            return r.text;
     return {};
 }
 
@@ -158,8 +169,12 @@ void CDownloadListDlg::SetText(int row, const std::string& state)
     Row* r = Find(row);
     if (!r)
         return;
+    r->text = r->name + "：" + state;
     // The name comes from the site: shown as it is, never as mnemonics.
-    r->label->SetLabel(wxControl::EscapeMnemonics(wxString::FromUTF8(r->name + "：" + state)));
+    const size_t lines = r->label->GetLabel().Freq('\n');
+    SetWrappedLabel(*r->label, wxControl::EscapeMnemonics(wxString::FromUTF8(r->text)), kRowWidth);
+    if (r->label->GetLabel().Freq('\n') != lines)
+        Relayout();   // the row took more or fewer lines
 }
 
 void CDownloadListDlg::Finish(int row, bool needsReading)
@@ -201,10 +216,23 @@ void CDownloadListDlg::CloseList()
 
 void CDownloadListDlg::Relayout()
 {
-    // The window's size may stay the same while its rows change: laid out again either way.
+    // The rows take what they need, at most what the screen's work area leaves beside the
+    // caption and 关闭; beyond that they scroll. Laid out again even when the size stays.
+    m_pRows->SetMinSize(wxDefaultSize);
+    m_pRows->SetVirtualSize(wxDefaultSize);
+    const wxSize rows = m_pRowSizer->GetMinSize();
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_pRows);
+    const wxRect area = WorkAreaFit::WorkAreaOf(this);
+    const int frame = std::max(0, GetSize().y - GetClientSize().y);
+    const int others = m_pClose->GetBestSize().y + 3 * kMargin;   // the margins and 关闭
+    const int room = std::max(40, area.height - frame - others);
+    m_pRows->SetMinSize(wxSize(rows.x + scrollBar, std::min(rows.y, room)));
+    m_pRows->FitInside();
     GetSizer()->SetSizeHints(this);
     Fit();
     Layout();
+    m_pRows->FitInside();
+    WorkAreaFit::FitNow(this);
 }
 
 std::string CDownloadListDlg::DownloadFailure(const SiteArchive::DownloadResult& result)

@@ -15,6 +15,7 @@ class wxButton;
 class wxGauge;
 class wxStaticText;
 class wxBoxSizer;
+class wxScrolledWindow;
 
 namespace SiteArchive {
 struct DownloadResult;
@@ -54,6 +55,7 @@ private:
     struct Row {
         int id = 0;
         std::string name;
+        std::string text;   // as shown, before wrapping
         wxStaticText* label = nullptr;
         wxGauge* gauge = nullptr;
         wxButton* cancel = nullptr;
@@ -71,5 +73,7 @@ private:
 
     std::vector<Row> m_rows;
     int m_nLastId = 0;
+    wxScrolledWindow* m_pRows = nullptr;
+    wxButton* m_pClose = nullptr;
     wxBoxSizer* m_pRowSizer = nullptr;
 };

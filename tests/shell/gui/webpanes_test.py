@@ -324,7 +324,8 @@ def download_list(des):
 
 def download_rows(des):
     window = download_list(des)
-    return [n.name for n in des.find(window, role="label")] if window is not None else []
+    # A row's text is wrapped to the row's width: read as one line.
+    return [n.name.replace("\n", "") for n in des.find(window, role="label")] if window is not None else []
 
 
 def row_says(des, name, text):
