@@ -38,7 +38,11 @@ CLoginStatsDlg::CLoginStatsDlg(wxWindow* parent, WorkDoneToken token, std::funct
 
 void CLoginStatsDlg::SetLabel(int which)
 {
-    const char* text = which == 1 ? "正在载入:" : which == 2 ? "正在抠图:" : "操作完成!";
+    const char* text = which == 1   ? "正在载入:"
+                       : which == 2 ? "正在抠图:"
+                       : which == 3 ? "正在保存:"
+                       : which == 4 ? "正在打印:"
+                                    : "操作完成!";
     m_pLabel->SetLabel(wxString::FromUTF8(text));
 }
 
@@ -70,8 +74,22 @@ void CLoginStatsDlg::OnPoll(wxTimerEvent&)
         ShowPercent(m_progress());
 }
 
+void CLoginStatsDlg::WaitModal()
+{
+    m_bWaitModal = true;
+    m_check.Start(50);
+    Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) { event.Veto(); });
+    while (!m_token->load())
+        ShowModal();
+}
+
 void CLoginStatsDlg::OnCheck(wxTimerEvent&)
 {
+    if (m_bWaitModal) {
+        if (IsModal() && m_token && m_token->load())
+            EndModal(wxID_OK);
+        return;
+    }
     // "操作完成!" stays for one check before the window goes.
     if (m_bFinished) {
         m_check.Stop();

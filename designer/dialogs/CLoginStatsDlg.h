@@ -22,8 +22,11 @@ class CLoginStatsDlg : public wxDialog {
 public:
     CLoginStatsDlg(wxWindow* parent, WorkDoneToken token, std::function<void()> onDone);
 
-    // 1 "正在载入:", 2 "正在抠图:", anything else "操作完成!".
+    // 1 "正在载入:", 2 "正在抠图:", 3 "正在保存:", 4 "正在打印:", anything else "操作完成!".
     void SetLabel(int which);
+    // Shown modal until the token is set (Esc or a close does not end it early), then gone at
+    // once: the caller's work ends while the windows keep answering and take no input.
+    void WaitModal();
     // The run's progress in percent, read on the window's thread.
     void SetProgressSource(std::function<long()> progress);
     // Whether the run failed, read once it ended: a failed run does not say "操作完成!", the
@@ -47,4 +50,5 @@ private:
     wxTimer m_poll;
     wxTimer m_check;
     bool m_bFinished = false;
+    bool m_bWaitModal = false;   // WaitModal's caller owns the window and ends it
 };

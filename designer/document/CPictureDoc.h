@@ -196,7 +196,12 @@ public:
     bool IsClosing() const { return m_bClosing; }
     void MarkClosing() { m_bClosing = true; }
     static bool IsLive(const CPictureDoc* doc);
-    bool IsBusy() const { return m_hWorkerThread != 0 || IsOpening(); }
+    bool IsBusy() const { return m_hWorkerThread != 0 || IsOpening() || m_nWritingOut > 0; }
+    // While a save writes the picture's file or a print makes its page, the document neither
+    // changes nor closes; the writer counts itself in and out on the user-interface thread.
+    bool IsWritingOut() const { return m_nWritingOut > 0; }
+    void BeginWritingOut() { m_nWritingOut++; }
+    void EndWritingOut() { m_nWritingOut--; }
 
     // ---- Layer commands (CPictureDocLayers.cpp) ----
     // Opens the selected layer (else the whole picture) in a new image-adjust document, or
@@ -380,6 +385,9 @@ private:
     bool FinishOpen(const std::string& path, int id, PictureRead read);
     void TakeLayeredPicture(std::unique_ptr<PxImage> image, bool& textTool);
     std::shared_ptr<std::atomic<bool>> m_opening;
+    int m_nWritingOut = 0;
+    // Writes the picture, which the save owns, on a worker while the windows answer.
+    bool WriteImageAway(const std::string& path, int id, PxImage& picture);
     void OpenFurtherFrames(const std::string& path, int id, const std::string& folder,
                            const std::string& name);
     bool WriteImageFile(const std::string& path, int id, PxImage& picture);

@@ -508,6 +508,18 @@ bool CPictureDoc::WriteImageFile(const std::string& path, int id, PxImage& pictu
     return ok;
 }
 
+bool CPictureDoc::WriteImageAway(const std::string& path, int id, PxImage& picture)
+{
+    bool ok = false;
+    BeginWritingOut();
+    DocShell()->WaitForWork(CDocShell::WorkKind::Saving, [&] {
+        ConvertForFormat(picture, id);
+        ok = WriteImageFile(path, id, picture);
+    });
+    EndWritingOut();
+    return ok;
+}
+
 bool CPictureDoc::OnSaveDocument(const std::string& path)
 {
     // A picture still being read has nothing to write yet.
@@ -533,17 +545,17 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
     } else {
         if (CDocView* view = FirstView())
             view->ResetSelection();
+        // The writer gets a picture of its own: the document's stays free for the windows.
         std::unique_ptr<PxImage> flat;
-        PxImage* picture = m_pImage;
         if (id != PXIMAGE_FORMAT_PNG || m_pImage->GetNumLayers() > 0) {
             flat = std::make_unique<PxImage>();
             FlattenForSave(*flat);
-            picture = flat.get();
+        } else {
+            flat = std::make_unique<PxImage>(*m_pImage);
         }
+        PxImage* picture = flat.get();
         picture->SetJpegQuality(app.m_nJpegQuality);
-        if (picture != m_pImage)
-            ConvertForFormat(*picture, id);
-        ok = WriteImageFile(path, id, *picture);
+        ok = WriteImageAway(path, id, *picture);
         if (ok && id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions)
             DocShell()->ShowJpegOptions(*picture, path);
         if (ok) {

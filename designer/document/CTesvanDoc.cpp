@@ -209,8 +209,15 @@ bool CTesvanDoc::OnCloseDocument()
     return wxDocument::OnCloseDocument();
 }
 
+bool CTesvanDoc::Close()
+{
+    return !IsWritingOut() && wxDocument::Close();
+}
+
 void CTesvanDoc::CloseDocument()
 {
+    if (IsWritingOut())
+        return;
     // Closes the frames and views and deletes the document without asking to save.
     Modify(false);
     if (wxDocManager* manager = GetDocumentManager())

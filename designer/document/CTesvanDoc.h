@@ -35,6 +35,8 @@ public:
     bool OnSaveDocument(const wxString& filename) override;
     // Tells the tool windows first (DocWatch), while the picture is still whole.
     bool OnCloseDocument() override;
+    // A document whose file or printed page is being made does not close under the maker.
+    bool Close() override;
     // Saving on close and any other save the framework starts: the document's own path.
     bool Save() override;
     // Always asks for the file.

@@ -197,6 +197,12 @@ public:
 
     virtual CEditorHandoff& EditorHandoff() = 0;
 
+    // Runs the making of a file or a page on a worker and returns once it has ended; meanwhile
+    // the windows answer but take no input, and a progress window saying what is made shows
+    // when it outlasts a moment. Without windows: at once.
+    enum class WorkKind { Saving, Printing };
+    virtual void WaitForWork(WorkKind kind, std::function<void()> work) { work(); }
+
     // Runs one step of a long piece of work once the windows have handled what waits for them;
     // a shell without an event loop runs it at once.
     virtual void RunSoon(std::function<void()> step) { step(); }

@@ -113,23 +113,36 @@ void CFrameThumbButton::FollowDocumentTitle()
 
 void CFrameThumbButton::MakeThumbnail()
 {
-    m_bThumbnailStale = false;
     TakePendingDelay();
-    m_thumbnail = wxBitmap();
     // An opened animation's frame keeps its pixels in a layer and leaves the picture itself
     // empty: the thumbnail is the picture drawn with its layers, whichever holds the pixels.
     PxImage* image = m_pView ? m_pView->GetImage() : nullptr;
-    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) {
+        m_bThumbnailStale = false;
+        m_thumbnail = wxBitmap();
         return;
+    }
+    const wxRect box = ThumbnailBox(image->GetWidth(), image->GetHeight());
+    if (box.IsEmpty()) {
+        m_bThumbnailStale = false;
+        m_thumbnail = wxBitmap();
+        return;
+    }
+    // The design is drawn at twice the box's size, not at its own: a strip beside a day's
+    // photos would otherwise compose every one of them whole. The box average then smooths it.
+    const double scale = std::min(1.0, 2.0 * std::max(double(box.width) / double(image->GetWidth()),
+                                                      double(box.height) / double(image->GetHeight())));
     PxImage flat;
-    if (!m_pView->FlattenToImage(flat) || !flat.IsValid())
-        return;
-    wxRect box = ThumbnailBox(image->GetWidth(), image->GetHeight());
+    if (!m_pView->FlattenScaled(flat, scale) || !flat.IsValid())
+        return;   // a job holds the picture: the old thumbnail stays until its end redraws
+    m_bThumbnailStale = false;
     wxImage picture = ToWxImage(flat);
-    if (!picture.IsOk() || box.IsEmpty())
+    if (!picture.IsOk()) {
+        m_thumbnail = wxBitmap();
         return;
+    }
     if (picture.GetWidth() != box.width || picture.GetHeight() != box.height)
-        picture.Rescale(box.width, box.height, wxIMAGE_QUALITY_BILINEAR);
+        picture.Rescale(box.width, box.height, wxIMAGE_QUALITY_BOX_AVERAGE);
     m_thumbnail = wxBitmap(picture);
 }
 

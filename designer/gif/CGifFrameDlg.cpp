@@ -17,6 +17,7 @@
 #include "FileDialogs.h"
 #include "GifAnimation.h"
 #include "PxImage.h"
+#include "WorkerThreads.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -30,9 +31,9 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 CGifFrameDlg* g_pGifFrameDlg = nullptr;
 CGifFrameDlg::BatchHooks CGifFrameDlg::s_batch;
@@ -81,10 +82,29 @@ wxWindow* MainWindow()
 }
 }  // namespace
 
+// One build of the animation: the frames are flattened one per turn of the event loop, so the
+// windows answer between them, and a worker then encodes and writes them.
+struct CGifFrameDlg::GifBuild {
+    std::string path;
+    bool preview = false;
+    std::vector<DocRef> docs;          // the strip's frames when the build began, in order
+    std::vector<std::unique_ptr<PxImage>> frames;
+    WorkDoneToken done = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::string> error = std::make_shared<std::string>();
+    std::shared_ptr<std::atomic<long>> percent = std::make_shared<std::atomic<long>>(0);
+    bool flattening = true;            // user-interface thread: no worker has the frames yet
+};
+
 CGifFrameDlg::CGifFrameDlg() : CScrollDialog(IDD, nullptr) {}
 
 CGifFrameDlg::~CGifFrameDlg()
 {
+    // A build still flattening frames stops with the strip; its progress window says so.
+    for (const auto& weak : m_builds)
+        if (auto build = weak.lock(); build && build->flattening) {
+            *build->error = "GIF动画的帧没有做完：制作GIF动画的窗口已关闭";
+            build->done->store(true);
+        }
     if (g_pGifFrameDlg == this)
         g_pGifFrameDlg = nullptr;
 }
@@ -479,22 +499,47 @@ void CGifFrameDlg::ApplyLayerToAllFrames()
     }
 }
 
-std::vector<PxImage*> CGifFrameDlg::CollectFrames()
+// Flattens the next frame, or hands the flattened ones to the worker; stops at the first frame
+// whose document has gone.
+void CGifFrameDlg::BuildStep(std::shared_ptr<GifBuild> build)
 {
-    std::vector<PxImage*> frames;
-    for (int i = 0, n = GetFrameCount(); i < n; i++) {
-        CTesvanView* view = m_frames[size_t(i)]->m_pView;
-        if (!view || !view->HasWindow())
-            break;
-        m_frames[size_t(i)]->TakePendingDelay();
+    const size_t next = build->frames.size();
+    if (next < build->docs.size()) {
+        CTesvanView* view = FirstView(build->docs[next].As<CTesvanDoc>());
+        CFrameThumbButton* frame = nullptr;
+        for (int i = 0, n = GetFrameCount(); view && i < n && !frame; i++)
+            if (m_frames[size_t(i)]->m_pView == view)
+                frame = m_frames[size_t(i)];
         auto picture = std::make_unique<PxImage>();
-        view->ResetSelection();
-        if (!view->FlattenToImage(*picture) || !picture->IsValid())
-            break;
-        picture->SetFrameDelay(GifDelayHundredths(m_frames[size_t(i)]->m_dDelay));
-        frames.push_back(picture.release());
+        if (frame && view->HasWindow()) {
+            frame->TakePendingDelay();
+            view->ResetSelection();
+            if (view->FlattenToImage(*picture) && picture->IsValid()) {
+                picture->SetFrameDelay(GifDelayHundredths(frame->m_dDelay));
+                build->frames.push_back(std::move(picture));
+                build->percent->store(long(build->frames.size() * 90 / build->docs.size()));
+                CallAfter([this, build] { BuildStep(build); });
+                return;
+            }
+        }
     }
-    return frames;
+    build->flattening = false;
+    if (build->frames.empty()) {
+        *build->error = "没有可以保存的帧";
+        build->done->store(true);
+        return;
+    }
+    WorkerThreads::Start([build] {
+        std::vector<PxImage*> frames;
+        for (auto& frame : build->frames)
+            frames.push_back(frame.get());
+        std::string reason;
+        if (!WriteGifAnimation(build->path, frames, reason))
+            *build->error = reason.empty() ? std::string("GIF") : reason;
+        build->frames.clear();
+        build->percent->store(100);
+        build->done->store(true);
+    });
 }
 
 namespace {
@@ -529,23 +574,25 @@ void MarkWrittenFramesSaved(const std::vector<WrittenFrame>& written)
 
 void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
 {
-    // The frames are flattened here, where their documents cannot close meanwhile; the worker
-    // owns the pictures and only encodes and writes them.
-    std::vector<PxImage*> frames;
-    {
-        wxBusyCursor busy;
-        frames = CollectFrames();
-    }
     const wxString what = Utf8(preview ? "GIF预览" : "保存GIF");
-    if (frames.empty()) {
+    auto build = std::make_shared<GifBuild>();
+    build->path = path;
+    build->preview = preview;
+    for (int i = 0, n = GetFrameCount(); i < n; i++) {
+        CTesvanView* view = m_frames[size_t(i)]->m_pView;
+        if (!view || !view->HasWindow() || !view->GetDocument())
+            break;
+        build->docs.emplace_back(view->GetDocument());
+    }
+    if (build->docs.empty()) {
         SayNoFrames(what);
         return;
     }
     std::vector<WrittenFrame> written;
     if (!preview)
-        written = DocumentsOf(m_frames, frames.size());
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    auto error = std::make_shared<std::string>();
+        written = DocumentsOf(m_frames, build->docs.size());
+    const WorkDoneToken done = build->done;
+    const auto error = build->error;
     auto* progress = new CLoginStatsDlg(nullptr, done, [error, path, preview, what, written] {
         if (error->empty())
             MarkWrittenFramesSaved(written);
@@ -555,18 +602,14 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
             OpenInDesktopViewer(path, [path, what](int status) { SayNoViewer(path, status, what); });
     });
     progress->SetFailureSource([error] { return !error->empty(); });
+    progress->SetProgressSource([percent = build->percent] { return percent->load(); });
     const wxRect over = GetScreenRect();
     const wxSize size = progress->GetSize();
     progress->Move(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
     progress->Show();
-    std::thread([frames, path, done, error] {
-        std::string reason;
-        if (!WriteGifAnimation(path, frames, reason))
-            *error = reason.empty() ? std::string("GIF") : reason;
-        for (PxImage* frame : frames)
-            delete frame;
-        done->store(true);
-    }).detach();
+    std::erase_if(m_builds, [](const std::weak_ptr<GifBuild>& kept) { return kept.expired(); });
+    m_builds.push_back(build);
+    CallAfter([this, build] { BuildStep(build); });
 }
 
 void CGifFrameDlg::SayNoFrames(const wxString& what)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,8 @@ public:
     void AddPictureFiles(const std::vector<std::string>& paths, bool addFrame, bool onTop);
     // Copies the active document's selected layer into every other frame.
     void ApplyLayerToAllFrames();
-    // Flattens every frame and writes the animation on a worker while the progress window
-    // shows; preview shows the file once written.
+    // Flattens the frames one at a time between the window's events and writes the animation
+    // on a worker, while the progress window shows; preview shows the file once written.
     void StartBuild(const std::string& path, bool preview);
 
 protected:
@@ -94,9 +95,11 @@ private:
     void OnPreviewGif();
     void OnBatch(const std::function<void()>& batch);
     void OnClose();
-    // The frames flattened in strip order, with their delays; stops at the first frame whose
-    // view has gone.
-    std::vector<PxImage*> CollectFrames();
+    // A build of the animation under way; the frames are flattened in strip order, with
+    // their delays, up to the first frame whose view has gone.
+    struct GifBuild;
+    void BuildStep(std::shared_ptr<GifBuild> build);
+    std::vector<std::weak_ptr<GifBuild>> m_builds;
 
     std::array<CFrameThumbButton*, kMaxFrames> m_frames{};
     std::vector<std::pair<int, wxButton*>> m_tools;

@@ -6,6 +6,7 @@
 #include "CDockPageBar.h"
 #include "CGifFrameDlg.h"
 #include "CLevelsDlg.h"
+#include "CLoginStatsDlg.h"
 #include "CMainFrame.h"
 #include "CMbLoadImageDlg.h"
 #include "CResizeDlg.h"
@@ -25,8 +26,12 @@
 #include "PxImage.h"
 #include "ShellIds.h"
 #include "WorkAreaFit.h"
+#include "WorkerThreads.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include <wx/app.h>
@@ -220,6 +225,31 @@ void CDocShellWx::RunSoon(std::function<void()> step)
 void CDocShellWx::RunInBackground(std::function<void()> work)
 {
     std::thread(std::move(work)).detach();
+}
+
+void CDocShellWx::WaitForWork(WorkKind kind, std::function<void()> work)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> ended = finished->get_future();
+    WorkerThreads::Start([work = std::move(work), done, finished] {
+        // What the work throws (memory running out) reaches the caller as if it ran there.
+        try {
+            work();
+            finished->set_value();
+        } catch (...) {
+            finished->set_exception(std::current_exception());
+        }
+        done->store(true);
+    });
+    // A small picture is made before a window could be seen: none flashes up for it.
+    if (ended.wait_for(std::chrono::milliseconds(150)) != std::future_status::ready) {
+        CLoginStatsDlg progress(MainFrame(), done, nullptr);
+        progress.SetLabel(kind == WorkKind::Printing ? 4 : 3);
+        progress.CentreOnParent();
+        progress.WaitModal();
+    }
+    ended.get();
 }
 
 void CDocShellWx::PostFromWorker(std::function<void()> step)

@@ -31,6 +31,7 @@ public:
     CPictureDoc* OpenNewDocument() override;
     void RunSoon(std::function<void()> step) override;
     void RunInBackground(std::function<void()> work) override;
+    void WaitForWork(WorkKind kind, std::function<void()> work) override;
     void PostFromWorker(std::function<void()> step) override;
     bool IsGifPanelOpen() override;
     void UpdateGifFrameDelays(int from) override;

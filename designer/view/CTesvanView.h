@@ -172,8 +172,13 @@ public:
     // Prints the design on the page's context: the picture at its physical size (each axis at
     // the printer's dots per inch over the picture's), its top-left corner 100 printer pixels
     // from the page's. `page` is the page's size in printer pixels; a preview's context is
-    // smaller and takes everything at its own scale. False without a picture to print.
+    // smaller and takes everything at its own scale. Only what the page holds is composed, on
+    // a worker while the windows answer. False without a picture to print.
     bool PrintPage(wxDC& dc, wxSize printerPpi, wxSize page);
+    // The design drawn whole at the scale as a print draws it (24 bits, white where nothing
+    // covers): its cost follows the result's size, not the picture's. False without a picture
+    // or while a job holds it.
+    bool FlattenScaled(PxImage& target, double scale);
 
     // ---- What the document asks of its views (safe off the user-interface thread) ----
     bool HasWindow() const override;

@@ -1,14 +1,18 @@
-// The picture view's printing: the design composed at the printer's resolution, band by band,
-// and drawn on the page through the buffered context (which draws straight on paper).
+// The picture view's printing: the part of the design that the page holds, composed at the
+// printer's resolution band by band on a worker, then drawn on the page through the buffered
+// context (which draws straight on paper); and the design drawn whole at a small scale for
+// thumbnails, by the same road.
 #include "CTesvanView.h"
 
 #include "CBufferDC.h"
 #include "CTesvanDoc.h"
 #include "CTesvanPrintout.h"
+#include "DocServices.h"
 #include "GdiCanvas.h"
 #include "PxImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -87,7 +91,7 @@ bool CTesvanView::PrintPage(wxDC& target, wxSize printerPpi, wxSize page)
     CTesvanDoc* doc = GetDocument();
     if (!doc || page.x <= 0 || page.y <= 0 || printerPpi.x <= 0 || printerPpi.y <= 0)
         return false;
-    std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
+    std::unique_lock<std::recursive_mutex> lock(doc->m_jobMutex);
     PxImage* image = doc->m_pImage;
     if (!image || image->GetWidth() == 0 || image->GetHeight() == 0)
         return false;
@@ -102,9 +106,46 @@ bool CTesvanView::PrintPage(wxDC& target, wxSize printerPpi, wxSize page)
     print.scaleX = double(printerPpi.x) / double(dpiX) * toDeviceX;
     print.scaleY = double(printerPpi.y) / double(dpiY) * toDeviceY;
     const long width = long(image->GetWidth() * print.scaleX), height = long(image->GetHeight() * print.scaleY);
-    if (width <= 0 || height <= 0 || width > GdiCanvas::kMaxSide || height > GdiCanvas::kMaxSide)
+    if (width <= 0 || height <= 0)
         return false;
     const int left = int(kPrintMargin * toDeviceX), top = int(kPrintMargin * toDeviceY);
+    // Only what lies on the page is composed: a photo at its physical size is often many
+    // pages wide, and what the paper cannot hold would be drawn, sent and clipped for nothing.
+    const long shownWidth = std::min(width, long(device.x) - left);
+    const long shownHeight = std::min(height, long(device.y) - top);
+    if (shownWidth > GdiCanvas::kMaxSide || shownHeight > GdiCanvas::kMaxSide)
+        return false;
+    CompositorDoc scene = SceneOfDocument();
+    CompositorView view;
+    view.client = SIZE{LONG(std::max(shownWidth, 0L)), LONG(std::max(shownHeight, 0L))};
+    view.pTemplateLogo = s_pTemplateLogo;
+    lock.unlock();
+
+    // The page is composed on a worker that holds the picture, band by band, while the
+    // windows answer; the document neither changes nor closes meanwhile.
+    std::vector<wxImage> bands;
+    bool drawn = true;
+    doc->BeginWritingOut();
+    DocShell()->WaitForWork(CDocShell::WorkKind::Printing, [&] {
+        std::lock_guard<std::recursive_mutex> held(doc->m_jobMutex);
+        DisplaySizes keep(image);
+        const long bandRows = shownWidth > 0 ? std::clamp(kBandPixels / shownWidth, 1L, shownHeight) : 1;
+        for (long y = 0; y < shownHeight && shownWidth > 0; y += bandRows) {
+            const int rows = int(std::min(bandRows, shownHeight - y));
+            GdiCanvas band(int(shownWidth), rows);
+            if (!band.IsValid()) {
+                drawn = false;
+                return;
+            }
+            band.Clear(RGB(255, 255, 255));
+            print.at = POINT{0, LONG(-y)};
+            DrawLayersArgs args;
+            args.print = &print;
+            CLayerCompositor(scene, view).DrawLayers(band, args);
+            bands.push_back(BandImage(band, rows));
+        }
+    });
+    doc->EndWritingOut();
 
     CBufferDC buffer(&target);
     wxDC& dc = buffer;
@@ -114,31 +155,44 @@ bool CTesvanView::PrintPage(wxDC& target, wxSize printerPpi, wxSize page)
     dc.SetUserScale(1, 1);
     dc.SetLogicalOrigin(0, 0);
     dc.SetDeviceOrigin(0, 0);
+    int y = 0;
+    for (const wxImage& band : bands) {
+        dc.DrawBitmap(wxBitmap(band), left, top + y);
+        y += band.GetHeight();
+    }
+    dc.SetDeviceOrigin(deviceOrigin.x, deviceOrigin.y);
+    dc.SetLogicalOrigin(logicalOrigin.x, logicalOrigin.y);
+    dc.SetUserScale(userX, userY);
+    return drawn;
+}
 
+bool CTesvanView::FlattenScaled(PxImage& target, double scale)
+{
+    CTesvanDoc* doc = GetDocument();
+    if (!doc || !(scale > 0))
+        return false;
+    // A job at work keeps the picture: the caller draws later rather than wait for it.
+    std::unique_lock<std::recursive_mutex> lock(doc->m_jobMutex, std::try_to_lock);
+    PxImage* image = doc->m_pImage;
+    if (!lock.owns_lock() || !image || image->GetWidth() == 0 || image->GetHeight() == 0)
+        return false;
+    const long width = std::max(1L, std::lround(image->GetWidth() * scale));
+    const long height = std::max(1L, std::lround(image->GetHeight() * scale));
+    if (width > GdiCanvas::kMaxSide || height > GdiCanvas::kMaxSide)
+        return false;
+    GdiCanvas canvas{int(width), int(height)};
+    if (!canvas.IsValid())
+        return false;
+    canvas.Clear(RGB(255, 255, 255));
+    PrintPlacement placement;
+    placement.scaleX = placement.scaleY = scale;
     CompositorDoc scene = SceneOfDocument();
     CompositorView view;
     view.client = SIZE{LONG(width), LONG(height)};
     view.pTemplateLogo = s_pTemplateLogo;
     DisplaySizes keep(image);
-    const long bandRows = std::clamp(kBandPixels / width, 1L, height);
-    bool drawn = true;
-    for (long y = 0; y < height && drawn; y += bandRows) {
-        const int rows = int(std::min(bandRows, height - y));
-        GdiCanvas band(int(width), rows);
-        if (!band.IsValid()) {
-            drawn = false;
-            break;
-        }
-        band.Clear(RGB(255, 255, 255));
-        print.at = POINT{0, LONG(-y)};
-        DrawLayersArgs args;
-        args.print = &print;
-        CLayerCompositor(scene, view).DrawLayers(band, args);
-        dc.DrawBitmap(wxBitmap(BandImage(band, rows)), left, top + int(y));
-    }
-
-    dc.SetDeviceOrigin(deviceOrigin.x, deviceOrigin.y);
-    dc.SetLogicalOrigin(logicalOrigin.x, logicalOrigin.y);
-    dc.SetUserScale(userX, userY);
-    return drawn;
+    DrawLayersArgs args;
+    args.print = &placement;
+    CLayerCompositor(scene, view).DrawLayers(canvas, args);
+    return target.CreateFromHBITMAP(&canvas);
 }

@@ -110,8 +110,10 @@ designer_gui(keep_work_many_frames 480 keep_work_test.py many_frames)
 
 # A file that brings an outside decoding library down costs that file only.
 designer_gui(unreadable 240 unreadable_test.py)
-# The designer answers a screen reader while slow work runs (order of answers and the work's end).
-foreach(part open)
+# The designer answers a screen reader while slow work runs (order of answers and the work's end):
+# opening, the GIF maker's strip beside photos, saving a 4000x3000 photo and 保存GIF of eight frames;
+# a print of the photo to a PDF file holds only the page.
+foreach(part open strip save gifsave print)
     designer_gui(answering_${part} 600 answering_test.py ${part})
 endforeach()
 

@@ -7,8 +7,20 @@ answering_test.py BIN_DIR PART   (run inside a D-Bus session)
   open    opening a large two-frame RGBA MNG and a 60-frame 600x450 GIF; an MNG that asks for
           a hundred thousand repeats of a 1000x1000 picture opens at all
 
+  strip   beside two 4000x3000 photos, the 60-frame GIF opens with the GIF maker's strip, whose
+          thumbnails show each picture's colours
+  save    文件 › 保存 of a 4000x3000 photo as PNG: answers while the save's progress window shows,
+          and the file ImageMagick reads back is the photo
+  gifsave 保存GIF of 8 frames of 1600x1200: answers while the progress window shows and the file
+          is not yet written, and the animation ImageMagick reads has 8 frames
+  print   打印 of a 4000x3000 photo to a PDF file: the page's pictures lie within the page, and
+          the page poppler's pdftoppm draws shows the photo's corner
+
 answering_test.py BIN_DIR measure FILE...   prints, for each file opened in turn, the longest
           wait for an answer while it opened (for before/after figures; no checks)
+answering_test.py BIN_DIR bench PHOTOS SIZE FOLDER ACTION BESIDE   prints the longest wait for an
+          answer of one action (0 GIF with strip, 1 print, 2 save, 3 保存GIF) beside nothing (BESIDE
+          0) or PHOTOS open photos of SIZE (1), its pictures made in FOLDER (the benchmark's)
 """
 
 import os
@@ -23,8 +35,8 @@ import zlib
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import deadline, run_designer  # noqa: E402
-from dialogs_test import file_chooser  # noqa: E402
+from designer_session import Shot, centre, deadline, run_designer, scaled  # noqa: E402
+from dialogs_test import file_chooser, type_file_name  # noqa: E402
 from designer_session import activate_menu, focus_dialog_and_type  # noqa: E402
 
 
@@ -34,12 +46,16 @@ def ping(des):
 
 
 def answered_while(des, running, ended, timeout=300):
-    """Pings until `ended()` holds; counts the pings after whose answer `running()` still held.
+    """Pings until `ended()` holds; counts the pings after whose answer `running()` still held
+    (a ping that AT-SPI gave up on counts for nothing: the sanitized build's steps are longer).
     Returns (that count, whether the end was seen)."""
     answered = 0
     end = deadline(timeout)
     while time.time() < end:
-        ping(des)
+        try:
+            ping(des)
+        except Exception:
+            continue
         if ended():
             return answered, True
         if running():
@@ -128,31 +144,315 @@ def measure_part(files):
             name = os.path.basename(path).rsplit(".", 1)[0]
             before = len(tabs_of(des, name))
             start_open(des, path, res)
-            began, longest = time.time(), 0.0
-            while time.time() - began < 400:
-                t = time.time()
-                try:
-                    ping(des)   # a question left unanswered gives up after AT-SPI's own wait
-                    longest = max(longest, time.time() - t)
-                    done = len(tabs_of(des, name)) > before and not decoder_running(des)
-                except Exception:
-                    longest = max(longest, time.time() - t)
-                    done = False
-                if done:
-                    break
-                time.sleep(0.05)
-            print(f"{os.path.basename(path)}: opened in {time.time() - began:.1f} s, "
+            longest, took = longest_wait(des, lambda: len(tabs_of(des, name)) > before and not decoder_running(des),
+                                         400)
+            print(f"{os.path.basename(path)}: opened in {took:.1f} s, "
                   f"longest wait for an answer {longest:.2f} s", flush=True)
     return steps
+
+
+def make_photo(folder, name, size="4000x3000", colours="#c03020-#e09040"):
+    """A camera-sized JPEG (kept when the folder has it already): a gradient between the colours
+    with a camera's grain, which makes its files as slow to write as a photo's."""
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        subprocess.run(["convert", "-size", size, f"gradient:{colours}", "-attenuate", "0.4", "+noise", "Gaussian",
+                        "-quality", "90", path], check=True)
+    return path
+
+
+def sixty_gif(folder):
+    gif = os.path.join(folder, "sixty.gif")
+    if not os.path.exists(gif):
+        subprocess.run(["convert", "-size", "600x450", "plasma:", "-colors", "255", "-duplicate", "59", "-delay", "5",
+                        gif], check=True)
+    return gif
+
+
+def open_and_wait(des, res, path):
+    """Opens the file through 打开... and waits until its picture has been read (the please-wait
+    window of the reading has gone)."""
+    name = os.path.basename(path)
+    start_open(des, path, res)
+    opened = des.wait(lambda: name in des.tabs() and not des.dialogs(), scaled(120), 0.3)
+    res.check(opened is not None, f"{name} opens: {des.tabs()}")
+
+
+def all_windows_find(des, role, name):
+    from batch_test import all_windows_find as find   # batch_test imports this module
+    return find(des, role, name)
+
+
+def strip_window(des):
+    for w in des.windows():
+        try:
+            if w is not None and des.find(w, role="push button", name="保存GIF"):
+                return w
+        except Exception:
+            pass
+    return None
+
+
+def progress_window(des):
+    """The shown progress window (进度), else None."""
+    try:
+        return next((w for w in des.dialogs() if w.name == "进度"), None)
+    except Exception:
+        return None
+
+
+def reddish(pixel):
+    r, g, b = pixel
+    return r > 150 and g < 170 and b < 120 and r > g > b
+
+
+def strip_part(folder):
+    photos = [make_photo(folder, f"photo{i}.jpg") for i in range(2)]
+    gif = sixty_gif(folder)
+
+    def steps(des, res):
+        for path in photos:
+            open_and_wait(des, res, path)
+        start_open(des, gif, res)
+        n, ended = answered_while(des, lambda: len(tabs_of(des, "sixty")) < 60 or strip_window(des) is None,
+                                  lambda: len(tabs_of(des, "sixty")) >= 60 and strip_window(des) is not None)
+        res.check(ended, f"the GIF opens as 60 pictures with the GIF maker: {len(tabs_of(des, 'sixty'))}")
+        res.check(n >= 2, f"the designer answered while the GIF opened beside the photos ({n} answers)")
+        # The photos' frames come first; their thumbnails show the photos' red-orange.
+        frame = des.wait(lambda: next(iter(des.find(strip_window(des), name="photo0.jpg", showing=True)), None)
+                         if strip_window(des) else None, 20)
+        res.check(frame is not None, "the strip has a frame for the first photo")
+        if frame is None:
+            return
+        e = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        shown = des.wait(lambda: reddish(Shot(des).pixel(e.x + e.width // 2, e.y + e.height // 2)), 20, 0.5)
+        res.check(shown is not None, "the first photo's thumbnail shows the photo: "
+                  f"{Shot(des).pixel(e.x + e.width // 2, e.y + e.height // 2)}")
+        ping(des)
+
+    return steps
+
+
+def type_save_name(des, res, path):
+    """Ctrl+S and the file's name typed into the save dialog."""
+    des.key("ctrl+s")
+    res.check(file_chooser(des) is not None, "Ctrl+S asks for the file")
+    type_file_name(des, path, settle=False)
+
+
+def save_part(folder):
+    photo = make_photo(folder, "photo.jpg")
+    saved = os.path.join(folder, "saved.png")
+
+    def steps(des, res):
+        open_and_wait(des, res, photo)
+        des.focus_view()
+        type_save_name(des, res, saved)
+        n, ended = answered_while(des, lambda: progress_window(des) is not None,
+                                  lambda: progress_window(des) is None and tabs_of(des, "saved"))
+        res.check(ended, f"the save ends with the document named after its file: {des.tabs()}")
+        res.check(n >= 2, f"the designer answered while the picture was written ({n} answers)")
+        got = subprocess.run(["identify", "-format", "%w %h %m", saved], capture_output=True, text=True).stdout
+        res.check(got == "4000 3000 PNG", f"the PNG is the photo: {got}")
+        mean = subprocess.run(["convert", saved, "-crop", "10x10+0+0", "-format", "%[fx:int(255*mean.r)] "
+                               "%[fx:int(255*mean.g)] %[fx:int(255*mean.b)]", "info:"],
+                              capture_output=True, text=True).stdout.split()
+        res.check(len(mean) == 3 and reddish(tuple(int(v) for v in mean)), f"the PNG has the photo's colours: {mean}")
+        res.check(des.enabled(des.menu_item("文件(F)", "保存")), "保存 is enabled again once the save ended")
+
+    return steps
+
+
+def gifsave_part(folder):
+    # Frames smaller than the benchmark's: a sanitized build flattens a 4000x3000 frame for
+    # longer than a screen reader waits, and the order is what counts here.
+    photos = [make_photo(folder, f"frame{i}.jpg", "1600x1200", colours=f"#{c}-#f0f0f0")
+              for i, c in enumerate(("c03020", "20c030", "3020c0", "c0c020", "20c0c0", "c020c0", "804020", "208040"))]
+    animation = os.path.join(folder, "eight.gif")
+
+    def steps(des, res):
+        for path in photos:
+            open_and_wait(des, res, path)
+        res.check(activate_menu(des, "文件(F)", "制作GIF动画"), "制作GIF动画 is enabled")
+        button = des.wait(lambda: all_windows_find(des, "push button", "保存GIF"), 10)
+        res.check(button is not None, "the GIF maker shows 保存GIF")
+        if button is None:
+            return
+        des.click_at(*centre(button))
+        res.check(file_chooser(des) is not None, "保存GIF asks for the file")
+        type_file_name(des, animation, settle=False)
+        n, ended = answered_while(des, lambda: progress_window(des) is not None and not os.path.exists(animation),
+                                  lambda: os.path.exists(animation) and progress_window(des) is None)
+        res.check(ended, "the animation is written")
+        res.check(n >= 2, f"the designer answered while the animation was made ({n} answers)")
+        frames = subprocess.run(["identify", "-format", "%w %h\n", animation], capture_output=True,
+                                text=True).stdout.split("\n")
+        res.check([f for f in frames if f] == ["1600 1200"] * 8, f"the animation has the 8 frames: {frames}")
+
+    return steps
+
+
+def print_to_file(des, res):
+    """Ctrl+P, the file printer chosen and 打印 pressed: the page goes to 输出.pdf in the
+    designer's folder."""
+    des.focus_view()
+    des.key("ctrl+p")
+    dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == "打印"), None), 30)
+    res.check(dialog is not None, "Ctrl+P opens the print dialog")
+    if dialog is None:
+        return False
+    cell = des.wait(lambda: next(iter(des.find(dialog, role="table cell", name="打印到文件")), None), 10)
+    res.check(cell is not None, "the print dialog offers 打印到文件")
+    if cell is None:
+        return False
+    des.click_at(*centre(cell))
+    button = des.wait(lambda: next((b for b in des.find(dialog, role="push button", showing=True)
+                                    if b.name.startswith("打印") and des.enabled(b)), None), 10)
+    res.check(button is not None, "the print dialog's 打印 is enabled")
+    if button is None:
+        return False
+    des.click_at(*centre(button))
+    return True
+
+
+def pdf_complete(path):
+    try:
+        with open(path, "rb") as f:
+            f.seek(-1024, os.SEEK_END)
+            return b"%%EOF" in f.read()
+    except OSError:
+        return False
+
+
+def pdf_images(path):
+    """The pictures of a PDF: (width, height, x-ppi) each."""
+    out = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True).stdout.splitlines()[2:]
+    return [(int(f[3]), int(f[4]), int(f[12])) for f in (line.split() for line in out) if len(f) > 12]
+
+
+def print_part(folder):
+    photo = make_photo(folder, "photo.jpg")
+    pdf = os.path.join(folder, "输出.pdf")
+
+    def steps(des, res):
+        open_and_wait(des, res, photo)
+        if not print_to_file(des, res):
+            return
+        # Inside the toolkit's print run the designer shows its progress window while the page
+        # is made, but leaves the accessibility bus waiting: only the end is waited for here.
+        res.check(des.wait(lambda: pdf_complete(pdf), scaled(120), 0.5) is not None, "the page is printed to the file")
+        # The photo, 41 inches wide at 96 dots per inch, is cut to the page: no picture of the
+        # PDF is wider than the page.
+        info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+        page = next((line.split()[2] for line in info.splitlines() if line.startswith("Page size:")), "0")
+        images = pdf_images(pdf)
+        res.check(bool(images) and all(w / ppi <= float(page) / 72 + 0.01 for w, _, ppi in images if ppi > 0),
+                  f"the page's pictures lie within its {page} points: {images}")
+        shot = os.path.join(folder, "page")
+        subprocess.run(["pdftoppm", "-r", "36", "-png", "-singlefile", pdf, shot], check=True)
+        mean = subprocess.run(["convert", shot + ".png", "-crop", "20x20+100+100", "-format",
+                               "%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]", "info:"],
+                              capture_output=True, text=True).stdout.split()
+        res.check(len(mean) == 3 and reddish(tuple(int(v) for v in mean)), f"the page shows the photo: {mean}")
+
+    return steps
+
+
+def longest_wait(des, ended, limit=600):
+    """Pings until ended() holds: the longest stretch between two answers (a question that AT-SPI
+    gave up on is no answer, so a stall longer than its wait still counts whole), and the time it
+    all took."""
+    began = last = time.time()
+    longest = 0.0
+    while time.time() - began < limit:
+        try:
+            ping(des)
+            now = time.time()
+            longest = max(longest, now - last)
+            last = now
+            done = ended()
+        except Exception:
+            done = False
+        if done:
+            break
+        time.sleep(0.05)
+    return longest, time.time() - began
+
+
+def bench_actions(folder):
+    """Each action: (name, what it needs open, how it starts and when it has ended)."""
+    photo = make_photo(folder, "photo.jpg")
+    frames = [make_photo(folder, f"frame{i}.jpg", colours=f"#{c}-#f0f0f0")
+              for i, c in enumerate(("c03020", "20c030", "3020c0", "c0c020", "20c0c0", "c020c0", "804020", "208040"))]
+    gif = sixty_gif(folder)
+
+    def open_gif(des, res):
+        start_open(des, gif, res)
+        return lambda: len(tabs_of(des, "sixty")) >= 60 and strip_window(des) is not None
+
+    def save_png(des, res):
+        saved = os.path.join(folder, f"saved{time.time_ns()}.png")
+        des.wait(lambda: tabs_of(des, "photo"), 10)
+        type_save_name(des, res, saved)
+        return lambda: progress_window(des) is None and tabs_of(des, "saved")
+
+    def save_gif(des, res):
+        animation = os.path.join(folder, f"eight{time.time_ns()}.gif")
+        activate_menu(des, "文件(F)", "制作GIF动画")
+        button = des.wait(lambda: all_windows_find(des, "push button", "保存GIF"), 10)
+        des.click_at(*centre(button))
+        file_chooser(des)
+        type_file_name(des, animation, settle=False)
+        return lambda: os.path.exists(animation) and progress_window(des) is None
+
+    def print_page(des, res):
+        pdf = os.path.join(folder, "输出.pdf")
+        if os.path.exists(pdf):
+            os.remove(pdf)
+        des.wait(lambda: tabs_of(des, "photo"), 10)
+        print_to_file(des, res)
+        return lambda: pdf_complete(pdf) and progress_window(des) is None
+
+    return [("open the 60-frame GIF with its strip", [], open_gif),
+            ("打印 a 4000x3000 photo to a PDF file", [photo], print_page),
+            ("文件 › 保存 a 4000x3000 photo as PNG", [photo], save_png),
+            ("保存GIF of 8 frames of 4000x3000", frames, save_gif)]
+
+
+def bench_part(bin_dir, folder, photos, size, action, beside):
+    """One action (by its number) beside nothing else or beside the day's photos: the longest
+    wait for an answer. The pictures are made once in the folder and kept there."""
+    day = [make_photo(folder, f"day{i:02d}.jpg", size, colours=f"#{i * 10 % 256:02x}6040-#40{i * 10 % 256:02x}60")
+           for i in range(photos)] if beside else []
+    what, needs, start = bench_actions(folder)[action]
+
+    def steps(des, res):
+        for path in day + needs:
+            open_and_wait(des, res, path)
+        began = time.time()
+        ended = start(des, res)
+        longest, _ = longest_wait(des, ended)
+        print(f"{what}, beside {len(day)} photos of {size}: longest wait for an answer {longest:.2f} s "
+              f"(the action took {time.time() - began:.1f} s)", flush=True)
+
+    return run_designer(bin_dir, steps)
 
 
 def main():
     bin_dir, part = sys.argv[1], sys.argv[2]
     if part == "measure":
         return run_designer(bin_dir, measure_part(sys.argv[3:]))
+    if part == "bench":
+        folder = sys.argv[5]
+        os.chdir(folder)
+        return bench_part(bin_dir, folder, int(sys.argv[3]), sys.argv[4], int(sys.argv[6]), sys.argv[7] == "1")
     folder = tempfile.mkdtemp(prefix="tesvan-answering-")
     try:
-        return run_designer(bin_dir, {"open": open_part}[part](folder))
+        parts = {"open": open_part, "strip": strip_part, "save": save_part, "gifsave": gifsave_part,
+                 "print": print_part}
+        # The file printer writes into the designer's working folder.
+        os.chdir(folder)
+        return run_designer(bin_dir, parts[part](folder))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -57,10 +57,10 @@ def xkey(des, *keys):
     pause(0.2)
 
 
-def type_file_name(des, name):
+def type_file_name(des, name, settle=True):
     """Types a name into the shown file chooser in place of the proposed one, and Enter. The
     chooser is found by its title: a message box closed just before may still be the newest
-    window."""
+    window. Without settle it returns as soon as Enter is pressed."""
     main = des.frame_xid()
     others = [w for w in window_ids(des.env) if w != main]
     chooser = file_chooser(des)
@@ -73,7 +73,10 @@ def type_file_name(des, name):
     xkey(des, "ctrl+a")
     subprocess.run(["xdotool", "type", "--delay", "20", name], env=des.env)
     pause(0.3)
-    xkey(des, "Return")
+    if settle:
+        xkey(des, "Return")
+    else:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], env=des.env)
 
 
 def open_picture(des, path, res):
