@@ -408,6 +408,8 @@ bool CPictureDoc::DoSave(const std::string& path, bool replace)
 {
     if (!m_pImage)
         return false;
+    // The file gets the effect the user kept, whole.
+    CommitPendingEffect();
     CDocApp& app = *DocApp();
     CDocShell* shell = DocShell();
     std::string newName = path;
@@ -533,7 +535,7 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
         if (ok && id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions)
             DocShell()->ShowJpegOptions(*picture, path);
         if (ok) {
-            SetModifiedFlag(false);
+            MarkSavedState();
             SetPathName(path);
             SetDocTitle(NameWithoutExtension(path));
         } else {
@@ -604,7 +606,7 @@ bool CPictureDoc::SaveLayeredDocument(const std::string& path)
         DocShell()->MessageBox(ChineseFailure(error));
         return false;
     }
-    SetModifiedFlag(false);
+    MarkSavedState();
     SetPathName(path);
     // Saved under another name, the document is that file's now: the next save goes there,
     // not back to the file the template editor handed over.
