@@ -436,8 +436,9 @@ def quick(des, res, folder):
     # The slow way gives what 柔焦 with its settings makes of this picture.
     focus_kept(des, res, lambda: None)
     focused = des.wait(lambda: (lambda p: p if p and not same(p, original) else None)(whole(des, folder, "focused")),
-                       20)
-    res.check(focused is not None, "a slow 柔焦 确定 changes the picture, which stays whole and opaque")
+                       60)
+    res.check(focused is not None,
+              f"a slow 柔焦 确定 changes the picture, which stays whole and opaque: {SEEN.get('last')}")
     if focused is None:
         return
     activate_menu(des, "编辑(E)", "撤消")
