@@ -386,8 +386,12 @@ CTesvanDoc* CMainFrame::EffectDoc() const
 
 void CMainFrame::EndEffect(CTesvanDoc* doc)
 {
-    if (m_effectDoc.Is(doc))
-        m_effectDoc.Reset();
+    if (!m_effectDoc.Is(doc))
+        return;
+    m_effectDoc.Reset();
+    // Its dialog lives on until the next idle time: an effect opened meanwhile must not cancel
+    // what it kept.
+    m_effectDialog = nullptr;
 }
 
 void CMainFrame::CancelEffect(CTesvanDoc* doc)
