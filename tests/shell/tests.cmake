@@ -101,7 +101,7 @@ endforeach()
 
 # No work thrown away: every change marks the picture, every close asks, each step undoes alone
 # and a cancelled dialog changes nothing.
-foreach(part ask undo cancel mark)
+foreach(part ask undo cancel mark quick)
     designer_gui(keep_work_${part} 240 keep_work_test.py ${part})
 endforeach()
 

@@ -482,8 +482,12 @@ def quick(des, res, folder):
     des.click(undo)
     res.check(closed(des, "柔焦"), "撤消 while 柔焦 previews ends 柔焦")
     res.check(same(whole(des, folder, "preview-undone"), original), "and leaves the opened picture, whole")
-    res.check(not can_redo(des), "with nothing to bring back")
-    res.check(not can_undo(des) and not modified(des), f"nor to undo, and no *: {des.tabs()}")
+    res.check(not can_undo(des) and not modified(des), f"with nothing to undo, and no *: {des.tabs()}")
+    # The ring is as 柔焦 found it: 恢复 brings back the 柔焦 kept before, whole, not a preview.
+    res.check(can_redo(des), "恢复 still has the 柔焦 kept before")
+    activate_menu(des, "编辑(E)", "恢复")
+    res.check(des.wait(lambda: same(whole(des, folder, "preview-redone"), focused), 10) is not None,
+              f"恢复 brings the kept 柔焦, whole: {SEEN.get('last')}")
 
 
 def showing_dialog(node):
