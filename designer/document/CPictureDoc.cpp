@@ -13,6 +13,9 @@
 
 namespace {
 
+// Set while the ring itself sets the modified flag, on the thread that does.
+thread_local bool t_bRingStep = false;
+
 // Documents alive in this process, so one that is closed can be forgotten by the image-adjust
 // documents that were opened from it.
 std::vector<CPictureDoc*>& LiveDocuments()
@@ -144,16 +147,22 @@ void CPictureDoc::PushUndo()
         std::move(m_undo + 1, m_undo + MAX_UNDO_LEVELS, m_undo);
         m_undo[MAX_UNDO_LEVELS - 1] = nullptr;
         m_nUndoLevel = MAX_UNDO_LEVELS - 1;
+        m_nSavedUndoLevel = std::max(m_nSavedUndoLevel - 1, -1);
     }
     for (int i = m_nUndoLevel; i < MAX_UNDO_LEVELS; i++) {
         ReleaseSlot(m_undo[i]);
         m_undo[i] = nullptr;
     }
-    SetModifiedFlag(true);
-    if (m_pImage) {
-        m_undo[m_nUndoLevel] = new PxImage(*m_pImage);
-        m_nUndoLevel++;
+    // The redo steps go, and the saved picture with them when it was one of them.
+    if (m_nSavedUndoLevel > m_nUndoLevel)
+        m_nSavedUndoLevel = -1;
+    if (!m_pImage) {
+        SetModifiedFlag(true);
+        return;
     }
+    m_undo[m_nUndoLevel] = new PxImage(*m_pImage);
+    m_nUndoLevel++;
+    SetModifiedByRing();
 }
 
 void CPictureDoc::DropLastUndo()
@@ -163,6 +172,7 @@ void CPictureDoc::DropLastUndo()
     m_nUndoLevel--;
     ReleaseSlot(m_undo[m_nUndoLevel]);
     m_undo[m_nUndoLevel] = nullptr;
+    SetModifiedByRing();
 }
 
 void CPictureDoc::FreeUndo()
@@ -171,6 +181,7 @@ void CPictureDoc::FreeUndo()
         ReleaseSlot(slot);
         slot = nullptr;
     }
+    m_nSavedUndoLevel = m_nSavedUndoLevel == m_nUndoLevel ? 0 : -1;
     m_nUndoLevel = 0;
     // After a save the empty ring is what a cancel comes back to.
     if (m_tentative.active) {
@@ -193,28 +204,34 @@ bool CPictureDoc::CanRedo() const
 
 void CPictureDoc::Undo()
 {
+    if (m_bShowsEffectPreview && s_cancelEffectPreview) {
+        s_cancelEffectPreview(this);
+        return;
+    }
     if (!CanUndo())
         return;
+    CommitPendingEffect();
     m_nUndoLevel--;
     PxImage* previous = TakeSlot(m_nUndoLevel);
     m_undo[m_nUndoLevel] = m_pImage;
     m_pImage = previous;
     MarkDesignChanged();
-    SetModifiedFlag(true);
+    SetModifiedByRing();
     UpdateViews(HINT_IMAGE_REPLACED);
     UpdateStatusBar();
 }
 
 void CPictureDoc::Redo()
 {
-    if (!CanRedo())
+    if (!CanRedo() || m_bShowsEffectPreview)
         return;
+    CommitPendingEffect();
     PxImage* next = TakeSlot(m_nUndoLevel);
     m_undo[m_nUndoLevel] = m_pImage;
     m_pImage = next;
     m_nUndoLevel++;
     MarkDesignChanged();
-    SetModifiedFlag(true);
+    SetModifiedByRing();
     UpdateViews(HINT_IMAGE_REPLACED);
     UpdateStatusBar();
 }
@@ -227,6 +244,7 @@ void CPictureDoc::BeginTentativeChange()
     m_tentative.active = true;
     m_tentative.modified = IsModified();
     m_tentative.level = m_nUndoLevel;
+    m_tentative.savedLevel = m_nSavedUndoLevel;
     std::copy(m_undo, m_undo + MAX_UNDO_LEVELS, m_tentative.slots);
 }
 
@@ -246,9 +264,33 @@ void CPictureDoc::CancelTentativeChange()
             delete slot;
     std::copy(m_tentative.slots, m_tentative.slots + MAX_UNDO_LEVELS, m_undo);
     m_nUndoLevel = m_tentative.level;
+    m_nSavedUndoLevel = m_tentative.savedLevel;
     const bool modified = m_tentative.modified;
     m_tentative = TentativeChange{};
+    t_bRingStep = true;
     SetModifiedFlag(modified);
+    t_bRingStep = false;
+}
+
+// ---- The saved step ----
+
+void CPictureDoc::MarkSavedState()
+{
+    m_nSavedUndoLevel = m_nUndoLevel;
+    SetModifiedByRing();
+}
+
+void CPictureDoc::SetModifiedByRing()
+{
+    t_bRingStep = true;
+    SetModifiedFlag(m_nUndoLevel != m_nSavedUndoLevel);
+    t_bRingStep = false;
+}
+
+void CPictureDoc::NoteModifiedFlag(bool modified)
+{
+    if (modified && !t_bRingStep && m_nUndoLevel == m_nSavedUndoLevel)
+        m_nSavedUndoLevel = -1;
 }
 
 bool CPictureDoc::IsTentativeSlot(const PxImage* picture) const

@@ -88,7 +88,11 @@ public:
 
     // Framework state; CTesvanDoc keeps it in the framework's document.
     virtual bool IsModified() const { return m_bModified; }
-    virtual void SetModifiedFlag(bool modified) { m_bModified = modified; }
+    virtual void SetModifiedFlag(bool modified)
+    {
+        NoteModifiedFlag(modified);
+        m_bModified = modified;
+    }
     // Sets the path and, as the framework does, the title to the path's file name.
     virtual void SetPathName(const std::string& path);
     virtual std::string GetPathName() const { return m_strPathName; }
@@ -135,6 +139,10 @@ public:
     bool CanUndo() const;
     bool CanRedo() const;
     int GetUndoLevel() const { return m_nUndoLevel; }
+    // The picture is as in its file (opened or just saved): the ring remembers this step, and
+    // undo or redo back to it clears the modified flag.
+    void MarkSavedState();
+    int GetSavedUndoLevel() const { return m_nSavedUndoLevel; }
     PxImage* GetUndoSlot(int i) const { return m_undo[i]; }
     // A dialog that may be cancelled (an effect, an adjustment) opens a tentative change: its
     // steps go into the ring as any others, but cancelling puts the ring, redo pictures
@@ -355,6 +363,14 @@ public:
     // The picture shown is an effect's preview (reduced, the effect applied) and
     // m_pEffectBackup the picture itself: saves write the backup.
     bool m_bShowsEffectPreview = false;
+    // A live effect's final run was started and its result is not yet the picture. Read and
+    // written on the user-interface thread only.
+    bool m_bEffectCommitPending = false;
+    // Makes the result of a kept live effect the picture: waits for its final run (a moment)
+    // and flattens it with its backup. Whatever acts on the picture next calls it first.
+    void CommitPendingEffect();
+    // Undo while a reduced effect preview shows ends that effect as its "取消" does.
+    static std::function<void(CPictureDoc*)> s_cancelEffectPreview;
     std::atomic<uintptr_t> m_hWorkerThread{0};
     std::atomic<uintptr_t> m_hProgressThread{0};
     POINT m_pOutlinePoints[MAX_OUTLINE_POINTS] = {};
@@ -368,6 +384,8 @@ public:
     BOOL m_bSmoothDisplay = FALSE;
     PxImage* m_undo[MAX_UNDO_LEVELS] = {};
     int m_nUndoLevel = 0;
+    // The ring's step that holds the picture as in its file; -1 when no step does.
+    int m_nSavedUndoLevel = 0;
     float m_fZoom = 1.0f;
     std::chrono::steady_clock::time_point m_swStart, m_swStop;
     float m_fElapsed = 0;
@@ -376,6 +394,9 @@ public:
 
 protected:
     CDocView* FirstView();
+    // Every setting of the modified flag passes here: a change the ring holds no step for
+    // means the saved picture can no longer come back by undo or redo.
+    void NoteModifiedFlag(bool modified);
 
 private:
     unsigned long m_nSerial = 0;
@@ -400,11 +421,15 @@ private:
         bool active = false;
         bool modified = false;
         int level = 0;
+        int savedLevel = 0;
         PxImage* slots[MAX_UNDO_LEVELS] = {};
         std::vector<PxImage*> kept;
     };
     TentativeChange m_tentative;
     bool IsTentativeSlot(const PxImage* picture) const;
+    void KeepUnlessUnchanged(const PxImage& target, const PxImage& before);
+    // The modified flag as the ring's step stands to the saved one.
+    void SetModifiedByRing();
     void ReleaseSlot(PxImage* picture);
     PxImage* TakeSlot(int i);
 

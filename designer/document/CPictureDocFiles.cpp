@@ -420,6 +420,8 @@ bool CPictureDoc::DoSave(const std::string& path, bool replace)
 {
     if (!m_pImage)
         return false;
+    // The file gets the effect the user kept, whole.
+    CommitPendingEffect();
     CDocApp& app = *DocApp();
     CDocShell* shell = DocShell();
     std::string newName = path;
@@ -559,7 +561,7 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
         if (ok && id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions)
             DocShell()->ShowJpegOptions(*picture, path);
         if (ok) {
-            SetModifiedFlag(false);
+            MarkSavedState();
             SetPathName(path);
             m_strProposedPath.clear();
             SetDocTitle(NameWithoutExtension(path));
@@ -631,7 +633,7 @@ bool CPictureDoc::SaveLayeredDocument(const std::string& path)
         DocShell()->MessageBox(ChineseFailure(error));
         return false;
     }
-    SetModifiedFlag(false);
+    MarkSavedState();
     SetPathName(path);
     m_strProposedPath.clear();
     // Saved under another name, the document is that file's now: the next save goes there,

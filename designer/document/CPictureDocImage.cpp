@@ -113,6 +113,7 @@ void CPictureDoc::OnEditCopy()
 {
     if (!m_pImage)
         return;
+    CommitPendingEffect();
     PxImage flat;
     const PxImage* copied = m_pImage;
     if (m_pImage->GetNumLayers() > 0 && FlattenForSave(flat))

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -20,10 +22,37 @@ inline constexpr const char* TEXT_GIF_NEEDS_ACTUAL_SIZE =
 
 constexpr int FORMAT_GIF = 2;
 
+// Whether two pictures show the same pixels and transparency.
+bool SamePixels(const PxImage& a, const PxImage& b)
+{
+    const DWORD bytes = a.GetHeader().biSizeImage;
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetBpp() != b.GetBpp() ||
+        bytes != b.GetHeader().biSizeImage || a.AlphaIsValid() != b.AlphaIsValid() || !a.GetBits() != !b.GetBits())
+        return false;
+    if (a.GetBits() && std::memcmp(a.GetBits(), b.GetBits(), bytes) != 0)
+        return false;
+    const DWORD palette = a.GetPaletteSize();
+    if (palette != b.GetPaletteSize() ||
+        (palette && a.GetPalette() && b.GetPalette() && std::memcmp(a.GetPalette(), b.GetPalette(), palette) != 0))
+        return false;
+    const size_t alpha = size_t(a.GetWidth()) * a.GetHeight();
+    return !a.AlphaIsValid() || std::memcmp(a.AlphaGetPointer(), b.AlphaGetPointer(), alpha) == 0;
+}
+
+bool IsLiveEffect(int command)
+{
+    return command == JOB_SOFT_LIGHT || command == JOB_SOFT_FOCUS || command == JOB_COLOUR_REVEAL;
+}
+
 void Start(CPictureDoc* doc, int command, ImageJobParams* params = nullptr)
 {
+    // A job works on the picture the last effect left, never on its half.
+    doc->CommitPendingEffect();
+    const bool keepsEffect = params && params->p6 == PHASE_RESTORE_KEEP && IsLiveEffect(command);
     doc->OnImageJobStarting(command, params);
     StartImageJob(command, doc, params);
+    if (keepsEffect)
+        doc->m_bEffectCommitPending = true;
 }
 
 ImageJobParams* PathParams(const std::string& path)
@@ -142,9 +171,37 @@ void CPictureDoc::OnColorAdjust()
         CancelTentativeChange();
         UpdateViews(HINT_IMAGE_REPLACED);
     } else {
-        KeepTentativeChange();
+        KeepUnlessUnchanged(*target, *backup);
     }
     delete backup;
+}
+
+std::function<void(CPictureDoc*)> CPictureDoc::s_cancelEffectPreview;
+
+void CPictureDoc::CommitPendingEffect()
+{
+    if (!m_bEffectCommitPending)
+        return;
+    while (IsJobRunning(this))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    m_bEffectCommitPending = false;
+    CDocView* view = FirstView();
+    if (!view)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+    CommitLiveEffect(this, [view](PxImage& target) { return view->FlattenToImage(target); });
+    UpdateViews(HINT_IMAGE_REPLACED);
+}
+
+// "确定" on a layer the dialog left as it found it (restored, or never touched) leaves
+// neither a step nor the mark. A job still at work changes it.
+void CPictureDoc::KeepUnlessUnchanged(const PxImage& target, const PxImage& before)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+    if (!IsJobRunning(this) && SamePixels(target, before))
+        CancelTentativeChange();
+    else
+        KeepTentativeChange();
 }
 
 void CPictureDoc::OnLevels()
@@ -162,6 +219,8 @@ void CPictureDoc::OnLevels()
         CancelImageJobs(this);
         Undo();
         CancelTentativeChange();
+    } else if (m_pPreviewBackup) {
+        KeepUnlessUnchanged(*ChooseJobTarget(this, JOB_GAMMA), *m_pPreviewBackup);
     } else {
         KeepTentativeChange();
     }

@@ -505,7 +505,11 @@ bool CPictureDoc::IsLayerCommandEnabled(int command) const
     case LCMD_LAYER_UP: return idle && layers && selected >= 0 && selected < count - 1;
     case LCMD_MERGE_LAYERS: return idle && layers;
     case LCMD_INSERT_IMAGE: return p != nullptr;
-    case LCMD_EDIT_CUTOUT: return idle && (pixels || (layers && selected >= 0));
+    case LCMD_EDIT_CUTOUT: {
+        // The editor cuts the selected layer's pixels, else the picture's: a text layer has none.
+        const PxImage* source = InRange(selected, count) ? p->GetLayer(selected) : p;
+        return idle && source && source->IsValid();
+    }
     case LCMD_FRAME_TO_LAYER: return idle && layers && frame >= 0;
     case LCMD_FIT_LAYER_TO_CONTENT:
     case LCMD_ADD_SHADOW: return idle && layers && selected >= 0;

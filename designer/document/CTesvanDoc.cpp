@@ -44,7 +44,7 @@ bool CTesvanDoc::OnOpenDocument(const wxString& filename)
     Modify(false);
     OpenInBackground(filename.utf8_string(), [this](bool opened) {
         if (opened) {
-            Modify(false);
+            MarkSavedState();
             return;
         }
         std::function<void()> unreadable = std::move(m_onUnreadable);
@@ -72,6 +72,7 @@ bool CTesvanDoc::SaveAs()
 
 void CTesvanDoc::SetModifiedFlag(bool modified)
 {
+    NoteModifiedFlag(modified);
     if (wxThread::IsMain()) {
         // A worker's mark from before this one must not overrule it later.
         m_nPendingModified = -1;

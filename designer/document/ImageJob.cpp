@@ -173,19 +173,6 @@ private:
             Notify([&] { m_host->PostJobFailed(run.failure); });
             return;
         }
-        if (phase == PHASE_RESTORE_KEEP && IsLiveEffect(m_job->nCommand))
-            StartCommitTimer();
-    }
-
-    static bool IsLiveEffect(int command)
-    {
-        return command == JOB_SOFT_LIGHT || command == JOB_SOFT_FOCUS || command == JOB_COLOUR_REVEAL;
-    }
-
-    void StartCommitTimer()
-    {
-        if (m_doc->m_pEffectBackup && m_doc->m_pEffectBackup->IsValid())
-            Notify([&] { m_host->PostEffectCommitTimer(); });
     }
 
     // Restores what the phase works on; phases never push an undo step.

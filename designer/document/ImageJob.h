@@ -15,9 +15,6 @@ class PxImage;
 // The window messages of a job, as the view receives them.
 constexpr unsigned WM_IMAGE_JOB_DONE = 1025;
 constexpr unsigned WM_IMAGE_JOB_PROGRESS = 1027;
-// The view's one-shot timer that commits a live effect.
-constexpr int TIMER_EFFECT_COMMIT = 909;
-constexpr int EFFECT_COMMIT_DELAY_MS = 300;
 // How often the host reads a running job's progress.
 constexpr int JOB_PROGRESS_POLL_MS = 333;
 
@@ -81,8 +78,6 @@ public:
     virtual void PostJobDone() = 0;
     // The job could not do its work: the host shows why.
     virtual void PostJobFailed(const std::string& text) {}
-    // Timer 909: commit the live effect 300 ms from now.
-    virtual void PostEffectCommitTimer() = 0;
     // Whether Ctrl is held (the layer-mask job reads it).
     virtual bool IsControlDown() { return false; }
     // The main frame's default photo frame, which a picture placed in a fit box gets.

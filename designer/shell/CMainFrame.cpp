@@ -140,6 +140,7 @@ CMainFrame::~CMainFrame()
         SetShell(nullptr);
     if (EffectHub() == this)
         SetEffectHub(nullptr);
+    CPictureDoc::s_cancelEffectPreview = nullptr;
     m_pChannel.reset();
     StopBatch();
     // The menu bar not shown is ours to delete; the shown one goes with the frame.

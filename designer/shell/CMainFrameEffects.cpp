@@ -153,6 +153,16 @@ void CMainFrame::BindEffectHub()
     };
     CTesvanView::s_panels.retouchKey = [](int key) { return CTxtzMeifuDlg::ForwardBracketKey(key); };
     CTesvanDoc::s_layerHooks.runShadowDialog = &CYYDlg::RunForLayer;
+    // Undo while an effect previews takes the preview back: the effect is cancelled.
+    CPictureDoc::s_cancelEffectPreview = [this](CPictureDoc* picture) {
+        auto* doc = dynamic_cast<CTesvanDoc*>(picture);
+        if (!doc)
+            return;
+        if (m_effectDialog.get() && EffectDoc() == doc)
+            CancelOpenEffect();
+        else
+            CancelEffect(doc);
+    };
     // Read by the worker of a reduction while the effect's dialog is open; the values change
     // only by the user's hand on this thread.
     CTesvanView::s_panels.effectSettings = [this](int command, ImageJobParams& p) {
@@ -197,6 +207,9 @@ void CMainFrame::CancelOpenEffect()
         wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
         open->ProcessWindowEvent(cancel);
     }
+    // The next effect starts from the picture the last one kept, with its own backups.
+    if (CTesvanDoc* doc = GetActiveDoc())
+        doc->CommitPendingEffect();
 }
 
 wxRect CMainFrame::EffectPlacement() const
@@ -373,8 +386,12 @@ CTesvanDoc* CMainFrame::EffectDoc() const
 
 void CMainFrame::EndEffect(CTesvanDoc* doc)
 {
-    if (m_effectDoc.Is(doc))
-        m_effectDoc.Reset();
+    if (!m_effectDoc.Is(doc))
+        return;
+    m_effectDoc.Reset();
+    // Its dialog lives on until the next idle time: an effect opened meanwhile must not cancel
+    // what it kept.
+    m_effectDialog = nullptr;
 }
 
 void CMainFrame::CancelEffect(CTesvanDoc* doc)

@@ -208,6 +208,7 @@ CTextInputDlg::~CTextInputDlg()
     CTesvanView::s_panels.readTextPanel = nullptr;
     CTesvanView::s_panels.textPanelViewGone = nullptr;
     CTesvanView::s_panels.textPanelViewShown = nullptr;
+    CTesvanView::s_panels.textPanelPictureReplaced = nullptr;
 }
 
 bool CTextInputDlg::Create(wxWindow* parent, int id)
@@ -424,6 +425,7 @@ void CTextInputDlg::InstallHooks()
         Hide();
     };
     CTesvanView::s_panels.textPanelViewShown = [this](CTesvanView* view) { FollowShownView(view); };
+    CTesvanView::s_panels.textPanelPictureReplaced = [this](CTesvanView* view) { FollowReplacedPicture(view); };
 }
 
 const CTextInputDlg::NumberField* CTextInputDlg::FieldOfEdit(int edit)
@@ -494,6 +496,29 @@ void CTextInputDlg::FollowShownView(CTesvanView* view)
     LoadTextLayer();
 }
 
+void CTextInputDlg::FollowReplacedPicture(CTesvanView* view)
+{
+    if (!IsShown() || !m_pLayer || !view || view != BoundView())
+        return;
+    PxImage* image = view->GetImage();
+    if (BoundLayer()) {
+        m_nLayerIndex = IndexOfLayer(image, m_pLayer);
+        return;
+    }
+    PxImage* layer = image && m_nLayerIndex >= 0 && m_nLayerIndex < image->GetNumLayers()
+                         ? image->GetLayer(m_nLayerIndex)
+                         : nullptr;
+    if (!IsTextLayer(layer)) {
+        m_pView = nullptr;
+        m_pLayer = nullptr;
+        m_nLayerIndex = -1;
+        Hide();
+        return;
+    }
+    m_pLayer = layer;
+    LoadTextLayer();
+}
+
 void CTextInputDlg::ShowForView(CTesvanView* view)
 {
     if (IsShown() || !view)
@@ -529,8 +554,11 @@ void CTextInputDlg::RedrawView()
 
 void CTextInputDlg::LoadTextLayer()
 {
-    if (PxImage* layer = BoundLayer())
+    PxImage* layer = BoundLayer();
+    if (layer)
         CopyFromLayer(*layer);
+    if (CTesvanView* view = BoundView())
+        m_nLayerIndex = IndexOfLayer(view->GetImage(), layer);
     TransferToControls();
     m_pText->SetSelection(-1, -1);
     m_pText->ShowPosition(m_pText->GetLastPosition());

@@ -70,12 +70,17 @@ public:
     void ShowForView(CTesvanView* view);
     // The view came to the front: a shown panel edits its selected text layer, else hides.
     void FollowShownView(CTesvanView* view);
+    // The view's picture was replaced (undo, redo): the panel edits the text layer now at its
+    // layer's place, else hides.
+    void FollowReplacedPicture(CTesvanView* view);
     // The bound view and layer while they still exist, else null.
     CTesvanView* BoundView() const;
     PxImage* BoundLayer() const;
 
     CTesvanView* m_pView = nullptr;
     PxImage* m_pLayer = nullptr;
+    // Where the bound layer stood among the picture's layers when last seen.
+    long m_nLayerIndex = -1;
     // The layer and undo level of the panel's last undo step: a run of edits to one layer is
     // one step, until another step comes between.
     const PxImage* m_pStepLayer = nullptr;

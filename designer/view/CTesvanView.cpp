@@ -23,7 +23,6 @@ namespace {
 
 // A job of the document began (the host's own message).
 constexpr unsigned WM_IMAGE_JOB_STARTED = 1028;
-constexpr unsigned WM_EFFECT_COMMIT_TIMER = 1029;
 constexpr unsigned WM_IMAGE_JOB_FAILED = 1030;
 
 constexpr const char* kInfoTexts[3] = {" 顶点位置 ", " 矩形大小 ", " 光标坐标 "};
@@ -183,7 +182,6 @@ void CViewCanvas::OnJobMessage(wxThreadEvent& event)
     case WM_IMAGE_JOB_DONE: m_pView->OnImageJobDone(); break;
     case WM_IMAGE_JOB_PROGRESS: m_pView->OnImageJobProgress(event.GetInt()); break;
     case WM_IMAGE_JOB_STARTED: m_pView->OnImageJobStarted(event.GetInt() != 0); break;
-    case WM_EFFECT_COMMIT_TIMER: m_pView->StartEffectCommitTimer(); break;
     case WM_IMAGE_JOB_FAILED: DocShell()->ReportJobFailure(event.GetString().utf8_string()); break;
     default: event.Skip(); break;
     }
@@ -222,7 +220,6 @@ CTesvanView::~CTesvanView()
     }
     m_antsTimer.Stop();
     m_initialTimer.Stop();
-    m_commitTimer.Stop();
     m_pollTimer.Stop();
     if (m_pCanvas)
         m_pCanvas->Detach();
@@ -237,7 +234,6 @@ bool CTesvanView::OnCreate(wxDocument* doc, long)
     m_pCanvas = new CViewCanvas(this, frame);
     m_antsTimer.SetOwner(m_pCanvas, TIMER_ANTS);
     m_initialTimer.SetOwner(m_pCanvas, TIMER_INITIAL);
-    m_commitTimer.SetOwner(m_pCanvas, TIMER_EFFECT_COMMIT);
     m_pollTimer.SetOwner(m_pCanvas, TIMER_JOB_POLL);
     BindTemplateCommands();
     if (CDocShell* shell = DocShell())
@@ -281,7 +277,6 @@ bool CTesvanView::OnClose(bool deleteWindow)
     }
     m_antsTimer.Stop();
     m_pollTimer.Stop();
-    m_commitTimer.Stop();
     if (deleteWindow && GetFrame()) {
         // The player must not outlive the document's animation, whenever the frame goes.
         DestroyGifPlayer();
@@ -588,6 +583,8 @@ void CTesvanView::OnUpdate(wxView*, wxObject* hintObject)
             if (!image->SelectionIsValid())
                 m_antsTimer.Stop();
             image->SetJpegQuality(DocApp()->m_nJpegQuality);
+            if (s_panels.textPanelPictureReplaced)
+                s_panels.textPanelPictureReplaced(this);
         } else {
             SetScrollExtent(nw, nh);
         }
@@ -928,13 +925,6 @@ void CTesvanView::OnTimer(int id)
         m_pCanvas->Refresh(false);
     if (id == TIMER_INITIAL)
         m_initialTimer.Stop();
-    if (id == TIMER_EFFECT_COMMIT && doc) {
-        auto flatten = [this](PxImage& target) { return FlattenToImage(&target, false, 1.0, -1); };
-        if (!CommitLiveEffect(doc, flatten))
-            m_commitTimer.StartOnce(EFFECT_COMMIT_DELAY_MS);   // a job holds the picture: later
-        else
-            doc->UpdateViews(HINT_IMAGE_REPLACED);
-    }
 }
 
 void CTesvanView::OnImageJobStarted(bool showWaitWindow)
@@ -945,11 +935,6 @@ void CTesvanView::OnImageJobStarted(bool showWaitWindow)
     m_nLastProgress = -1;
     if (!m_pollTimer.IsRunning())
         m_pollTimer.Start(JOB_PROGRESS_POLL_MS);
-}
-
-void CTesvanView::StartEffectCommitTimer()
-{
-    m_commitTimer.StartOnce(EFFECT_COMMIT_DELAY_MS);
 }
 
 void CTesvanView::OnImageJobProgress(int percent)
@@ -970,6 +955,9 @@ void CTesvanView::OnImageJobDone()
         return;
     OnImageJobProgress(100);
     doc->ApplyPendingModified();
+    // The last job was a kept live effect's final run: its result becomes the picture now.
+    if (!IsJobRunning(doc))
+        doc->CommitPendingEffect();
     doc->UpdateViews(HINT_IMAGE_REPLACED);
     doc->UpdateStatusBar();
     m_nLastProgress = -1;
@@ -1010,11 +998,6 @@ void CTesvanView::PostPlayGif(PxImage* animation, int x, int y)
             if (CTesvanView* view = canvas->GetView())
                 view->PlayGifAt(animation, x, y);
         });
-}
-
-void CTesvanView::PostEffectCommitTimer()
-{
-    PostJobMessage(WM_EFFECT_COMMIT_TIMER, 0);
 }
 
 bool CTesvanView::IsControlDown()

@@ -123,6 +123,9 @@ public:
         std::function<void(CTesvanView*)> textPanelViewGone;
         // The view came to the front: a shown text panel bound to another view follows it.
         std::function<void(CTesvanView*)> textPanelViewShown;
+        // The view's picture was replaced (undo, redo, a job): a text panel bound to it
+        // follows the layer that now stands where its layer stood.
+        std::function<void(CTesvanView*)> textPanelPictureReplaced;
         // Hands '[' or ']' to the skin-retouch dialog (it changes its brush size); false while
         // its window does not exist.
         std::function<bool(int key)> retouchKey;
@@ -208,7 +211,6 @@ public:
     void PostJobStarted(bool showWaitWindow) override;
     void PostJobDone() override;
     void PostJobFailed(const std::string& text) override;
-    void PostEffectCommitTimer() override;
     void PostPlayGif(PxImage* animation, int x, int y) override;
     bool IsControlDown() override;
     bool GetSoftLightSettings(ImageJobParams& params) override
@@ -268,7 +270,6 @@ public:
     void OnCaptureLost();
     void OnContextMenu(const wxPoint& screen);
     void OnImageJobStarted(bool showWaitWindow);
-    void StartEffectCommitTimer();
     void OnImageJobProgress(int percent);
     void OnImageJobDone();
     void OnDropFiles(const wxPoint& client, const wxArrayString& files);
@@ -436,7 +437,7 @@ private:
     void BindTemplateCommands();
 
     CViewCanvas* m_pCanvas = nullptr;
-    wxTimer m_antsTimer, m_initialTimer, m_commitTimer, m_pollTimer;
+    wxTimer m_antsTimer, m_initialTimer, m_pollTimer;
     wxCursor m_brushCursor;
     // The last composed picture of the client area, and the one the overlays go on.
     std::unique_ptr<GdiCanvas> m_frame;

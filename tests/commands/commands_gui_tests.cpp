@@ -81,7 +81,6 @@ public:
     CDocView* JobView() override { return &m_view; }
     void PostJobStarted(bool) override {}
     void PostJobDone() override {}
-    void PostEffectCommitTimer() override {}
 
 private:
     CPictureDoc& m_doc;

@@ -381,9 +381,7 @@ public:
     CDocView* JobView() override { return &view; }
     void PostJobStarted(bool) override {}
     void PostJobDone() override {}
-    void PostEffectCommitTimer() override { commits++; }
     RoundView view;
-    std::atomic<int> commits{0};
 };
 
 struct RoundFixture : ::testing::Test {
@@ -438,9 +436,9 @@ TEST_F(RoundFixture, LiveEffectPreviewsCancelAndKeep)
     WaitIdle();
     EXPECT_EQ(SameAs(*original, *doc.m_pImage), "");
     EXPECT_EQ(doc.m_pEffectBackup, nullptr);
-    EXPECT_EQ(host.commits, 0);
+    EXPECT_FALSE(doc.m_bEffectCommitPending);
 
-    // Kept: run from the effect backup, which stays for the commit that the timer starts.
+    // Kept: run from the effect backup, which stays for the commit.
     delete doc.m_pPreviewBackup;
     doc.m_pPreviewBackup = nullptr;
     doc.m_pEffectBackup = new PxImage(*doc.m_pImage);
@@ -449,7 +447,7 @@ TEST_F(RoundFixture, LiveEffectPreviewsCancelAndKeep)
     WaitIdle();
     EXPECT_EQ(SameAs(*preview, *doc.m_pImage), "");
     EXPECT_NE(doc.m_pEffectBackup, nullptr);
-    EXPECT_EQ(host.commits, 1);
+    EXPECT_TRUE(doc.m_bEffectCommitPending);   // the next act commits it first
     EXPECT_EQ(doc.GetUndoLevel(), 0);   // phases push no undo step
 }
 

@@ -89,6 +89,51 @@ TEST_F(Document, PushWithoutPictureStillDropsTheRedoTail)
     EXPECT_TRUE(doc.IsModified());
 }
 
+// The mark follows the ring: it goes whenever the ring stands at the step that holds the picture
+// as in its file, until that step is dropped. Ops: 'p' push, 'u' undo, 'r' redo, 's' saved here,
+// 'x' a change no step holds, 't' begin a tentative change, 'c' cancel it; after each op the
+// flag is the matching character of `marks` ('*' modified, '.' not).
+struct SavedMarkCase {
+    const char* what;
+    const char* ops;
+    const char* marks;
+};
+
+class SavedMark : public Document, public ::testing::WithParamInterface<SavedMarkCase> {};
+
+TEST_P(SavedMark, FollowsTheRing)
+{
+    const SavedMarkCase& c = GetParam();
+    Picture();
+    doc.MarkSavedState();
+    std::string seen;
+    for (const char* op = c.ops; *op; op++) {
+        switch (*op) {
+        case 'p': doc.PushUndo(); break;
+        case 'u': doc.Undo(); break;
+        case 'r': doc.Redo(); break;
+        case 's': doc.MarkSavedState(); break;
+        case 'x': doc.SetModifiedFlag(true); break;
+        case 't': doc.BeginTentativeChange(); break;
+        case 'c': doc.CancelTentativeChange(); break;
+        }
+        seen += doc.IsModified() ? '*' : '.';
+    }
+    EXPECT_EQ(seen, c.marks) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavedMark, ::testing::Values(
+    SavedMarkCase{"undo to the opened picture, redo", "puru", "*.*."},
+    SavedMarkCase{"two steps, one undone", "ppuu", "***."},
+    SavedMarkCase{"a new step after undo keeps the saved step below", "pupu", "*.*."},
+    SavedMarkCase{"saved above: undo marks, redo clears", "psur", "*.*."},
+    SavedMarkCase{"saved in the redo tail, dropped by a new step", "psupu", "*.***"},
+    SavedMarkCase{"a change no step holds loses the saved picture", "xpu", "***"},
+    SavedMarkCase{"a cancelled change puts the flag back", "tppc", ".**."},
+    SavedMarkCase{"a cancel after undo to the saved step marks again", "ptuc", "**.*"},
+    SavedMarkCase{"the ring's overflow drops the saved step", "ppppppppppppp" "uuuuuuuuuuuu",
+                  "*************" "************"}));
+
 // A cancelled dialog's steps leave the ring, redo pictures included, as the dialog found it,
 // whatever the ring did meanwhile; each case sets the ring up, then runs the dialog's steps.
 struct TentativeCase {

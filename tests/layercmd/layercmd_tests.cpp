@@ -620,6 +620,12 @@ TEST(LayerCommands, EnabledWhenTheirPictureAndLayersAreThere)
     EXPECT_TRUE(doc.IsLayerCommandEnabled(LCMD_MERGE_LAYERS));
     EXPECT_TRUE(doc.IsLayerCommandEnabled(LCMD_COPY_LAYER));
     EXPECT_FALSE(doc.IsLayerCommandEnabled(LCMD_DELETE_FRAME_LAYER));
+    EXPECT_TRUE(doc.IsLayerCommandEnabled(LCMD_EDIT_CUTOUT));
+    // A text layer has no pixels for the cut-out editor to cut.
+    doc.m_pImage->LayerCreate(-1);
+    doc.m_pImage->SetSelLayerID(1);
+    EXPECT_FALSE(doc.IsLayerCommandEnabled(LCMD_EDIT_CUTOUT));
+    doc.m_pImage->SetSelLayerID(0);
     doc.RunLayerCommand(LCMD_TOOL_PATH_LASSO);
     EXPECT_TRUE(doc.IsLayerCommandChecked(LCMD_TOOL_PATH_LASSO));
     EXPECT_FALSE(doc.IsLayerCommandChecked(LCMD_TOOL_PATH_RECT));

@@ -99,10 +99,11 @@ foreach(part fill cartoon frame paths)
     designer_gui(templates_${part} 180 templates_test.py ${part})
 endforeach()
 
-# No work thrown away: every change marks the picture, every close asks, each step undoes alone,
-# a cancelled dialog changes nothing, an animation's frame writes over no design unasked, and one
-# picture closes alone.
-foreach(part ask undo cancel frames close_one)
+# No work thrown away: every change marks the picture (and the mark goes with an undo back to the
+# saved state), every close asks, each step undoes alone, a cancelled dialog changes nothing, quick
+# sequences keep every step, an animation's frame writes over no design unasked, and one picture
+# closes alone.
+foreach(part ask undo cancel mark quick frames close_one)
     designer_gui(keep_work_${part} 240 keep_work_test.py ${part})
 endforeach()
 # A 60-frame animation: saved as one GIF, then asked about once when closing.

@@ -54,7 +54,6 @@ public:
         busyAtDone = doc.IsBusy();
         changed.notify_all();
     }
-    void PostEffectCommitTimer() override { commits++; }
     void PostPlayGif(PxImage* animation, int, int) override { plays++; }
     void PostJobFailed(const std::string& text) override
     {
@@ -80,7 +79,7 @@ public:
     StillView view;
     CPictureDoc& doc;
     std::atomic<bool> busyAtDone{true};
-    std::atomic<int> started{0}, waitWindows{0}, commits{0}, plays{0};
+    std::atomic<int> started{0}, waitWindows{0}, plays{0};
     int done = 0;
     std::unique_ptr<PxImage> frame;
     std::atomic<bool> failSettings{false};
@@ -447,7 +446,7 @@ TEST_F(JobFixture, ResizeThatFailsIsToldAndChangesNothing)
     EXPECT_FALSE(host.failures[0].empty());
 }
 
-TEST_F(JobFixture, LiveEffectRestoreKeepPhaseStartsTheCommitTimer)
+TEST_F(JobFixture, LiveEffectRestoreKeepPhaseKeepsTheBackupForTheCommit)
 {
     doc.m_pEffectBackup = new PxImage(*doc.m_pImage);
     auto* params = new ImageJobParams;
@@ -457,7 +456,6 @@ TEST_F(JobFixture, LiveEffectRestoreKeepPhaseStartsTheCommitTimer)
     params->p6 = PHASE_RESTORE_KEEP;
     doc.m_pImage->SetImageAlpha(7);
     RunAndWait(JOB_SOFT_LIGHT, params);
-    EXPECT_EQ(host.commits, 1);
     EXPECT_NE(doc.m_pEffectBackup, nullptr);   // kept for the commit
     EXPECT_EQ(doc.m_pImage->GetImageAlpha(), 40);
     EXPECT_TRUE(doc.m_pImage->AlphaIsValid());

@@ -2,13 +2,17 @@
 文件 › 关闭所有, 退出 and the window's close box then ask, and 取消 keeps the work ("ask");
 Ctrl+Z after each step takes back that step alone and Ctrl+Y brings it again, the picture read
 from the clipboard and compared by ImageMagick ("undo"); and an effect dialog ended with 取消
-leaves the picture, the undo steps and the tab as they were ("cancel"). A frame of an animation
+leaves the picture, the undo steps and the tab as they were ("cancel"). 撤消 back to the picture
+as opened takes the "*" away and 恢复 brings it back; 确定 in 色阶调整 untouched, or in 色彩调整
+after 还原图像, leaves neither "*" nor a step ("mark"). An effect's 确定 followed at once by
+another effect, 撤消 or 恢复 leaves the picture whole, the effect kept as a slow 确定 keeps it
+and every step undoable ("quick"). A frame of an animation
 whose name an earlier design holds is saved through the dialog, never over it ("frames"); a
 60-frame animation's marks go with 保存GIF, and closing asks once for its frames
 ("many_frames"); Ctrl+W, Ctrl+F4 and a tab's close box close one picture, and the status bar
 keeps nothing of the last ("close_one").
 
-keep_work_test.py BIN_DIR ask|undo|cancel|frames|many_frames|close_one   (under dbus-run-session)"""
+keep_work_test.py BIN_DIR ask|undo|cancel|mark|quick|frames|many_frames|close_one   (under dbus-run-session)"""
 
 import os
 import subprocess
@@ -23,7 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from designer_session import (pause, scaled, Shot, activate_menu, answer_prompt, centre,  # noqa: E402
                               close_all, close_box, escape_dialog, focus_dialog_and_type, run_designer, save_prompt,
                               window_ids)
-from effect_documents_gui import open_effect  # noqa: E402
+from effect_documents_gui import adjust_button, make_picture, open_effect  # noqa: E402
 from dialogs_test import type_file_name  # noqa: E402
 
 GREEN, CYAN = (20, 200, 20), (20, 220, 220)
@@ -546,8 +550,189 @@ def close_one(des, res, folder):
               "after 关闭所有 the status bar shows nothing of the picture")
 
 
-PARTS = {"ask": asking, "undo": undo_each_step, "cancel": cancelling, "frames": frame_saves,
-         "many_frames": many_frames, "close_one": close_one}
+def can_redo(des):
+    return des.enabled(des.menu_item("编辑(E)", "恢复"))
+
+
+def shown_colour(des):
+    box = BOX["picture"]
+    return Shot(des).pixel((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+
+
+def inverted_to(des, colour):
+    activate_menu(des, "图像(I)", "反相")
+    return des.wait(lambda: all(abs(a - b) < 30 for a, b in zip(shown_colour(des), colour)), 20) is not None
+
+
+def menu_step(des, item, enabled_after):
+    """撤消 or 恢复 from the menu; true once the other command's state shows it ran."""
+    activate_menu(des, "编辑(E)", item)
+    other = can_redo if item == "撤消" else can_undo
+    return des.wait(lambda: other(des) == enabled_after or None, 10) is not None
+
+
+def undo_marks(des, res):
+    """The mark follows the ring: it goes when 撤消 reaches the picture as opened, 恢复 brings it."""
+    red = (235, 35, 35)
+    res.check(inverted_to(des, red), "反相 runs")
+    res.check(des.wait(lambda: modified(des), 10) is not None, f"反相 marks the tab: {des.tabs()}")
+    res.check(menu_step(des, "撤消", True), "撤消 runs")
+    res.check(des.wait(lambda: not modified(des), 10) is not None,
+              f"撤消 back to the opened picture takes the * away: {des.tabs()}")
+    res.check(menu_step(des, "恢复", True), "恢复 runs")
+    res.check(des.wait(lambda: modified(des), 10) is not None, f"恢复 brings the * back: {des.tabs()}")
+    res.check(inverted_to(des, CYAN), "反相 again runs")
+    res.check(menu_step(des, "撤消", True), "撤消 runs")
+    pause(0.5)
+    res.check(modified(des), f"one 反相 of two undone: the tab keeps its *: {des.tabs()}")
+    res.check(menu_step(des, "撤消", True), "撤消 runs")
+    res.check(des.wait(lambda: not modified(des), 10) is not None,
+              f"the second 撤消 reaches the opened picture: no *: {des.tabs()}")
+    res.check(not can_undo(des), "and nothing is left to undo")
+
+
+def untouched_ok(des, res, item, title, restore=None):
+    """Opens the dialog, moves its first slider when it has a 还原图像 to press, and ends with 确定."""
+    activate_menu(des, "图像(I)", item)
+    dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == title), None), 10)
+    res.check(dialog is not None, f"{item} shows {title}")
+    if dialog is None:
+        return
+    if restore:
+        slider = min(des.find(dialog, role="slider"), key=lambda n: n.queryComponent().getExtents(0)[1])
+        x, y, w, h = slider.queryComponent().getExtents(0)
+        before = Shot(des)
+        des.click_at(x + w * 4 // 5, y + h // 2)
+        res.check(des.wait(lambda: Shot(des).rgb != before.rgb, 10) is not None, f"{title}: the slider previews")
+        des.click(des.find(dialog, role="push button", name=restore)[0])
+        pause(0.5)
+    des.click(des.find(dialog, role="push button", name="确定")[0])
+    res.check(closed(des, title), f"{title}: 确定 closes it")
+    pause(0.5)
+    res.check(not modified(des), f"{title}: 确定 with nothing changed leaves no *: {des.tabs()}")
+    res.check(not can_undo(des), f"{title}: 确定 with nothing changed leaves no step")
+
+
+def marking(des, res, folder):
+    picture = make(os.path.join(folder, "cyan.png"), "-size", "240x160", "xc:rgb(20,220,220)")
+    open_picture(des, res, picture)
+    res.check(not modified(des), f"the opened picture is not marked: {des.tabs()}")
+    undo_marks(des, res)
+    untouched_ok(des, res, "色阶调整", "色阶调整")
+    untouched_ok(des, res, "色彩调整...", "色彩调整", restore="还原图像")
+
+
+def size_of(path):
+    return subprocess.run(["identify", "-format", "%wx%h", path], capture_output=True, text=True).stdout
+
+
+def opaque(path):
+    """Whether every pixel of the file is opaque."""
+    out = subprocess.run(["convert", path, "-alpha", "extract", "-format", "%[fx:minima.r]", "info:"],
+                         capture_output=True, text=True).stdout.strip()
+    return out in ("1", "")
+
+
+def whole(des, folder, name):
+    """The picture as copied, when it is the opened size and opaque; else None (the copy's size
+    and opacity are kept in SEEN for the report)."""
+    path = copied(des, os.path.join(folder, name + ".png"))
+    SEEN["last"] = f"{size_of(path)} opaque {opaque(path)}" if path else "nothing copied"
+    return path if path and size_of(path) == "1200x900" and opaque(path) else None
+
+
+SEEN = {}
+
+
+def focus_kept(des, res, then):
+    """柔焦 opened, its preview made, 确定 pressed and then() at once (within a few ms, as both go
+    through the accessibility bus back to back)."""
+    dialog = open_effect(des, res, "柔焦")
+    if dialog is None:
+        return False
+    pause(1.5)   # the reduced preview is made meanwhile
+    ok = des.find(dialog, role="push button", name="确定")[0]
+    des.click(ok)
+    then()
+    return True
+
+
+def quick(des, res, folder):
+    picture = os.path.join(folder, "noise.png")
+    make_picture(picture)
+    activate_menu(des, "文件(F)", "打开...")
+    des.wait(lambda: des.dialogs(), 10)
+    focus_dialog_and_type(des, picture)
+    res.check(des.wait(lambda: [t for t in des.tabs() if t.startswith("noise.png")], 15) is not None, "the picture opens")
+    pause(1)
+    original = whole(des, folder, "original")
+    res.check(original is not None, "the opened picture is copied whole")
+    # The slow way gives what 柔焦 with its settings makes of this picture.
+    focus_kept(des, res, lambda: None)
+    focused = des.wait(lambda: (lambda p: p if p and not same(p, original) else None)(whole(des, folder, "focused")),
+                       60)
+    res.check(focused is not None,
+              f"a slow 柔焦 确定 changes the picture, which stays whole and opaque: {SEEN.get('last')}")
+    if focused is None:
+        return
+    activate_menu(des, "编辑(E)", "撤消")
+    res.check(des.wait(lambda: same(whole(des, folder, "undone"), original), 10) is not None,
+              "撤消 gives the opened picture")
+
+    skin = des.wait(lambda: adjust_button(des, "柔肤"), 10)
+    for name, then in (("柔肤", lambda: des.click(skin)),
+                       ("美肤", lambda: des.click(adjust_button(des, "美肤")))):
+        if not focus_kept(des, res, then):
+            return
+        dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == name and showing_dialog(w)), None), 15)
+        res.check(dialog is not None, f"{name} opens at once after 柔焦's 确定")
+        if dialog is not None:
+            pause(1.0)
+            des.click(des.find(dialog, role="push button", name="取消")[0])
+            res.check(closed(des, name), f"{name}: 取消 closes it")
+        pause(1.0)
+        res.check(same(whole(des, folder, name), focused),
+                  f"柔焦 确定, {name} at once, 取消: the picture is the kept 柔焦, whole and opaque: {SEEN['last']}")
+        activate_menu(des, "编辑(E)", "撤消")
+        res.check(des.wait(lambda: same(whole(des, folder, name + "-undone"), original), 10) is not None,
+                  f"{name}: 撤消 then gives the opened picture")
+
+    undo = des.menu_item("编辑(E)", "撤消")
+    focus_kept(des, res, lambda: (pause(0.1), des.click(undo)))
+    pause(1.0)
+    if can_redo(des):
+        activate_menu(des, "编辑(E)", "恢复")
+    res.check(des.wait(lambda: same(whole(des, folder, "redone"), focused), 10) is not None,
+              "撤消 0.1 s after 确定, then 恢复: the kept 柔焦, whole")
+    activate_menu(des, "编辑(E)", "撤消")
+    res.check(des.wait(lambda: same(whole(des, folder, "redone-undone"), original), 10) is not None,
+              "and 撤消 gives the opened picture")
+
+    # 撤消 while the preview shows takes the preview back: the dialog goes with it.
+    dialog = open_effect(des, res, "柔焦")
+    if dialog is None:
+        return
+    pause(1.5)
+    des.click(undo)
+    res.check(closed(des, "柔焦"), "撤消 while 柔焦 previews ends 柔焦")
+    res.check(same(whole(des, folder, "preview-undone"), original), "and leaves the opened picture, whole")
+    res.check(not can_undo(des) and not modified(des), f"with nothing to undo, and no *: {des.tabs()}")
+    # The ring is as 柔焦 found it: 恢复 brings back the 柔焦 kept before, whole, not a preview.
+    res.check(can_redo(des), "恢复 still has the 柔焦 kept before")
+    activate_menu(des, "编辑(E)", "恢复")
+    res.check(des.wait(lambda: same(whole(des, folder, "preview-redone"), focused), 10) is not None,
+              f"恢复 brings the kept 柔焦, whole: {SEEN.get('last')}")
+
+
+def showing_dialog(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+PARTS = {"ask": asking, "undo": undo_each_step, "cancel": cancelling, "mark": marking, "quick": quick,
+         "frames": frame_saves, "many_frames": many_frames, "close_one": close_one}
 
 
 def main():

@@ -2,7 +2,10 @@
 reaches them: the tool bar's text tool, a click on the picture, keys typed into the panel, the
 panel's face list and buttons, the file menu. What the picture shows is read from screenshots.
 
-usage: textpanel_test.py BIN_DIR typing|watermark|pasting   (under dbus-run-session)"""
+After 撤消 and 恢复 the panel shows the text of the layer the picture now holds and typing goes
+into that layer, or the panel hides when the layer is gone ("undoing").
+
+usage: textpanel_test.py BIN_DIR typing|watermark|pasting|undoing   (under dbus-run-session)"""
 
 import os
 import shutil
@@ -200,6 +203,52 @@ def typing(bin_dir, display, work, res):
         des.close()
 
 
+def step(des, item):
+    activate_menu(des, "编辑(E)", item)
+
+
+def undoing(bin_dir, display, work, res):
+    picture = os.path.join(work, "blue.png")
+    subprocess.run(["convert", "-size", "640x480", "xc:rgb(48,128,192)", picture], check=True)
+    saved = os.path.join(work, "undone.tvc")
+    des = Designer(bin_dir, display, picture)
+    try:
+        box = Screen(des).box_of(BLUE)
+        res.check(box is not None, "the picture is shown")
+        text_tool_at(des, res, box[0] + 60, box[1] + 80)
+        res.check(des.wait(lambda: panel_text(des) == "请输入", 10) is not None, "the panel shows 请输入")
+        res.check(focus_panel(des), "the panel takes the keys")
+        res.check(type_into_panel(des, "ABC"), f"ABC typed: {panel_text(des)}")
+        step(des, "撤消")
+        res.check(des.wait(lambda: panel(des) and panel_text(des) == "请输入", 10) is not None,
+                  f"撤消: the panel shows the layer's text again: {panel(des) and panel_text(des)}")
+        shot = Screen(des)
+        res.check(focus_panel(des), "the panel takes the keys again")
+        res.check(type_into_panel(des, "XY"), f"XY typed after 撤消: {panel(des) and panel_text(des)}")
+        res.check(wait_change(des, shot, box) is not None, "what is typed after 撤消 shows in the picture")
+        step(des, "撤消")
+        res.check(des.wait(lambda: panel(des) and panel_text(des) == "请输入", 10) is not None, "撤消 takes XY back")
+        step(des, "撤消")
+        res.check(des.wait(lambda: panel(des) is None, 10) is not None, "撤消 of the new layer hides the panel")
+        step(des, "恢复")
+        step(des, "恢复")
+        pause(1.0)
+        shown = len(des.dialogs())
+        activate_menu(des, "文件(F)", "另存为")
+        res.check(des.wait(lambda: len(des.dialogs()) > shown, 10) is not None, "save as asks for a file")
+        focus_dialog_and_type(des, saved[:-4])
+        res.check(des.wait(lambda: os.path.exists(saved), 15) is not None, "the design is saved")
+        pause(0.5)
+    finally:
+        des.close()
+    des = Designer(bin_dir, display, saved)
+    try:
+        res.check(des.wait(lambda: panel(des) and panel_text(des) == "XY", 10) is not None,
+                  f"the saved design holds XY: {panel(des) and panel_text(des)}")
+    finally:
+        des.close()
+
+
 def watermark(bin_dir, display, work, res):
     first = os.path.join(work, "blue.png")
     second = os.path.join(work, "green.png")
@@ -332,7 +381,7 @@ def main():
     display = Display()
     work = tempfile.mkdtemp(prefix="tesvan-text-")
     try:
-        {"typing": typing, "watermark": watermark, "pasting": pasting}[case](bin_dir, display, work, res)
+        {"typing": typing, "watermark": watermark, "pasting": pasting, "undoing": undoing}[case](bin_dir, display, work, res)
     except Exception as e:  # a window that never came is a failure, not a crash of the test
         res.check(False, f"{case}: {type(e).__name__}: {e}")
     finally:
