@@ -391,7 +391,6 @@ def emoji(bin_dir, display, work, res):
         server.terminate()
         res.check(set_number(des, "大小:", 48), "the size box takes 48")
         res.check(set_number(des, "阴影偏移:", offset), f"the shadow offset box takes {offset}")
-        pause(0.5)
         res.check(save_png(des, res, saved), "the picture is saved as PNG")
     finally:
         des.close()
