@@ -25,6 +25,7 @@ public:
         std::vector<double> x;
         std::vector<double> width;
         std::vector<PangoLayout*> measured;
+        std::vector<bool> colour;            // drawn from a colour font (emoji)
         long top = 0;
         cairo_surface_t* shadow = nullptr;   // null: no shadow, or a clear one
         RECT ink = {};                       // the shadow's pixels that are not clear

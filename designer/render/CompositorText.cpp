@@ -46,10 +46,29 @@ std::vector<std::string> SplitLines(const char* text)
     return lines;
 }
 
-// The characters of a UTF-8 line, one string each.
+// The characters of a UTF-8 line as a person sees them, one string each: an emoji made of
+// several code points (a flag, a skin tone, a variation selector, joined people) stays one.
 std::vector<std::string> Characters(const std::string& utf8)
 {
     std::vector<std::string> chars;
+    if (g_utf8_validate(utf8.c_str(), gssize(utf8.size()), nullptr)) {
+        const glong count = g_utf8_strlen(utf8.c_str(), gssize(utf8.size()));
+        std::vector<PangoLogAttr> attrs(size_t(count) + 1);
+        pango_get_log_attrs(utf8.c_str(), int(utf8.size()), -1, pango_language_get_default(), attrs.data(),
+                            int(attrs.size()));
+        const char* start = utf8.c_str();
+        const char* p = start;
+        for (glong i = 0; i < count; ++i) {
+            const char* next = g_utf8_next_char(p);
+            if (!attrs[size_t(i) + 1].is_cursor_position && i + 1 < count) {
+                p = next;
+                continue;
+            }
+            chars.emplace_back(start, size_t(next - start));
+            start = p = next;
+        }
+        return chars;
+    }
     for (size_t i = 0; i < utf8.size();) {
         size_t n = 1;
         while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80)
@@ -64,6 +83,37 @@ void SetSource(cairo_t* cr, COLORREF c, int alpha)
 {
     cairo_set_source_rgba(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0,
                           std::clamp(alpha, 0, 255) / 255.0);
+}
+
+// Shows a character drawn from a colour font, which keeps its own colours whatever the source:
+// drawn apart, it is laid over as the source's shape (a shadow follows the glyph as for any
+// character) or in its colours at the source's opacity. Only the character's box is drawn apart.
+void ShowColourCharacter(cairo_t* cr, PangoLayout* layout, double x, double y, bool asShape)
+{
+    double r = 0, g = 0, b = 0, alpha = 1;
+    const bool solid = cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, &alpha) == CAIRO_STATUS_SUCCESS;
+    if (!asShape && (!solid || alpha >= 1.0)) {
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout);
+        return;
+    }
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(layout, &ink, nullptr);
+    cairo_save(cr);
+    cairo_rectangle(cr, x + ink.x - 2, y + ink.y - 2, ink.width + 4, ink.height + 4);
+    cairo_clip(cr);
+    cairo_push_group(cr);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_pattern_t* glyph = cairo_pop_group(cr);
+    if (asShape) {
+        cairo_mask(cr, glyph);
+    } else {
+        cairo_set_source(cr, glyph);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_pattern_destroy(glyph);
+    cairo_restore(cr);
 }
 
 // The smallest box around the pixels of a surface that are not clear; false when all are.
@@ -147,6 +197,7 @@ public:
             l.measured.push_back(nullptr);
             Ink ink;
             l.width.push_back(Measure(cr, l.chars[i], l.chars[i] == " " ? nullptr : &l.measured.back(), &ink));
+            l.colour.push_back(l.measured.back() && GdiFont::HasColourGlyphs(l.measured.back()));
             if (i == 0) {
                 l.x.push_back(0.0);
             } else {
@@ -172,7 +223,7 @@ public:
         cairo_translate(sc, o * m_info.nYYX, o * m_info.nYYY);
         cairo_scale(sc, 0.25, 0.25);
         SetSource(sc, m_info.crYY, kShadowAlpha);
-        ShowCharacters(sc, l, double(l.top), m_pad, false);
+        ShowCharacters(sc, l, double(l.top), m_pad, false, true);
         cairo_destroy(sc);
         l.shadow = small;
         l.shadowClear = !InkBox(small, l.ink);
@@ -254,7 +305,7 @@ public:
             cairo_stroke(cr);
         }
         SetSource(cr, m_info.fcolor, alpha);
-        ShowCharacters(cr, l, top, m_pad, true);
+        ShowCharacters(cr, l, top, m_pad, true, false);
     }
 
     // Makes the current path the outline of the line's characters for the border: the kept one
@@ -367,12 +418,18 @@ private:
         return m_font.CreateLayout(cr, l.chars[i]);
     }
 
-    void ShowCharacters(cairo_t* cr, const Line& l, double top, double pad, bool blockContext) const
+    // Shows the line's characters in the source; a shadow (asShape) takes the shape of a colour
+    // character rather than its colours.
+    void ShowCharacters(cairo_t* cr, const Line& l, double top, double pad, bool blockContext, bool asShape) const
     {
         for (size_t i = 0; i < l.chars.size(); ++i) {
             PangoLayout* layout = LayoutOf(cr, l, i, blockContext);
-            cairo_move_to(cr, l.x[i] + pad, top);
-            pango_cairo_show_layout(cr, layout);
+            if (l.colour[i]) {
+                ShowColourCharacter(cr, layout, l.x[i] + pad, top, asShape);
+            } else {
+                cairo_move_to(cr, l.x[i] + pad, top);
+                pango_cairo_show_layout(cr, layout);
+            }
             g_object_unref(layout);
         }
     }

@@ -6,6 +6,7 @@
 #include "CRegistry.h"
 #include "CThumbnailGrid.h"
 #include "NameOrder.h"
+#include "PhotoFilling.h"
 #include "PxImage.h"
 #include "UserMessage.h"
 #include "WorkerThreads.h"
@@ -70,7 +71,7 @@ wxImage ReadThumbnailSource(const std::string& path, int boxWidth, int boxHeight
 }  // namespace
 
 CBrowseImportDlg::CBrowseImportDlg(wxWindow* parent, CThumbnailGrid* photos, wxEvtHandler* notify)
-    : CDlgEx(IDD, parent), m_pPhotos(photos), m_pNotify(notify)
+    : CDlgEx(IDD, parent), m_pPhotos(photos), m_pNotify(notify), m_loadTimer(this, kTimerLoad)
 {
     m_strTemplateTitle = Utf8(kCaption);
     m_nTemplateStyle = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER;
@@ -145,13 +146,11 @@ bool CBrowseImportDlg::OnInitDialog()
             m_bLoadingFromTree = true;
             m_pTree->ExpandPath(wxString::FromUTF8(remembered));
             m_bLoadingFromTree = false;
-            auto* timer = new wxTimer(this, kTimerLoad);
-            Bind(wxEVT_TIMER, [this, timer](wxTimerEvent&) {
-                timer->Stop();
+            Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
                 if (!m_strFolder.empty())
                     LoadFolder(m_strFolder);
             }, kTimerLoad);
-            timer->StartOnce(500);
+            m_loadTimer.StartOnce(500);
         }
     } else {
         registry.CreateKey(kRegistryKey);
@@ -192,11 +191,6 @@ std::vector<std::string> CBrowseImportDlg::ListPictures(const std::string& folde
 wxPoint CBrowseImportDlg::ListPosition(int index)
 {
     return {(index % 4) * 102 + 2, (index / 4) * 105 + 10};
-}
-
-wxPoint CBrowseImportDlg::PhotoPosition(int index)
-{
-    return {(index % 3) * 81, (index / 3) * 97 + 2};
 }
 
 void CBrowseImportDlg::LoadFolder(const std::string& folderText)
@@ -306,7 +300,8 @@ void CBrowseImportDlg::ImportRow(int row)
     const int image = m_pPhotos->AddImage(wxBitmap(CThumbnailGrid::MakeThumbnail(picture, kPhotoSide, kPhotoSide)));
     const int n = m_pPhotos->GetItemCount();
     const int added = m_pPhotos->InsertItem(n, wxString::FromUTF8(name), image);
-    m_pPhotos->SetItemPosition(added, PhotoPosition(added));
+    const POINT at = PhotoGridPosition(added, m_pPhotos->GetCellHeight());
+    m_pPhotos->SetItemPosition(added, wxPoint(at.x, at.y));
     m_pPhotos->SetItemText(added, 1, wxString::FromUTF8(path));
     m_pPhotos->SetItemText(added, 2, m_pList->GetItemText(row, 2));
     m_pPhotos->SetItemText(added, 3, m_pList->GetItemText(row, 3));

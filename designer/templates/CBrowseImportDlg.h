@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/timer.h>
+
 class CThumbnailGrid;
 class CWorkerLink;
 class wxComboBox;
@@ -53,9 +55,8 @@ public:
     // The names of a folder's pictures (bmp, jpg, png, gif, tif by their last three letters in
     // any case; hidden entries and folders left out) in natural name order (photo_9 before photo_10).
     static std::vector<std::string> ListPictures(const std::string& folder);
-    // Where the n-th row of the list and of the panel's photo list lies.
+    // Where the n-th row of the list lies.
     static wxPoint ListPosition(int index);
-    static wxPoint PhotoPosition(int index);
 
 protected:
     bool OnInitDialog() override;
@@ -80,4 +81,7 @@ private:
     std::shared_ptr<CWorkerLink> m_thumbnails;   // the link to the running worker
     bool m_bRunning = false;
     bool m_bLoadingFromTree = false;
+    // The remembered folder is loaded once the window shows; the timer goes with the window,
+    // which may close before it fires.
+    wxTimer m_loadTimer;
 };

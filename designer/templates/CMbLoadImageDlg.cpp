@@ -85,6 +85,8 @@ bool CMbLoadImageDlg::Create(wxWindow* parent, int id)
     } columns[] = {{"文件名", 125}, {"路径", 155}, {"长X宽", 60}, {"大小", 60}, {"使用", 60}};
     for (int i = 0; i < 5; i++)
         m_pList->InsertColumn(i, U(columns[i].title), columns[i].width);
+    // Camera names differ only near their end: two lines keep it whole under the photo.
+    m_pList->SetLabelLines(2);
     CDialogBar::SetAccessibleName(m_pList, U("相片列表"));
 
     m_pCount = new wxTextCtrl(this, IDC_COUNT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -159,6 +161,7 @@ void CMbLoadImageDlg::AdoptListRows()
         row.used = m_pList->GetItemText(item, 4).utf8_string();
         row.image = m_pList->GetItemImage(item);
         m_rows.push_back(row);
+        ShowRow(item);
     }
 }
 
@@ -169,7 +172,7 @@ void CMbLoadImageDlg::ShowRow(int item)
     m_pList->SetItemText(item, 1, U(row.path.c_str()));
     m_pList->SetItemText(item, 2, U(row.size.c_str()));
     m_pList->SetItemText(item, 4, U(row.used.c_str()));
-    const POINT at = PhotoGridPosition(item);
+    const POINT at = PhotoGridPosition(item, m_pList->GetCellHeight());
     m_pList->SetItemPosition(item, wxPoint(at.x, at.y));
 }
 

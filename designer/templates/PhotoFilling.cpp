@@ -3,56 +3,14 @@
 
 #include "PxImage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-// The length of the UTF-8 sequence that starts with the byte.
-size_t SequenceLength(unsigned char c)
+POINT PhotoGridPosition(int index, int cellHeight)
 {
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0)
-        return 2;
-    if ((c & 0xF0) == 0xE0)
-        return 3;
-    if ((c & 0xF8) == 0xF0)
-        return 4;
-    return 1;
-}
-
-} // namespace
-
-std::string PhotoDisplayName(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = file.rfind('.');
-    const std::string title = dot == std::string::npos ? file : file.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
-    // Count as the stored names do: one byte for ASCII, two for any other character.
-    std::string cut;
-    int bytes = 0;
-    bool longer = false;
-    for (size_t i = 0; i < title.size();) {
-        const size_t n = std::min(SequenceLength((unsigned char)title[i]), title.size() - i);
-        const int width = n == 1 ? 1 : 2;
-        if (bytes + width > 5) {
-            longer = true;
-            break;
-        }
-        cut.append(title, i, n);
-        bytes += width;
-        i += n;
-    }
-    return longer ? cut + "~" + ext : title + ext;
-}
-
-POINT PhotoGridPosition(int index)
-{
-    return POINT{LONG((index % 3) * 81), LONG((index / 3) * 97 + 2)};
+    return POINT{LONG((index % 3) * 81), LONG((index / 3) * std::max(97, cellHeight) + 2)};
 }
 
 bool PhotoIsUsed(const std::string& flag)

@@ -19,12 +19,9 @@ struct PhotoRow {
     int image = -1;         // its thumbnail in the list's image list
 };
 
-// The file title cut to 5 bytes (counted as the stored names count them: two for every
-// character beyond ASCII, never splitting one) and "~" when longer, then the extension with
-// its dot.
-std::string PhotoDisplayName(const std::string& path);
-// Where row `index` sits in the list's grid of three columns.
-POINT PhotoGridPosition(int index);
+// Where row `index` sits in the list's grid of three columns, rows 97 pixels apart or, when
+// the list's items are taller (two lines of name under the photo), their height apart.
+POINT PhotoGridPosition(int index, int cellHeight);
 // Any text whose decimal value is not 0 marks a used photo.
 bool PhotoIsUsed(const std::string& flag);
 // "需要 %d 张图片, %d/%d ".

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TESVAN_GDI_ASAN 1
@@ -194,6 +195,19 @@ void GdiFont::DrawText(GdiCanvas& canvas, long x, long y, const std::string& tex
         pango_cairo_show_layout(cr, layout);
         g_object_unref(layout);
     });
+}
+
+bool GdiFont::HasColourGlyphs(PangoLayout* layout)
+{
+    for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next)
+        for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next) {
+            PangoFont* font = static_cast<PangoGlyphItem*>(run->data)->item->analysis.font;
+            hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
+            hb_face_t* face = hb ? hb_font_get_face(hb) : nullptr;
+            if (face && (hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face)))
+                return true;
+        }
+    return false;
 }
 
 void GdiFont::OutlineText(GdiCanvas& canvas, long x, long y, const std::string& text, double penWidth,

@@ -1,7 +1,8 @@
 // A GDI font described by a LOGFONTA, realised with Pango and fontconfig: each Chinese face maps
 // to an installed CJK font of the same kind (Song/Ming to a Ming serif, Kai to a brush face,
-// Hei/YaHei to a sans), Arial/Times/Courier to the Liberation fonts; text is measured and drawn
-// as UTF-8.
+// Hei/YaHei to a sans), Arial/Times/Courier to the Liberation fonts; characters none of them has
+// (emoji) come from fontconfig's fallback, the colour emoji font among them. Text is measured and
+// drawn as UTF-8.
 #pragma once
 
 #include "GdiCanvas.h"
@@ -44,6 +45,9 @@ public:
     // Draws the text with its top-left corner at (x, y), anti-aliased.
     void DrawText(GdiCanvas& canvas, long x, long y, const std::string& text, COLORREF colour,
                   BYTE alpha = 255) const;
+    // Whether any glyph of the layout comes from a colour font (emoji): such glyphs are drawn in
+    // their own colours, whatever the source.
+    static bool HasColourGlyphs(PangoLayout* layout);
     // Strokes the glyph outlines with a pen of the given width (text borders).
     void OutlineText(GdiCanvas& canvas, long x, long y, const std::string& text, double penWidth,
                      COLORREF colour, BYTE alpha = 255) const;

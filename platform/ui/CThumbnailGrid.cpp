@@ -14,7 +14,40 @@ wxDEFINE_EVENT(wxEVT_THUMBGRID_BEGIN_DRAG, CThumbnailGridEvent);
 
 namespace {
 const wxBitmap kNoBitmap;
+const std::vector<wxString> kNoLabel;
 const wxColour kSelection(51, 153, 255);
+
+// An icon's label in at most `lines` lines of `width` pixels. Names are cut so that their end
+// stays: a camera's running number and the type are what tell photos apart. On two lines the
+// longest end that fits takes the second line whole and the start goes above it, cut with "…"
+// when even two lines cannot hold the name.
+std::vector<wxString> LabelLines(const wxString& text, const wxDC& dc, int width, int lines)
+{
+    const auto fits = [&](const wxString& s) { return dc.GetTextExtent(s).x <= width; };
+    if (fits(text))
+        return {text};
+    if (lines < 2)
+        return {wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, width)};
+    // A longer end is never narrower: the first index whose end fits, found by halving.
+    size_t low = 1, high = text.length();
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        if (fits(text.Mid(mid)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    const wxString head = text.Left(low);
+    return {fits(head) ? head : wxControl::Ellipsize(head, dc, wxELLIPSIZE_END, width), text.Mid(low)};
+}
+
+wxString JoinLines(const std::vector<wxString>& lines)
+{
+    wxString joined;
+    for (const wxString& line : lines)
+        joined += (joined.empty() ? "" : "\n") + line;
+    return joined;
+}
 }  // namespace
 
 bool CThumbnailGrid::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, wxSize imageSize,
@@ -34,6 +67,7 @@ bool CThumbnailGrid::Create(wxWindow* parent, int id, const wxPoint& pos, const 
     Bind(wxEVT_MOTION, &CThumbnailGrid::OnMouse, this);
     Bind(wxEVT_KEY_DOWN, &CThumbnailGrid::OnKeyDown, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CThumbnailGrid::OnCaptureLost, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CThumbnailGrid::OnLeaveWindow, this);
     return true;
 }
 
@@ -197,7 +231,19 @@ int CThumbnailGrid::CellWidth() const
 
 int CThumbnailGrid::LabelHeight() const
 {
-    return GetCharHeight() + 4;
+    return m_nLabelLines * GetCharHeight() + 4;
+}
+
+void CThumbnailGrid::SetLabelLines(int lines)
+{
+    m_nLabelLines = std::clamp(lines, 1, 2);
+    UpdateVirtualSize();
+    Refresh();
+}
+
+const std::vector<wxString>& CThumbnailGrid::GetDrawnLabel(int item) const
+{
+    return ValidItem(item) ? m_items[size_t(item)].drawnLabel : kNoLabel;
 }
 
 int CThumbnailGrid::ReportWidth() const
@@ -418,7 +464,7 @@ void CThumbnailGrid::PaintIcon(wxDC& dc, int i, const wxRect& visible)
     const wxRect cell = GetItemRect(i);
     if (!cell.Intersects(visible))
         return;
-    const Item& item = m_items[size_t(i)];
+    Item& item = m_items[size_t(i)];
     const wxRect imageRect = GetItemImageRect(i);
     const wxBitmap& bitmap = GetImage(item.image);
     if (bitmap.IsOk())
@@ -438,11 +484,8 @@ void CThumbnailGrid::PaintIcon(wxDC& dc, int i, const wxRect& visible)
         dc.DrawRectangle(label);
     }
     dc.SetTextForeground(item.selected ? *wxWHITE : *wxBLACK);
-    // File names are cut in the middle: their ends (a camera's running number, the type) tell
-    // the pictures apart.
-    const wxString text = wxControl::Ellipsize(item.texts.empty() ? wxString() : item.texts[0], dc,
-                                               wxELLIPSIZE_MIDDLE, cell.width - 2);
-    dc.DrawLabel(text, label, wxALIGN_CENTRE);
+    item.drawnLabel = LabelLines(item.texts.empty() ? wxString() : item.texts[0], dc, cell.width - 2, m_nLabelLines);
+    dc.DrawLabel(JoinLines(item.drawnLabel), label, wxALIGN_CENTRE);
     if (i == m_nFocused && HasFocus()) {
         dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
@@ -528,6 +571,8 @@ void CThumbnailGrid::OnMouse(wxMouseEvent& event)
 {
     const wxPoint client = event.GetPosition();
     const int item = HitTestClient(client);
+    if (event.Moving())
+        ShowTipFor(item);
     if (event.LeftDClick()) {
         m_bPressPending = false;
         if (item >= 0)
@@ -576,6 +621,26 @@ void CThumbnailGrid::OnMouse(wxMouseEvent& event)
 void CThumbnailGrid::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     m_bPressPending = false;
+}
+
+void CThumbnailGrid::OnLeaveWindow(wxMouseEvent& event)
+{
+    ShowTipFor(-1);
+    event.Skip();
+}
+
+void CThumbnailGrid::ShowTipFor(int item)
+{
+    // Only the icon view cuts names.
+    const bool named = m_view == VIEW_ICON && ValidItem(item) && !m_items[size_t(item)].texts.empty();
+    const wxString tip = named ? m_items[size_t(item)].texts[0] : wxString();
+    if (tip == m_strTip)
+        return;
+    m_strTip = tip;
+    if (tip.empty())
+        UnsetToolTip();
+    else
+        SetToolTip(tip);
 }
 
 void CThumbnailGrid::OnKeyDown(wxKeyEvent& event)

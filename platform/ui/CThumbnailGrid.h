@@ -96,6 +96,13 @@ public:
     wxRect GetItemRect(int item) const;
     // Where the item's picture is drawn in the icon view, in content coordinates.
     wxRect GetItemImageRect(int item) const;
+    // Lines an icon's label may take (1 or 2): a name too long for one line keeps its end
+    // whole on the last line. The item's height grows with them.
+    void SetLabelLines(int lines);
+    // The height of an item in the icon view.
+    int GetCellHeight() const { return m_imageSize.y + 2 + LabelHeight(); }
+    // The lines the last painting drew under the item's picture (none before it was painted).
+    const std::vector<wxString>& GetDrawnLabel(int item) const;
 
     // ---- Selection ----
     void SelectItem(int item, bool select = true);
@@ -146,6 +153,7 @@ private:
         long data = 0;
         wxPoint pos;
         bool selected = false;
+        std::vector<wxString> drawnLabel;
     };
     struct Column {
         wxString title;
@@ -156,6 +164,9 @@ private:
     void OnMouse(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnLeaveWindow(wxMouseEvent& event);
+    // The whole name of the icon under the pointer as the window's tip.
+    void ShowTipFor(int item);
     void PaintIcon(wxDC& dc, int item, const wxRect& visible);
     void PaintReport(wxDC& dc, const wxRect& visible);
     void ClickItem(int item, bool ctrl, bool shift);
@@ -168,6 +179,8 @@ private:
 
     wxSize m_imageSize;
     int m_nCellWidth = 0;
+    int m_nLabelLines = 1;
+    wxString m_strTip;   // the whole name shown on hover
     View m_view = VIEW_ICON;
     std::vector<wxBitmap> m_images;
     std::vector<Column> m_columns;

@@ -2,6 +2,7 @@
 // ImageMagick: rows placed by their index as their thumbnails arrive, an unreadable picture left
 // out, rows chosen with the pointer and imported into a photo list, and the fill request sent.
 #include "CBrowseImportDlg.h"
+#include "CMbLoadImageDlg.h"
 #include "CThumbnailGrid.h"
 #include "NameOrder.h"
 #include "UserMessage.h"
@@ -15,6 +16,10 @@
 #include <fstream>
 #include <thread>
 
+#include <set>
+
+#include <gtk/gtk.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 
 namespace fs = std::filesystem;
@@ -24,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using wxtest::g_ready;
 using wxtest::Pump;
+using wxtest::MoveTo;
 using wxtest::PumpUntil;
 
 void Xdo(const std::string& args)
@@ -151,6 +157,121 @@ TEST_F(ImportWindow, ImportWithoutASelectionDoesNothing)
     EXPECT_EQ(photos->GetItemCount(), 0);
     EXPECT_EQ(fillRequests, 0);
     dialog->Destroy();
+}
+
+// The text of the tooltip the toolkit shows, empty while none shows.
+std::string ShownTooltip()
+{
+    std::string text;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && text.empty(); w = w->next) {
+        GtkWidget* window = GTK_WIDGET(w->data);
+        if (!gtk_widget_get_visible(window) ||
+            gtk_window_get_type_hint(GTK_WINDOW(window)) != GDK_WINDOW_TYPE_HINT_TOOLTIP)
+            continue;
+        std::vector<GtkWidget*> todo{window};
+        while (!todo.empty() && text.empty()) {
+            GtkWidget* widget = todo.back();
+            todo.pop_back();
+            if (GTK_IS_LABEL(widget))
+                text = gtk_label_get_text(GTK_LABEL(widget));
+            else if (GTK_IS_CONTAINER(widget)) {
+                GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+                for (GList* c = children; c; c = c->next)
+                    todo.push_back(GTK_WIDGET(c->data));
+                g_list_free(children);
+            }
+        }
+    }
+    g_list_free(windows);
+    return text;
+}
+
+// Forty camera photos imported into the photo panel, whose names differ only near their end:
+// every cell shows that end whole on the second line of its name, so that no two cells look
+// alike on the screen, and the whole name shows on hover.
+TEST_F(ImportWindow, CameraNamesAreToldApartInThePhotoPanel)
+{
+    ASSERT_TRUE(codectest::Shell("cd '" + folder.string() + "' && convert -size 40x30 xc:'#3060c0' one.jpg && "
+                                 "for i in $(seq -w 1 40); do cp one.jpg IMG_20240101_00$i.jpg; done && rm one.jpg"));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "photos", wxPoint(320, 0), wxSize(300, 720));
+    auto* panel = new CMbLoadImageDlg;
+    ASSERT_TRUE(panel->Create(frame, wxID_ANY));
+    frame->Show();
+    auto* dialog = new CBrowseImportDlg(panel, panel->GetList(), owner);
+    ASSERT_TRUE(dialog->CreateWnd(panel));
+    dialog->Show();
+    dialog->LoadFolder(folder.string() + "/");
+    CThumbnailGrid* list = dialog->GetList();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog->IsThumbnailing() && list->GetItemCount() == 40; }, 30s));
+    list->SelectAll(true);
+    dialog->OnOK();
+    CThumbnailGrid* photos = panel->GetList();
+    ASSERT_TRUE(PumpUntil([&] { return photos->GetItemCount() == 40 && !photos->GetDrawnLabel(0).empty(); }, 10s));
+    frame->Raise();
+    Pump(300ms);
+
+    // What the painting drew: the end of each name whole on the second line, every line within
+    // the cell, and no two labels alike.
+    wxClientDC dc(photos);
+    dc.SetFont(photos->GetFont());
+    const int width = photos->GetItemRect(0).width - 2;
+    std::set<wxString> labels;
+    std::vector<int> painted;
+    for (int i = 0; i < 40; ++i) {
+        const std::vector<wxString>& lines = photos->GetDrawnLabel(i);
+        if (lines.empty())
+            continue;   // scrolled out of sight
+        painted.push_back(i);
+        const wxString name = photos->GetItemText(i, 0);
+        ASSERT_EQ(lines.size(), 2u) << name;
+        EXPECT_TRUE(name.EndsWith(lines[1]) && lines[1].EndsWith(name.Mid(name.length() - 8))) << lines[1];
+        EXPECT_TRUE(lines[0].StartsWith("IMG_")) << lines[0];
+        for (const wxString& line : lines)
+            EXPECT_LE(dc.GetTextExtent(line).x, width) << line;
+        labels.insert(lines[0] + "\n" + lines[1]);
+    }
+    ASSERT_GE(painted.size(), 9u);
+    EXPECT_EQ(labels.size(), painted.size());
+    // Rows lie far enough apart for the two lines.
+    EXPECT_EQ(photos->GetItemPosition(3).y - photos->GetItemPosition(0).y, std::max(97, photos->GetCellHeight()));
+
+    // What the screen shows under each picture differs from cell to cell.
+    const wxPoint origin = photos->ClientToScreen(wxPoint(0, 0));
+    const wxSize area = photos->GetClientSize();
+    const std::string shot = codectest::TempPath("photo-names.png");
+    ASSERT_TRUE(codectest::Shell("import -window root -crop " + std::to_string(area.x) + "x" + std::to_string(area.y) +
+                                 "+" + std::to_string(origin.x) + "+" + std::to_string(origin.y) + " +repage " + shot));
+    const codectest::Rgba screen = codectest::MagickPixels(shot);
+    std::set<std::vector<unsigned char>> shown;
+    int whole = 0;
+    for (int i : painted) {
+        const wxRect cell(photos->CalcScrolledPosition(photos->GetItemRect(i).GetPosition()),
+                          photos->GetItemRect(i).GetSize());
+        const int top = photos->CalcScrolledPosition(photos->GetItemImageRect(i).GetPosition()).y + 78;
+        if (cell.x < 0 || top < 0 || cell.GetRight() >= area.x || cell.GetBottom() >= area.y)
+            continue;
+        std::vector<unsigned char> label;
+        for (int y = top; y <= cell.GetBottom(); ++y)
+            for (int x = cell.x; x <= cell.GetRight(); ++x)
+                label.insert(label.end(), &screen.px[(size_t(y) * size_t(area.x) + size_t(x)) * 4],
+                             &screen.px[(size_t(y) * size_t(area.x) + size_t(x)) * 4 + 3]);
+        shown.insert(label);
+        ++whole;
+    }
+    EXPECT_GE(whole, 9);
+    EXPECT_EQ(int(shown.size()), whole);
+
+    // The pointer resting on a photo shows its whole name.
+    const int item = painted[4];
+    const wxPoint over = photos->CalcScrolledPosition(photos->GetItemImageRect(item).GetPosition()) + wxPoint(30, 30);
+    MoveTo(photos, over.x, over.y);
+    MoveTo(photos, over.x + 2, over.y + 1);
+    EXPECT_TRUE(PumpUntil([&] { return ShownTooltip() == photos->GetItemText(item, 0).utf8_string(); }, 5s))
+        << ShownTooltip();
+    MoveTo(photos, 1, area.y - 2);
+    frame->Destroy();
+    Pump(50ms);
 }
 
 }  // namespace

@@ -13,34 +13,17 @@ namespace {
 using namespace std::chrono_literals;
 using namespace viewgui;
 
-TEST(PhotoList, DisplayNamesCutTheTitleAtFiveBytesWithoutSplittingACharacter)
-{
-    const struct {
-        const char* path;
-        const char* shown;
-    } cases[] = {
-        {"/p/abcdefghijk.jpg", "abcde~.jpg"},
-        {"/p/abcde.png", "abcde.png"},          // exactly five: unchanged
-        {"C:\\p\\abcdef.JPG", "abcde~.JPG"},
-        {"/p/宝贝照片.jpg", "宝贝~.jpg"},        // two bytes each: the third would pass five
-        {"/p/a宝贝照.jpg", "a宝贝~.jpg"},
-        {"/p/ab宝贝.jpg", "ab宝~.jpg"},          // 2 + 2 fit, the second needs bytes 5 and 6
-        {"/p/noext", "noext"},
-        {"/p/a.b.c.gif", "a.b.c.gif"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PhotoDisplayName(c.path), c.shown) << c.path;
-}
-
 TEST(PhotoList, RowsSitInAGridOfThreeColumns)
 {
-    EXPECT_EQ(PhotoGridPosition(0).x, 0);
-    EXPECT_EQ(PhotoGridPosition(0).y, 2);
-    EXPECT_EQ(PhotoGridPosition(1).x, 81);
-    EXPECT_EQ(PhotoGridPosition(4).x, 81);
-    EXPECT_EQ(PhotoGridPosition(4).y, 99);
-    EXPECT_EQ(PhotoGridPosition(8).x, 162);
-    EXPECT_EQ(PhotoGridPosition(8).y, 196);
+    EXPECT_EQ(PhotoGridPosition(0, 90).x, 0);
+    EXPECT_EQ(PhotoGridPosition(0, 90).y, 2);
+    EXPECT_EQ(PhotoGridPosition(1, 90).x, 81);
+    EXPECT_EQ(PhotoGridPosition(4, 90).x, 81);
+    EXPECT_EQ(PhotoGridPosition(4, 90).y, 99);
+    EXPECT_EQ(PhotoGridPosition(8, 90).x, 162);
+    EXPECT_EQ(PhotoGridPosition(8, 90).y, 196);
+    // Items taller than 97 pixels (two lines of name) lie their height apart.
+    EXPECT_EQ(PhotoGridPosition(4, 118).y, 120);
 }
 
 TEST(PhotoList, FlagsCountTextAndCornerRadius)

@@ -12,7 +12,7 @@ gtest_discover_tests(textpanel_watermark_file_tests DISCOVERY_TIMEOUT 60 PROPERT
 # screen reader's view of its windows (with the shell's session helpers).
 set(textpanel_gui_dir ${CMAKE_CURRENT_SOURCE_DIR}/textpanel/gui)
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/shell/gui/designer_session.py)
-    foreach(case typing watermark pasting undoing)
+    foreach(case typing watermark pasting undoing emoji)
         add_test(NAME textpanel_program_${case}
                  COMMAND dbus-run-session -- /usr/bin/python3 ${textpanel_gui_dir}/textpanel_test.py
                          ${CMAKE_BINARY_DIR}/bin ${case})

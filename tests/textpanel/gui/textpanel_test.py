@@ -5,7 +5,7 @@ panel's face list and buttons, the file menu. What the picture shows is read fro
 After 撤消 and 恢复 the panel shows the text of the layer the picture now holds and typing goes
 into that layer, or the panel hides when the layer is gone ("undoing").
 
-usage: textpanel_test.py BIN_DIR typing|watermark|pasting|undoing   (under dbus-run-session)"""
+usage: textpanel_test.py BIN_DIR typing|watermark|pasting|undoing|emoji   (under dbus-run-session)"""
 
 import os
 import shutil
@@ -375,13 +375,114 @@ def pasting(bin_dir, display, work, res):
         des.close()
 
 
+def set_number(des, label, value):
+    """Types a value over the panel's number box of that label."""
+    box = des.find(panel(des), role="text", name=label)
+    if not box:
+        return False
+    des.click_at(*centre(box[0]))
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], env=des.env)
+    subprocess.run(["xdotool", "type", "--delay", "30", str(value)], env=des.env)
+    return des.wait(lambda: box[0].queryText().getText(0, -1) == str(value), 5) is not None
+
+
+def save_png(des, res, target):
+    """Ctrl+S with the chooser's PNG row and the name typed without its extension: the layers
+    flattened into a PNG."""
+    des.key("ctrl+s")
+    chooser = des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10)
+    res.check(chooser is not None, "Ctrl+S asks for a file")
+    if not chooser:
+        return False
+    rows = [i for c in des.find(chooser[0], role="combo box") for i in des.find(c, role="menu item")
+            if i.name.startswith("PNG")]
+    res.check(bool(rows), "the chooser offers PNG")
+    if rows:
+        rows[0].queryAction().doAction(0)
+        pause(0.5)
+    focus_dialog_and_type(des, target[:-4])
+    return des.wait(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 15) is not None
+
+
+def saved_pixels(path):
+    """Width, height and 8-bit RGB bytes of a picture as ImageMagick reads it."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True).stdout.split()
+    rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True).stdout
+    return int(size[0]), int(size[1]), rgb
+
+
+def bounding_box(points):
+    if not points:
+        return None
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    return (min(xs), min(ys), max(xs), max(ys))
+
+
+def emoji(bin_dir, display, work, res):
+    """An emoji among Chinese characters at 48 points, with a shadow offset of 8 down and right,
+    pasted into the panel and saved flattened: the saved picture shows the emoji in its own
+    colours where the text is, and the shadow, in the shadow's colour, follows the glyphs,
+    the emoji's among them."""
+    picture = os.path.join(work, "blue.png")
+    subprocess.run(["convert", "-size", "640x480", "xc:rgb(48,128,192)", picture], check=True)
+    saved = os.path.join(work, "新品.png")
+    text, offset = "新品🎉上市", 8
+    des = Designer(bin_dir, display, picture)
+    try:
+        box = Screen(des).box_of(BLUE)
+        res.check(box is not None, "the picture is shown")
+        text_tool_at(des, res, box[0] + 60, box[1] + 80)
+        res.check(des.wait(lambda: panel_text(des) == "请输入", 10) is not None, "a new text layer is in the panel")
+        focus_panel(des)
+        server = paste_text(des, text)
+        res.check(des.wait(lambda: panel_text(des) == text, 10) is not None,
+                  f"the panel holds the pasted text: {panel_text(des)!r}")
+        server.terminate()
+        res.check(set_number(des, "大小:", 48), "the size box takes 48")
+        res.check(set_number(des, "阴影偏移:", offset), f"the shadow offset box takes {offset}")
+        res.check(save_png(des, res, saved), "the picture is saved as PNG")
+    finally:
+        des.close()
+    if not os.path.exists(saved):
+        return
+    width, height, rgb = saved_pixels(saved)
+    pixel = lambda x, y: rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]  # noqa: E731
+    everywhere = [(x, y) for y in range(height) for x in range(width)]
+    # The red text and the emoji are the light pixels; the emoji's yellows and pinks are the
+    # only ones with much green; the shadow, black over blue, is the dark ones.
+    text_box = bounding_box([(x, y) for x, y in everywhere if pixel(x, y)[0] > 150])
+    colours = [(x, y) for x, y in everywhere if pixel(x, y)[0] > 150 and pixel(x, y)[1] > 120]
+    shadow_box = bounding_box([(x, y) for x, y in everywhere if pixel(x, y)[0] < 40 and pixel(x, y)[2] < 150])
+    res.check(text_box is not None and shadow_box is not None, f"the text {text_box} and its shadow {shadow_box} show")
+    if text_box is None or shadow_box is None:
+        return
+    emoji_box = bounding_box(colours)
+    tw, th = text_box[2] - text_box[0], text_box[3] - text_box[1]
+    res.check(len(colours) > 200 and emoji_box[0] > text_box[0] + tw * 0.3 and emoji_box[2] < text_box[2] - tw * 0.3,
+              f"the emoji shows in its colours amid the text {text_box}: {len(colours)} pixels in {emoji_box}")
+    res.check(50 <= th <= 80 and 250 <= tw <= 360, f"five characters of 48 points, no box drawn for one: {text_box}")
+    # The shadow is the text's shape, a little blurred, moved by the offset in the quarter-size
+    # picture it is drawn in, so four times the offset on the picture.
+    shift = 4 * offset
+    moved = tuple(v + shift for v in text_box)
+    res.check(all(abs(a - b) <= 5 for a, b in zip(shadow_box, moved)),
+              f"the shadow {shadow_box} lies as the text {text_box} moved by {shift}")
+    if emoji_box:
+        # Right of the emoji and lower, where only its own shadow falls, the shadow is dark.
+        band = [(x, y) for y in range(emoji_box[1] + shift, emoji_box[3] + shift)
+                for x in range(emoji_box[2] + 1, emoji_box[2] + shift)
+                if pixel(x, y)[0] < 40 and pixel(x, y)[2] < 150]
+        res.check(len(band) > shift * 8, f"the emoji casts a shadow in the shadow's colour: {len(band)} pixels")
+
+
 def main():
     bin_dir, case = sys.argv[1], sys.argv[2]
     res = Results()
     display = Display()
     work = tempfile.mkdtemp(prefix="tesvan-text-")
     try:
-        {"typing": typing, "watermark": watermark, "pasting": pasting, "undoing": undoing}[case](bin_dir, display, work, res)
+        {"typing": typing, "watermark": watermark, "pasting": pasting, "undoing": undoing,
+         "emoji": emoji}[case](bin_dir, display, work, res)
     except Exception as e:  # a window that never came is a failure, not a crash of the test
         res.check(False, f"{case}: {type(e).__name__}: {e}")
     finally:
