@@ -8,6 +8,7 @@
 #include "CPupuApp.h"
 #include "CPupuDlg.h"
 #include "CShowPicOpenDlg.h"
+#include "DialogPlacement.h"
 #include "WorkAreaFit.h"
 #include "DataFolder.h"
 #include "FixedClientSize.h"
@@ -158,8 +159,7 @@ void CPicModifyDlg::PlaceOnMain(int clientHeight)
 void CPicModifyDlg::OnSize(wxSizeEvent& event)
 {
     event.Skip();
-    if (!m_bPlacing && !g_bPicDlgRolledUp && GetClientSize() == m_szFull && GetSize() != m_rcPlaced.GetSize() &&
-        GetPosition() == m_rcPlaced.GetPosition())
+    if (!m_bPlacing && !g_bPicDlgRolledUp && DialogPlacement::FrameGrewAround(*this, m_szFull, m_rcPlaced))
         PlaceOnMain(m_szFull.y);
 }
 

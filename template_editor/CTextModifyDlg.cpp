@@ -8,6 +8,7 @@
 #include "CDomDocument.h"
 #include "CHtmlEditor.h"
 #include "CPupuDlg.h"
+#include "DialogPlacement.h"
 #include "FixedClientSize.h"
 #include "PupuLayout.h"
 #include "RecordCounter.h"
@@ -232,8 +233,7 @@ void CTextModifyDlg::PlaceOnMain()
 void CTextModifyDlg::OnSize(wxSizeEvent& event)
 {
     event.Skip();
-    if (!m_bPlacing && !g_bTextDlgRolledUp && GetClientSize() == m_szFull && GetSize() != m_rcPlaced.GetSize() &&
-        GetPosition() == m_rcPlaced.GetPosition())
+    if (!m_bPlacing && !g_bTextDlgRolledUp && DialogPlacement::FrameGrewAround(*this, m_szFull, m_rcPlaced))
         PlaceOnMain();
 }
 

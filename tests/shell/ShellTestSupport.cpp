@@ -1,5 +1,6 @@
 // Helpers of the designer's shell tests.
 #include "ShellTestSupport.h"
+#include "support/EndChild.h"
 #include "support/TestPaths.h"
 
 #include <chrono>
@@ -57,20 +58,6 @@ std::string ReadLine(int fd, int timeoutMs)
         }
     }
     return line;
-}
-
-void StopProcess(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 100; i++) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
 }
 
 } // namespace
@@ -151,7 +138,7 @@ SiteServer::SiteServer(const std::string& root)
 
 SiteServer::~SiteServer()
 {
-    StopProcess(m_pid);
+    EndChild(m_pid);
 }
 
 std::string SiteServer::Log() const
@@ -181,7 +168,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
 
 ChildProcess::~ChildProcess()
 {
-    StopProcess(m_pid);
+    EndChild(m_pid);
 }
 
 int ChildProcess::Wait(int timeoutMs)
@@ -197,7 +184,7 @@ int ChildProcess::Wait(int timeoutMs)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    StopProcess(m_pid);
+    EndChild(m_pid);
     m_pid = -1;
     return -1;
 }

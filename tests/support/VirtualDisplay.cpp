@@ -1,6 +1,7 @@
 // Xvfb on a display of the test's own.
 #include "VirtualDisplay.h"
 
+#include "EndChild.h"
 #include "Slowdown.h"
 
 #include <chrono>
@@ -69,18 +70,6 @@ pid_t ForkTiedToParent()
             _exit(127);
     }
     return pid;
-}
-
-void EndChild(pid_t pid)
-{
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 100; i++) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
 }
 
 }   // namespace

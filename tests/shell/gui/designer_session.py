@@ -452,8 +452,25 @@ def make_picture(path, spec="xc:#d02020", size="200x150"):
     return path
 
 
+class StepFailed(BaseException):
+    """A failed check. It ends the test at once with its reason: the steps after it would only
+    wait out their limits on windows that the failure kept from coming. A BaseException, so
+    that a step's own `except Exception` (a broken step counted as a failure) lets it through."""
+
+
+def _end_at_failed_step(kind, value, tb):
+    if issubclass(kind, StepFailed):
+        print(f"1 failed: the test ended at its first failed check ({value})", flush=True)
+        return
+    sys.__excepthook__(kind, value, tb)
+
+
+# A script that keeps its own Results ends, at a failed check, with that line and status 1.
+sys.excepthook = _end_at_failed_step
+
+
 class Results:
-    """Counts checks and prints the closing line ctest shows."""
+    """Counts checks and prints the closing line ctest shows. A failed check ends the test."""
 
     def __init__(self):
         self.passed = 0
@@ -462,9 +479,10 @@ class Results:
     def check(self, ok, what):
         if ok:
             self.passed += 1
-        else:
-            self.failed.append(what)
-            print("FAILED:", what, flush=True)
+            return
+        self.failed.append(what)
+        print("FAILED:", what, flush=True)
+        raise StepFailed(what)
 
     def finish(self):
         print(f"{self.passed} passed, {len(self.failed)} failed")
@@ -474,8 +492,9 @@ class Results:
 def run_designer(bin_dir, steps, argument=None, helper=None):
     """Starts the designer (on the file argument, if given) on a display of its own, runs
     steps(des, res) and returns the exit status of the checks. A step that breaks is a failed
-    check, with what the designer printed. helper(), if given, starts a program once the display
-    is up; it is ended (terminate()) after the designer and before the display."""
+    check, with what the designer printed; the first failed check ends the steps. helper(), if
+    given, starts a program once the display is up; it is ended (terminate()) after the designer
+    and before the display."""
     res = Results()
     display = Display()
     beside = helper() if helper else None
@@ -483,8 +502,14 @@ def run_designer(bin_dir, steps, argument=None, helper=None):
     try:
         des = Designer(bin_dir, display, argument)
         steps(des, res)
+    except StepFailed:
+        if des:
+            print(des.stderr_text())
     except Exception as e:  # a broken step is a failed check, with what was seen
-        res.check(False, f"{type(e).__name__}: {e}")
+        try:
+            res.check(False, f"{type(e).__name__}: {e}")
+        except StepFailed:
+            pass
         if des:
             print(des.stderr_text())
     finally:
@@ -528,9 +553,40 @@ def mend_typed_text(des, text):
         pass
 
 
+def entry_text(entry):
+    t = entry.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def set_focused_text(des, text):
+    """Puts the text into the focused entry of a shown dialog whole, through the entry's own
+    editing interface, and waits until the entry holds it. Typed key by key, a path raced the
+    file chooser's completion of each folder name, which put the rest after a completed name.
+    False when no entry has the focus."""
+    entry = wait_for(lambda: focused_entry(des), 5)
+    if entry is None:
+        return False
+
+    def holds():
+        if entry_text(entry) == text:
+            return True
+        entry.queryEditableText().setTextContents(text)
+        pause(0.2)  # what the entry's completion adds comes now, or not at all
+        return entry_text(entry) == text
+
+    return wait_for(holds, 10, 0.2) is not None
+
+
+def put_text(des, text):
+    """Puts the text into the focused entry whole; typed, where no entry has the focus."""
+    if not set_focused_text(des, text):
+        subprocess.run(["xdotool", "type", "--delay", "20", text], env=des.env)
+        mend_typed_text(des, text)
+
+
 def focus_dialog_and_type(des, text, enter=True, title=None):
     """Focuses the shown window of the title (else the newest one other than the main frame)
-    and types into it."""
+    and puts the text into its focused entry (a file chooser's location, opened by Ctrl+L)."""
     main = des.frame_xid()
     others = [w for w in window_ids(des.env) if w != main]
     if not others:
@@ -544,8 +600,7 @@ def focus_dialog_and_type(des, text, enter=True, title=None):
     if text:
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+l"], env=des.env)
         pause(0.3)
-        subprocess.run(["xdotool", "type", "--delay", "20", text], env=des.env)
-        mend_typed_text(des, text)
+        put_text(des, text)
     if enter:
         pause(0.3)
         subprocess.run(["xdotool", "key", "Return"], env=des.env)

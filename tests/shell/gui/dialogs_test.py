@@ -16,7 +16,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (deadline, pause, Shot, activate_menu, close_all, close_box,  # noqa: E402
-                              focus_dialog_and_type, run_designer, showing, window_ids)
+                              focus_dialog_and_type, put_text, run_designer, showing, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
 
@@ -58,7 +58,7 @@ def xkey(des, *keys):
 
 
 def type_file_name(des, name, settle=True):
-    """Types a name into the shown file chooser in place of the proposed one, and Enter. The
+    """Puts a name into the shown file chooser in place of the proposed one, and Enter. The
     chooser is found by its title: a message box closed just before may still be the newest
     window. Without settle it returns as soon as Enter is pressed."""
     main = des.frame_xid()
@@ -71,7 +71,7 @@ def type_file_name(des, name, settle=True):
     subprocess.run(["xdotool", "windowfocus", "--sync", others[-1]], env=des.env)
     xkey(des, "ctrl+l")
     xkey(des, "ctrl+a")
-    subprocess.run(["xdotool", "type", "--delay", "20", name], env=des.env)
+    put_text(des, name)
     pause(0.3)
     if settle:
         xkey(des, "Return")

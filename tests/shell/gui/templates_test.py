@@ -16,7 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layered_file  # noqa: E402
 from designer_session import (pause, Shot, activate_menu, centre,  # noqa: E402
-                              escape_dialog, focus_dialog_and_type, run_designer, showing, window_ids)
+                              escape_dialog, focus_dialog_and_type, put_text, run_designer, showing, window_ids)
 
 RED, GREEN, BLUE, YELLOW = (220, 20, 20), (20, 180, 40), (20, 20, 220), (230, 220, 30)
 MAGENTA = (200, 30, 200)
@@ -200,14 +200,14 @@ def import_photos(des, res, photos, colours):
 
 
 def save_as(des, path, command="另存为"):
-    """文件 › 另存为 (or 保存, for a picture file) with the name typed into the chooser."""
+    """文件 › 另存为 (or 保存, for a picture file) with the name put into the chooser."""
     activate_menu(des, "文件(F)", command)
     des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10)
     main = des.frame_xid()
     others = [w for w in window_ids(des.env) if w != main]
     subprocess.run(["xdotool", "windowfocus", "--sync", others[-1]], env=des.env)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], env=des.env)
-    subprocess.run(["xdotool", "type", "--delay", "15", path], env=des.env)
+    put_text(des, path)
     pause(0.3)
     subprocess.run(["xdotool", "key", "Return"], env=des.env)
 

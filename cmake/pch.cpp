@@ -1,0 +1,1 @@
+// The one source of a precompiled header's provider (cmake/pch.cmake): the header is the point.

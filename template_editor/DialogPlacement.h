@@ -1,0 +1,16 @@
+// Placing the picture and text dialogs over the main window again once a window manager's frame
+// grows them: the toolkit learns of the frame some time after the window shows.
+#pragma once
+
+#include <wx/gdicmn.h>
+
+class wxWindow;
+
+namespace DialogPlacement {
+
+// Whether the window, placed at `placed` (its frame included) with the client area `full`,
+// has since been grown around that same client area without being moved: it is to be placed
+// again then.
+bool FrameGrewAround(const wxWindow& window, const wxSize& full, const wxRect& placed);
+
+} // namespace DialogPlacement
