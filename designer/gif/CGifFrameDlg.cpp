@@ -513,7 +513,7 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
     auto error = std::make_shared<std::string>();
     auto* progress = new CLoginStatsDlg(nullptr, done, [error, path, preview, what] {
         if (!error->empty())
-            wxMessageBox(wxString::FromUTF8(ChineseFailure(*error)), what, wxOK | wxICON_ERROR, MainWindow());
+            wxMessageBox(wxString::FromUTF8(ChineseImageFailure(*error)), what, wxOK | wxICON_ERROR, MainWindow());
         else if (preview && !wxLaunchDefaultApplication(wxString::FromUTF8(path)))
             wxMessageBox(Utf8("没有找到可以播放GIF动画的看图程序。\n预览文件已保存在:\n") + wxString::FromUTF8(path),
                          what, wxOK | wxICON_INFORMATION, MainWindow());
