@@ -9,6 +9,7 @@
 #include "CPupuDlg.h"
 #include "CShowPicOpenDlg.h"
 #include "DialogPlacement.h"
+#include "FailureText.h"
 #include "WorkAreaFit.h"
 #include "DataFolder.h"
 #include "FixedClientSize.h"
@@ -288,7 +289,7 @@ void CPicModifyDlg::OnReplacePicture(wxCommandEvent&)
     std::string error;
     // A double click in the view comes here too: nothing replaces a picture that was not read.
     if (m_pReplace->IsEnabled() && !m_pView->CropAndReplace(m_pCrop->GetValue(), error) && !error.empty())
-        wxMessageBox(wxString::FromUTF8(std::string(TEXT_JPEG_NOT_SAVED) + "\n" + error),
+        wxMessageBox(wxString::FromUTF8(std::string(TEXT_JPEG_NOT_SAVED) + "\n" + ChineseImageFailure(error)),
                      wxString::FromUTF8(TEXT_PICTURE_MESSAGE_CAPTION), wxOK | wxICON_ERROR, this);
     ShowCompact();
 }

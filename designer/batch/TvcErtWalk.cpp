@@ -266,7 +266,7 @@ private:
     void Fail(size_t file, const std::string& path, const std::string& reason)
     {
         std::lock_guard<std::mutex> lock(m_failureLock);
-        m_failures.push_back({file, {path, ChineseFailure(reason)}});
+        m_failures.push_back({file, {path, ChineseImageFailure(reason)}});
     }
 
     // rel: the folder's path below the image folder, with a trailing '/' (empty at the top).

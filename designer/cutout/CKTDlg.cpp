@@ -11,6 +11,7 @@
 #include "CTesvanDoc.h"
 #include "CutoutAlpha.h"
 #include "DocServices.h"
+#include "FailureText.h"
 #include "FileDialogs.h"
 #include "PxImage.h"
 #include "SliderBoth.h"
@@ -1207,7 +1208,7 @@ bool CKTDlg::SaveAsFile()
     if (!SaveToFile(path, &error)) {
         wxString text = U("无法保存文件:") + wxString::FromUTF8(path);
         if (!error.empty())
-            text += "\n" + wxString::FromUTF8(error);
+            text += "\n" + wxString::FromUTF8(ChineseImageFailure(error));
         wxMessageBox(text, U("编辑图片(抠图)"), wxOK | wxICON_ERROR, this);
         return false;
     }

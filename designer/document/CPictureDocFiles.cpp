@@ -62,7 +62,7 @@ std::string OpenFailureText(const std::string& path, const std::string& libraryE
     else
         reason = std::string("文件无法读取（") + std::strerror(errno) + "）";
     if (reason.empty())
-        reason = libraryError.empty() ? "不是能打开的图片" : "不是能打开的图片（" + ChineseFailure(libraryError) + "）";
+        reason = libraryError.empty() ? "不是能打开的图片" : "不是能打开的图片（" + ChineseImageFailure(libraryError) + "）";
     return "无法打开 " + path + "：" + reason;
 }
 
@@ -189,7 +189,7 @@ std::string FrameReport(const FrameOpening& job)
             text += " 等 " + std::to_string(job.failed.size());
         text += " 帧无法读取, 没有打开";
         if (!job.failure.empty())
-            text += "（" + ChineseFailure(job.failure) + "）";
+            text += "（" + ChineseImageFailure(job.failure) + "）";
         text += "。";
     }
     if (job.firstLeftOut > 0) {
@@ -574,7 +574,7 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
     if (ok)
         FreeUndo();
     else if (!error.empty())
-        DocShell()->MessageBox(ChineseFailure(error));
+        DocShell()->MessageBox(ChineseImageFailure(error));
     return ok;
 }
 

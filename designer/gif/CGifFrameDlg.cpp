@@ -597,7 +597,7 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
         if (error->empty())
             MarkWrittenFramesSaved(written);
         if (!error->empty())
-            wxMessageBox(wxString::FromUTF8(ChineseFailure(*error)), what, wxOK | wxICON_ERROR, MainWindow());
+            wxMessageBox(wxString::FromUTF8(ChineseImageFailure(*error)), what, wxOK | wxICON_ERROR, MainWindow());
         else if (preview)
             OpenInDesktopViewer(path, [path, what](int status) { SayNoViewer(path, status, what); });
     });

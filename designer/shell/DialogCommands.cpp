@@ -9,6 +9,7 @@
 #include "CStepProDlg.h"
 #include "CTesvanApp.h"
 #include "CTesvanAppBase.h"
+#include "FailureText.h"
 #include "FatalMessage.h"
 #include "NewPicture.h"
 #include "ShellIds.h"
@@ -53,7 +54,7 @@ void CTesvanApp::OnFileNew(wxCommandEvent&)
         return;
     std::string error;
     if (!OpenNewPicture(dialog.m_nWidth, dialog.m_nHeight, dialog.m_crBackground, &error) && !error.empty())
-        ShowProgramMessage(GetTopWindow(), wxString::FromUTF8(error));
+        ShowProgramMessage(GetTopWindow(), wxString::FromUTF8(ChineseImageFailure(error)));
 }
 
 // ---- The main frame ----

@@ -980,7 +980,7 @@ void CTesvanView::PostJobStarted(bool showWaitWindow)
 void CTesvanView::PostJobFailed(const std::string& text)
 {
     auto* event = new wxThreadEvent(wxEVT_THREAD, int(WM_IMAGE_JOB_FAILED));
-    event->SetString(wxString::FromUTF8(ChineseFailure(text)));
+    event->SetString(wxString::FromUTF8(ChineseImageFailure(text)));
     wxQueueEvent(m_pCanvas, event);
 }
 

@@ -1,5 +1,6 @@
 // The causes behind the English failure texts, in Chinese.
 #include "FailureText.h"
+#include "ImageFailureCauses.h"
 
 #include <algorithm>
 #include <cctype>
@@ -101,9 +102,14 @@ std::string FormatCause(const std::string& text)
     return {};
 }
 
-// A cause alone, without a path in front: Chinese, or empty when none is known.
-std::string CauseOf(const std::string& text)
+// A cause alone, without a path in front: Chinese, or empty when none is known. The words of a
+// decoding library's message are looked at only for a picture's failure: elsewhere "error" or
+// "invalid" speak of a site or an archive, not of a damaged picture.
+std::string CauseOf(const std::string& text, bool picture)
 {
+    std::string library = ImageLibraryCause(text);
+    if (!library.empty())
+        return library;
     static const std::regex unpacksTo(R"(unpacks to more than (\d+) MB)");
     static const std::regex largerThan(R"(larger than (\d+) MB)");
     static const std::regex nested(R"(nested more than (\d+) levels)");
@@ -123,7 +129,7 @@ std::string CauseOf(const std::string& text)
     for (const Cause& cause : kCauses)
         if (ContainsNoCase(text, cause.english))
             return cause.chinese;
-    return {};
+    return picture ? DecoderMessageCause(text) : std::string();
 }
 
 bool StartsWith(const std::string& text, const char* prefix)
@@ -132,42 +138,44 @@ bool StartsWith(const std::string& text, const char* prefix)
 }
 
 // "PATH: cause" said as before + PATH + after, then the cause in Chinese (as it is when unknown).
-std::string PathAndCause(const std::string& rest, const std::string& before, const std::string& after)
+std::string PathAndCause(const std::string& rest, const std::string& before, const std::string& after,
+                         bool picture)
 {
     size_t colon = rest.rfind(": ");
     if (colon == std::string::npos)
         return before + rest + after;
-    std::string cause = CauseOf(rest.substr(colon + 2));
+    std::string cause = CauseOf(rest.substr(colon + 2), picture);
     if (cause.empty())
         cause = rest.substr(colon + 2);
     return before + rest.substr(0, colon) + after + "：" + cause;
 }
 
-}  // namespace
-
-std::string ChineseFailure(const std::string& text)
+std::string Translate(const std::string& text, bool picture)
 {
+    std::string library = ImageLibraryCause(text);
+    if (!library.empty())
+        return library;
     static const std::regex fileNotWritten(R"(^the file (.*) could not be written$)");
     static const std::regex folderNotMade(R"(^the folder (.*) cannot be made$)");
     static const std::regex readOnly(R"(^(.*) is read-only$)");
     std::smatch m;
     if (StartsWith(text, "cannot write in "))
-        return PathAndCause(text.substr(16), "无法在文件夹 ", " 中保存文件");
+        return PathAndCause(text.substr(16), "无法在文件夹 ", " 中保存文件", picture);
     if (StartsWith(text, "cannot write "))
-        return PathAndCause(text.substr(13), "无法保存 ", "");
+        return PathAndCause(text.substr(13), "无法保存 ", "", picture);
     if (StartsWith(text, "cannot replace "))
-        return PathAndCause(text.substr(15), "无法替换 ", "");
+        return PathAndCause(text.substr(15), "无法替换 ", "", picture);
     if (StartsWith(text, "cannot open "))
-        return PathAndCause(text.substr(12), "无法打开 ", "");
+        return PathAndCause(text.substr(12), "无法打开 ", "", picture);
     if (StartsWith(text, "cannot read "))
-        return PathAndCause(text.substr(12), "无法读取 ", "");
+        return PathAndCause(text.substr(12), "无法读取 ", "", picture);
     if (std::regex_match(text, m, fileNotWritten))
         return "文件 " + m[1].str() + " 无法保存";
     if (std::regex_match(text, m, readOnly))
         return "无法保存 " + m[1].str() + "：这个文件是只读的";
     if (std::regex_match(text, m, folderNotMade))
         return "无法建立文件夹 " + m[1].str();
-    std::string cause = CauseOf(text);
+    std::string cause = CauseOf(text, picture);
     if (cause.empty())
         return text;
     // A path in front ("/tmp/a.zip: Truncated ZIP file header") is kept.
@@ -175,4 +183,31 @@ std::string ChineseFailure(const std::string& text)
     if (colon != std::string::npos && text.compare(0, 1, "/") == 0)
         return text.substr(0, colon) + "：" + cause;
     return cause;
+}
+
+// Latin words of a text once its paths and the format names are taken out.
+bool HasEnglishLeft(const std::string& text)
+{
+    static const std::regex kept(R"((/\S*?(?=：|\s|$))|\b(JPEG|PNG|TIFF|GIF|BMP|MNG|JNG|TGA|PCX|WBMP|WMF|EMF|RAW|ICO|SKA|PGX|PNM|EXIF|ZIP|RAR|MB|KB|libtiff|libwmf|libmng|OpenJPEG|LibRaw)\b)");
+    static const std::regex word("[A-Za-z]{2,}");
+    return std::regex_search(std::regex_replace(text, kept, ""), word);
+}
+
+}  // namespace
+
+std::string ChineseFailure(const std::string& text)
+{
+    return Translate(text, false);
+}
+
+std::string ChineseImageFailure(const std::string& text)
+{
+    std::string chinese = Translate(text, true);
+    if (!HasEnglishLeft(chinese))
+        return chinese;
+    // Never the decoder's English: what is sure of such a file is that it cannot be read as a picture.
+    static const std::regex pathInFront(R"(^(/[^:]*): )");
+    std::smatch m;
+    std::string where = std::regex_search(text, m, pathInFront) ? m[1].str() + "：" : std::string();
+    return where + "文件已损坏，或是不支持的格式";
 }

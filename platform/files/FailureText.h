@@ -6,3 +6,7 @@
 #include <string>
 
 std::string ChineseFailure(const std::string& text);
+
+// A picture's read or write failure, said the same way; a decoding library's message of no known
+// text is said by what its words speak of, and never reaches a person in English.
+std::string ChineseImageFailure(const std::string& text);

@@ -120,6 +120,8 @@ endforeach()
 
 # A photo cut short opens as what could be read, said to be incomplete and never saved over.
 designer_gui(incomplete 240 incomplete_test.py)
+# Files of several formats cut short: each failure is said in Chinese, with its cause.
+designer_gui(failure_messages 300 failure_messages_test.py)
 
 # The open dialogs and the text panel fit a small laptop screen.
 designer_gui(small_screen 900 small_screen_test.py)
