@@ -388,7 +388,7 @@ public:
     int m_nSavedUndoLevel = 0;
     float m_fZoom = 1.0f;
     std::chrono::steady_clock::time_point m_swStart, m_swStop;
-    float m_fElapsed = 0;
+    std::atomic<float> m_fElapsed{0};   // written by a job's worker, shown by the window
     std::string m_strLastPlaced;
     std::string m_strInsertPicture;
 

@@ -7,6 +7,7 @@
 #include "PxImage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -105,6 +106,7 @@ public:
         run.SetTarget(target);
         Notify([&] { m_host->PostJobStarted(m_job->nCommand != JOB_FRAME_TEMPLATE); });
         m_doc->TimeOperation(0);
+        const auto started = std::chrono::steady_clock::now();
         try {
             do {
                 run.repeat = false;
@@ -115,6 +117,10 @@ public:
             // one, with its locks released and the document no longer busy.
         }
         m_doc->TimeOperation(1);
+        // The job's own steps time themselves on the same stopwatch (a turned layer is recentred, a
+        // preview restored), and the window's thread may read it meanwhile: what the status bar
+        // shows is the whole job, from its start.
+        m_doc->m_fElapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
         if (run.target)
             run.target->SetProgress(100);
         run.SetTarget(nullptr);

@@ -395,6 +395,17 @@ TEST_F(JobFixture, ProgressIsReadWhileAJobRuns)
     EXPECT_GT(doc.m_pImage->GetWidth(), 3000u);
 }
 
+// A turn recentres its layer at its end, which times itself on the document's stopwatch too: the
+// time the status bar shows is still that of the whole turn (tens of milliseconds at the least for
+// a 1500x1000 layer), not of the recentring (microseconds).
+TEST_F(JobFixture, TheTimeShownIsTheWholeJobs)
+{
+    AddLayer(1500, 1000, 200);
+    doc.m_pImage->SetSelLayerID(0);
+    RunAndWait(JOB_ROTATE, LongRotation());
+    EXPECT_GT(doc.m_fElapsed.load(), 0.02f);
+}
+
 TEST_F(JobFixture, PreviewThenRestoreLeavesThePictureAsItWas)
 {
     const int kEffect = 40000;   // an id the table does not know: the phases alone act
