@@ -9,14 +9,14 @@
 
 namespace {
 
-struct Cause {
+struct LibraryText {
     const char* english;
     const char* chinese;
 };
 
 // The library's own texts, each as a whole: none of them holds a path, and several start like
 // the "cannot write PATH" forms of the file code.
-constexpr Cause kWholeTexts[] = {
+constexpr LibraryText kWholeTexts[] = {
     {"null file handler", "文件无法打开"},
     {"null image!!!", "图片是空的，没有可以保存的内容"},
     {"Encode: Unknown format", "不能保存为这种格式"},
@@ -128,7 +128,7 @@ constexpr Cause kWholeTexts[] = {
 };
 
 // Prefixes of the library's texts that carry a part of their own ("CreateFromHANDLE: …").
-constexpr Cause kPrefixes[] = {
+constexpr LibraryText kPrefixes[] = {
     {"CreateFromHANDLE:", "剪贴板中的图片无法读取"},
     {"ConvertColorSpace:", "程序内部错误（颜色空间无效）"},
     {"Unsupported TIFF floating-point samples of", ""},   // said with its bit count below
@@ -136,7 +136,7 @@ constexpr Cause kPrefixes[] = {
 
 // What a decoding library's message speaks of, by its words: the cause a person can act on.
 // The more particular come first.
-constexpr Cause kKeywords[] = {
+constexpr LibraryText kKeywords[] = {
     {"end of file", "文件不完整（后面缺了一部分）"},
     {"end-of-file", "文件不完整（后面缺了一部分）"},
     {"end of input", "文件不完整（后面缺了一部分）"},
@@ -209,7 +209,7 @@ constexpr Cause kKeywords[] = {
     {"error", "文件已损坏，或是不支持的格式"},
 };
 
-bool EqualNoCase(const char* a, const std::string& b)
+bool SameTextNoCase(const char* a, const std::string& b)
 {
     return std::strlen(a) == b.size()
         && std::equal(b.begin(), b.end(), a, [](char x, char y) {
@@ -217,7 +217,7 @@ bool EqualNoCase(const char* a, const std::string& b)
            });
 }
 
-bool Contains(const std::string& text, const char* part)
+bool MentionsNoCase(const std::string& text, const char* part)
 {
     auto it = std::search(text.begin(), text.end(), part, part + std::strlen(part), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
@@ -255,21 +255,21 @@ std::string ImageLibraryCause(const std::string& text)
     std::smatch m;
     if (std::regex_search(trimmed, m, floatWidth))
         return "不支持 " + m[1].str() + " 位浮点像素的 TIFF 文件";
-    for (const Cause& cause : kWholeTexts)
-        if (EqualNoCase(cause.english, trimmed))
+    for (const LibraryText& cause : kWholeTexts)
+        if (SameTextNoCase(cause.english, trimmed))
             return cause.chinese;
-    for (const Cause& cause : kPrefixes)
+    for (const LibraryText& cause : kPrefixes)
         if (*cause.chinese && trimmed.rfind(cause.english, 0) == 0)
             return cause.chinese;
-    if (Contains(trimmed, "exif"))
+    if (MentionsNoCase(trimmed, "exif"))
         return "照片的 EXIF 信息已损坏";
     return {};
 }
 
 std::string DecoderMessageCause(const std::string& text)
 {
-    for (const Cause& cause : kKeywords) {
-        if (!Contains(text, cause.english))
+    for (const LibraryText& cause : kKeywords) {
+        if (!MentionsNoCase(text, cause.english))
             continue;
         std::string format = FormatNamed(text);
         std::string chinese = cause.chinese;
