@@ -187,8 +187,9 @@ def quit_with_cut(des, res, green, canvas, folder):
     subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "Escape"], env=des.env)
     note = des.wait(lambda: editor_window(des) and des.find(editor_window(des), role="label", name=CLOSE_NOTE), 10)
     res.check(bool(note) and progress(), "Esc during the run says the editor closes when it ends")
-    question = des.wait(lambda: message_with(des, lambda n: n.startswith(QUESTION)), 120)
-    res.check(question is not None and not progress(), "once the run ended, the editor asks about the cut")
+    # The question may come up a moment before the progress window's own close is handled.
+    question = des.wait(lambda: not progress() and message_with(des, lambda n: n.startswith(QUESTION)), 120)
+    res.check(question is not None, "once the run ended, the editor asks about the cut")
     if question is None:
         return
     answer(des, question, "取消")
