@@ -188,7 +188,7 @@ std::string Translate(const std::string& text, bool picture)
 // Latin words of a text once its paths and the format names are taken out.
 bool HasEnglishLeft(const std::string& text)
 {
-    static const std::regex kept(R"((/\S*?(?=：|\s|$))|\b(JPEG|PNG|TIFF|GIF|BMP|MNG|JNG|TGA|PCX|WBMP|WMF|EMF|RAW|ICO|SKA|PGX|PNM|EXIF|ZIP|RAR|MB|KB|libtiff|libwmf|libmng|OpenJPEG|LibRaw)\b)");
+    static const std::regex kept(R"((/\S*?(?=：|\s|$))|\b(JPEG|PNG|TIFF|GIF|BMP|MNG|JNG|TGA|PCX|WBMP|WMF|EMF|RAW|ICO|SKA|PGX|PNM|EXIF|ZIP|RAR|MB|KB|Tesvan|libtiff|libwmf|libmng|OpenJPEG|LibRaw)\b)");
     static const std::regex word("[A-Za-z]{2,}");
     return std::regex_search(std::regex_replace(text, kept, ""), word);
 }

@@ -65,6 +65,12 @@ TEST(FailureText, NoEnglishLeftBeyondPathsAndFormats)
         EXPECT_EQ(EnglishLeft(ChineseFailure(text), {"/tmp/a.png", "GIF", "TIFF"}), "") << text;
 }
 
+TEST(FailureText, APicturesFailureKeepsTheProgramsName)
+{
+    EXPECT_EQ(ChineseImageFailure("/tmp/d/broken.tvc: not a Tesvan layered file"),
+              "/tmp/d/broken.tvc：这不是 Tesvan 文件（内容与文件类型不符）");
+}
+
 TEST(FailureText, UnknownTextsAndChineseStayAsTheyAre)
 {
     EXPECT_EQ(ChineseFailure("something new happened"), "something new happened");
