@@ -650,7 +650,10 @@ def focus_kept(des, res, then):
     dialog = open_effect(des, res, "柔焦")
     if dialog is None:
         return False
-    pause(1.5)   # the reduced preview is made meanwhile
+    # The reduced preview is made meanwhile: it shows as the view changes under the dialog.
+    shown = Shot(des).rgb
+    des.wait(lambda: Shot(des).rgb != shown, 10, 0.3)
+    pause(0.5)
     ok = des.find(dialog, role="push button", name="确定")[0]
     des.click(ok)
     then()
