@@ -410,9 +410,6 @@ bool PxIsolatedDecoder::Wants(const PxFormatCodec& codec, PxFile* file)
         return got == 8 && (head[0] == 0x8A || head[0] == 0x8B || head[0] == 0x89) &&
                (memcmp(head + 1, "MNG", 3) == 0 || memcmp(head + 1, "JNG", 3) == 0 ||
                 memcmp(head + 1, "PNG", 3) == 0);
-    case PXIMAGE_FORMAT_WMF:
-        // Placeable metafiles go to libwmf; enhanced ones are played by our own code.
-        return StartsWith(head, got, "\xD7\xCD\xC6\x9A", 4);
     case PXIMAGE_FORMAT_JP2: {
         // JPEG 2000 goes to OpenJPEG; PGX, PNM and Sun raster are our own code.
         const unsigned format = PxJasSniff(file);

@@ -15,8 +15,12 @@ constexpr uint32_t EMR_HEADER = 1, EMR_POLYBEZIER = 2, EMR_POLYGON = 3, EMR_POLY
                    EMR_SETVIEWPORTEXTEX = 11, EMR_SETVIEWPORTORGEX = 12, EMR_EOF = 14, EMR_SETMAPMODE = 17,
                    EMR_SETBKMODE = 18, EMR_SETPOLYFILLMODE = 19, EMR_SETTEXTALIGN = 22, EMR_SETTEXTCOLOR = 24,
                    EMR_SETBKCOLOR = 25, EMR_MOVETOEX = 27, EMR_SAVEDC = 33, EMR_RESTOREDC = 34,
+                   EMR_SETWORLDTRANSFORM = 35, EMR_MODIFYWORLDTRANSFORM = 36,
                    EMR_SELECTOBJECT = 37, EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40,
                    EMR_ELLIPSE = 42, EMR_RECTANGLE = 43, EMR_ROUNDRECT = 44, EMR_LINETO = 54,
+                   EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61, EMR_FILLPATH = 62,
+                   EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_FLATTENPATH = 65, EMR_WIDENPATH = 66,
+                   EMR_SELECTCLIPPATH = 67, EMR_ABORTPATH = 68,
                    EMR_STRETCHDIBITS = 81, EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84,
                    EMR_POLYBEZIER16 = 85, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYBEZIERTO16 = 88,
                    EMR_POLYLINETO16 = 89, EMR_POLYPOLYGON16 = 91, EMR_EXTCREATEPEN = 95;
@@ -26,9 +30,24 @@ constexpr uint32_t kMaxObjects = 65536;
 constexpr uint32_t kMaxPoints = 1u << 20;
 constexpr int kEllipseSteps = 72;
 constexpr int kBezierSteps = 24;   // line pieces per cubic segment
+constexpr size_t kMaxPathPoints = 1u << 22;
+constexpr uint32_t MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3;
 
+float F32(const BYTE* p)
+{
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
 
-
+// The product a·b of two world transforms (row vectors: a is applied first).
+void Multiply(const double a[6], const double b[6], double out[6])
+{
+    const double r[6] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
+                         a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
+                         a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+    std::copy(r, r + 6, out);
+}
 
 RGBQUAD FromColorRef(uint32_t c)
 {
@@ -78,6 +97,10 @@ bool PxEmfPlayer::Play(const BYTE* data, size_t size)
 PxEmfPlayer::PointF PxEmfPlayer::MapF(double x, double y) const
 {
     const State& s = m_state;
+    const double* m = s.xform;
+    const double wx = x * m[0] + y * m[2] + m[4], wy = x * m[1] + y * m[3] + m[5];
+    x = wx;
+    y = wy;
     double dx, dy;
     if (s.mapMode == 7 || s.mapMode == 8) {   // isotropic, anisotropic
         const double sx = s.windowExt.x ? double(s.viewportExt.x) / s.windowExt.x : 1.0;
@@ -139,8 +162,12 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
             m_state.viewportExt = v;
         else if (type == EMR_SETVIEWPORTORGEX)
             m_state.viewportOrg = v;
+        else if (type == EMR_LINETO && m_inPath)
+            AddLine({Map(m_state.current.x, m_state.current.y), Map(v.x, v.y)}, true);
         else if (type == EMR_LINETO && !m_state.pen.none)
             DrawLine(Map(m_state.current.x, m_state.current.y), Map(v.x, v.y));
+        if (type == EMR_MOVETOEX)
+            m_figureOpen = false;
         if (type == EMR_MOVETOEX || type == EMR_LINETO)
             m_state.current = v;
         return true;
@@ -183,7 +210,7 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
         } else {
             const size_t at = type == EMR_CREATEPEN ? 12 : 28;
             o.kind = Object::PenObject;
-            o.pen = Pen{(U32(p + at) & 0xF) == 5, std::max<long>(1, I32(p + at + 4)),
+            o.pen = Pen{(U32(p + at) & 0xF) == 5, std::max<long>(0, I32(p + at + 4)),
                         FromColorRef(U32(p + (type == EMR_CREATEPEN ? 24 : 40)))};
         }
         return true;
@@ -245,6 +272,8 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
         }
         if (type == EMR_POLYGON || type == EMR_POLYGON16)
             Shape(pts);
+        else if (m_inPath)
+            lineTo ? AddLine(pts, true) : AddFigure(pts, false);
         else if (!m_state.pen.none)
             StrokePolyline(pts, false);
         if (lineTo)
@@ -273,6 +302,11 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
                 ring.push_back(small ? Map(I16(q), I16(q + 2)) : Map(I32(q), I32(q + 4)));
             }
             rings.push_back(std::move(ring));
+        }
+        if (m_inPath) {
+            for (const auto& ring : rings)
+                AddFigure(ring, true);
+            return true;
         }
         if (!m_state.brush.none)
             FillPolygon(rings);
@@ -306,7 +340,21 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
     case EMR_EXTTEXTOUTW:
         return TextOut(p, size);
     case EMR_STRETCHDIBITS:
-        return StretchDib(p, size);
+        return m_inPath || StretchDib(p, size);
+    case EMR_SETWORLDTRANSFORM:
+    case EMR_MODIFYWORLDTRANSFORM:
+        return Transform(type, p, size);
+    case EMR_BEGINPATH:
+    case EMR_ENDPATH:
+    case EMR_CLOSEFIGURE:
+    case EMR_FILLPATH:
+    case EMR_STROKEANDFILLPATH:
+    case EMR_STROKEPATH:
+    case EMR_FLATTENPATH:
+    case EMR_WIDENPATH:
+    case EMR_SELECTCLIPPATH:
+    case EMR_ABORTPATH:
+        return PathRecord(type, p, size);
     default:
         return true;   // records that do not draw are passed over
     }
@@ -318,11 +366,7 @@ std::vector<PxEmfPlayer::PointF> PxEmfPlayer::Ellipse(long l, long t, long r, lo
     const double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
     for (int i = 0; i < kEllipseSteps; ++i) {
         const double a = 2 * M_PI * i / kEllipseSteps;
-        const PointF q = Map(0, 0), s = Map(1, 1);
-        const double ux = s.x - q.x, uy = s.y - q.y;   // canvas units per logical unit
-        const PointF c = Map(long(std::floor(cx)), long(std::floor(cy)));
-        pts.push_back(PointF{c.x + (cx - std::floor(cx)) * ux + rx * std::cos(a) * ux,
-                             c.y + (cy - std::floor(cy)) * uy + ry * std::sin(a) * uy});
+        pts.push_back(MapF(cx + rx * std::cos(a), cy + ry * std::sin(a)));
     }
     return pts;
 }
@@ -378,7 +422,9 @@ bool PxEmfPlayer::PolyBezier(uint32_t type, const BYTE* p, size_t size)
     for (; i + 3 < pts.size(); i += 3)
         Flatten(Map(pts[i].x, pts[i].y), Map(pts[i + 1].x, pts[i + 1].y), Map(pts[i + 2].x, pts[i + 2].y),
                 Map(pts[i + 3].x, pts[i + 3].y), line);
-    if (!m_state.pen.none)
+    if (m_inPath)
+        to ? AddLine(line, true) : AddFigure(line, false);
+    else if (!m_state.pen.none)
         StrokePolyline(line, false);
     if (to)
         m_state.current = pts[i];
@@ -396,6 +442,10 @@ void PxEmfPlayer::Flatten(PointF a, PointF b, PointF c, PointF d, std::vector<Po
 
 void PxEmfPlayer::Shape(const std::vector<PointF>& outline)
 {
+    if (m_inPath) {
+        AddFigure(outline, true);
+        return;
+    }
     if (!m_state.brush.none)
         FillPolygon({outline});
     if (!m_state.pen.none)
@@ -475,7 +525,7 @@ void PxEmfPlayer::DrawLine(PointF a, PointF b)
 {
     const PointF unit = Map(1, 0), origin = Map(0, 0);
     const double scale = std::fabs(unit.x - origin.x);
-    const long w = std::clamp(long(std::lround(m_state.pen.width * scale)), 1L, 256L);
+    const long w = std::clamp(long(std::lround(m_state.pen.width * scale)), 1L, 256L);   // 0: one pixel
     const long lo = -(w - 1) / 2, hi = w / 2;   // the square's reach from its centre pixel
     const double len = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
     const long steps = std::min(long(std::ceil(len)), 4 * kMaxSide);
@@ -602,4 +652,104 @@ bool PxEmfPlayer::StretchDib(const BYTE* p, size_t size)
         }
     }
     return true;
+}
+
+// SetWorldTransform and ModifyWorldTransform: six floats (then the mode for the latter).
+bool PxEmfPlayer::Transform(uint32_t type, const BYTE* p, size_t size)
+{
+    if (size < (type == EMR_SETWORLDTRANSFORM ? 32u : 36u))
+        return false;
+    double x[6];
+    for (int i = 0; i < 6; ++i) {
+        x[i] = F32(p + 8 + 4 * i);
+        if (!std::isfinite(x[i]) || std::fabs(x[i]) > 1e9)
+            return true;   // a transform that cannot be drawn through is left out
+    }
+    double* m = m_state.xform;
+    const uint32_t mode = type == EMR_SETWORLDTRANSFORM ? 0 : U32(p + 32);
+    if (type == EMR_SETWORLDTRANSFORM)
+        std::copy(x, x + 6, m);
+    else if (mode == MWT_IDENTITY)
+        std::copy_n(State{}.xform, 6, m);
+    else if (mode == MWT_LEFTMULTIPLY)
+        Multiply(x, m, m);
+    else if (mode == MWT_RIGHTMULTIPLY)
+        Multiply(m, x, m);
+    return true;
+}
+
+// The path records: between BeginPath and EndPath the drawing records add figures instead of
+// drawing; FillPath, StrokePath and StrokeAndFillPath then draw the path and discard it.
+bool PxEmfPlayer::PathRecord(uint32_t type, const BYTE* p, size_t size)
+{
+    switch (type) {
+    case EMR_BEGINPATH:
+        m_path.clear();
+        m_pathPoints = 0;
+        m_inPath = true;
+        m_figureOpen = false;
+        return true;
+    case EMR_ENDPATH:
+        m_inPath = false;
+        return true;
+    case EMR_CLOSEFIGURE:
+        if (m_inPath && m_figureOpen && !m_path.empty())
+            m_path.back().closed = true;
+        m_figureOpen = false;
+        return true;
+    case EMR_ABORTPATH:
+    case EMR_SELECTCLIPPATH:   // no clipping here: the path is used up all the same
+        m_path.clear();
+        m_pathPoints = 0;
+        m_inPath = false;
+        return true;
+    case EMR_FILLPATH:
+    case EMR_STROKEANDFILLPATH:
+    case EMR_STROKEPATH: {
+        if (size < 24)
+            return false;
+        m_inPath = false;
+        if (type != EMR_STROKEPATH && !m_state.brush.none) {
+            std::vector<std::vector<PointF>> rings;
+            for (const Figure& f : m_path)
+                if (f.points.size() > 2)
+                    rings.push_back(f.points);
+            FillPolygon(rings);
+        }
+        if (type != EMR_FILLPATH && !m_state.pen.none)
+            for (const Figure& f : m_path)
+                StrokePolyline(f.points, f.closed);
+        m_path.clear();
+        m_pathPoints = 0;
+        return true;
+    }
+    default:   // flattening: the figures are lines already; widening is not drawn apart
+        return true;
+    }
+}
+
+// Lines from the current position: they continue the open figure, or start one there.
+void PxEmfPlayer::AddLine(const std::vector<PointF>& points, bool continues)
+{
+    if (points.empty())
+        return;
+    if (m_pathPoints + points.size() > kMaxPathPoints)
+        return;
+    if (continues && m_figureOpen && !m_path.empty()) {
+        m_pathPoints += points.size();
+        auto& last = m_path.back().points;
+        last.insert(last.end(), points.begin() + 1, points.end());
+        return;
+    }
+    AddFigure(points, false);
+    m_figureOpen = true;
+}
+
+void PxEmfPlayer::AddFigure(const std::vector<PointF>& points, bool closed)
+{
+    if (m_pathPoints + points.size() > kMaxPathPoints)
+        return;
+    m_pathPoints += points.size();
+    m_path.push_back(Figure{points, closed});
+    m_figureOpen = false;
 }

@@ -1,6 +1,6 @@
 // PxEmfPlayer: plays the drawing records of an enhanced metafile (lines, polygons, rectangles,
-// rounded rectangles, ellipses, Bezier curves, text, bitmaps) into a BGRA canvas of its own;
-// bounded in size and record count.
+// rounded rectangles, ellipses, Bezier curves, paths, text, bitmaps, under the world transform)
+// into a BGRA canvas of its own; bounded in size and record count.
 #pragma once
 
 #include "WinTypes.h"
@@ -32,7 +32,7 @@ public:
 private:
     struct Pen {
         bool none = false;
-        long width = 1;
+        long width = 1;   // logical units; 0 is one device pixel
         RGBQUAD colour = {0, 0, 0, 0};
     };
     struct Brush {
@@ -65,12 +65,23 @@ private:
         RGBQUAD backColour = {255, 255, 255, 0};
         bool opaqueBack = true;   // background mode OPAQUE, as a fresh device context has
         uint32_t textAlign = 0;
+        // World transform: x' = x·m11 + y·m21 + dx, y' = x·m12 + y·m22 + dy.
+        double xform[6] = {1, 0, 0, 1, 0, 0};
     };
     struct PointF {
         double x, y;
     };
+    // A figure of the path being built, in canvas pixels.
+    struct Figure {
+        std::vector<PointF> points;
+        bool closed = false;
+    };
 
     bool Record(uint32_t type, const BYTE* p, size_t size);
+    bool PathRecord(uint32_t type, const BYTE* p, size_t size);
+    bool Transform(uint32_t type, const BYTE* p, size_t size);
+    void AddLine(const std::vector<PointF>& points, bool continues);
+    void AddFigure(const std::vector<PointF>& points, bool closed);
     PointF Map(long x, long y) const { return MapF(double(x), double(y)); }
     PointF MapF(double x, double y) const;
     double ScaleY() const;
@@ -97,5 +108,9 @@ private:
     State m_state;
     std::vector<State> m_saved;
     std::vector<Object> m_objects;
+    bool m_inPath = false;   // drawing records build the path instead of drawing
+    std::vector<Figure> m_path;
+    bool m_figureOpen = false;     // lines continue the last figure (no move since)
+    size_t m_pathPoints = 0;       // points held by the path: bounded per path
     size_t m_charsLeft = 65536;   // text is laid out glyph by glyph: bounded per metafile
 };

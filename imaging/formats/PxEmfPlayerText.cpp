@@ -200,7 +200,7 @@ bool PxEmfPlayer::TextOut(const BYTE* p, size_t size)
     const uint32_t count = U32(p + 44), offString = U32(p + 48), options = U32(p + 52), offDx = U32(p + 72);
     if (count > kMaxChars || offString > size || size_t(count) * 2 > size - offString)
         return false;
-    if (count > m_charsLeft)
+    if (count > m_charsLeft || m_inPath)   // text outlines in a path are not drawn
         return true;
     m_charsLeft -= count;
     const bool haveDx = offDx != 0 && offDx <= size && size_t(count) * 4 <= size - offDx;

@@ -1,7 +1,7 @@
 // The one list of format classes. Content detection tries them in this order; a new format is
 // one include and one line here (GIF, TIFF and MNG pass true last, like ICO: a failed read
-// still reports how many frames the file holds). The readers over LibRaw, libtiff, libmng,
-// OpenJPEG and libwmf, libraries with a record of crashing on crafted files, pass true after
+// still reports how many frames the file holds). The readers over LibRaw, libtiff, libmng
+// and OpenJPEG, libraries with a record of crashing on crafted files, pass true after
 // that: they read in the decoder process (PxIsolatedDecoder).
 #include "PxFormats.h"
 
@@ -33,7 +33,7 @@ constexpr PxFormatCodec kCodecs[] = {
     PxCodecOf<PxImageTGA>(PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA, PXIMAGE_FORMAT_TGA),
     PxCodecOf<PxImagePCX>(PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX, PXIMAGE_FORMAT_PCX),
     PxCodecOf<PxImageWBMP>(PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP, PXIMAGE_FORMAT_WBMP),
-    PxCodecOf<PxImageWMF>(PXIMAGE_FORMAT_WMF, PXIMAGE_FORMAT_WMF, PXIMAGE_FORMAT_WMF, false, true),
+    PxCodecOf<PxImageWMF>(PXIMAGE_FORMAT_WMF, PXIMAGE_FORMAT_WMF, PXIMAGE_FORMAT_WMF),
     PxCodecOf<PxImageJAS>(PXIMAGE_FORMAT_JP2, PXIMAGE_FORMAT_RAS, PXIMAGE_FORMAT_UNKNOWN, false, true),
     PxCodecOf<PxImageSKA>(PXIMAGE_FORMAT_SKA, PXIMAGE_FORMAT_SKA, PXIMAGE_FORMAT_SKA),
     PxCodecOf<PxImageRAW>(PXIMAGE_FORMAT_RAW, PXIMAGE_FORMAT_RAW, PXIMAGE_FORMAT_RAW, false, true),

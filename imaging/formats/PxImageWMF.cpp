@@ -1,13 +1,9 @@
-// PxImageWMF: placeable Windows metafiles rendered by libwmf's raster device, enhanced
-// metafiles played by PxEmfPlayer; the records are checked before anything plays them.
+// PxImageWMF: placeable Windows metafiles converted to enhanced metafiles, which PxEmfPlayer
+// plays; the records are checked before anything plays them.
 #include "PxImageWMF.h"
 
 #include "PxEmfPlayer.h"
-#include "PxLazyLibrary.h"
-
-#include <libwmf/api.h>
-#include <libwmf/gd.h>
-#include <png.h>
+#include "PxWmfConverter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +14,6 @@ constexpr char kCorrupted[] = "corrupted WMF";
 constexpr char kEmpty[] = "empty WMF";
 constexpr char kCancelled[] = "Cancelled";
 constexpr char kNoSave[] = "Save WMF not supported";
-constexpr char kNoLibrary[] = "无法载入WMF解码库 (libwmf)";
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr long kScreenDpi = 96;
@@ -78,14 +73,6 @@ bool PxImageWMF::ReadPlaceable(PxFile* file, std::vector<BYTE>& data, long& widt
         return false;
     if (!RecordsChain(data.data() + 22, size_t(bytes)))
         return false;
-    // libwmf allocates the header's largest-record size (in words) before it reads a record; no
-    // record is longer than the metafile itself, so a larger claim is cut to that.
-    BYTE* maxRecord = data.data() + 22 + 12;
-    if (Le32(maxRecord) > bytes / 2) {
-        const uint32_t words = uint32_t(bytes / 2);
-        for (int i = 0; i < 4; ++i)
-            maxRecord[i] = BYTE(words >> (8 * i));
-    }
     const long left = int16_t(Le16(head + 6)), top = int16_t(Le16(head + 8));
     const long right = int16_t(Le16(head + 10)), bottom = int16_t(Le16(head + 12));
     width = ((right - left) * kScreenDpi + units / 2) / units;
@@ -159,113 +146,17 @@ bool PxImageWMF::Decode(PxFile* file, int maxWidth, int maxHeight)
     return true;
 }
 
-namespace {
-
-// libwmf's raster device hands its picture over as PNG bytes in a block of its own (its
-// in-memory raster could not be released by us) without saying how long they are; the chunks
-// of that PNG, which libwmf itself wrote, tell.
-size_t PngLength(const BYTE* png)
-{
-    static const BYTE signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (memcmp(png, signature, 8) != 0)
-        return 0;
-    size_t pos = 8;
-    for (int chunks = 0; chunks < 1000000; ++chunks) {
-        const uint32_t length = uint32_t(png[pos]) << 24 | uint32_t(png[pos + 1]) << 16 |
-                                uint32_t(png[pos + 2]) << 8 | png[pos + 3];
-        const bool end = memcmp(png + pos + 4, "IEND", 4) == 0;
-        pos += 12 + size_t(length);
-        if (end)
-            return pos;
-    }
-    return 0;
-}
-
-// libwmf, loaded at the first metafile it plays: it brings a font engine and the X client
-// libraries, which a program that never reads a metafile should not map at every start.
-struct WmfLibrary {
-    decltype(&wmf_api_create) apiCreate = nullptr;
-    decltype(&wmf_api_destroy) apiDestroy = nullptr;
-    decltype(&wmf_mem_open) memOpen = nullptr;
-    decltype(&wmf_mem_close) memClose = nullptr;
-    decltype(&wmf_scan) scan = nullptr;
-    decltype(&wmf_play) play = nullptr;
-    void (*gdFunction)(wmfAPI*) = nullptr;
-
-    bool IsLoaded() const { return apiCreate && apiDestroy && memOpen && memClose && scan && play && gdFunction; }
-};
-
-const WmfLibrary& Wmf()
-{
-    static const WmfLibrary library = [] {
-        static const PxLazyLibrary so(TESVAN_WMF_SONAME);
-        WmfLibrary lib;
-        so.Resolve("wmf_api_create", lib.apiCreate);
-        so.Resolve("wmf_api_destroy", lib.apiDestroy);
-        so.Resolve("wmf_mem_open", lib.memOpen);
-        so.Resolve("wmf_mem_close", lib.memClose);
-        so.Resolve("wmf_scan", lib.scan);
-        so.Resolve("wmf_play", lib.play);
-        so.Resolve("wmf_gd_function", lib.gdFunction);
-        return lib;
-    }();
-    return library;
-}
-
-} // namespace
-
+// The Windows metafile becomes an enhanced one whose window fills the picture, the placeable
+// frame standing for the window until the metafile sets its own.
 bool PxImageWMF::RenderWmf(const std::vector<BYTE>& data, long width, long height)
 {
-    const WmfLibrary& wmf = Wmf();
-    if (!wmf.IsLoaded())
-        return Fail(kNoLibrary);
-    wmfAPI* api = nullptr;
-    wmfAPI_Options options;
-    memset(&options, 0, sizeof(options));
-    options.function = wmf.gdFunction;
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    if (wmf.apiCreate(&api, flags, &options) != wmf_E_None) {
-        if (api)
-            wmf.apiDestroy(api);
+    const BYTE* head = data.data();
+    const RECT frame{int16_t(Le16(head + 6)), int16_t(Le16(head + 8)), int16_t(Le16(head + 10)),
+                     int16_t(Le16(head + 12))};
+    std::vector<BYTE> emf;
+    if (!PxWmfConverter::Convert(data.data() + 22, data.size() - 22, frame, width, height, emf))
         return Fail(kCorrupted);
-    }
-    std::vector<BYTE> copy(data);   // libwmf reads the bytes in place
-    std::vector<BYTE> png;
-    wmfD_Rect bbox;
-    wmf_gd_t* ddata = WMF_GD_GetData(api);
-    bool ok = (ddata->flags & WMF_GD_SUPPORTS_PNG) && wmf.memOpen(api, copy.data(), long(copy.size())) == wmf_E_None &&
-              wmf.scan(api, 0, &bbox) == wmf_E_None;
-    if (ok) {
-        ddata->type = wmf_gd_png;
-        ddata->flags = (ddata->flags & ~WMF_GD_OUTPUT_FILE) | WMF_GD_OUTPUT_MEMORY;
-        ddata->bbox = bbox;
-        ddata->width = unsigned(width);
-        ddata->height = unsigned(height);
-        ok = wmf.play(api, 0, &bbox) == wmf_E_None;
-        wmf.memClose(api);
-        if (ok && ddata->memory)
-            png.assign(ddata->memory, ddata->memory + PngLength(reinterpret_cast<const BYTE*>(ddata->memory)));
-    }
-    wmf.apiDestroy(api);
-    if (!ok || png.empty())
-        return Fail(kCorrupted);
-
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
-        return Fail(kCorrupted);
-    image.format = PNG_FORMAT_BGR;
-    if (long(image.width) != width || long(image.height) != height ||
-        !Create(DWORD(width), DWORD(height), 24, PXIMAGE_FORMAT_WMF)) {
-        png_image_free(&image);
-        return Fail(IsValid() ? kCorrupted : "");
-    }
-    // A negative stride writes the rows bottom-up, as ours are.
-    const png_int_32 stride = -png_int_32(GetRowSize());
-    if (!png_image_finish_read(&image, nullptr, GetBits(0), stride, nullptr))
-        return Fail(kCorrupted);
-    return true;
+    return RenderEmf(emf, width, height);
 }
 
 bool PxImageWMF::RenderEmf(const std::vector<BYTE>& data, long width, long height)

@@ -1,5 +1,5 @@
-// PxImageWMF: reads Windows metafiles (placeable WMF, rendered by libwmf) and enhanced
-// metafiles (played by PxEmfPlayer) into a 24-bit picture; writing is refused.
+// PxImageWMF: reads Windows metafiles (placeable WMF) and enhanced metafiles, both played by
+// PxEmfPlayer, into a 24-bit picture; writing is refused.
 #pragma once
 
 #include "PxImage.h"

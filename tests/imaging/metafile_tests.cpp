@@ -1,10 +1,14 @@
-// WMF and EMF: a metafile drawn here loads close to wmf2gd's raster, an enhanced metafile
-// plays its shapes, text, curves and bitmap (close to LibreOffice's raster of the same file),
-// sizes are bounded, and broken files are refused.
+// WMF and EMF: metafiles written here and by LibreOffice play close to LibreOffice's raster of
+// the same file (shapes, text in its font's character set, curves, paths, world transforms,
+// bitmaps), a placeable frame gives the picture, sizes are bounded, and broken files are refused.
 #include "FormatTestKit.h"
 #include "support/TestPaths.h"
 
+#include "PxWmfConverter.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace fmtkit;
 
@@ -75,18 +79,23 @@ std::vector<unsigned char> DrawnWmf(int width, int height)
     return out.b;
 }
 
-TEST(Wmf, DrawnMetafileLoadsCloseToWmf2gd)
+TEST(Wmf, DrawnMetafileFillsItsFrame)
 {
-    const std::string wmf = Scratch("drawn.wmf"), ref = Scratch("drawn-wmf2gd.png");
-    WriteBytes(wmf, DrawnWmf(200, 150));
-    ASSERT_EQ(Sh("wmf2gd --maxwidth=200 --maxheight=150 --maxsize -o '" + ref + "' '" + wmf + "'"), 0);
     PxImage img;
-    ASSERT_TRUE(Loads(img, wmf, PXIMAGE_FORMAT_WMF));
+    ASSERT_TRUE(DecodeBytes(img, DrawnWmf(200, 150), PXIMAGE_FORMAT_WMF)) << img.GetLastError();
     EXPECT_EQ(img.GetType(), PXIMAGE_FORMAT_WMF);
-    EXPECT_EQ(img.GetWidth(), 200u);
-    EXPECT_EQ(img.GetHeight(), 150u);
-    EXPECT_TRUE(Near(FromImage(img), ReferencePixels(ref), -2));
+    ASSERT_EQ(img.GetWidth(), 200u);
+    ASSERT_EQ(img.GetHeight(), 150u);
+    const Raster r = FromImage(img);
+    auto rgb = [&](int x, int y) { return std::vector<int>{r.at(x, y, 0), r.at(x, y, 1), r.at(x, y, 2)}; };
+    EXPECT_EQ(rgb(2, 2), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(rgb(40, 30), (std::vector<int>{255, 0, 0}));     // rectangle (10,10)-(90,60)
+    EXPECT_EQ(rgb(11, 30), (std::vector<int>{0, 255, 0}));     // its 3-wide outline
+    EXPECT_EQ(rgb(150, 105), (std::vector<int>{0, 0, 255}));   // ellipse (100,70)-(190,140)
+    EXPECT_EQ(rgb(50, 120), (std::vector<int>{255, 255, 0}));  // triangle
     // Found by content too.
+    const std::string wmf = Scratch("drawn.wmf");
+    WriteBytes(wmf, DrawnWmf(200, 150));
     PxImage detected;
     ASSERT_TRUE(Loads(detected, wmf, PXIMAGE_FORMAT_UNKNOWN));
     EXPECT_EQ(detected.GetType(), PXIMAGE_FORMAT_WMF);
@@ -119,7 +128,8 @@ TEST(Wmf, BrokenMetafilesAreRefused)
     for (auto* bytes : {&badSum, &longRecord, &noEnd, &cut})
         EXPECT_TRUE(FailsWith(*bytes, PXIMAGE_FORMAT_WMF, "corrupted WMF"));
 
-    // A header claiming a 8 GB largest record (libwmf would allocate it) still draws the picture.
+    // A header claiming an 8 GB largest record still draws the picture: the records are read
+    // by their own sizes.
     std::vector<unsigned char> hugeRecordClaim = good;
     for (int i = 0; i < 4; ++i)
         hugeRecordClaim[22 + 12 + i] = 0xFF;
@@ -268,23 +278,87 @@ double UnmatchedInk(const Raster& a, const Raster& b, int reach)
     return inked ? double(unmatched) / inked : 1.0;
 }
 
-// Files of tests/fixtures/emf written by its make_emf.py; the .png beside each is LibreOffice's
-// raster of it.
-TEST(Emf, TextRoundedRectanglesAndCurvesDrawAsAnotherPlayerDoes)
+// LibreOffice's raster of a fixture (the .png beside it), read from a copy.
+Raster OfficeRaster(const std::string& fixture)
 {
-    for (const char* name : {"text", "roundrect", "bezier"}) {
-        SCOPED_TRACE(name);
-        const std::string dir = std::string(TESVAN_FIXTURES) + "/emf/";
+    const std::string png = fixture.substr(0, fixture.size() - 4) + ".png";
+    const std::string copy = Scratch(std::filesystem::path(png).filename().string());
+    std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing);
+    return ReferencePixels(copy);
+}
+
+// The fixtures of tests/fixtures/emf and tests/fixtures/wmf (written by their make_*.py, the
+// panels exported by LibreOffice from panel.fodg), each against LibreOffice's raster: every inked
+// pixel of either has one of a close colour within `reach` pixels in the other.
+TEST(Metafile, FixturesDrawAsTheOfficeSuiteDoes)
+{
+    const struct {
+        const char* file;
+        int reach;
+        double unmatched;
+    } cases[] = {
+        {"emf/text.emf", 2, 0.02},      {"emf/roundrect.emf", 2, 0.02}, {"emf/bezier.emf", 2, 0.02},
+        {"emf/path.emf", 2, 0.02},      {"emf/transform.emf", 2, 0.02}, {"emf/panel.emf", 2, 0.02},
+        {"wmf/panel.wmf", 2, 0.02},     {"wmf/frame.wmf", 1, 0.0},      {"wmf/margins.wmf", 2, 0.02},
+        {"wmf/text16.wmf", 2, 0.05},    {"wmf/text32.wmf", 2, 0.05},    {"wmf/text48.wmf", 2, 0.05},
+        {"wmf/gb2312.wmf", 3, 0.10},    {"wmf/big5.wmf", 3, 0.10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = std::string(TESVAN_FIXTURES) + "/" + c.file;
         PxImage img;
-        ASSERT_TRUE(img.Load((dir + name + ".emf").c_str(), PXIMAGE_FORMAT_WMF)) << img.GetLastError();
-        // Read from a copy: the reader leaves its conversion beside the file.
-        const std::string reference = Scratch(std::string(name) + "-reference.png");
-        std::filesystem::copy_file(dir + name + ".png", reference, std::filesystem::copy_options::overwrite_existing);
-        const Raster ours = FromImage(img), theirs = ReferencePixels(reference);
+        ASSERT_TRUE(img.Load(file.c_str(), PXIMAGE_FORMAT_WMF)) << img.GetLastError();
+        const Raster ours = FromImage(img), theirs = OfficeRaster(file);
         ASSERT_EQ(ours.w, theirs.w);
         ASSERT_EQ(ours.h, theirs.h);
-        EXPECT_LT(UnmatchedInk(ours, theirs, 2), 0.02);
-        EXPECT_LT(UnmatchedInk(theirs, ours, 2), 0.02);
+        EXPECT_LE(UnmatchedInk(ours, theirs, c.reach), c.unmatched);
+        EXPECT_LE(UnmatchedInk(theirs, ours, c.reach), c.unmatched);
+    }
+}
+
+// The placeable frame is the picture: text of any size in a 240 x 100 frame gives 240 x 100.
+TEST(Wmf, TheFrameGivesThePictureSize)
+{
+    for (const char* name : {"frame", "text16", "text32", "text48", "gb2312"}) {
+        SCOPED_TRACE(name);
+        PxImage img;
+        ASSERT_TRUE(img.Load((std::string(TESVAN_FIXTURES) + "/wmf/" + name + ".wmf").c_str(), PXIMAGE_FORMAT_WMF));
+        EXPECT_EQ(img.GetWidth(), 240u);
+        EXPECT_EQ(img.GetHeight(), 100u);
+    }
+    PxImage margins;
+    ASSERT_TRUE(margins.Load((std::string(TESVAN_FIXTURES) + "/wmf/margins.wmf").c_str(), PXIMAGE_FORMAT_WMF));
+    EXPECT_EQ(margins.GetWidth(), 240u);
+    EXPECT_EQ(margins.GetHeight(), 120u);
+    const Raster r = FromImage(margins);
+    EXPECT_EQ(r.at(25, 60, 2), 255);   // margin left of the ellipse (30..210, 20..110)
+    EXPECT_EQ(r.at(25, 60, 0), 255);
+    EXPECT_EQ(r.at(120, 65, 0), 0);    // the ellipse itself
+    EXPECT_EQ(r.at(120, 65, 2), 255);
+}
+
+// Text bytes are read in the character set of their font, each character with its byte count.
+TEST(Wmf, TextIsDecodedInItsFontsCharacterSet)
+{
+    const struct {
+        int charset;
+        std::vector<unsigned char> bytes;
+        std::u16string text;
+        std::vector<size_t> widths;
+    } cases[] = {
+        {134, {0xCD, 0xF8, 0xB5, 0xEA, ' ', 'O', 'K'}, u"网店 OK", {2, 2, 1, 1, 1}},
+        {136, {0xBA, 0xF4, 0xA9, 0xB1}, u"網店", {2, 2}},
+        {128, {0x83, 0x65, 0x83, 0x58, 'A'}, u"テスA", {2, 2, 1}},
+        {204, {0xCF, 0xF0, 0xE8}, u"При", {1, 1, 1}},
+        {0, {0x80, 'e'}, u"€e", {1, 1}},
+        {2, {0xB7}, u"\u00B7", {1}},
+        {134, {0xCD}, u"\uFFFD", {1}},   // a lead byte cut off at the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
+        std::vector<size_t> widths;
+        EXPECT_EQ(PxWmfConverter::Decode(c.bytes.data(), c.bytes.size(), c.charset, &widths), c.text);
+        EXPECT_EQ(widths, c.widths);
     }
 }
 
