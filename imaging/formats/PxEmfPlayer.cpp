@@ -524,7 +524,7 @@ void PxEmfPlayer::StrokePolyline(const std::vector<PointF>& points, bool closed)
 void PxEmfPlayer::DrawLine(PointF a, PointF b)
 {
     const PointF unit = Map(1, 0), origin = Map(0, 0);
-    const double scale = std::fabs(unit.x - origin.x);
+    const double scale = std::hypot(unit.x - origin.x, unit.y - origin.y);   // turned axes too
     const long w = std::clamp(long(std::lround(m_state.pen.width * scale)), 1L, 256L);   // 0: one pixel
     const long lo = -(w - 1) / 2, hi = w / 2;   // the square's reach from its centre pixel
     const double len = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));

@@ -287,9 +287,9 @@ Raster OfficeRaster(const std::string& fixture)
     return ReferencePixels(copy);
 }
 
-// The fixtures of tests/fixtures/emf and tests/fixtures/wmf (written by their make_*.py, the
-// panels exported by LibreOffice from panel.fodg), each against LibreOffice's raster: every inked
-// pixel of either has one of a close colour within `reach` pixels in the other.
+// The fixtures of tests/fixtures/emf and tests/fixtures/wmf (written by their make_*.py; panel and
+// shop exported by LibreOffice from their .fodg drawings), each against LibreOffice's raster:
+// every inked pixel of either has one of a close colour within `reach` pixels in the other.
 TEST(Metafile, FixturesDrawAsTheOfficeSuiteDoes)
 {
     const struct {
@@ -301,7 +301,8 @@ TEST(Metafile, FixturesDrawAsTheOfficeSuiteDoes)
         {"emf/path.emf", 2, 0.02},      {"emf/transform.emf", 2, 0.02}, {"emf/panel.emf", 2, 0.02},
         {"wmf/panel.wmf", 2, 0.02},     {"wmf/frame.wmf", 1, 0.0},      {"wmf/margins.wmf", 2, 0.02},
         {"wmf/text16.wmf", 2, 0.05},    {"wmf/text32.wmf", 2, 0.05},    {"wmf/text48.wmf", 2, 0.05},
-        {"wmf/gb2312.wmf", 3, 0.10},    {"wmf/big5.wmf", 3, 0.10},
+        {"wmf/gb2312.wmf", 3, 0.10},    {"wmf/big5.wmf", 3, 0.10},      {"emf/shop.emf", 3, 0.10},
+        {"wmf/shop.wmf", 3, 0.10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

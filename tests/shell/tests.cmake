@@ -86,8 +86,8 @@ foreach(part crop fit undo)
 endforeach()
 # Files written through every row of the save list and read by peers, the save roads, a design
 # that comes back pixel for pixel, names and paths as a person gives them, and pictures through
-# the clipboard with their alpha.
-foreach(part rows roads design relative typed clipboard)
+# the clipboard with their alpha, and Windows metafiles at their frame's size.
+foreach(part rows roads design relative typed clipboard metafile)
     designer_gui(files_${part} 300 files_test.py ${part})
 endforeach()
 # The desktop's file types and launchers and the shaded dialog buttons, with XDG folders of the test's own.

@@ -3,7 +3,8 @@ saved through every row of the save list and each file read by a peer (ImageMagi
 OpenJPEG); the layered Save As and the save roads; a framed, scaled and moved inserted picture
 that comes back pixel for pixel; names with a comma, a relative command-line path and a copied
 transparent picture; typed names whose extension decides the format, a completed name asked
-about before it is written over, and a refused name's dialog back in its folder and place; pictures pasted and copied with their alpha.
+about before it is written over, and a refused name's dialog back in its folder and place; pictures pasted and copied with their alpha;
+Windows metafiles opened at their frame's size with their Chinese text drawn.
 
 files_test.py BIN_DIR PART   (run inside a D-Bus session)
 """
@@ -438,6 +439,32 @@ def clipboard_alpha(des, res, folder):
               f"the copy carries the picture's alpha: {alpha_plane(copied).count(0)} of {clear} clear")
 
 
+def metafiles(des, res, folder):
+    """Placeable metafiles opened through 打开... are pictures of their frame's size: saved as PNG,
+    ImageMagick reads the 240 x 100 frame with the red rectangle in its place, and the GB2312
+    line drawn in ink."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fixtures", "wmf"))
+    import make_wmf  # noqa: E402
+    made = dict(make_wmf.files())
+    for name, expect in (("frame", "240x100 red white"), ("gb2312", "240x100 inked")):
+        picture = os.path.join(folder, name + ".wmf")
+        with open(picture, "wb") as f:
+            f.write(made[name])
+        open_picture(des, picture, res)
+        saved = os.path.join(folder, name + ".png")
+        save_typed(des, res, saved)
+        res.check(des.wait(lambda: os.path.exists(saved) and identify(saved, "%wx%h") != "", 15) is not None,
+                  f"{name}: the picture is saved as PNG")
+        if name == "frame":
+            # The rectangle (50,30)-(100,60) of the frame, and paper around it.
+            seen = identify(saved, "%wx%h %[pixel:p{75,45}] %[pixel:p{20,80}]")
+            seen = seen.replace("srgb(255,0,0)", "red").replace("srgb(255,255,255)", "white")
+        else:
+            dark = identify(saved, "%[fx:minima.intensity < 0.3 ? 1 : 0]")
+            seen = identify(saved, "%wx%h") + (" inked" if dark == "1" else " blank")
+        res.check(seen == expect, f"{name}.wmf opens as the picture of its frame: {seen}, wanted {expect}")
+
+
 def relative_path(des, res, folder, picture):
     """Started with a relative path, the program keeps the file's whole path: the recent-file
     list it leaves behind names the file whole."""
@@ -480,6 +507,8 @@ def main():
                 typed_names(des, res, folder)
             elif part == "clipboard":
                 clipboard_alpha(des, res, folder)
+            elif part == "metafile":
+                metafiles(des, res, folder)
 
         return run_designer(bin_dir, steps, argument)
     finally:
