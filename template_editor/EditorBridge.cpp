@@ -392,7 +392,6 @@ var ops = {
     setStyleRule: function (selector, property, value) { return setStyleRule(selector, property, value) ? "1" : "0"; },
     setBodyAttribute: function (name, value) { var b = body(true); if (!b) return "0"; b.setAttribute(name, value); return "1"; },
     scan: scan,
-    count: function (tag) { return String(document.getElementsByTagName(tag).length); },
     setPicture: setPicture,
     reloadPictures: function (url) {
         // Pictures of a file saved over under its own name are loaded again; their markup stays.

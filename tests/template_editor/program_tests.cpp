@@ -1141,8 +1141,8 @@ TEST_F(PupuProgram, ClosingTheTextDialogDuringAnUpdateKeepsTheUpdate)
 }
 
 // Step 2 replaces a picture and step 3 then rewrites a text beside it: the text lands in the
-// page whether the picture stands in a table cell with the text (its cell is written anew) or
-// directly in BODY (only the picture is written), and the page keeps one HEAD.
+// page whether the picture stands in a table cell with the text or directly in BODY (only the
+// picture's source is written either way), and the page keeps one HEAD.
 class PictureThenText : public PupuProgram {
 protected:
     void ReplacePictureThenText(const std::string& body)
