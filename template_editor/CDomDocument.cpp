@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <webkit2/webkit2.h>
 #include <wx/timer.h>
 #include <wx/webview.h>
 #include <wx/weakref.h>
@@ -81,6 +82,50 @@ std::string JsString(const std::string& text)
     return out + "\"";
 }
 
+namespace {
+
+struct ScriptRun {
+    bool done = false;
+    bool ok = false;
+    std::string text;
+};
+
+void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* run = static_cast<ScriptRun*>(data);
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    if (value) {
+        if (jsc_value_is_string(value)) {
+            gchar* text = jsc_value_to_string(value);
+            run->text = text ? text : "";
+            run->ok = true;
+            g_free(text);
+        }
+        g_object_unref(value);
+    }
+    run->done = true;
+}
+
+// The script goes to the engine as it stands, not through eval: a page's own security policy
+// (one without 'unsafe-eval') leaves the editor's calls working. The wait runs the main loop,
+// as the toolkit's own script calls do.
+bool RunScriptSync(wxWebView* view, const std::string& script, std::string& output)
+{
+    auto* web = static_cast<WebKitWebView*>(view->GetNativeBackend());
+    if (!web)
+        return false;
+    ScriptRun run;
+    webkit_web_view_evaluate_javascript(web, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+                                        &OnScriptDone, &run);
+    GMainContext* context = g_main_context_get_thread_default();
+    while (!run.done)
+        g_main_context_iteration(context, TRUE);
+    output = run.text;
+    return run.ok;
+}
+
+} // namespace
+
 bool CDomDocument::Call(const std::string& op, const std::vector<Arg>& args, std::string* result)
 {
     // A call the user's own action makes while another waits (a click handled in that wait)
@@ -98,15 +143,14 @@ bool CDomDocument::Call(const std::string& op, const std::vector<Arg>& args, std
     }
     request += "]}";
     std::string script = "window.__pupu ? window.__pupu.call(" + JsString(request) + ") : '\\u0001'";
-    wxString output;
+    std::string text;
     s_nDepth++;
-    bool ok = m_pView->RunScript(wxString::FromUTF8(script), &output);
+    bool ok = RunScriptSync(m_pView, script, text);
     s_nDepth--;
-    std::string text = output.utf8_string();
     if (!ok || text == "\x01")
         return false;
     if (result)
-        *result = text;
+        *result = std::move(text);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <webkit2/webkit2.h>
 #include <wx/filedlg.h>
@@ -533,16 +534,26 @@ void CHtmlEditor::ScanPage()
     owner->m_arrPictures.clear();
     owner->m_arrTexts.clear();
     int img = 0, span = 0;
+    bool bodyLinked = false;
     size_t pos = 0;
     while (!result.empty()) {
         size_t end = result.find('\x01', pos);
         std::string item = result.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        if (!item.empty() && item[0] == 'I') {
-            if (auto record = TemplateText::PictureRecordOf(item.substr(1), img, owner->m_strTemplateFolder))
-                owner->m_arrPictures.push_back(std::make_shared<IMG_STU>(std::move(*record)));
+        char kind = item.empty() ? 0 : item[0];
+        std::optional<IMG_STU> picture;
+        if (kind == 'P') {
+            bodyLinked = !TemplateText::SplitLink(item.substr(1)).empty();
+        }
+        else if (kind == 'I' || kind == 'B') {
+            if (kind == 'I')
+                picture = TemplateText::PictureRecordOf(item.substr(1), img, owner->m_strTemplateFolder);
+            else if (bodyLinked)
+                picture = TemplateText::OwnPictureRecordOf(item.substr(1), img, owner->m_strTemplateFolder);
+            if (picture)
+                owner->m_arrPictures.push_back(std::make_shared<IMG_STU>(std::move(*picture)));
             img++;
         }
-        else if (!item.empty() && item[0] == 'S') {
+        else if (kind == 'S') {
             if (auto record = TemplateText::TextRecordOf(item.substr(1), span))
                 owner->m_arrTexts.push_back(std::make_shared<TEXT_STU>(std::move(*record)));
             span++;
@@ -560,9 +571,6 @@ bool CHtmlEditor::UpdatePicture(int imgIndex, int recordIndex)
     auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
     if (!owner || recordIndex < 0 || size_t(recordIndex) >= owner->m_arrPictures.size() || imgIndex < 0)
         return false;
-    std::string parent = m_doc.Text("imgParent", {imgIndex});
-    if (parent.empty() || TemplateText::SplitLink(parent).empty())
-        return false;
     const IMG_STU& record = *owner->m_arrPictures[size_t(recordIndex)];
     if (!TemplateText::RewrittenPictureHtml(record, owner->m_strTemplateFolder))
         return false;
@@ -572,19 +580,16 @@ bool CHtmlEditor::UpdatePicture(int imgIndex, int recordIndex)
     return WritePicture(imgIndex, record, owner->m_strTemplateFolder);
 }
 
-// A record is written over the picture's parent as found. A picture standing directly in the
-// page's BODY is rewritten alone: the BODY as found would put back every text edited since and
-// parse into a second HEAD.
+// The picture the record was made from gets its new source and the links around it their new
+// target, in the page as it stands: whatever else its parent holds (a price typed over in the
+// same cell) stays. Writing the parent's HTML as it was found would put every such text back.
 bool CHtmlEditor::WritePicture(int imgIndex, const IMG_STU& record, const std::string& folder)
 {
-    if (m_doc.Text("imgParentTag", {imgIndex}) != "BODY") {
-        auto html = TemplateText::RewrittenPictureHtml(record, folder);
-        return html && m_doc.Flag("setImgParent", {imgIndex, *html});
-    }
-    IMG_STU own = record;
-    own.m_strHtml = m_doc.Text("imgHtml", {imgIndex});
-    auto html = TemplateText::RewrittenPictureHtml(own, folder);
-    return html && m_doc.Flag("setImg", {imgIndex, *html});
+    if (record.m_strHtml.empty())
+        return false;
+    std::string source =
+        record.m_strOldPath != record.m_strNewPath ? TemplateText::MakeFileUrl(record.m_strNewPath, folder) : "";
+    return m_doc.Flag("setPicture", {imgIndex, source, record.m_strOldLink, record.m_strNewLink});
 }
 
 void CHtmlEditor::ApplyPictureChanges()
@@ -592,21 +597,13 @@ void CHtmlEditor::ApplyPictureChanges()
     auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
     if (!owner)
         return;
-    int images = std::atoi(m_doc.Text("count", {std::string("IMG")}).c_str());
-    size_t r = 0;
-    for (int i = 0; i < images && r < owner->m_arrPictures.size(); i++) {
-        std::string parent = m_doc.Text("imgParent", {i});
-        if (parent.empty() || TemplateText::SplitLink(parent).empty())
-            continue;
-        WritePicture(i, *owner->m_arrPictures[r], owner->m_strTemplateFolder);
-        r++;
-    }
+    for (const auto& record : owner->m_arrPictures)
+        WritePicture(record->m_nImgIndex, *record, owner->m_strTemplateFolder);
 }
 
-// The text goes into the SPAN the scan made the record from, or its copy at the same index
-// when markup around it was written anew: an earlier text that added or removed SPANs never
-// moves it into another one. A record index past the list or a record of another SPAN writes
-// nothing.
+// The text goes into the SPAN the scan made the record from: an earlier text that added or
+// removed SPANs never moves it into another one. A record index past the list, a record of
+// another SPAN or a SPAN no longer in the page writes nothing.
 bool CHtmlEditor::UpdateText(int spanIndex, int recordIndex)
 {
     auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
@@ -618,19 +615,20 @@ bool CHtmlEditor::UpdateText(int spanIndex, int recordIndex)
     return m_doc.Flag("setSpanHtml", {spanIndex, record.m_strNewText});
 }
 
+// Every text changed in the dialog goes into its own SPAN, however many SPANs the page holds
+// by now. A text left as found is not written: the page may hold a later edit of it (one
+// typed into the page, or of a SPAN inside it).
 void CHtmlEditor::ApplyTextChanges()
 {
     auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
     if (!owner)
         return;
-    int spans = std::atoi(m_doc.Text("count", {std::string("SPAN")}).c_str());
-    if (size_t(spans) != owner->m_arrTexts.size())
-        return;
-    for (size_t i = 0; i < owner->m_arrTexts.size(); i++) {
-        const TEXT_STU& record = *owner->m_arrTexts[i];
-        if (record.m_strOldText.empty() || m_doc.Text("spanHtml", {int(i)}).empty())
+    for (const auto& record : owner->m_arrTexts) {
+        if (record->m_strOldText.empty() || record->m_strNewText == record->m_strOldText)
             continue;
-        m_doc.Flag("setSpanHtml", {int(i), record.m_strNewText});
+        std::string now = m_doc.Text("spanHtml", {record->m_nSpanIndex});
+        if (!now.empty() && now != record->m_strNewText)
+            m_doc.Flag("setSpanHtml", {record->m_nSpanIndex, record->m_strNewText});
     }
 }
 

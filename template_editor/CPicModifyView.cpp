@@ -258,6 +258,7 @@ bool CPicModifyView::CropAndReplace(bool crop, std::string& error)
 {
     if (!HasPicture() || !m_pImage->SelectionIsValid())
         return false;
+    PxImage picture;
     if (crop) {
         RECT box;
         m_pImage->SelectionGetBox(box);
@@ -265,31 +266,39 @@ bool CPicModifyView::CropAndReplace(bool crop, std::string& error)
         RECT topDown{box.left, LONG(h - box.top), box.right, LONG(h - box.bottom)};
         if (topDown.right <= topDown.left || topDown.bottom <= topDown.top)
             return false;
-        if (!m_pImage->Crop(topDown))
+        if (!m_pImage->Crop(topDown, &picture))
             return false;
         if (m_pDlg->m_nTargetWidth > 0 && m_pDlg->m_nTargetHeight > 0 &&
-            !m_pImage->ResampleEx(m_pDlg->m_nTargetWidth, m_pDlg->m_nTargetHeight, PXI_BILINEAR, PXOF_EDGE))
+            !picture.ResampleEx(m_pDlg->m_nTargetWidth, m_pDlg->m_nTargetHeight, PXI_BILINEAR, PXOF_EDGE))
             return false;
     }
-    return ReplacePicture(error);
+    else {
+        picture.Copy(*m_pImage);
+    }
+    return ReplacePicture(picture, error);
 }
 
 // The picture is saved under a new unique name; only when that worked does the record point
 // at it. A replacement name it had before is left out of the upload.
-bool CPicModifyView::ReplacePicture(std::string& error)
+bool CPicModifyView::ReplacePicture(PxImage& picture, std::string& error)
 {
     std::shared_ptr<IMG_STU> record = m_pDlg->CurrentRecordShared();
     CPupuDlg* main = m_pDlg->MainDialog();
     if (!record || record->m_strOldPath.empty() || !main)
         return false;
+    if (picture.SelectionIsValid())
+        picture.SelectionDelete();
+    // A GIF or a palette PNG has colours a JPEG cannot hold as they are.
+    if (picture.IsIndexed() && !picture.IsGrayScale() && !picture.IncreaseBpp(24)) {
+        error = picture.GetLastError();
+        return false;
+    }
     std::string path = ReplacementName::CreateUnique(main->m_strTemplateFolder + "images/", std::time(nullptr), error);
     if (path.empty())
         return false;
-    if (m_pImage->SelectionIsValid())
-        m_pImage->SelectionDelete();
-    m_pImage->SetJpegQuality(85);
-    if (!m_pImage->Save(path.c_str(), PXIMAGE_FORMAT_JPG)) {
-        error = m_pImage->GetLastError();
+    picture.SetJpegQuality(85);
+    if (!picture.Save(path.c_str(), PXIMAGE_FORMAT_JPG)) {
+        error = picture.GetLastError();
         std::error_code ec;
         std::filesystem::remove(path, ec);
         return false;
@@ -301,7 +310,7 @@ bool CPicModifyView::ReplacePicture(std::string& error)
             main->AddSuperseded(name);
     }
     record->m_strNewPath = path;
-    m_pDlg->TakeReplacement(*m_pImage);
+    m_pDlg->TakeReplacement(picture);
     DeletePicture();
     if (main->m_pEditor && main->m_pEditor->UpdatePicture(record->m_nImgIndex, m_pDlg->m_nIndex))
         main->MarkEdited();

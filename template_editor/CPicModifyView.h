@@ -29,9 +29,10 @@ public:
     void DeletePicture();
     bool HasPicture() const { return m_pImage && m_pImage->IsValid(); }
     // Cuts the frame out (with `crop`) or takes the whole picture and replaces the record's
-    // picture; false with the reason in `error` when nothing was replaced.
+    // picture; false with the reason in `error` when nothing was replaced. The cut is made from
+    // a copy: a replacement that fails leaves the view as the person left it.
     bool CropAndReplace(bool crop, std::string& error);
-    bool ReplacePicture(std::string& error);
+    bool ReplacePicture(PxImage& picture, std::string& error);
 
     void OnWheelTurn(int delta);
     void OnArrowKey(int keyCode, bool shift);

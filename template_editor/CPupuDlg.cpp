@@ -332,8 +332,15 @@ bool CPupuDlg::OpenTemplate(const std::string& path)
 
 void CPupuDlg::OnSaveTemplate(wxCommandEvent&)
 {
-    if (!m_bDesignerMode)
+    if (!m_bDesignerMode || !m_pEditor)
         return;
+    // Every page has markup: an empty text means the page could not be read, and writing it
+    // would leave an empty template in place of the file chosen.
+    std::string page = m_pEditor->GetHtml(true);
+    if (page.empty()) {
+        wxMessageBox(wxString::FromUTF8(TEXT_PAGE_UNREADABLE), wxString::FromUTF8("保存"), wxOK | wxICON_ERROR, this);
+        return;
+    }
     wxFileDialog dialog(this, wxString::FromUTF8("保存"), wxEmptyString, wxEmptyString, "pqt (.pqt)|*.pqt",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     WorkAreaFit::FitWhenShown(&dialog);
@@ -352,7 +359,7 @@ void CPupuDlg::OnSaveTemplate(wxCommandEvent&)
     TemplateContent content;
     for (const auto& record : m_arrPictures)
         content.pictures.push_back(*record);
-    content.page = TemplateText::PageForStorage(m_pEditor->GetHtml(true), m_strTemplateFolder);
+    content.page = TemplateText::PageForStorage(page, m_strTemplateFolder);
     for (const auto& record : m_arrTexts)
         content.texts.push_back(*record);
     std::string error;

@@ -30,6 +30,7 @@ inline constexpr const char* TEXT_NO_PICTURES = "未找到可编辑的图片!";
 inline constexpr const char* TEXT_NO_TEXTS = "未找到可编辑的文字!";
 inline constexpr const char* TEXT_UPLOAD_FAILED = "上传不成功!";
 inline constexpr const char* TEXT_REPLACE_EXISTING = "文件已存在,是否替换?";
+inline constexpr const char* TEXT_PAGE_UNREADABLE = "无法读取编辑器中的页面,模板没有保存。";
 inline constexpr const char* TEXT_RELOAD_LOSES_EDITS = "重新载入文件将放弃对页面所做的修改,是否继续?";
 inline constexpr const char* kGalleryPage = "/qsqs/home/pilo.php?ac=top&kid=2";
 inline constexpr const char* kUploadPage = "/qsqs/home/cp.php?ac=upload&op=flash&albumid=-1&uptype=pupu&upindex=%d";

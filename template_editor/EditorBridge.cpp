@@ -302,33 +302,73 @@ function insertRow(after) {
     return "";
 }
 
-// ---- Records -----------------------------------------------------------------------------
-function nth(tag, i) { return document.getElementsByTagName(tag)[i] || null; }
-// The SPANs as the last scan found them: a text goes into the SPAN its record was made from,
-// never into one that took its place in the page's order after a text removed SPANs. A SPAN
-// that left the page because markup around it was written anew (a picture replaced in its
-// cell) has its copy at the same place in the page: it is found there, by its index, as long
-// as the page holds as many SPANs as the scan found.
+// ---- Records ---------------------------------------------------------------------------
+// The pictures and SPANs as the last scan found them. A record is written into the element it
+// was made from, found by what it is and never by its place among the page's IMGs or SPANs,
+// which any edit may change (a text given a background colour gains a SPAN). An element that
+// has left the page (its text was written anew around it) takes nothing.
 var scannedSpans = [];
-function scannedSpan(i) {
-    var s = scannedSpans[i];
-    if (s && document.documentElement.contains(s)) return s;
-    var live = document.getElementsByTagName("SPAN");
-    return s && live.length === scannedSpans.length ? live[i] : null;
+var scannedImages = [];
+// The links a picture record has written, by the index of the picture that wrote them.
+var writtenLinks = new Map();
+function inPage(e) { return e && document.documentElement && document.documentElement.contains(e) ? e : null; }
+function scannedSpan(i) { return inPage(scannedSpans[i]); }
+// The elements carrying a link in a picture's parent, the parent among them.
+function linksIn(scope) {
+    var list = Array.prototype.slice.call(scope.querySelectorAll("[href]"));
+    if (scope.hasAttribute("href")) list.unshift(scope);
+    return list;
 }
+// A picture standing directly in BODY is a record of its own: its own HTML stands for it, and
+// the BODY (once, as "P") tells whether the page holds a link at all.
 function scan() {
     var out = [], images = document.getElementsByTagName("IMG"), spans = document.getElementsByTagName("SPAN");
     scannedSpans = Array.prototype.slice.call(spans);
+    scannedImages = [];
+    writtenLinks = new Map();
+    var bodySent = false;
     for (var i = 0; i < images.length; i++) {
-        var p = images[i].parentElement;
-        out.push("I" + (p ? p.outerHTML : ""));
+        var img = images[i], p = img.parentElement;
+        var inBody = p && p.tagName.toUpperCase() === "BODY";
+        scannedImages.push({ img: img, links: p ? linksIn(inBody ? img : p) : [] });
+        if (inBody && !bodySent) { out.push("P" + p.outerHTML); bodySent = true; }
+        out.push(inBody ? "B" + img.outerHTML : "I" + (p ? p.outerHTML : ""));
     }
     for (var j = 0; j < spans.length; j++) out.push("S" + spans[j].innerHTML);
     return out.join("\u0001");
 }
-function setOuter(e, html) {
-    if (!e || !e.parentNode) return false;
-    try { e.outerHTML = html; return true; } catch (x) { return false; }
+// An attribute's value as its markup shows it ("&amp;"), as the value itself.
+function markupValue(text) {
+    var a = document.createElement("textarea");
+    a.innerHTML = text;
+    return a.value;
+}
+// Only the picture's source and the links around it change: the texts beside it in the same
+// parent stay as they stand now, typed over or not. A link goes back to the page's own when
+// its record's link does.
+function setPicture(i, src, oldLink, newLink) {
+    var s = scannedImages[i];
+    if (!s || !inPage(s.img)) return "0";
+    var changed = false;
+    if (src && s.img.getAttribute("src") !== src) {
+        s.img.setAttribute("src", src);
+        changed = true;
+    }
+    if (oldLink) {
+        var was = markupValue(oldLink), want = markupValue(newLink), back = was === want;
+        s.links.forEach(function (e) {
+            if (!inPage(e)) return;
+            var href = e.getAttribute("href"), writer = writtenLinks.get(e);
+            if (back ? writer !== i : href !== was && writer === undefined) return;
+            if (back) writtenLinks.delete(e);
+            else writtenLinks.set(e, i);
+            if (href !== want) {
+                e.setAttribute("href", want);
+                changed = true;
+            }
+        });
+    }
+    return changed ? "1" : "0";
 }
 
 // ---- Operations --------------------------------------------------------------------------
@@ -352,12 +392,7 @@ var ops = {
     setStyleRule: function (selector, property, value) { return setStyleRule(selector, property, value) ? "1" : "0"; },
     setBodyAttribute: function (name, value) { var b = body(true); if (!b) return "0"; b.setAttribute(name, value); return "1"; },
     scan: scan,
-    count: function (tag) { return String(document.getElementsByTagName(tag).length); },
-    imgParent: function (i) { var m = nth("IMG", i), p = m && m.parentElement; return p ? p.outerHTML : ""; },
-    setImgParent: function (i, html) { var m = nth("IMG", i); return setOuter(m && m.parentElement, html) ? "1" : "0"; },
-    imgParentTag: function (i) { var m = nth("IMG", i), p = m && m.parentElement; return p ? p.tagName.toUpperCase() : ""; },
-    imgHtml: function (i) { var m = nth("IMG", i); return m ? m.outerHTML : ""; },
-    setImg: function (i, html) { return setOuter(nth("IMG", i), html) ? "1" : "0"; },
+    setPicture: setPicture,
     reloadPictures: function (url) {
         // Pictures of a file saved over under its own name are loaded again; their markup stays.
         var images = document.getElementsByTagName("IMG"), n = 0, want;

@@ -7,12 +7,11 @@ namespace PageGuard {
 
 namespace {
 
-// No script source is allowed, so no page script, handler or "javascript:" address runs. Eval
-// stays allowed: the editor's own calls into the page go through it, and a page has no way of
-// its own to reach it.
+// No script source is allowed, so no page script, handler or "javascript:" address runs. The
+// editor's own calls into the page are handed to the engine directly and need nothing here.
 std::string GuardElement()
 {
-    return std::string("<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'unsafe-eval'; "
+    return std::string("<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; "
                        "object-src 'none'; frame-src 'none'\" id=\"") + kElementId + "\">";
 }
 

@@ -133,14 +133,11 @@ std::string MakeFileUrl(const std::string& path, const std::string& folder)
     return ReplaceAll("file://" + full, " ", "%20");
 }
 
-std::optional<IMG_STU> PictureRecordOf(const std::string& parentHtml, int imgIndex, const std::string& folder)
+namespace {
+
+IMG_STU RecordOf(const std::string& html, const std::string& source, const std::string& link, int imgIndex,
+                 const std::string& folder)
 {
-    if (parentHtml.empty())
-        return std::nullopt;
-    std::string source, link;
-    SplitImageTag(parentHtml, source, link);
-    if (link.empty())
-        return std::nullopt;
     IMG_STU record;
     std::string path;
     if (size_t at = FindNoCase(source, "file://"); at != std::string::npos) {
@@ -153,9 +150,29 @@ std::optional<IMG_STU> PictureRecordOf(const std::string& parentHtml, int imgInd
     }
     record.m_strOldLink = record.m_strNewLink = link;
     record.m_strOldPath = record.m_strNewPath = path;
-    record.m_strHtml = parentHtml;
+    record.m_strHtml = html;
     record.m_nImgIndex = imgIndex;
     return record;
+}
+
+} // namespace
+
+std::optional<IMG_STU> PictureRecordOf(const std::string& parentHtml, int imgIndex, const std::string& folder)
+{
+    if (parentHtml.empty())
+        return std::nullopt;
+    std::string source, link;
+    SplitImageTag(parentHtml, source, link);
+    if (link.empty())
+        return std::nullopt;
+    return RecordOf(parentHtml, source, link, imgIndex, folder);
+}
+
+IMG_STU OwnPictureRecordOf(const std::string& imgHtml, int imgIndex, const std::string& folder)
+{
+    std::string source, link;
+    SplitImageTag(imgHtml, source, link);
+    return RecordOf(imgHtml, source, link, imgIndex, folder);
 }
 
 std::optional<TEXT_STU> TextRecordOf(const std::string& innerHtml, int spanIndex)

@@ -39,6 +39,9 @@ std::string MakeFileUrl(const std::string& path, const std::string& folder);
 
 // The record of a picture whose parent's HTML holds a link; nullopt when it is not editable.
 std::optional<IMG_STU> PictureRecordOf(const std::string& parentHtml, int imgIndex, const std::string& folder);
+// The record of a picture standing directly in the page's BODY, made from its own HTML: the
+// BODY's first source and link would be another picture's.
+IMG_STU OwnPictureRecordOf(const std::string& imgHtml, int imgIndex, const std::string& folder);
 // The record of a SPAN; nullopt when its inner HTML is empty.
 std::optional<TEXT_STU> TextRecordOf(const std::string& innerHtml, int spanIndex);
 // The parent HTML a changed picture record writes into the page; nullopt when unchanged.

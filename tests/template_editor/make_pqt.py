@@ -13,6 +13,7 @@ counts as little-endian int32, strings with the archive's length prefixes, GBK t
                              a picture fetched from HOST/control.png, and a text holding the user-defined character 0xAAA1; written as
                              the editor's engine serialises it, with the records it finds
   make_pqt.py raw OUT PAGE   the page of the UTF-8 file PAGE, with no records
+  make_pqt.py readpage IN    prints the page stored in IN as UTF-8 (its 8-bit strings only)
 """
 import struct
 import subprocess
@@ -104,7 +105,37 @@ def raw(page_path):
     return struct.pack("<i", 0) + string(html) + struct.pack("<i", 0)
 
 
+def read_page(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    pos = 0
+
+    def take(fmt):
+        nonlocal pos
+        value = struct.unpack_from(fmt, data, pos)[0]
+        pos += struct.calcsize(fmt)
+        return value
+
+    def text():
+        nonlocal pos
+        n = take("<B")
+        if n == 0xFF:
+            n = take("<H")
+            if n == 0xFFFF:
+                n = take("<I")
+        pos += n
+        return data[pos - n:pos]
+
+    for _ in range(take("<i") * 6):
+        text()
+    return subprocess.run(["iconv", "-f", "GB18030", "-t", "UTF-8"], input=text(), capture_output=True,
+                          check=True).stdout
+
+
 kind, path = sys.argv[1], sys.argv[2]
+if kind == "readpage":
+    sys.stdout.buffer.write(read_page(path))
+    sys.exit(0)
 makers = {"sample": sample, "lengths": lengths, "wide": wide, "page": lambda: page(path),
           "scripts": lambda: scripts(sys.argv[3]), "raw": lambda: raw(sys.argv[3])}
 with open(path, "wb") as f:

@@ -558,14 +558,28 @@ TEST_F(PupuProgram, PageCodeGoesToTheClipboardWithUploadedAddresses)
 
 namespace {
 
-// The replacement pictures the crop view wrote into the template's images folder.
+// The replacement pictures the crop view wrote into the template's images folder (the page's
+// own pictures are p1.jpg and banner.jpg).
 std::vector<std::string> Replacements(const std::string& images)
 {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(images))
-        if (entry.path().filename() != "p1.jpg")
+        if (entry.path().filename() != "p1.jpg" && entry.path().filename() != "banner.jpg")
             found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
     return found;
+}
+
+// The page a template file stores, read back by the independent script.
+std::string StoredPage(const std::string& pqt)
+{
+    return Capture("python3 " + std::string(TESVAN_PQT_MAKER) + " readpage '" + pqt + "'");
+}
+
+// Format, size and colour space of a picture file as ImageMagick reads it.
+std::string PictureFacts(const std::string& path)
+{
+    return Capture("/usr/bin/identify -format '%m %wx%h %[colorspace]' '" + path + "'");
 }
 
 } // namespace
@@ -1127,8 +1141,8 @@ TEST_F(PupuProgram, ClosingTheTextDialogDuringAnUpdateKeepsTheUpdate)
 }
 
 // Step 2 replaces a picture and step 3 then rewrites a text beside it: the text lands in the
-// page whether the picture stands in a table cell with the text (its cell is written anew) or
-// directly in BODY (only the picture is written), and the page keeps one HEAD.
+// page whether the picture stands in a table cell with the text or directly in BODY (only the
+// picture's source is written either way), and the page keeps one HEAD.
 class PictureThenText : public PupuProgram {
 protected:
     void ReplacePictureThenText(const std::string& body)
@@ -1181,6 +1195,206 @@ TEST_F(PictureThenText, InATableCell)
 TEST_F(PictureThenText, DirectlyInBody)
 {
     ReplacePictureThenText("<img src=images/p1.jpg><br><a href=item1.htm>详情</a><br><span>价格 99 元</span>");
+}
+
+// Steps 2, 3 and 2 again, each left with its default 保存并退出, on a price in a picture's
+// table cell: the pictures come from a GIF and a palette PNG (written as RGB JPEGs), another
+// text is given a background colour (a SPAN more in the page) before the price is typed over,
+// and the second replacement and the second 保存并退出 keep the price as typed. The template
+// saved at the end is read back by the independent script.
+class KeepsWhatWasTyped : public PupuProgram {
+protected:
+    void SetUp() override
+    {
+        PupuProgram::SetUp();
+        folder = editor.Root() + "/Shop/";
+        images = folder + "images/";
+        fs::create_directories(images);
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + images + "p1.jpg'").c_str()), 0);
+    }
+
+    // The page opened in designer mode (for 保存模板) and settled, its first picture shown.
+    void OpenPage(const std::string& body, const std::string& head = "<meta charset='utf-8'>")
+    {
+        WriteTextFile(folder + "index.htm", "<html><head>" + head + "</head><body style='margin:0;"
+                                            "background:#2040c0'>" + body + "</body></html>");
+        ASSERT_NO_FATAL_FAILURE(OpenTemplate(folder + "index.htm", true));
+        ASSERT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << "the page's picture";
+        std::this_thread::sleep_for(Scaled(2600));
+    }
+
+    // 导入图片 and 更换图片 in the open picture dialog: the new JPEG it wrote, as ImageMagick
+    // reads it, with no message shown.
+    std::string ReplaceFrom(unsigned long dialog, const std::string& source)
+    {
+        size_t before = Replacements(images).size();
+        if (!ImportIntoPictureDialog(dialog, source))
+            return "no import";
+        PupuLayout::Box box = editor.Geometry(dialog);
+        namespace Band = PupuLayout::PicBand;
+        editor.Click(box.x + Band::Replace().CenterX(), box.y + kBandTop + Band::Replace().CenterY());
+        if (!WaitFor([&] { return Replacements(images).size() == before + 1; }, 10000))
+            return "no replacement; message: " + TakeMessage();
+        EXPECT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h < kBandTop; }, 10000));
+        EXPECT_EQ(editor.Windows().WaitForTitle(kPictureMessage, 200), 0u);
+        return PictureFacts(Newest());
+    }
+
+    // The program's windows on show that have a title.
+    std::set<unsigned long> TitledWindows()
+    {
+        std::set<unsigned long> found;
+        std::istringstream ids(
+            Capture("DISPLAY=" + editor.Display() + " xdotool search --onlyvisible --class pupu 2>/dev/null"));
+        for (std::string id; ids >> id;)
+            if (unsigned long w = std::stoul(id); !editor.Windows().Property(w, "_NET_WM_NAME").empty())
+                found.insert(w);
+        return found;
+    }
+
+    std::string Newest()
+    {
+        auto all = Replacements(images);
+        auto newest = std::max_element(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+            return fs::last_write_time(a) < fs::last_write_time(b);
+        });
+        return newest == all.end() ? "" : *newest;
+    }
+
+    void SaveAndClosePictures(unsigned long dialog)
+    {
+        editor.ClickCentre(editor.Geometry(dialog), InCompactBand(PupuLayout::PicBand::SaveAndClose()));
+        ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kPictureDialog, 100) == 0; }, 10000));
+    }
+
+    // The template saved through 保存模板 and its page read back.
+    std::string SavedPage()
+    {
+        std::string saved = editor.Root() + "/saved.pqt";
+        SaveTemplateAs(saved);
+        return StoredPage(saved);
+    }
+
+    std::string folder, images;
+};
+
+TEST_F(KeepsWhatWasTyped, ThePriceBesideAPictureThroughSteps2Then3Then2)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPage("<table><tr><td><img src=images/p1.jpg><br><a href=item1.htm>详情</a><br>"
+                                     "<span>价格 99 元</span></td></tr></table><span>店铺公告</span>"));
+    std::string gif = editor.Root() + "/source.gif", png = editor.Root() + "/source.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 400x300 gradient:'#20e040-#4020c0' -colors 32 '" + gif + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 400x300 xc:'#e0e020' -fill '#2020e0' -draw 'rectangle 0,0 199,299' "
+                           "PNG8:'" + png + "'").c_str()), 0);
+    for (const std::string& picture : {gif, png})
+        ASSERT_NE(Capture("/usr/bin/identify -format '%r' '" + picture + "'").find("PseudoClass"), std::string::npos)
+            << picture << " has a palette";
+
+    unsigned long pictures = OpenFromStep(1, kPictureDialog, 300);
+    ASSERT_NE(pictures, 0u) << editor.Stderr();
+    EXPECT_EQ(ReplaceFrom(pictures, gif), "JPEG 200x100 sRGB") << editor.Stderr();
+    std::string first = Newest();
+    ASSERT_NO_FATAL_FAILURE(SaveAndClosePictures(pictures));
+
+    // Step 3: the other text first gets a background colour (the colour chooser's own choice,
+    // black), then the price is typed over.
+    unsigned long texts = OpenFromStep(2, kTextDialog, 1500);
+    ASSERT_NE(texts, 0u) << editor.Stderr();
+    PupuLayout::Box box = editor.Geometry(texts);
+    namespace Text = PupuLayout::TextDlg;
+    ASSERT_TRUE(TextEditorHolds(texts, box, "99")) << editor.Stderr();
+    editor.ClickCentre(box, Text::Next());
+    ASSERT_TRUE(TextEditorHolds(texts, box, "店铺公告")) << editor.Stderr();
+    std::set<unsigned long> before = TitledWindows();
+    editor.ClickCentre(box, Text::Tool(11));
+    unsigned long chooser = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (unsigned long w : TitledWindows())
+            if (!before.count(w))
+                chooser = w;
+        return chooser != 0;
+    }, 10000)) << "no colour chooser";
+    std::this_thread::sleep_for(Scaled(500));
+    editor.Keys(chooser, "key Return");
+    ASSERT_TRUE(WaitFor([&] { return TitledWindows().count(chooser) == 0; }, 10000));
+    editor.ClickCentre(box, Text::UpdateCurrent());
+    ASSERT_TRUE(TypeIntoTextEditor(texts, box, "99", "Price NEW")) << editor.Stderr();
+    editor.ClickCentre(box, Text::UpdateCurrent());
+    ASSERT_TRUE(TextEditorHolds(texts, box, "店铺公告"));
+    editor.ClickCentre(box, Text::SaveAndClose());
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kTextDialog, 100) == 0; }, 10000));
+
+    // Step 2 again: a second replacement, and 保存并退出 once more.
+    pictures = OpenFromStep(1, kPictureDialog, 300);
+    ASSERT_NE(pictures, 0u) << editor.Stderr();
+    EXPECT_EQ(ReplaceFrom(pictures, png), "JPEG 200x100 sRGB") << editor.Stderr();
+    std::string second = Newest();
+    ASSERT_NE(second, first);
+    // The palette's blue half and yellow half, cut and scaled, as they were.
+    std::string colours = Capture("/usr/bin/convert '" + second + "' -format '%[pixel:p{20,50}] %[pixel:p{180,50}]' info:");
+    EXPECT_EQ(colours.find("gray"), std::string::npos) << colours;
+    ASSERT_NO_FATAL_FAILURE(SaveAndClosePictures(pictures));
+
+    std::string page = SavedPage();
+    EXPECT_NE(page.find("Price NEW"), std::string::npos) << page;
+    EXPECT_EQ(page.find("价格"), std::string::npos) << page;
+    EXPECT_NE(page.find("background-color"), std::string::npos) << page;
+    EXPECT_NE(page.find("店铺公告"), std::string::npos) << page;
+    EXPECT_NE(page.find("images/" + fs::path(second).filename().string()), std::string::npos) << page;
+    EXPECT_EQ(page.find(fs::path(first).filename().string()), std::string::npos) << page;
+    EXPECT_EQ(page.find("p1.jpg"), std::string::npos) << page;
+    EXPECT_NE(page.find("href=\"item1.htm\">详情"), std::string::npos) << page;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// A banner directly in BODY after a linked product picture is a record of its own: step 2
+// shows it (blue, not the product's red) and replaces it, leaving the product picture and
+// its link.
+TEST_F(KeepsWhatWasTyped, ABannerDirectlyInBodyIsItsOwnRecord)
+{
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 300x60 xc:'#0000ff' '" + images + "banner.jpg'").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenPage("<a href=\"p.htm\"><img src=\"images/p1.jpg\"></a><img src=\"images/banner.jpg\">"));
+    std::string source = editor.Root() + "/source.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 800x600 xc:'#20e040' '" + source + "'").c_str()), 0);
+
+    unsigned long pictures = OpenFromStep(1, kPictureDialog, 300);
+    ASSERT_NE(pictures, 0u) << editor.Stderr();
+    namespace Band = PupuLayout::PicBand;
+    auto oldBox = [&] {
+        PupuLayout::Box b = editor.Geometry(pictures);
+        return editor.PixelAt(b.x + Band::OldBox().CenterX(), b.y + InCompactBand(Band::OldBox()).CenterY());
+    };
+    ASSERT_TRUE(WaitFor([&] { return IsRed(oldBox()); }, 5000));
+    editor.ClickCentre(editor.Geometry(pictures), InCompactBand(Band::Next()));
+    EXPECT_TRUE(WaitFor([&] { return IsBlue(oldBox()); }, 5000)) << std::hex << oldBox();
+    EXPECT_EQ(ReplaceFrom(pictures, source), "JPEG 300x60 sRGB") << editor.Stderr();
+    ASSERT_NO_FATAL_FAILURE(SaveAndClosePictures(pictures));
+
+    std::string page = SavedPage();
+    EXPECT_NE(page.find("<a href=\"p.htm\"><img src=\"images/p1.jpg\"></a>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("banner.jpg"), std::string::npos) << page;
+    EXPECT_NE(page.find("images/" + fs::path(Newest()).filename().string()), std::string::npos) << page;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// A page with a script policy of its own: step 2 finds its picture, and 保存模板 writes the
+// page, its policy kept.
+TEST_F(KeepsWhatWasTyped, APageWithItsOwnScriptPolicy)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPage("<a href=\"x.htm\"><img src=\"images/p1.jpg\"></a><span>公告</span>",
+                                     "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">"));
+    unsigned long pictures = OpenFromStep(1, kPictureDialog, 300);
+    ASSERT_NE(pictures, 0u) << "message instead: " << TakeMessage() << editor.Stderr();
+    editor.ClickCentre(editor.Geometry(pictures), InCompactBand(PupuLayout::PicBand::Close()));
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kPictureDialog, 100) == 0; }, 10000));
+
+    std::string page = SavedPage();
+    EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">"),
+              std::string::npos) << page;
+    EXPECT_NE(page.find("<a href=\"x.htm\"><img src=\"images/p1.jpg\"></a><span>公告</span>"), std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("pupu-guard"), std::string::npos) << page;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
 // Two picture dialogs open: the designer's "saveok:" reloads the picture of the dialog that
@@ -1288,6 +1502,49 @@ TEST_F(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
     std::string code = PageCodeOnClipboard();
     EXPECT_NE(code.find("src=\"pics/p1.jpg\""), std::string::npos) << code;
     EXPECT_EQ(code.find("/photo/"), std::string::npos) << code;
+}
+
+// A replacement that could not be saved leaves the imported picture and its frame as they
+// were: with the folder back, 更换图片 once more writes the same cut.
+TEST_F(PupuProgram, AReplacementThatFailedCanBeMadeAgain)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    fs::create_directories(folder + "pics");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "pics/p1.jpg'").c_str()), 0);
+    WriteTextFile(folder + "images", "in the way");
+    std::string source = editor.Root() + "/source.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 800x600 gradient:'#20e040-#4020c0' '" + source + "'").c_str()), 0);
+    WriteTextFile(folder + "index.htm", "<html><body style='margin:0;background:#2040c0'><a href=\"x.htm\">"
+                                        "<img src=\"pics/p1.jpg\"></a></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
+    namespace Band = PupuLayout::PicBand;
+    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
+    PupuLayout::Box box = editor.Geometry(dialog);
+    editor.Click(box.x + Band::Replace().CenterX(), box.y + kBandTop + Band::Replace().CenterY());
+    unsigned long message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
+    ASSERT_NE(message, 0u) << editor.Stderr();
+    editor.Keys(message, "key Return");
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kPictureMessage, 50) == 0; }, 5000));
+
+    fs::remove(folder + "images");
+    fs::create_directories(folder + "images");
+    editor.ClickCentre(editor.Geometry(dialog), InCompactBand(Band::Replace()));
+    ASSERT_TRUE(WaitFor([&] { return Replacements(folder + "images").size() == 1; }, 10000))
+        << "message: " << TakeMessage() << editor.Stderr();
+    std::string replacement = Replacements(folder + "images")[0];
+    EXPECT_EQ(PictureFacts(replacement), "JPEG 200x100 sRGB");
+    // The centred cut of the gradient, as the first attempt would have written it.
+    const double scale = std::min(double(PupuLayout::kPicDlgWidth) / 800, double(PupuLayout::kCropViewHeight) / 600);
+    const long cutW = std::lround(200 / scale), cutH = std::lround(100 / scale);
+    std::string reference = editor.Root() + "/reference.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert '" + source + "' -crop " + std::to_string(cutW) + "x" + std::to_string(cutH) +
+                           "+" + std::to_string((800 - cutW) / 2) + "+" + std::to_string((600 - cutH) / 2) +
+                           " +repage -resize '200x100!' '" + reference + "'").c_str()), 0);
+    std::string psnr = Capture("/usr/bin/compare -metric PSNR '" + replacement + "' '" + reference + "' null: 2>&1");
+    EXPECT_GE(std::atof(psnr.c_str()), 40.0) << psnr;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
 // The first template is loaded a second time two seconds on, but never over edits: a word
