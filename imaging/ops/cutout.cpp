@@ -182,11 +182,16 @@ void KeyOutWithin(PxImage& img, const BYTE* region, const KeyTest& test, long so
         for (long x = 0; x < w; ++x) {
             const size_t i = size_t(y) * size_t(w) + size_t(x);
             BYTE& alpha = alphas[i];
-            if ((region && !region[i]) || (selection && !img.SelectionIsInsideUnchecked(x, y)) || alpha == 0)
+            if ((selection && !img.SelectionIsInsideUnchecked(x, y)) || alpha == 0)
                 continue;
             RGBQUAD c = img.GetPixelColorUnchecked(x, y, false);
             long next = test.AlphaFor(c);
             if (next < 0)
+                continue;
+            matched[i] = 255;
+            // Beyond the region the key matches but takes nothing, as beyond its strength range:
+            // the feather follows where the key's ranges end, not where the region does.
+            if (region && !region[i])
                 continue;
             if (grey) {
                 BYTE luma = BYTE((c.rgbGreen * 601 + c.rgbRed * 306 + c.rgbBlue * 117) >> 10);
@@ -197,7 +202,6 @@ void KeyOutWithin(PxImage& img, const BYTE* region, const KeyTest& test, long so
                 next = alpha;
             img.SetPixelColorUnchecked(x, y, c, false);
             alpha = BYTE(next);
-            matched[i] = 255;
         }
     }
     FeatherThroughMask(img, matched, softRadius);

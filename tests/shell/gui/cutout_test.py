@@ -380,10 +380,20 @@ def pastel_ground(des, res, photo):
     editor = open_editor(des, res)
     if editor is None:
         return
+    pause(1.0)
     ex, ey, ew, eh = extents(editor)
     pink = PASTELS["baby pink"]
-    shown = des.wait(lambda: find_in(Shot(des), pink, (ex, ey, ew - 260, eh), tolerance=8, step=2), 15)
-    res.check(shown is not None, "the canvas shows the pastel goods")
+    last = []
+
+    def settled():
+        """The pink product's box once two looks in a row agree: the editor has its size."""
+        box = find_in(Shot(des), pink, (ex, ey, ew - 260, eh), tolerance=8, step=2)
+        same = box is not None and last and last[-1] == box
+        last.append(box)
+        return box if same else None
+
+    shown = des.wait(settled, 15, 0.3)
+    res.check(shown is not None, f"the canvas shows the pastel goods: {last[-3:]}")
     if shown is None:
         return
     # Shown at its own size: the pink one's box starts at (260, 300) of the photo, and the
