@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace pxground {
 
@@ -47,16 +48,18 @@ std::vector<uint8_t> GrowGround(const LabPlane& lab, const std::vector<uint8_t>&
 {
     const size_t count = size_t(lab.w) * size_t(lab.h);
     std::vector<uint8_t> ground(count, 0);
-    if (open.size() != count)
+    // Pixel numbers are kept in 32 bits, which halves the bookkeeping of a big photo; no picture
+    // this library holds comes near that many pixels.
+    if (open.size() != count || count > UINT32_MAX)
         return ground;
     // Each ground pixel keeps the last pixel off any edge on its way from the seed: on an edge
     // the spread compares with that one, so it cannot creep up a soft rim in small steps.
-    std::vector<size_t> queue, reference(count);
+    std::vector<uint32_t> queue, reference(count);
     for (size_t s : seeds)
         if (s < count && open[s] && !ground[s]) {
             ground[s] = 255;
-            reference[s] = s;
-            queue.push_back(s);
+            reference[s] = uint32_t(s);
+            queue.push_back(uint32_t(s));
         }
     for (size_t next = 0; next < queue.size(); ++next) {
         if (progress && (next & 0xFFFF) == 0)
@@ -73,8 +76,8 @@ std::vector<uint8_t> GrowGround(const LabPlane& lab, const std::vector<uint8_t>&
             if (ground[j] || !open[j] || (onEdge && lab.Distance(ref, j) > kSameColour))
                 continue;
             ground[j] = 255;
-            reference[j] = ref;
-            queue.push_back(j);
+            reference[j] = uint32_t(ref);
+            queue.push_back(uint32_t(j));
         }
     }
     return ground;
