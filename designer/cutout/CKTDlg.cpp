@@ -13,6 +13,7 @@
 #include "DocServices.h"
 #include "FailureText.h"
 #include "FileDialogs.h"
+#include "GroundFill.h"
 #include "PxImage.h"
 #include "SliderBoth.h"
 #include "UserMessage.h"
@@ -97,6 +98,15 @@ void KeyOutPicture(PxImage& picture, const KeyOutSettings& s)
         hueLow = 0;
         hueHigh = 360;
         grey = false;
+    }
+    if (!grey && s.picked) {
+        // The library counts rows from the bottom.
+        const long bottomRow = long(picture.GetHeight()) - 1;
+        const POINT from{LONG(s.pickLeft), LONG(bottomRow - s.pickTop)};
+        const POINT to{LONG(s.pickRight), LONG(bottomRow - s.pickBottom)};
+        pxground::KeyOutGround(picture, from, to, RGB(s.red, s.green, s.blue), s.keyHue, hueLow, hueHigh, s.satLow,
+                               s.satHigh, s.valLow, s.valHigh, s.strengthLow, s.strengthHigh, s.softening, grey);
+        return;
     }
     picture.KeyOutColor(RGB(s.red, s.green, s.blue), s.keyHue, hueLow, hueHigh, s.satLow, s.satHigh, s.valLow,
                         s.valHigh, s.strengthLow, s.strengthHigh, s.softening, grey);
@@ -421,9 +431,18 @@ void CKTDlg::SetKeyColor(COLORREF colour, int hue)
         m_pHueSlider->SetPositionDegrees(hue, true);
 }
 
+void CKTDlg::SetPickArea(long left, long top, long right, long bottom)
+{
+    m_pick.picked = true;
+    m_pick.pickLeft = left;
+    m_pick.pickTop = top;
+    m_pick.pickRight = right;
+    m_pick.pickBottom = bottom;
+}
+
 KeyOutSettings CKTDlg::ReadSettings() const
 {
-    KeyOutSettings s;
+    KeyOutSettings s = m_pick;
     s.red = (unsigned char)m_keyRed;
     s.green = (unsigned char)m_keyGreen;
     s.blue = (unsigned char)m_keyBlue;
@@ -475,6 +494,7 @@ void CKTDlg::ApplySampleRanges()
     PxImage::HSVtoRGB(short((r[0] + r[1]) / 2), (r[2] + r[3]) / 2, (r[4] + r[5]) / 2, &red, &green, &blue);
     auto byte = [](double v) { return BYTE(std::clamp(std::lround(v), 0L, 255L)); };
     const COLORREF key = RGB(byte(red), byte(green), byte(blue));
+    m_pick.picked = false;
     m_keyRed = GetRValue(key);
     m_keyGreen = GetGValue(key);
     m_keyBlue = GetBValue(key);
@@ -1007,6 +1027,7 @@ void CKTDlg::ApplyPreset(const CutoutPreset& p)
     SetRange(0, p.satLow, p.satHigh);
     SetRange(1, p.valLow, p.valHigh);
     SetRange(2, p.strengthLow, p.strengthHigh);
+    m_pick.picked = false;
     m_keyRed = short(std::clamp(p.red, 0, 255));
     m_keyGreen = short(std::clamp(p.green, 0, 255));
     m_keyBlue = short(std::clamp(p.blue, 0, 255));

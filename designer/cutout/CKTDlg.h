@@ -45,10 +45,17 @@ struct KeyOutSettings {
     long satLow = 0, satHigh = 100, valLow = 0, valHigh = 100;
     long strengthLow = 100, strengthHigh = 200;
     long softening = 2;
+    // Where the key was picked (rows from the top, corners inclusive) while the key is still the
+    // colour picked there: a light or dark key then takes only the ground those pixels reach.
+    bool picked = false;
+    long pickLeft = 0, pickTop = 0, pickRight = 0, pickBottom = 0;
 };
 
 // Runs the key-out on the picture: white, light-grey and near-black keys match every hue
-// without greying; other keys keep to the hue range and grey the matched pixels.
+// without greying; other keys keep to the hue range and grey the matched pixels. A light or
+// dark key picked on the picture takes only the ground connected to the pick: matching every
+// hue, it would reach pale (or dark) goods too, which a product shot's ground never touches
+// without an edge between.
 void KeyOutPicture(PxImage& picture, const KeyOutSettings& settings);
 
 class CKTDlg : public wxFrame {
@@ -75,6 +82,9 @@ public:
     // ---- Key colour and ranges ----
     // Stores the key colour and moves the hue slider to its hue, its marks spread around it.
     void SetKeyColor(COLORREF colour, int hue);
+    // The pixels the key colour was just picked from (rows from the top, corners inclusive);
+    // forgotten when the key changes any other way.
+    void SetPickArea(long left, long top, long right, long bottom);
     KeyOutSettings ReadSettings() const;
     bool IsAutoChecked() const;
     // A rectangle pick whose largest colour distance lies above the strength range's start
@@ -220,6 +230,7 @@ private:
     wxStaticText* m_pHsvText = nullptr;
 
     short m_keyRed = 0, m_keyGreen = 0, m_keyBlue = 255;
+    KeyOutSettings m_pick;               // only its pick fields are used
     // What key-out runs change besides the picture, shared with their workers: the editor may
     // go while runs are on, and they end on their own.
     struct RunShare {

@@ -595,12 +595,14 @@ void CKTView::PickKeyColor(const wxPoint& release)
                 largest = std::max(largest, PxImage::ColorDistance(kl, ka, kb, l, a, b));
             }
         m_pEditor->RaiseStrength(largest);
+        m_pEditor->SetPickArea(left, top, right, bottom);
     } else {
         long x = 0, y = 0;
         if (!ClientToPicture(release, x, y))
             return;
         const RGBQUAD c = colourAt(x, y);
         key = RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
+        m_pEditor->SetPickArea(x, y, x, y);
     }
     m_crKey = key;
     double hh = 0, ss = 0, vv = 0;

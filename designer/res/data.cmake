@@ -19,6 +19,7 @@ add_custom_target(designer_data ALL DEPENDS ${designer_art})
 add_dependencies(Tesvan designer_data)
 
 # The cut-out editor's default preset: it keys a light product-photo ground out (a studio sweep
-# down to #c8c8c8 lies within Lab distance 20 of its white) and keeps the product whole, pale
-# ones too (cream, pastel and silver goods lie beyond 21 of white).
+# down to #c8c8c8 lies within Lab distance 20 of its white) and keeps the product whole: cream
+# and silver goods lie beyond 21 of white, and pastels nearer than that stay because a click
+# takes only the ground it reaches, up to the product's edge.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/KTMB/默认配置.ini ${TESVAN_DATA_DIR}/KTMB/默认配置.ini COPYONLY)

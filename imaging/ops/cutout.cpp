@@ -5,6 +5,7 @@
 
 #include "ArgumentLimits.h"
 #include "GdiRegion.h"
+#include "GroundFill.h"
 #include "RingSmooth.h"
 #include "SelectionEdge.h"
 
@@ -120,61 +121,146 @@ double PxImage::ColorDistance(double l1, double a1, double b1, double l2, double
     return std::sqrt((l1 - l2) * (l1 - l2) + (a1 - a2) * (a1 - a2) + (b1 - b2) * (b1 - b2));
 }
 
+namespace {
+
+// What a key-out run takes, and how transparent it makes a colour it takes.
+struct KeyTest {
+    Lab keyLab;
+    double kh = 0, ks = 0, kv = 0;
+    bool redKey = false;
+    long hueLow, hueHigh, satLow, satHigh, valLow, valHigh, strengthLow, strengthHigh;
+    double ramp = 0;
+
+    KeyTest(COLORREF key, long keyHue, long hueLo, long hueHi, long satLo, long satHi, long valLo, long valHi,
+            long strengthLo, long strengthHi)
+        : hueLow(hueLo), hueHigh(hueHi), satLow(satLo), satHigh(satHi), valLow(valLo), valHigh(valHi),
+          strengthLow(strengthLo), strengthHigh(strengthHi)
+    {
+        const double kr = GetRValue(key), kg = GetGValue(key), kb = GetBValue(key);
+        keyLab = LabOf(kr, kg, kb);
+        PxImage::RGBtoHSV(kr, kg, kb, &kh, &ks, &kv);
+        // Equal strength bounds make a step: at or below the bound 0, above it 255.
+        ramp = strengthHigh > strengthLow ? 255.0 / double(strengthHigh - strengthLow) : 0.0;
+        // A red key takes both ends of the hue circle, whatever range was asked for.
+        redKey = ((keyHue >= 0 && keyHue <= 10) || (keyHue >= 330 && keyHue <= 360)) && ks >= 10 && kv >= 10;
+    }
+
+    bool HueMatches(long h) const
+    {
+        if (redKey)
+            return (h >= 0 && h <= 10) || (h >= 330 && h <= 360);
+        return h >= hueLow && h <= hueHigh;
+    }
+
+    // The alpha the key gives the colour, or -1 when the colour lies outside the ranges.
+    long AlphaFor(const RGBQUAD& c) const
+    {
+        double ph, ps, pv;
+        PxImage::RGBtoHSV(c.rgbRed, c.rgbGreen, c.rgbBlue, &ph, &ps, &pv);
+        const long ih = long(ph), is = long(ps), iv = long(pv);
+        if (!HueMatches(ih) || is < satLow || is > satHigh || iv < valLow || iv > valHigh)
+            return -1;
+        const double d = Distance(LabOf(c.rgbRed, c.rgbGreen, c.rgbBlue), keyLab);
+        if (d <= strengthLow || (std::abs(ph - kh) <= 5 && std::abs(ps - ks) <= 10 && std::abs(pv - kv) <= 15))
+            return 0;
+        if (d <= strengthHigh)
+            return std::clamp(long(std::trunc((d - strengthLow) * ramp)), 0L, 255L);
+        return 255;
+    }
+};
+
+// Keys the picture out (within the region when one is given: width x height bytes, non-zero
+// inside) and feathers the border of what it took.
+void KeyOutWithin(PxImage& img, const BYTE* region, const KeyTest& test, long softRadius, bool grey, long progressFrom)
+{
+    const long w = long(img.GetWidth()), h = long(img.GetHeight());
+    BYTE* alphas = img.AlphaGetBuffer();
+    const bool selection = img.SelectionIsValid();
+    std::vector<BYTE> matched(size_t(w) * size_t(h), 0);
+    for (long y = 0; y < h; ++y) {
+        img.SetProgress(progressFrom + (100 - progressFrom) * y / h);
+        for (long x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            BYTE& alpha = alphas[i];
+            if ((selection && !img.SelectionIsInsideUnchecked(x, y)) || alpha == 0)
+                continue;
+            RGBQUAD c = img.GetPixelColorUnchecked(x, y, false);
+            long next = test.AlphaFor(c);
+            if (next < 0)
+                continue;
+            matched[i] = 255;
+            // Beyond the region the key matches but takes nothing, as beyond its strength range:
+            // the feather follows where the key's ranges end, not where the region does.
+            if (region && !region[i])
+                continue;
+            if (grey) {
+                BYTE luma = BYTE((c.rgbGreen * 601 + c.rgbRed * 306 + c.rgbBlue * 117) >> 10);
+                c.rgbRed = c.rgbGreen = c.rgbBlue = luma;
+            }
+            // Matting never makes a pixel more opaque than it was.
+            if (alpha < 255 && alpha < next)
+                next = alpha;
+            img.SetPixelColorUnchecked(x, y, c, false);
+            alpha = BYTE(next);
+        }
+    }
+    FeatherThroughMask(img, matched, softRadius);
+}
+
+}  // namespace
+
 void PxImage::KeyOutColor(COLORREF key, long keyHue, long hueLow, long hueHigh, long satLow, long satHigh,
                           long valLow, long valHigh, long strengthLow, long strengthHigh, long softRadius, bool grey)
 {
     if (!IsValid() || !m_pAlpha)
         return;
-    const double kr = GetRValue(key), kg = GetGValue(key), kb = GetBValue(key);
-    const Lab keyLab = LabOf(kr, kg, kb);
-    double kh, ks, kv;
-    RGBtoHSV(kr, kg, kb, &kh, &ks, &kv);
-    // Equal strength bounds make a step: at or below the bound 0, above it 255.
-    const double ramp = strengthHigh > strengthLow ? 255.0 / double(strengthHigh - strengthLow) : 0.0;
-    // A red key takes both ends of the hue circle, whatever range was asked for.
-    const bool redKey = ((keyHue >= 0 && keyHue <= 10) || (keyHue >= 330 && keyHue <= 360)) && ks >= 10 && kv >= 10;
-    auto hueMatches = [&](long h) {
-        if (redKey)
-            return (h >= 0 && h <= 10) || (h >= 330 && h <= 360);
-        return h >= hueLow && h <= hueHigh;
-    };
+    const KeyTest test(key, keyHue, hueLow, hueHigh, satLow, satHigh, valLow, valHigh, strengthLow, strengthHigh);
+    KeyOutWithin(*this, nullptr, test, softRadius, grey, 0);
+}
 
-    const long w = long(GetWidth()), h = long(GetHeight());
-    std::vector<BYTE> matched(size_t(w) * size_t(h), 0);
+namespace pxground {
+
+void KeyOutGround(PxImage& picture, POINT seedFrom, POINT seedTo, COLORREF key, long keyHue, long hueLow,
+                  long hueHigh, long satLow, long satHigh, long valLow, long valHigh, long strengthLow,
+                  long strengthHigh, long softRadius, bool grey)
+{
+    BYTE* alphas = picture.AlphaGetBuffer();
+    if (!picture.IsValid() || !alphas)
+        return;
+    const KeyTest test(key, keyHue, hueLow, hueHigh, satLow, satHigh, valLow, valHigh, strengthLow, strengthHigh);
+    const long w = long(picture.GetWidth()), h = long(picture.GetHeight());
+    const bool selection = picture.SelectionIsValid();
+    // Ground is what the key would make see-through at least in part, inside the selection and
+    // not cut away already.
+    LabPlane lab(w, h);
+    std::vector<BYTE> open(size_t(w) * size_t(h), 0);
     for (long y = 0; y < h; ++y) {
-        SetProgress(100 * y / h);
+        picture.SetProgress(30 * y / h);
         for (long x = 0; x < w; ++x) {
-            BYTE& alpha = m_pAlpha[size_t(y) * size_t(w) + size_t(x)];
-            if ((m_pSelection && !SelectionIsInsideUnchecked(x, y)) || alpha == 0)
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            const RGBQUAD c = picture.GetPixelColorUnchecked(x, y, false);
+            const Lab p = LabOf(c.rgbRed, c.rgbGreen, c.rgbBlue);
+            lab.Set(i, p.l, p.a, p.b);
+            if (alphas[i] == 0 || (selection && !picture.SelectionIsInsideUnchecked(x, y)))
                 continue;
-            RGBQUAD c = GetPixelColorUnchecked(x, y, false);
-            double ph, ps, pv;
-            RGBtoHSV(c.rgbRed, c.rgbGreen, c.rgbBlue, &ph, &ps, &pv);
-            const long ih = long(ph), is = long(ps), iv = long(pv);
-            if (!hueMatches(ih) || is < satLow || is > satHigh || iv < valLow || iv > valHigh)
-                continue;
-            const double d = Distance(LabOf(c.rgbRed, c.rgbGreen, c.rgbBlue), keyLab);
-            if (grey) {
-                BYTE luma = BYTE((c.rgbGreen * 601 + c.rgbRed * 306 + c.rgbBlue * 117) >> 10);
-                c.rgbRed = c.rgbGreen = c.rgbBlue = luma;
-            }
-            long next;
-            if (d <= strengthLow || (std::abs(ph - kh) <= 5 && std::abs(ps - ks) <= 10 && std::abs(pv - kv) <= 15))
-                next = 0;
-            else if (d <= strengthHigh)
-                next = std::clamp(long(std::trunc((d - strengthLow) * ramp)), 0L, 255L);
-            else
-                next = 255;
-            // Matting never makes a pixel more opaque than it was.
-            if (alpha < 255 && alpha < next)
-                next = alpha;
-            SetPixelColorUnchecked(x, y, c, false);
-            alpha = BYTE(next);
-            matched[size_t(y) * size_t(w) + size_t(x)] = 255;
+            const long alpha = test.AlphaFor(c);
+            open[i] = alpha >= 0 && alpha < 255;
         }
     }
-    FeatherThroughMask(*this, matched, softRadius);
+    std::vector<size_t> seeds;
+    const long x0 = std::max(0L, long(std::min(seedFrom.x, seedTo.x)));
+    const long x1 = std::min(w - 1, long(std::max(seedFrom.x, seedTo.x)));
+    const long y0 = std::max(0L, long(std::min(seedFrom.y, seedTo.y)));
+    const long y1 = std::min(h - 1, long(std::max(seedFrom.y, seedTo.y)));
+    for (long y = y0; y <= y1; ++y)
+        for (long x = x0; x <= x1; ++x)
+            seeds.push_back(size_t(y) * size_t(w) + size_t(x));
+    const std::vector<BYTE> ground =
+        GrowGround(lab, open, seeds, [&picture](long p) { picture.SetProgress(30 + p * 30 / 100); });
+    KeyOutWithin(picture, ground.data(), test, softRadius, grey, 60);
 }
+
+}  // namespace pxground
 
 void PxImage::AlphaFromColorDistance(COLORREF key)
 {

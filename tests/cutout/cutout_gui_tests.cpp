@@ -243,7 +243,8 @@ TEST(CutoutPreset, RoundTripMissingKeysAndBrokenFiles)
 }
 
 // One click on the ground of a product shot with the shipped default preset: the run's settings
-// are the preset's, keyed on the colour under the click (clickY counts from the top).
+// are the preset's, keyed on the colour under the click, picked there (clickY counts from the
+// top).
 PxImage KeyedWithShippedPreset(PxImage picture, long clickX, long clickY)
 {
     CutoutPreset preset;
@@ -267,6 +268,9 @@ PxImage KeyedWithShippedPreset(PxImage picture, long clickX, long clickY)
     settings.strengthLow = preset.strengthLow;
     settings.strengthHigh = preset.strengthHigh;
     settings.softening = preset.softening;
+    settings.picked = true;
+    settings.pickLeft = settings.pickRight = clickX;
+    settings.pickTop = settings.pickBottom = clickY;
     KeyOutPicture(picture, settings);
     return picture;
 }
@@ -305,7 +309,7 @@ std::pair<int, int> CutFaults(const PxImage& keyed, int edge)
     return {product, ground};
 }
 
-TEST(CutoutPreset, TheShippedPresetCutsLightProductsWholeAndClearsLightGrounds)
+TEST(CutoutPreset, TheShippedPresetCutsLightAndPastelProductsWholeAndClearsLightGrounds)
 {
     const struct {
         const char* name;
@@ -313,6 +317,11 @@ TEST(CutoutPreset, TheShippedPresetCutsLightProductsWholeAndClearsLightGrounds)
     } shots[] = {
         {"cream mug on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xe8, 0xd8, 0xb0)},
         {"pale pink box on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xf0, 0xc8, 0xd0)},
+        // Pastels lie within the preset's tolerance of white; the ground's edge round them stops the cut.
+        {"baby blue box on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xdd, 0xe8, 0xf5)},
+        {"lavender box on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xe6, 0xe6, 0xfa)},
+        {"mint box on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xd5, 0xf5, 0xe3)},
+        {"baby pink box on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xf8, 0xd7, 0xe0)},
         {"silver box on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xb0, 0xb0, 0xb0)},
         {"blue vase on warm grey", RGB(0xf4, 0xf4, 0xf2), RGB(0xf4, 0xf4, 0xf2), RGB(0x20, 0x50, 0xb0)},
         {"red box on light grey", RGB(0xec, 0xec, 0xec), RGB(0xec, 0xec, 0xec), RGB(0xc0, 0x20, 0x20)},

@@ -1,7 +1,9 @@
 // Cut-out matting: the HSV and Lab conversions against outside references, colour keying of a
 // green-screen photo, the one-colour and selection modes, feathering and the alpha brush.
+#include "GroundFill.h"
 #include "PxImage.h"
 #include "support/CanvasTestKit.h"
+#include "support/CodecTools.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -382,4 +384,173 @@ TEST(AlphaCrop, KeepPositionLeavesTheLayerCentredWhereItWasShown)
     EXPECT_EQ(layer.GetPathPoints()[1].y, 400);
     EXPECT_EQ(layer.GetPathType(), PXPATH_ELLIPSE);
     EXPECT_EQ(PxImage::TextInfoGetText(*layer.GetTextInfo()), "文字");
+}
+
+namespace {
+
+// A product shot 260 x 300, rows from the top: the product a 175 x 220 rectangle (38,500
+// pixels) at (40, 40) on a ground whose colour runs from top to bottom.
+constexpr long kShotW = 260, kShotH = 300;
+
+bool InProduct(long x, long y)
+{
+    return x >= 40 && x < 215 && y >= 40 && y < 260;
+}
+
+PxImage ProductShot(COLORREF top, COLORREF bottom, COLORREF product)
+{
+    PxImage shot(kShotW, kShotH, 24);
+    for (long y = 0; y < kShotH; ++y) {
+        const double t = double(y) / double(kShotH - 1);
+        auto mix = [t](int a, int b) { return BYTE(std::lround(a + (b - a) * t)); };
+        const COLORREF ground = RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
+                                    mix(GetBValue(top), GetBValue(bottom)));
+        for (long x = 0; x < kShotW; ++x)
+            shot.SetPixelColor(x, kShotH - 1 - y, InProduct(x, y) ? product : ground);
+    }
+    shot.AlphaCreate(255);
+    return shot;
+}
+
+// The ground keyed from one click at (x, y) (rows from the top) with the settings the editor
+// ships for light grounds: the clicked colour as the key, every hue, strength 20..21,
+// softening 2.
+void ClickGround(PxImage& shot, long x, long y)
+{
+    const RGBQUAD c = shot.GetPixelColor(x, long(shot.GetHeight()) - 1 - y, false);
+    const POINT seed{LONG(x), LONG(long(shot.GetHeight()) - 1 - y)};
+    pxground::KeyOutGround(shot, seed, seed, RGB(c.rgbRed, c.rgbGreen, c.rgbBlue), 0, 0, 360, 0, 100, 0, 100, 20, 21,
+                           2, false);
+}
+
+struct CutCount {
+    long product = 0, opaque = 0;   // product pixels, and those left fully opaque
+    long ground = 0, left = 0;      // ground pixels beyond the margin from the product, and those left visible
+};
+
+// `isProduct` tells product from ground (rows from the top). Ground within the margin of the
+// product is not judged: the softening feathers it.
+template <typename IsProduct>
+CutCount CountCut(const PxImage& keyed, IsProduct isProduct, long margin = 3)
+{
+    CutCount n;
+    const long w = long(keyed.GetWidth()), h = long(keyed.GetHeight());
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) {
+            const BYTE a = keyed.AlphaGet(x, h - 1 - y);
+            if (isProduct(x, y)) {
+                n.product++;
+                n.opaque += a == 255;
+                continue;
+            }
+            bool near = false;
+            for (long dy = -margin; dy <= margin && !near; ++dy)
+                for (long dx = -margin; dx <= margin && !near; ++dx)
+                    near = x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h && isProduct(x + dx, y + dy);
+            if (!near) {
+                n.ground++;
+                n.left += a != 0;
+            }
+        }
+    return n;
+}
+
+}  // namespace
+
+// One click on the ground with the light-ground settings: pale goods whose colour lies within
+// the key's tolerance of the ground (pastels at Lab 11..17 from white) stay whole, as the
+// light products and grounds the settings are made for still do, shading and sweeps included.
+TEST(GroundKeyOut, OneClickKeepsPaleGoodsAndClearsTheGround)
+{
+    const struct {
+        const char* name;
+        COLORREF top, bottom, product;
+        bool withinTolerance;   // the whole-picture key-out takes the product too
+    } shots[] = {
+        {"baby blue on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xdd, 0xe8, 0xf5), true},
+        {"lavender on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xe6, 0xe6, 0xfa), true},
+        {"mint on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xd5, 0xf5, 0xe3), true},
+        {"baby pink on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xf8, 0xd7, 0xe0), true},
+        {"baby blue on a studio sweep", RGB(255, 255, 255), RGB(0xd8, 0xd8, 0xd8), RGB(0xdd, 0xe8, 0xf5), true},
+        {"cream mug on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xe8, 0xd8, 0xb0), false},
+        {"pale pink box on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xf0, 0xc8, 0xd0), false},
+        {"silver box on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0xb0, 0xb0, 0xb0), false},
+        {"blue vase on warm grey", RGB(0xf4, 0xf4, 0xf2), RGB(0xf4, 0xf4, 0xf2), RGB(0x20, 0x50, 0xb0), false},
+        {"green tin on off-white", RGB(0xf5, 0xf0, 0xe6), RGB(0xf5, 0xf0, 0xe6), RGB(0x30, 0x90, 0x40), false},
+        {"dark bottle on white", RGB(255, 255, 255), RGB(255, 255, 255), RGB(0x30, 0x30, 0x30), false},
+        {"blue vase on a studio sweep", RGB(255, 255, 255), RGB(0xc8, 0xc8, 0xc8), RGB(0x20, 0x50, 0xb0), false},
+        {"silver box on a studio sweep", RGB(255, 255, 255), RGB(0xc8, 0xc8, 0xc8), RGB(0xb0, 0xb0, 0xb0), false},
+    };
+    for (const auto& s : shots) {
+        PxImage keyed = ProductShot(s.top, s.bottom, s.product);
+        ClickGround(keyed, 120, 10);
+        const CutCount n = CountCut(keyed, InProduct);
+        ASSERT_EQ(n.product, 38500) << s.name;
+        EXPECT_GE(n.opaque, n.product * 95 / 100) << s.name << ": product pixels left opaque";
+        EXPECT_EQ(n.left, 0) << s.name << ": ground pixels left of " << n.ground;
+
+        // The fixture means it: keyed over the whole picture, the same key takes a pastel away.
+        PxImage whole = ProductShot(s.top, s.bottom, s.product);
+        const RGBQUAD c = whole.GetPixelColor(120, kShotH - 11, false);
+        whole.KeyOutColor(RGB(c.rgbRed, c.rgbGreen, c.rgbBlue), 0, 0, 360, 0, 100, 0, 100, 20, 21, 2, false);
+        EXPECT_EQ(CountCut(whole, InProduct).opaque < n.product / 2, s.withinTolerance) << s.name;
+    }
+}
+
+// The same goods as a photo comes: drawn anti-aliased with rounded corners on their soft grey
+// shadow by ImageMagick and written as a JPEG at quality 75, whose rims step through several
+// colours.
+TEST(GroundKeyOut, JpegPastelPhotosKeepTheirRims)
+{
+    for (const char* colour : {"#dde8f5", "#e6e6fa", "#d5f5e3", "#f8d7e0"}) {
+        const std::string draw = std::string("-fill '#e4e4e4' -draw 'ellipse 128,268 95,12 0,360' -blur 0x4 -fill '") +
+                                 colour + "' -draw 'roundrectangle 40,40 214,259 24,24'";
+        const std::string photo = codectest::TempPath("pastel.jpg"), shape = codectest::TempPath("pastel-shape.png");
+        ASSERT_TRUE(codectest::Shell("convert -size 260x300 xc:white " + draw + " -quality 75 " + photo));
+        ASSERT_TRUE(codectest::Shell("convert -size 260x300 xc:white +antialias -fill white -draw 'ellipse 128,268 "
+                                     "95,12 0,360' -fill black -draw 'roundrectangle 40,40 214,259 24,24' PNG24:" +
+                                     shape));
+        const codectest::Rgba mask = codectest::MagickPixels(shape);
+        ASSERT_EQ(mask.width, kShotW);
+        auto isProduct = [&](long x, long y) { return mask.px[size_t(y * kShotW + x) * 4] < 128; };
+        PxImage keyed;
+        ASSERT_TRUE(keyed.Load(photo.c_str(), PXIMAGE_FORMAT_JPG));
+        keyed.AlphaCreate(255);
+        ClickGround(keyed, 10, 10);
+        // A JPEG rim is two pixels wider than a drawn one, and the feather follows it.
+        const CutCount n = CountCut(keyed, isProduct, 5);
+        EXPECT_GE(n.opaque, n.product * 95 / 100) << colour << ": product pixels left opaque of " << n.product;
+        EXPECT_LE(n.left, n.ground / 100) << colour << ": ground pixels left of " << n.ground;
+    }
+}
+
+// Only the ground that the click reaches goes: a hole inside a ring stays until clicked itself,
+// a click on a colour the key does not take changes nothing, and a selection bounds the spread.
+TEST(GroundKeyOut, KeepsToTheGroundTheClickReaches)
+{
+    PxImage ring = ProductShot(RGB(255, 255, 255), RGB(255, 255, 255), RGB(0x30, 0x30, 0x30));
+    for (long y = 100; y < 200; ++y)
+        for (long x = 90; x < 165; ++x)
+            ring.SetPixelColor(x, kShotH - 1 - y, RGB(255, 255, 255));
+    ClickGround(ring, 10, 10);
+    EXPECT_EQ(ring.AlphaGet(10, kShotH - 11), 0);
+    EXPECT_EQ(ring.AlphaGet(127, kShotH - 151), 255);   // the hole
+    ClickGround(ring, 127, 150);
+    EXPECT_EQ(ring.AlphaGet(127, kShotH - 151), 0);
+    EXPECT_EQ(ring.AlphaGet(60, kShotH - 61), 255);     // the ring itself
+
+    PxImage onProduct = ProductShot(RGB(255, 255, 255), RGB(255, 255, 255), RGB(0x30, 0x30, 0x30));
+    const POINT seed{120, kShotH - 11};
+    pxground::KeyOutGround(onProduct, seed, seed, RGB(0x30, 0x30, 0x30), 0, 0, 360, 0, 100, 0, 100, 5, 6, 2,
+                           false);
+    EXPECT_EQ(CountCut(onProduct, InProduct).left, CountCut(onProduct, InProduct).ground);
+
+    PxImage bounded = ProductShot(RGB(255, 255, 255), RGB(255, 255, 255), RGB(0x30, 0x30, 0x30));
+    bounded.SelectionCreate();
+    RECT top{0, LONG(kShotH), LONG(kShotW), LONG(kShotH - 20)};
+    bounded.SelectionAddRect(top);
+    ClickGround(bounded, 120, 10);
+    EXPECT_EQ(bounded.AlphaGet(120, kShotH - 11), 0);
+    EXPECT_EQ(bounded.AlphaGet(120, kShotH - 31), 255);
+    EXPECT_TRUE(bounded.SelectionIsValid());
 }

@@ -8,7 +8,8 @@ click open the alpha steps panel, whose steps unlock one after the other, the �
 shows on the canvas, and a rectangle grabbed
 with Ctrl+C becomes a layer at the page's corner (the part "steps"). The editor outlives its
 picture closed or its layer deleted, and keeps its cut until it is written (the parts "closed"
-and "deleted")."""
+and "deleted"). One click on the white ground between four pastel goods takes the ground and
+keeps the goods (the part "pastel")."""
 
 import os
 import subprocess
@@ -350,6 +351,87 @@ def light_ground(des, res, photo):
     res.check(left <= 0.05 * grounds, f"the ground is cleared: {left} of {grounds} pixels stay")
 
 
+# Pastel goods on white, each nearer to white (Lab 11..17) than the shipped preset's tolerance
+# (20): four of them, 200 x 240 with rounded corners, in a 480 x 560 photo, a cross of ground
+# between them.
+PASTELS = {"baby blue": (0xdd, 0xe8, 0xf5), "lavender": (0xe6, 0xe6, 0xfa), "mint": (0xd5, 0xf5, 0xe3),
+           "baby pink": (0xf8, 0xd7, 0xe0)}
+PASTEL_BOXES = [(20, 20), (260, 20), (20, 300), (260, 300)]
+
+
+def pastel_photo(path):
+    """The photo as a shop has it: drawn anti-aliased by ImageMagick and written as a JPEG."""
+    draw = []
+    for (x, y), rgb in zip(PASTEL_BOXES, PASTELS.values()):
+        draw += ["-fill", "#%02x%02x%02x" % rgb, "-draw", f"roundrectangle {x},{y} {x + 199},{y + 239} 16,16"]
+    subprocess.run(["convert", "-size", "480x560", "xc:white"] + draw + ["-quality", "85", path], check=True)
+
+
+def nearest(p):
+    """The name of the pastel nearest the colour, or "white"."""
+    colours = dict(PASTELS, white=(255, 255, 255))
+    return min(colours, key=lambda k: sum((a - b) ** 2 for a, b in zip(p, colours[k])))
+
+
+def pastel_ground(des, res, photo):
+    """One click with the pick tool on the ground between four pastel goods, with the settings
+    the program ships: the ground goes and every product stays, read back by ImageMagick from
+    the layer written after 保 存."""
+    editor = open_editor(des, res)
+    if editor is None:
+        return
+    pause(1.0)
+    ex, ey, ew, eh = extents(editor)
+    pink = PASTELS["baby pink"]
+    last = []
+
+    def settled():
+        """The pink product's box once two looks in a row agree: the editor has its size."""
+        box = find_in(Shot(des), pink, (ex, ey, ew - 260, eh), tolerance=8, step=2)
+        same = box is not None and last and last[-1] == box
+        last.append(box)
+        return box if same else None
+
+    shown = des.wait(settled, 15, 0.3)
+    res.check(shown is not None, f"the canvas shows the pastel goods: {last[-3:]}")
+    if shown is None:
+        return
+    # Shown at its own size: the pink one's box starts at (260, 300) of the photo, and the
+    # ground's cross runs through (240, 280).
+    left, top = shown[0] - 260, shown[1] - 300
+    undo = [b for b in des.find(editor_window(des), role="push button") if b.name == "撤消"]
+    res.check(undo and not des.enabled(undo[0]), "nothing to undo before the click")
+    des.click_at(left + 240, top + 280)
+    res.check(des.wait(lambda: des.enabled(undo[0]), 30) is not None, "the click keys the ground out (撤消 enabled)")
+    saves = [b for b in des.find(editor_window(des), role="push button") if b.name == "保 存"]
+    des.click_at(*centre(saves[0]))
+    res.check(des.wait(lambda: editor_window(des) is None, 10) is not None, "保 存 closes the editor")
+    pause(0.5)
+    activate_menu(des, "图层(L)", "保存为图片水印")
+    saved = os.path.join(des.home, "图片水印.png")
+    res.check(des.wait(lambda: os.path.exists(saved), 10) is not None, "the layer is written")
+    if not os.path.exists(saved):
+        return
+    des.wait(lambda: subprocess.run(["identify", saved], capture_output=True).returncode == 0, 10)
+    # The layer is cropped to what shows, so pixels are told apart by colour, not place.
+    w, h, data = rgba(photo)
+    source = {}
+    for i in range(0, len(data), 4):
+        name = nearest(data[i:i + 3])
+        source[name] = source.get(name, 0) + 1
+    w, h, data = rgba(saved)
+    opaque = {}
+    for i in range(0, len(data), 4):
+        if data[i + 3] == 255:
+            name = nearest(data[i:i + 3])
+            opaque[name] = opaque.get(name, 0) + 1
+    for name in PASTELS:
+        kept, total = opaque.get(name, 0), source.get(name, 0)
+        res.check(total > 40000 and kept >= 0.95 * total, f"the {name} product stays opaque: {kept} of {total} pixels")
+    left_over, ground = opaque.get("white", 0), source.get("white", 0)
+    res.check(left_over <= 0.05 * ground, f"the ground is cleared: {left_over} of {ground} pixels stay")
+
+
 def big_threshold(des, res):
     """清除域值 on a 4000×3000 picture, its left half checkered opaque and its right half of alpha 128:
     while the clean-up works the designer answers accessibility queries (pings), several of them
@@ -460,6 +542,10 @@ def main():
                         "-fill", "#3a70d0", "-draw", "rectangle 80,80 160,95", "-type", "TrueColor",
                         "PNG24:" + photo], check=True)
         return run_designer(bin_dir, lambda des, res: light_ground(des, res, photo), photo)
+    if part == "pastel":
+        photo = os.path.join(folder, "pastel.jpg")
+        pastel_photo(photo)
+        return run_designer(bin_dir, lambda des, res: pastel_ground(des, res, photo), photo)
     if part == "big":
         # The left half's alpha checkered in 255 and 128: edges everywhere for the feather.
         subprocess.run(["convert", "-size", "4000x3000", "xc:#c02020", "(", "-size", "2000x3000", "pattern:checkerboard",
