@@ -124,6 +124,9 @@ public:
     // The file name of the animation whose frames were opened as this and its sibling documents
     // (one object shared by them, so a closing can ask once for all of them); null otherwise.
     std::shared_ptr<const std::string> m_pAnimation;
+    // Where that animation was read from, and the frame (from 0) this document's picture was.
+    std::string m_strAnimationPath;
+    long m_nAnimationFrame = -1;
 
     // New change markers for the picture, its layers and frames: a view's kept copies of
     // them are made anew. Undo steps, undo, redo and image jobs call it.
@@ -413,6 +416,10 @@ private:
                            const std::string& name);
     bool WriteImageFile(const std::string& path, int id, PxImage& picture);
     bool FlattenForSave(PxImage& target);
+    // Whether a save to the path writes over the animation this document is a frame of.
+    bool WritesOverAnimation(const std::string& path) const;
+    // Writes the whole animation over its file, this document's frame being `own`.
+    bool WriteAnimationAway(const std::string& path, std::unique_ptr<PxImage> own, std::string& error);
     bool HasPlaceholderLayer() const;
 
     // The ring as a tentative change found it. Its pictures that the ring lets go meanwhile

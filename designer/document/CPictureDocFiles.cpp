@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <mutex>
@@ -228,6 +230,8 @@ void OpenFrameDocument(FrameOpening& job, long f, std::unique_ptr<PxImage> image
         return;
     job.opened++;
     doc->m_pAnimation = job.animation;
+    doc->m_strAnimationPath = job.path;
+    doc->m_nAnimationFrame = f;
     delete doc->m_pImage;
     doc->m_pImage = image.release();
     doc->m_pImage->MoveToBottomLayer();
@@ -283,6 +287,8 @@ void CPictureDoc::OpenFurtherFrames(const std::string& path, int id, const std::
     job->frames = m_pImage->GetNumFrames();
     job->animation = std::make_shared<const std::string>(FileNameOf(path));
     m_pAnimation = job->animation;
+    m_strAnimationPath = path;
+    m_nAnimationFrame = 0;
     job->bytes = PictureBytes(m_pImage->GetWidth(), m_pImage->GetHeight());
     m_pImage->MoveToBottomLayer();
     if (m_pImage->GetNumLayers() >= 1)
@@ -510,6 +516,111 @@ bool CPictureDoc::WriteImageFile(const std::string& path, int id, PxImage& pictu
     return ok;
 }
 
+bool CPictureDoc::WritesOverAnimation(const std::string& path) const
+{
+    if (!m_pAnimation || m_nAnimationFrame < 0 || m_strAnimationPath.empty())
+        return false;
+    // When the animation's file is gone there is nothing of it left to lose.
+    std::error_code failed;
+    return std::filesystem::equivalent(path, m_strAnimationPath, failed);
+}
+
+namespace {
+
+// Writes the frames as an animation that repeats for ever, each frame restored to the
+// background after its delay and carrying its own colour table after the first. The file is
+// replaced only once the whole animation was written.
+bool WriteGifFrames(const std::string& path, std::vector<PxImage*>& frames, std::string& error)
+{
+    CSafeSave save(path, CSafeSave::Locked::WriteInPlace);
+    if (!save.IsOpen()) {
+        error = save.GetLastError();
+        return false;
+    }
+    PxImageGIF gif;
+    gif.SetComment("tesvan 制作");
+    gif.SetLoops(0);
+    gif.SetDisposalMethod(2);
+    const bool ok = gif.Encode(save.Stream(), frames.data(), int(frames.size()), true);
+    // A write error of the disk is the reason even when the encoder noticed it first.
+    if (!save.CheckStream() || (ok && !save.Commit())) {
+        error = save.GetLastError();
+        return false;
+    }
+    if (!ok)
+        error = *gif.GetLastError() ? gif.GetLastError() : "cannot write " + path;
+    return ok;
+}
+
+// A frame of the animation as its file holds it; null when it cannot be read.
+std::unique_ptr<PxImage> ReadAnimationFrame(const std::string& path, long frame, long* frames)
+{
+    auto image = std::make_unique<PxImage>();
+    image->SetFrame(frame);
+    if (!image->Load(path.c_str(), PXIMAGE_FORMAT_GIF) || !image->IsValid())
+        return nullptr;
+    if (frames)
+        *frames = image->GetNumFrames();
+    return image;
+}
+
+}  // namespace
+
+bool CPictureDoc::WriteAnimationAway(const std::string& path, std::unique_ptr<PxImage> own, std::string& error)
+{
+    // The open frames as they are shown, flattened here, where the views are; they are held
+    // against change and close while the file is written, so their marks can go with it.
+    std::map<long, std::unique_ptr<PxImage>> shown;
+    std::vector<CPictureDoc*> held{this};
+    own->SetFrameDelay(m_pImage->GetFrameDelay());
+    shown[m_nAnimationFrame] = std::move(own);
+    for (CPictureDoc* doc : DocShell()->OpenDocuments()) {
+        if (doc == this || doc->m_pAnimation != m_pAnimation || doc->m_nAnimationFrame < 0 || !doc->m_pImage ||
+            doc->IsBusy() || shown.count(doc->m_nAnimationFrame))
+            continue;
+        doc->CommitPendingEffect();
+        auto flat = std::make_unique<PxImage>();
+        if (!doc->FlattenForSave(*flat) || !flat->IsValid())
+            continue;
+        flat->SetFrameDelay(doc->m_pImage->GetFrameDelay());
+        shown[doc->m_nAnimationFrame] = std::move(flat);
+        held.push_back(doc);
+    }
+    bool ok = false;
+    for (CPictureDoc* doc : held)
+        doc->BeginWritingOut();
+    DocShell()->WaitForWork(CDocShell::WorkKind::Saving, [&] {
+        // The frames no document shows any more come from the file, as it is before the write.
+        long count = 0;
+        std::unique_ptr<PxImage> first = ReadAnimationFrame(path, 0, &count);
+        const long last = std::max(count, shown.rbegin()->first + 1);
+        std::vector<std::unique_ptr<PxImage>> read;
+        std::vector<PxImage*> frames;
+        for (long f = 0; f < last; ++f) {
+            if (auto open = shown.find(f); open != shown.end()) {
+                frames.push_back(open->second.get());
+                continue;
+            }
+            std::unique_ptr<PxImage> frame = f == 0 ? std::move(first) : ReadAnimationFrame(path, f, nullptr);
+            if (!frame) {
+                if (f >= count)
+                    continue;   // a frame the file never had
+                error = "动画的第 " + std::to_string(f + 1) + " 帧读不出来, 为了不丢掉它, 动画没有保存。";
+                return;
+            }
+            frames.push_back(frame.get());
+            read.push_back(std::move(frame));
+        }
+        ok = WriteGifFrames(path, frames, error);
+    });
+    for (CPictureDoc* doc : held) {
+        doc->EndWritingOut();
+        if (ok && doc != this)
+            doc->SetModifiedFlag(false);
+    }
+    return ok;
+}
+
 bool CPictureDoc::WriteImageAway(const std::string& path, int id, PxImage& picture)
 {
     bool ok = false;
@@ -557,16 +668,22 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
         }
         PxImage* picture = flat.get();
         picture->SetJpegQuality(app.m_nJpegQuality);
-        ok = WriteImageAway(path, id, *picture);
-        if (ok && id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions)
-            DocShell()->ShowJpegOptions(*picture, path);
+        if (id == PXIMAGE_FORMAT_GIF && WritesOverAnimation(path)) {
+            // One frame written over its animation would lose the others: the whole
+            // animation is written, this frame changed.
+            ok = WriteAnimationAway(path, std::move(flat), error);
+        } else {
+            ok = WriteImageAway(path, id, *picture);
+            if (ok && id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions)
+                DocShell()->ShowJpegOptions(*picture, path);
+            if (!ok)
+                error = picture->GetLastError()[0] ? picture->GetLastError() : "cannot write " + path;
+        }
         if (ok) {
             MarkSavedState();
             SetPathName(path);
             m_strProposedPath.clear();
             SetDocTitle(NameWithoutExtension(path));
-        } else {
-            error = picture->GetLastError()[0] ? picture->GetLastError() : "cannot write " + path;
         }
     }
     TimeOperation(1);

@@ -142,6 +142,8 @@ public:
 
     // The document template: a new empty document with its frame and view, or null.
     virtual CPictureDoc* OpenNewDocument() = 0;
+    // The open documents.
+    virtual std::vector<CPictureDoc*> OpenDocuments() { return {}; }
 
     // Panels.
     virtual bool IsGifPanelOpen() = 0;

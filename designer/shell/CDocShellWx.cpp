@@ -214,6 +214,16 @@ CPictureDoc* CDocShellWx::OpenNewDocument()
     return dynamic_cast<CTesvanDoc*>(doc);
 }
 
+std::vector<CPictureDoc*> CDocShellWx::OpenDocuments()
+{
+    std::vector<CPictureDoc*> docs;
+    if (m_pManager)
+        for (wxDocument* doc : m_pManager->GetDocumentsVector())
+            if (auto* ours = dynamic_cast<CTesvanDoc*>(doc))
+                docs.push_back(ours);
+    return docs;
+}
+
 void CDocShellWx::RunSoon(std::function<void()> step)
 {
     if (wxTheApp)

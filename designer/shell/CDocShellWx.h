@@ -29,6 +29,7 @@ public:
     void OnMakeGif() override;
     void CloseMainWindow() override;
     CPictureDoc* OpenNewDocument() override;
+    std::vector<CPictureDoc*> OpenDocuments() override;
     void RunSoon(std::function<void()> step) override;
     void RunInBackground(std::function<void()> work) override;
     void WaitForWork(WorkKind kind, std::function<void()> work) override;

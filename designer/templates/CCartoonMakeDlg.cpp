@@ -165,6 +165,7 @@ bool CCartoonMakeDlg::Create(wxWindow* parent)
     Bind(wxEVT_BUTTON, &CCartoonMakeDlg::OnMergeAll, this, IDC_MERGE_ALL);
     Bind(wxEVT_UPDATE_UI, &CCartoonMakeDlg::OnUpdateControls, this, IDC_SMOOTHNESS);
     Bind(wxEVT_UPDATE_UI, &CCartoonMakeDlg::OnUpdateControls, this, IDC_MERGE_ALL);
+    Bind(wxEVT_UPDATE_UI, &CCartoonMakeDlg::OnUpdateControls, this, IDC_MERGE_FACE);
     Bind(wxEVT_CLOSE_WINDOW, &CCartoonMakeDlg::OnClose, this);
     g_pCartoonMakeDlg = this;
     return true;
@@ -269,6 +270,16 @@ void CCartoonMakeDlg::OnMergeFace(wxCommandEvent&)
         return;
     if (CTesvanView* view = FirstView(doc))
         view->MakeOutlineLayer();
+    RefreshStates();
+}
+
+// The states of the panel's controls and of the menus follow a merge at once: a click that
+// reached the button without an event of the window system (a screen reader's) brings the
+// toolkit no idle time of its own, in which they would be updated.
+void CCartoonMakeDlg::RefreshStates()
+{
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    wxWakeUpIdle();
 }
 
 void CCartoonMakeDlg::OnMergeAll(wxCommandEvent&)
@@ -279,20 +290,27 @@ void CCartoonMakeDlg::OnMergeAll(wxCommandEvent&)
     if (doc->m_nOutlinePoints == 0) {
         doc->MergeAllLayersIntoFirst();
         doc->UpdateViews(HINT_IMAGE_REPLACED);
+        RefreshStates();
         return;
     }
     wxMessageBox(U(kMergeFaceFirst), wxEmptyString, wxOK, this);
 }
 
 // With a target document: the smoothness follows an outline being there, "整体合并" its
-// absence.
+// absence. The two merges wait while the document is busy (a job, a copy being written out),
+// which would make their click do nothing.
 void CCartoonMakeDlg::OnUpdateControls(wxUpdateUIEvent& event)
 {
     CTesvanDoc* doc = GetTargetDoc();
     if (!doc)
         return;
     const bool outline = doc->m_nOutlinePoints > 0;
-    event.Enable(event.GetId() == IDC_SMOOTHNESS ? outline : !outline);
+    switch (event.GetId()) {
+    case IDC_SMOOTHNESS: event.Enable(outline); break;
+    case IDC_MERGE_ALL: event.Enable(!outline && !doc->IsBusy()); break;
+    case IDC_MERGE_FACE: event.Enable(!doc->IsBusy()); break;
+    default: break;
+    }
 }
 
 // The close box only hides the panel: it is made once.

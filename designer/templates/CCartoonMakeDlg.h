@@ -60,6 +60,7 @@ private:
     void OnMergeFace(wxCommandEvent& event);
     void OnMergeAll(wxCommandEvent& event);
     void OnUpdateControls(wxUpdateUIEvent& event);
+    void RefreshStates();
     void OnClose(wxCloseEvent& event);
 
     DocRef m_target;   // reads null once the document closed

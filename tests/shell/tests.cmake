@@ -95,7 +95,7 @@ designer_gui(desktop 240 desktop_test.py)
 designer_gui(batch 360 batch_test.py)
 
 # The template, photo and cartoon panels and the frame-making window, reached as a person does.
-foreach(part fill cartoon frame paths)
+foreach(part fill cartoon cartoon_design frame paths)
     designer_gui(templates_${part} 180 templates_test.py ${part})
 endforeach()
 
@@ -105,6 +105,10 @@ endforeach()
 # closes alone.
 foreach(part ask undo cancel mark quick frames close_one)
     designer_gui(keep_work_${part} 240 keep_work_test.py ${part})
+endforeach()
+# The adjustment page on pixels kept in a layer: an animation's frame and a photo in a design.
+foreach(part frame frame_dialogs photo photo_dialogs)
+    designer_gui(layer_effects_${part} 900 layer_effects_test.py ${part})
 endforeach()
 # A 60-frame animation: saved as one GIF, then asked about once when closing.
 designer_gui(keep_work_many_frames 480 keep_work_test.py many_frames)

@@ -426,6 +426,45 @@ def frame_saves(des, res, folder):
               f"取消 in the dialog keeps the program and the frame: {des.tabs()}")
     res.check(read_bytes(earlier) == kept, "anim_2.tvc is still left byte for byte")
     res.check(close_all(des, "否"), "关闭所有 answered 否 closes the frames")
+    save_first_frame(des, res, folder)
+
+
+def frame_colours(path):
+    """The colour of each frame of the file, as ImageMagick reads them."""
+    out = subprocess.run(["convert", path, "-scale", "1x1!", "-depth", "8", "txt:"], capture_output=True,
+                         text=True).stdout
+    return [line.split()[2] for line in out.splitlines() if line.startswith("0,0:")]
+
+
+def save_first_frame(des, res, folder):
+    """文件 › 保存 of an animation's first frame over its own file writes the whole animation,
+    that frame changed, never one frame in place of them all."""
+    gif = animation(os.path.join(folder, "five.gif"), 5)
+    before = frame_colours(gif)
+    res.check(len(before) == 5, f"the animation has five frames: {before}")
+    open_animation(des, res, gif, 5)
+    res.check(select_tab(des, "five.gif"), f"the first frame's tab: {des.tabs()}")
+    activate_menu(des, "图像(I)", "反相")
+    res.check(des.wait(lambda: "five.gif*" in des.tabs(), 20) is not None, f"反相 marks the first frame: {des.tabs()}")
+    stamp = os.stat(gif).st_mtime_ns
+    activate_menu(des, "文件(F)", "保存")
+    res.check(file_chooser(des) is not None, "保存 asks for the file")
+    type_file_name(des, gif)
+
+    def replace_button():
+        return next((b for d in des.dialogs() for b in des.find(d, role="push button")
+                     if b.name.startswith(("替换", "是", "Replace"))), None)
+
+    button = des.wait(replace_button, 10)
+    res.check(button is not None, "writing over the file is asked about")
+    des.click_at(*centre(button))
+    res.check(des.wait(lambda: os.stat(gif).st_mtime_ns != stamp and "five" in des.tabs(), 30) is not None,
+              f"the answer writes the file: {des.tabs()}")
+    after = frame_colours(gif)
+    res.check(len(after) == 5, f"the file still holds the five frames: {after}")
+    res.check(after[1:] == before[1:], f"the other frames are as they were: {before} -> {after}")
+    res.check(after[0] != before[0] and after[0].startswith("#2F"), f"the first frame is inverted: {before[0]} -> {after[0]}")
+    res.check(close_all(des, "否"), "关闭所有 closes the frames")
 
 
 def answered_prompts(des, answer, timeout=60):

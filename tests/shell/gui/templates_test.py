@@ -438,6 +438,11 @@ def cartoon_design(des, res, folder):
     # 合并脸部, then 整体合并 as soon as it can be pressed.
     # The button is looked up afresh on each look: a kept node may answer with a stale state.
     merge_all = lambda: des.find(panel, name="整体合并")[0]  # noqa: E731
+    merge_face = lambda: des.find(panel, name="合并脸部")[0]  # noqa: E731
+    # The panel takes the outline and the design's state on its idle time: 整体合并 waits for the
+    # outline to be merged, and both wait while the design is busy (the copy still being written).
+    res.check(des.wait(lambda: not des.enabled(merge_all()) and des.enabled(merge_face()), 10) is not None,
+              "整体合并 waits for the outline, 合并脸部 can be pressed")
     press("合并脸部")
     res.check(des.wait(lambda: des.enabled(merge_all()), 10) is not None, "合并脸部 takes the outline")
     des.click(merge_all())
