@@ -6,9 +6,14 @@
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
+#include <wx/msgdlg.h>
+#include <wx/process.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <functional>
 
 namespace Layout = PupuLayout::CodeDlg;
 
@@ -62,10 +67,35 @@ void CCopyCodeDlg::OnCopyCode(wxCommandEvent&)
     m_pCode->ShowPosition(m_pCode->GetLastPosition());
 }
 
-// The desktop's default web browser stands in for the one the tutorial was written for.
+// The desktop's default web browser stands in for the one the tutorial was written for. An
+// opener that cannot start or ends in failure (no browser, say) is told with the address, for
+// the user to open it by hand; the dialog may be gone by then.
 void CCopyCodeDlg::OnOpenTutorial(wxMouseEvent&)
 {
-    std::string url = SiteHosts::GetWebRoot() + (kTutorialPage + 1);
+    const std::string url = SiteHosts::GetWebRoot() + (kTutorialPage + 1);
+    auto failed = [dialog = wxWeakRef<wxWindow>(this), url](int status) {
+        wxString text = status < 0 ? wxString::FromUTF8("无法打开教程: 桌面的打开程序 xdg-open 无法启动。")
+                                   : wxString::Format(wxString::FromUTF8("无法打开教程: 桌面的打开程序 xdg-open "
+                                                                         "没有打开网页(退出码 %d)。"),
+                                                      status);
+        text += wxString::FromUTF8("\n请在网页浏览器中打开:\n" + url);
+        wxMessageBox(text, wxString::FromUTF8("无法打开教程"), wxOK | wxICON_WARNING, dialog.get());
+    };
+    // Told of the opener's end by the toolkit; it goes with the opener.
+    struct Opener : wxProcess {
+        explicit Opener(std::function<void(int)> said) : failed(std::move(said)) {}
+        void OnTerminate(int, int status) override
+        {
+            if (status != 0)
+                failed(status);
+            delete this;
+        }
+        std::function<void(int)> failed;
+    };
+    auto* opener = new Opener(failed);
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-    wxExecute(argv, wxEXEC_ASYNC);
+    if (wxExecute(argv, wxEXEC_ASYNC, opener) <= 0) {
+        delete opener;
+        failed(-1);
+    }
 }

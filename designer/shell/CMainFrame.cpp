@@ -55,7 +55,6 @@
 #include <wx/utils.h>
 
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
-    EVT_CLOSE(CMainFrame::OnClose)
     EVT_IDLE(CMainFrame::OnIdle)
     EVT_TIMER(TIMER_RUN_UPDATER, CMainFrame::OnTimer)
     EVT_USER_MESSAGE(WM_RESOURCE_PAGE_CHANGED, CMainFrame::OnResourcePageChanged)
@@ -159,16 +158,9 @@ bool CMainFrame::Create(wxDocManager* manager)
                                      work.GetSize(), wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU))
         return false;
     SetTitle(Utf8(kTitle));
-    // Tool windows with work of their own are asked before the documents, which the framework's
-    // own close handler (bound before this one, so called after it) asks about: a cut saved
-    // into its picture changes that picture.
-    Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
-        if (event.CanVeto() && !DocWatch::AskProgramClosing()) {
-            event.Veto();
-            return;
-        }
-        event.Skip();
-    });
+    // Bound after the framework's own close handler, so called before it: the whole close is
+    // done here, once, and the framework's handler then finds no document left to ask about.
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     WatchSystemClipboard();
     SetBackgroundColour(CMdiClientWnd::Background());
     m_aui.SetManagedWindow(this);
@@ -814,17 +806,38 @@ void CMainFrame::ClearPictureStatus()
         GetStatusBar()->SetStatusText(wxString(), pane);
 }
 
+// A close asked for while one asks about the work (a hand-over save it leads to closes the
+// program itself) or after one has ended is left to that one: everything is asked about once and
+// the end of the program is told once.
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
-    SaveSettings();
-    CloseMask();
-    // The documents close first (each asks to be saved); the tool windows, which may have no
-    // parent to take them down, then hear that the program ends.
-    CTesvanDoc::ClosingAll closing;
-    if (wxDocManager* manager = GetDocumentManager(); manager && !manager->Clear(!event.CanVeto())) {
+    if (m_closing != Closing::No) {
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
+    m_closing = Closing::Asking;
+    if (!CloseWork(event.CanVeto())) {
+        m_closing = Closing::No;
         event.Veto();
         return;
     }
+    m_closing = Closing::Done;
     DocWatch::NotifyProgramClosing();
     event.Skip();
+}
+
+// Tool windows with work of their own are asked before the documents: a cut saved into its
+// picture changes that picture. The documents then close (each asks to be saved, an animation's
+// frames once for all); the tool windows, which may have no parent to take them down, then hear
+// that the program ends.
+bool CMainFrame::CloseWork(bool canRefuse)
+{
+    if (canRefuse && !DocWatch::AskProgramClosing())
+        return false;
+    SaveSettings();
+    CloseMask();
+    CTesvanDoc::ClosingAll closing;
+    wxDocManager* manager = GetDocumentManager();
+    return !manager || manager->Clear(!canRefuse);
 }

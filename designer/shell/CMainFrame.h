@@ -260,6 +260,8 @@ private:
 
     void OnSize(wxSizeEvent& event);
     void OnClose(wxCloseEvent& event);
+    // Asks about the work left and closes the documents; false when the user keeps them.
+    bool CloseWork(bool canRefuse);
     void OnIdle(wxIdleEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnResourcePageChanged(CUserMessageEvent& event);
@@ -292,6 +294,8 @@ private:
     wxTimer m_updateTimer;
     wxTimer m_menuTimer;
     int m_nIndicatorState = -1;
+    // How far the program's close has come: a second request meanwhile is left to the first.
+    enum class Closing { No, Asking, Done } m_closing = Closing::No;
     std::thread m_batchThread;
     std::atomic<bool> m_bStopBatch{false};
     wxMenuBar* m_pFrameMenu = nullptr;

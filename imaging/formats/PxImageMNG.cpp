@@ -14,6 +14,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -327,13 +328,119 @@ bool IsTextOrTime(const BYTE* head)
     return IsChunk(head, "tEXt") || IsChunk(head, "zTXt") || IsChunk(head, "iTXt") || IsChunk(head, "tIME");
 }
 
-// Where the PNG datastreams of the frames up to the one asked for lie, when the MNG is nothing
-// more than pictures the size of the frame shown one after another (as ImageMagick writes a
-// still picture or an animation): no object, position, palette, transparency or colour space
-// that libmng would apply, only the header, a repeat, an advisory background, a white bKGD, the
-// sRGB note, text and time around IHDR ... IEND datastreams with 8 or 16 bits per sample. The
-// frames of an animation with alpha must not be interlaced: each is laid row by row over the
-// ones before. frames gives how many there are, alpha whether any has alpha.
+// How the pictures make frames. Without FRAM chunks, and in framing modes 1 and 3, each picture
+// is a frame of its own; in modes 2 and 4 the pictures between two FRAM chunks make one. Modes 3
+// and 4 bring the background back before each frame. Streams whose frames libmng counts
+// otherwise are left to it: a group without a picture (which libmng shows as an empty frame), a
+// switch between the two kinds of framing, and grouped frames with more than one FRAM chunk
+// before their first picture.
+class PlainFraming {
+public:
+    // A FRAM chunk's framing mode (0: unchanged); false when the stream is not for plain reading.
+    bool Fram(int mode)
+    {
+        if (!m_pictures) {
+            if (m_framed && (Grouped(m_mode) || Grouped(mode)))
+                return false;
+            m_framed = true;
+            m_mode = mode ? mode : m_mode;
+            return true;
+        }
+        if (mode && Grouped(mode) != m_grouped)
+            return false;
+        if (m_grouped) {
+            if (!m_pictureInGroup)
+                return false;
+            ++m_frames;
+            m_pictureInGroup = false;
+        }
+        m_mode = mode ? mode : m_mode;
+        return true;
+    }
+    // A picture starts: whether the background comes back under it.
+    bool Picture()
+    {
+        bool background;
+        if (m_pictures++ == 0) {
+            m_grouped = Grouped(m_mode);
+            background = true;
+        } else {
+            background = m_grouped ? !m_pictureInGroup && m_mode == 4 : m_mode == 3;
+        }
+        m_current = m_frames;
+        m_pictureInGroup = true;
+        return background;
+    }
+    void PictureEnd()
+    {
+        if (!m_grouped)
+            ++m_frames;
+    }
+    // MEND: false when a group without a picture would end the stream.
+    bool End()
+    {
+        if (m_grouped) {
+            if (!m_pictureInGroup)
+                return false;
+            ++m_frames;
+        }
+        return true;
+    }
+    long Frames() const { return m_frames; }
+    long Current() const { return m_current; }   // the frame of the picture being read
+    long Pictures() const { return m_pictures; }
+
+private:
+    static bool Grouped(int mode) { return mode == 2 || mode == 4; }
+
+    int m_mode = 1;
+    bool m_framed = false;
+    bool m_grouped = false;
+    bool m_pictureInGroup = false;
+    long m_pictures = 0;
+    long m_frames = 0;
+    long m_current = 0;
+};
+
+// Reads a FRAM chunk's data, with its check sum, at the stream's place; mode gets its framing
+// mode. False for what changes the pixels beyond the framing (clipping), sync points, and a
+// delay of nothing, which libmng runs into the frame that follows.
+bool ReadFram(PxFile* file, const BYTE* head, uint32_t length, int& mode)
+{
+    BYTE data[128], crc[4];
+    if (length > sizeof(data) || file->Read(data, 1, length) != length || file->Read(crc, 1, 4) != 4 ||
+        crc32(crc32(0, head + 4, 4), data, uInt(length)) != BigEndian32(crc))
+        return false;
+    mode = length ? data[0] : 0;
+    if (mode > 4)
+        return false;
+    if (length <= 1)
+        return true;
+    const BYTE* nameEnd = static_cast<const BYTE*>(memchr(data + 1, 0, length - 1));
+    if (!nameEnd)
+        return false;
+    const BYTE* p = nameEnd + 1;
+    const BYTE* end = data + length;
+    if (p == end)
+        return true;
+    if (end - p < 4 || p[0] > 2 || p[1] > 2 || p[2] != 0 || p[3] != 0)
+        return false;
+    const bool delay = p[0] != 0, timeout = p[1] != 0;
+    p += 4;
+    if (end - p != 4 * (int(delay) + int(timeout)))
+        return false;
+    return !delay || BigEndian32(p) != 0;
+}
+
+// Where the PNG datastreams of the frame asked for lie, when the MNG is nothing more than
+// pictures the size of the frame shown one after another (as ImageMagick writes a still picture
+// or an animation): no object, position, palette, transparency or colour space that libmng
+// would apply, only the header, a repeat, an advisory background, a white bKGD, the sRGB note,
+// the framing (see PlainFraming), text and time around IHDR ... IEND datastreams with 8 or 16
+// bits per sample. The pictures of an animation with alpha must not be interlaced: each is laid
+// row by row over the ones before. spans gets the pictures up to the last of the frame, each
+// marked when the background comes back under it; frames gives how many frames there are,
+// alpha whether any picture has alpha.
 bool FindPlainPng(PxFile* file, long start, long frame, std::vector<PxMngSpan>& spans, long& frames, bool& alpha)
 {
     static const BYTE kMngSignature[8] = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -348,13 +455,17 @@ bool FindPlainPng(PxFile* file, long start, long frame, std::vector<PxMngSpan>& 
         return false;
     const uint32_t width = BigEndian32(data), height = BigEndian32(data + 4);
     enum { kBefore, kInside, kAfter, kEnded } at = kBefore;
+    PlainFraming framing;
     bool interlaced = false;
     alpha = false;
     frames = 0;
     for (;;) {
         const long chunk = file->Tell();
-        if (file->Read(head, 1, 8) != 8)
-            return at == kEnded && frame >= 0 && frame < frames && !(alpha && frames > 1 && interlaced);
+        if (file->Read(head, 1, 8) != 8) {
+            frames = framing.Frames();
+            return at == kEnded && frame >= 0 && frame < frames &&
+                   !(alpha && framing.Pictures() > 1 && interlaced);
+        }
         if (at == kEnded)
             return false;   // bytes after MEND
         const uint32_t length = BigEndian32(head);
@@ -371,6 +482,10 @@ bool FindPlainPng(PxFile* file, long start, long frame, std::vector<PxMngSpan>& 
             static const BYTE kWhite[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
             if (length != 6 || file->Read(data, 1, 6) != 6 || memcmp(data, kWhite, 6) != 0)
                 return false;
+        } else if ((at == kBefore || at == kAfter) && IsChunk(head, "FRAM")) {
+            int mode = 0;
+            if (!ReadFram(file, head, length, mode) || !framing.Fram(mode))
+                return false;
         } else if ((at == kBefore || at == kAfter) && IsChunk(head, "IHDR")) {
             if (length != 13 || file->Read(data, 1, 13) != 13 || BigEndian32(data) != width ||
                 BigEndian32(data + 4) != height || (data[8] != 8 && data[8] != 16) || (data[9] != 2 && data[9] != 6) ||
@@ -378,16 +493,19 @@ bool FindPlainPng(PxFile* file, long start, long frame, std::vector<PxMngSpan>& 
                 return false;
             alpha = alpha || data[9] == 6;
             interlaced = interlaced || data[12] == 1;
-            if (frames <= frame)
-                spans.push_back(PxMngSpan{chunk, 0});
+            const bool background = framing.Picture();
+            if (framing.Current() <= frame)
+                spans.push_back(PxMngSpan{chunk, 0, background});
             at = kInside;
         } else if (at == kInside && IsChunk(head, "IDAT")) {
         } else if (at == kInside && IsChunk(head, "IEND")) {
-            if (frames <= frame)
+            if (framing.Current() <= frame)
                 spans.back().end = chunk + 12 + long(length);
-            ++frames;
+            framing.PictureEnd();
             at = kAfter;
         } else if (at == kAfter && IsChunk(head, "MEND")) {
+            if (!framing.End())
+                return false;
             at = kEnded;
         } else if (!IsTextOrTime(head)) {
             return false;
@@ -603,7 +721,12 @@ bool PxImageMNG::DecodePlainPng(PxFile* file, long start)
     bool alpha = false;
     if (!FindPlainPng(file, start, GetFrame(), spans, frames, alpha))
         return false;
-    if (alpha && frames > 1)
+    // The frame shows the pictures from the last one laid on the background.
+    const auto laidOnBackground = std::find_if(spans.rbegin(), spans.rend(), [](const PxMngSpan& s) {
+        return s.background;
+    });
+    spans.erase(spans.begin(), laidOnBackground.base() - 1);
+    if (alpha && spans.size() > 1)
         return ComposePlainFrames(file, start, spans, frames);
     PxPngInMng stream(file, spans.back().begin, spans.back().end);
     PxImagePNG png;
@@ -631,12 +754,13 @@ bool PxImageMNG::DecodePlainPng(PxFile* file, long start)
     } else if (!AlphaCreate(255)) {
         return Fail(kCantCreate);
     }
+    ReadBackground(file, start);
     return true;
 }
 
-// The frames of an animation with alpha each lie over the ones before, as on libmng's canvas
-// (white and wholly transparent at first). Each frame up to the one asked for is read row by row
-// straight onto the picture: no frame is held whole beside it.
+// The pictures of an animation with alpha each lie over the ones before, as on libmng's canvas
+// (white and wholly transparent at first). Each picture of the frame asked for is read row by
+// row straight onto the picture: no picture is held whole beside it.
 bool PxImageMNG::ComposePlainFrames(PxFile* file, long start, const std::vector<PxMngSpan>& spans, long frames)
 {
     PxImagePNG header;

@@ -12,10 +12,11 @@ struct PxMngPatch {
     std::vector<BYTE> bytes;
 };
 
-// Where one frame's PNG datastream lies in the stream: from its IHDR chunk to the end of IEND.
+// Where one picture's PNG datastream lies in the stream: from its IHDR chunk to the end of IEND.
 struct PxMngSpan {
     long begin = 0;
     long end = 0;
+    bool background = false;   // the frame starts again from the background under this picture
 };
 
 // The working record handed to libmng as its user data.

@@ -4,9 +4,11 @@
 // file, less that of a child that reads a tiny picture of the same kind (the codec's libraries
 // and the program itself).
 #include "FormatTestKit.h"
+#include "MngChunks.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +30,7 @@ struct PeakCase {
     DWORD type;
     bool alpha;   // the reader gives the picture an alpha channel
     int frames = 1;   // an animation of the picture and its negative, each frame read in turn
+    bool framed = false;   // a FRAM chunk is put before the first picture (see PutFramBeforeFirstPicture)
 };
 
 class DecodePeak : public ::testing::TestWithParam<PeakCase> {};
@@ -68,6 +71,17 @@ long ChildPeakKb(const std::string& file, DWORD type, int width, int height, boo
     return use.ru_maxrss;
 }
 
+// A FRAM chunk as ImageMagick writes one when its frames' delays differ (framing mode 1, a delay
+// of ten ticks from here on), before the first picture of the file.
+bool PutFramBeforeFirstPicture(const std::string& path)
+{
+    mngkit::Bytes bytes = ReadBytes(path);
+    if (!mngkit::PutBefore(bytes, "IHDR", mngkit::Chunk("FRAM", {1, 0, 2, 0, 0, 0, 0, 0, 0, 10})))
+        return false;
+    WriteBytes(path, bytes);
+    return true;
+}
+
 TEST_P(DecodePeak, StaysWithinOneAndAHalfBlocks)
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -84,6 +98,16 @@ TEST_P(DecodePeak, StaysWithinOneAndAHalfBlocks)
     };
     ASSERT_EQ(Sh("convert " + pictures(Plasma(16, 16)) + " " + c.options + " '" + tiny + "'"), 0);
     ASSERT_EQ(Sh("convert " + pictures(Plasma(kWidth, kHeight)) + " " + c.options + " '" + big + "'"), 0);
+    if (c.framed) {
+        ASSERT_TRUE(PutFramBeforeFirstPicture(tiny));
+        ASSERT_TRUE(PutFramBeforeFirstPicture(big));
+    }
+    if (std::string(c.name).find("Framed") != std::string::npos) {
+        const mngkit::Bytes bytes = ReadBytes(big);
+        const std::vector<size_t> chunks = mngkit::ChunkStarts(bytes);
+        ASSERT_TRUE(std::any_of(chunks.begin(), chunks.end(), [&](size_t at) { return mngkit::IsType(bytes, at, "FRAM"); }))
+            << "ImageMagick wrote no FRAM chunk";
+    }
 
     for (int frame = 0; frame < c.frames; ++frame) {
         const long baseKb = ChildPeakKb(tiny, c.type, 16, 16, c.alpha, c.frames, frame);
@@ -92,6 +116,8 @@ TEST_P(DecodePeak, StaysWithinOneAndAHalfBlocks)
         ASSERT_GT(peakKb, 0) << "the large picture was not read as expected";
         const long rowBytes = (long(kWidth) * 24 + 31) / 32 * 4;
         const long blockKb = (rowBytes * kHeight + (c.alpha ? long(kWidth) * kHeight : 0)) / 1024;
+        std::printf("%s frame %d: block %ld KB, reading took %ld KB (%.2f blocks)\n", c.name, frame, blockKb,
+                    peakKb - baseKb, double(peakKb - baseKb) / double(blockKb));
         EXPECT_LE(peakKb - baseKb, blockKb * 3 / 2 + kAllowanceKb)
             << "frame " << frame << ": block " << blockKb << " KB, reading took " << peakKb - baseKb << " KB";
     }
@@ -115,7 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
         PeakCase{"mngAnimation", "anim.mng", "-depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true, 2},
         PeakCase{"mngLoopingAnimation", "loop.mng", "-depth 8 -quality 10 -loop 0", PXIMAGE_FORMAT_MNG, true, 2},
         PeakCase{"mngAnimationWithAlpha", "anim-alpha.mng",
-                 "-alpha set -channel A -evaluate set 40% +channel -depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true, 2}),
+                 "-alpha set -channel A -evaluate set 40% +channel -depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true, 2},
+        // FRAM chunks: ImageMagick's frames of different delays, and its frames each laid on the
+        // background; a still picture behind a FRAM chunk.
+        PeakCase{"mngFramedAnimationWithAlpha", "fram-delays.mng",
+                 "-alpha set -channel A -evaluate set 40% +channel -set delay '%[fx:10+10*t]' -depth 8 -quality 10",
+                 PXIMAGE_FORMAT_MNG, true, 2},
+        PeakCase{"mngFramedAnimationOnBackground", "fram-background.mng",
+                 "-alpha set -channel A -evaluate set 40% +channel -set dispose Background -depth 8 -quality 10",
+                 PXIMAGE_FORMAT_MNG, true, 2},
+        PeakCase{"mngFramedStillWithAlpha", "fram-still.mng",
+                 "-alpha set -channel A -evaluate set 40% +channel -depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true, 1,
+                 true}),
     [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

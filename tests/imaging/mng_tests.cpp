@@ -1,12 +1,14 @@
 // MNG and JNG: ImageMagick's files load to its pixels, frames are counted, a bKGD colour
 // becomes the transparent colour, and our MNG is a real MNG that ImageMagick reads back.
 #include "FormatTestKit.h"
+#include "MngChunks.h"
 #include "PxIsolatedDecoder.h"
 #include "support/StallingDecoder.h"
 #include "support/TestPaths.h"
 
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -68,17 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MngCase{"alpha.jng", "convert %s -alpha set -channel A -fx 'i/w' -quality 90 %o", 3, true}),
     ByCaseName());
 
-std::vector<unsigned char> Chunk(const char* type, const std::vector<unsigned char>& data)
-{
-    std::vector<unsigned char> c = {BYTE(data.size() >> 24), BYTE(data.size() >> 16), BYTE(data.size() >> 8),
-                                    BYTE(data.size())};
-    c.insert(c.end(), type, type + 4);
-    c.insert(c.end(), data.begin(), data.end());
-    const uLong crc = crc32(crc32(0, nullptr, 0), c.data() + 4, uInt(c.size() - 4));
-    for (int s = 24; s >= 0; s -= 8)
-        c.push_back(BYTE(crc >> s));
-    return c;
-}
+using mngkit::Chunk;
 
 // The frames of an animation, and the same animation inside a LOOP ... ENDL pair, which libmng
 // reads only with its playback cache.
@@ -145,25 +137,20 @@ TEST(MngRead, PlainStillPicturesReadAsLibmngReadsThem)
     }
 }
 
-// The three frames of an animation read from the file and, through libmng, from the same stream
-// with a pHYs chunk: both count the frames alike and give the same pixels and alpha.
-void ExpectFramesAsLibmngReadsThem(const std::string& out, const std::string& label)
+// Each frame of a stream read as it is and, through libmng, with a pHYs chunk in its first
+// picture: both count the frames alike and give the same pixels and alpha.
+void ExpectStreamReadsAsLibmngReadsIt(const std::vector<unsigned char>& stream, long frames, const std::string& label)
 {
-    std::vector<unsigned char> other = ReadBytes(out);
-    const std::string text(other.begin(), other.end());
-    ASSERT_EQ(text.find("FRAM"), std::string::npos) << label;
-    const size_t firstData = text.find("IDAT");
-    ASSERT_NE(firstData, std::string::npos) << label;
-    const std::vector<unsigned char> phys = Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1});
-    other.insert(other.begin() + long(firstData) - 4, phys.begin(), phys.end());
-    for (long frame = 0; frame < 3; ++frame) {
+    std::vector<unsigned char> other = stream;
+    ASSERT_TRUE(mngkit::PutBefore(other, "IDAT", Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1}))) << label;
+    for (long frame = 0; frame < frames; ++frame) {
         PxImage plain, viaLibmng;
         plain.SetFrame(frame);
         viaLibmng.SetFrame(frame);
-        ASSERT_TRUE(Loads(plain, out, PXIMAGE_FORMAT_MNG)) << label;
+        ASSERT_TRUE(DecodeBytes(plain, stream, PXIMAGE_FORMAT_MNG)) << label << plain.GetLastError();
         ASSERT_TRUE(DecodeBytes(viaLibmng, other, PXIMAGE_FORMAT_MNG)) << label << viaLibmng.GetLastError();
-        EXPECT_EQ(plain.GetNumFrames(), 3) << label;
-        EXPECT_EQ(viaLibmng.GetNumFrames(), 3) << label;
+        EXPECT_EQ(plain.GetNumFrames(), frames) << label;
+        EXPECT_EQ(viaLibmng.GetNumFrames(), frames) << label;
         EXPECT_EQ(plain.GetFrame(), frame);
         EXPECT_EQ(MaxDiff(FromImage(plain), FromImage(viaLibmng)), 0) << label << " frame " << frame;
         ASSERT_TRUE(plain.AlphaIsValid());
@@ -171,9 +158,18 @@ void ExpectFramesAsLibmngReadsThem(const std::string& out, const std::string& la
         EXPECT_EQ(plain.GetTransIndex(), viaLibmng.GetTransIndex()) << label;
     }
     PxImage past;
-    past.SetFrame(3);
-    EXPECT_FALSE(past.Load(out.c_str(), PXIMAGE_FORMAT_MNG));
-    EXPECT_STREQ(past.GetLastError(), "Error: frame not present in MNG file");
+    past.SetFrame(frames);
+    EXPECT_FALSE(DecodeBytes(past, stream, PXIMAGE_FORMAT_MNG)) << label;
+    EXPECT_STREQ(past.GetLastError(), "Error: frame not present in MNG file") << label;
+}
+
+// The three frames of an animation without FRAM chunks, read as libmng reads them.
+void ExpectFramesAsLibmngReadsThem(const std::string& out, const std::string& label)
+{
+    const std::vector<unsigned char> stream = ReadBytes(out);
+    const std::string text(stream.begin(), stream.end());
+    ASSERT_EQ(text.find("FRAM"), std::string::npos) << label;
+    ExpectStreamReadsAsLibmngReadsIt(stream, 3, label);
 }
 
 // ImageMagick's animation without delays is a row of plain RGB datastreams, one per frame, each
@@ -210,6 +206,76 @@ TEST(MngRead, PlainAnimationsWithAlphaReadAsLibmngReadsThem)
         ASSERT_EQ(Sh("convert" + frame("", "i/w>0.8?1:i/w<0.2?0:i/w") + frame("-negate", "j/h>0.7?1:j/h<0.3?0:j/h") +
                      frame("-flop", "(i+j)%3/2") + " " + options + " '" + out + "'"), 0);
         ExpectFramesAsLibmngReadsThem(out, options);
+    }
+}
+
+// A FRAM chunk of a layout's word: "F" alone is empty; a digit sets the framing mode, then "d"
+// and a number change the delay from here on, "t" the timeout, "n" gives the frame a name.
+std::vector<unsigned char> Fram(const std::string& word)
+{
+    if (word.size() == 1)
+        return Chunk("FRAM", {});
+    std::vector<unsigned char> data = {(unsigned char)(word[1] - '0')};
+    if (word.size() > 2) {
+        const char change = word[2];
+        if (change == 'n')
+            data.insert(data.end(), {'a', 'b', 'c'});
+        data.insert(data.end(), {0, (unsigned char)(change == 'd' ? 2 : 0), (unsigned char)(change == 't' ? 2 : 0), 0, 0});
+        if (change == 'd' || change == 't') {
+            const uint32_t value = change == 'd' ? uint32_t(std::stoul(word.substr(3))) : 5;
+            for (int s = 24; s >= 0; s -= 8)
+                data.push_back((unsigned char)(value >> s));
+        }
+    }
+    return Chunk("FRAM", data);
+}
+
+// The stream of a layout: words that are digits put the picture of that number, others a FRAM
+// chunk (see Fram), between the head and the tail of ImageMagick's stream.
+std::vector<unsigned char> Assemble(const mngkit::Parts& parts, const std::string& layout)
+{
+    std::vector<unsigned char> stream = parts.head;
+    std::istringstream words(layout);
+    for (std::string word; words >> word;) {
+        const std::vector<unsigned char> piece = word[0] == 'F' ? Fram(word) : parts.pictures.at(std::stoul(word));
+        stream.insert(stream.end(), piece.begin(), piece.end());
+    }
+    stream.insert(stream.end(), parts.tail.begin(), parts.tail.end());
+    return stream;
+}
+
+// FRAM chunks among the pictures set how they make frames: ImageMagick's frames of different
+// delays (framing mode 1) and its frames each laid on the background (mode 3), the grouped modes
+// 2 and 4, a name, a timeout, chunks one after another. Each layout, of pictures with alpha and
+// without, reads frame by frame as libmng reads it; so do those whose frames libmng counts in a
+// way of its own (an empty group, a switch of framing, a delay of nothing), which it reads itself.
+TEST(MngRead, FramedAnimationsReadAsLibmngReadsThem)
+{
+    struct Layout {
+        const char* words;
+        long frames;
+    };
+    const Layout layouts[] = {
+        {"F1d10 0 F1d20 1 F1d10 2", 3}, {"0 F3 1 2", 3}, {"F3 0 1 2", 3}, {"F3 0 F1 1 2", 3},
+        {"F2 0 1 F 2", 2}, {"F2 0 1 2", 1}, {"F4 0 1 F 2", 2}, {"F4 0 F 1 F 2", 3}, {"F2 0 F4 1 F 2", 3},
+        {"F 0 F 1 F 2", 3}, {"F1n 0 1 2", 3}, {"F1t 0 1 2", 3}, {"0 F1 F1 1 2", 3}, {"0 1 2 F1", 3},
+        {"F1d10 0", 1}, {"F3 2", 1},
+        {"F2 0 1 2 F", 2}, {"F2 F 0 1 2", 2}, {"0 F2 1 2", 1}, {"F2 0 1 F1 2", 2}, {"F1d0 0 1 2", 1},
+    };
+    auto frame = [](const char* picture, const char* alpha) {
+        return std::string(" \\( '") + Source() + "' " + picture +
+               (*alpha ? std::string(" -alpha set -channel A -fx '") + alpha + "' +channel" : std::string()) + " \\)";
+    };
+    for (bool alpha : {true, false}) {
+        const std::string out = Scratch("framed.mng");
+        ASSERT_EQ(Sh("convert" + frame("", alpha ? "i/w>0.8?1:i/w<0.2?0:i/w" : "") +
+                     frame("-negate", alpha ? "j/h>0.7?1:j/h<0.3?0:j/h" : "") +
+                     frame("-flop", alpha ? "(i+j)%3/2" : "") + " -depth 8 '" + out + "'"), 0);
+        const mngkit::Parts parts = mngkit::TakeApart(ReadBytes(out));
+        ASSERT_EQ(parts.pictures.size(), 3u);
+        for (const Layout& layout : layouts)
+            ExpectStreamReadsAsLibmngReadsIt(Assemble(parts, layout.words), layout.frames,
+                                             std::string(alpha ? "alpha: " : "opaque: ") + layout.words);
     }
 }
 

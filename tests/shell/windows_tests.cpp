@@ -2,6 +2,7 @@
 // its panes and mask, the splash, the please-wait window, the step progress window and the
 // scrolling strip.
 #include "AppGlobals.h"
+#include "DocServices.h"
 #include "CDocShellWx.h"
 #include "CDockPageBar.h"
 #include "CLeftHtmlView.h"
@@ -43,6 +44,8 @@
 #include <wx/docview.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/fileconf.h>
 #include <wx/gauge.h>
 #include <wx/statusbr.h>
@@ -112,16 +115,17 @@ protected:
         delete m_manager;
         delete wxConfigBase::Set(nullptr);
     }
-    // A 64 x 48 picture opened through the document template, the shell set up around it;
-    // the case's end closes both.
-    wxDocument* OpenPicture()
+    // A 64 x 48 picture opened through the document template, the shell set up around it
+    // (with no template editor to hand saved pictures back to, unless one is given); the
+    // case's end closes both.
+    wxDocument* OpenPicture(std::unique_ptr<CEditorHandoff> handoff = nullptr)
     {
         struct NoHandoff : CEditorHandoff {
             bool SendSaveOk(const std::string&) override { return false; }
         };
         new wxDocTemplate(m_manager, "Tesvan", "*.*", "", "tvc", "CTesvanDoc", "CTesvanView",
                           CLASSINFO(CTesvanDoc), CLASSINFO(CTesvanView));
-        m_shell = std::make_unique<CDocShellWx>(m_manager, std::make_unique<NoHandoff>());
+        m_shell = std::make_unique<CDocShellWx>(m_manager, handoff ? std::move(handoff) : std::make_unique<NoHandoff>());
         SetDocShell(m_shell.get());
         PxImage picture(64, 48, 24, PXIMAGE_FORMAT_BMP);
         if (!picture.Save((m_temp / "p.bmp").c_str(), PXIMAGE_FORMAT_BMP))
@@ -356,6 +360,61 @@ TEST_F(ShellWindows, ClosingWritesTheProfileSections)
     EXPECT_TRUE(m_config->HasEntry("/TextTool/lfFaceName"));
     EXPECT_TRUE(m_config->HasEntry("/TextTool/roundradius"));
     EXPECT_EQ(m_config->ReadLong("/Options/JpegQuality", 0), 95);
+}
+
+// Answers the save questions 是 without showing them, counting them; other dialogs show.
+class AnswerYes : public wxModalDialogHook {
+public:
+    int questions = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (!dynamic_cast<wxMessageDialogBase*>(dialog))
+            return wxID_NONE;
+        ++questions;
+        return wxID_YES;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// A picture handed over by the template editor goes back to it when saved, and the designer
+// then closes itself: when the save comes from the question of the program's close, that second
+// close, asked for while the first closes the documents, is left to the first. The picture is
+// asked about once, saved, and the frame closes once.
+TEST_F(ShellWindows, ACloseAskedForWhileClosingIsLeftToTheFirst)
+{
+    struct HandedBack : CEditorHandoff {
+        int sent = 0;
+        bool SendSaveOk(const std::string&) override
+        {
+            ++sent;
+            return true;
+        }
+    };
+    CMainFrame* frame = MakeFrame();
+    ASSERT_NE(frame, nullptr);
+    auto handoff = std::make_unique<HandedBack>();
+    HandedBack* editor = handoff.get();
+    auto* doc = dynamic_cast<CTesvanDoc*>(OpenPicture(std::move(handoff)));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(RunUntil([doc] { return doc->HasPicture(); }, 10000));
+    DocApp()->m_strReturnPath = m_temp / "p.bmp";
+    doc->Modify(true);
+    const auto before = std::filesystem::last_write_time(m_temp / "p.bmp");
+
+    AnswerYes answers;
+    answers.Register();
+    EXPECT_TRUE(frame->Close());
+    answers.Unregister();
+    EXPECT_EQ(answers.questions, 1);
+    EXPECT_EQ(editor->sent, 1);
+    EXPECT_TRUE(m_manager->GetDocuments().empty());
+    EXPECT_NE(std::filesystem::last_write_time(m_temp / "p.bmp"), before) << "the picture was not saved";
+    wxWindow* closed = frame;
+    EXPECT_TRUE(RunUntil([closed] { return !wxTopLevelWindows.Find(closed) && !wxPendingDelete.Member(closed); },
+                         10000));
+    m_frame = nullptr;
 }
 
 TEST_F(ShellWindows, MissingDefaultFrameEndsTheFrame)

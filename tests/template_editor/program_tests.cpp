@@ -554,6 +554,15 @@ TEST_F(PupuProgram, PageCodeGoesToTheClipboardWithUploadedAddresses)
     editor.Click(box.x + tutorial.x + 20, box.y + tutorial.CenterY());
     ASSERT_TRUE(WaitFor([&] { return fs::exists(opened); }, 10000));
     EXPECT_EQ(ReadTextFile(opened), "http://" + webHost + "/qsqs/thread-1629-1-1.html\n");
+
+    // An opener that fails (as xdg-open does with no browser to start) is told, over the dialog.
+    WriteTextFile(editor.Root() + "/bin/xdg-open", "#!/bin/sh\nexit 3\n");
+    editor.Click(box.x + tutorial.x + 20, box.y + tutorial.CenterY());
+    unsigned long told = editor.Windows().WaitForTitle("无法打开教程", 10000);
+    ASSERT_NE(told, 0u) << "a failed opener is not told: " << editor.Stderr();
+    editor.Windows().RequestClose(told);
+    EXPECT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("无法打开教程", 50) == 0; }, 10000));
+    EXPECT_NE(editor.Windows().WaitForTitle("生成代码", 1000), 0u) << "the code dialog stays";
 }
 
 namespace {

@@ -106,14 +106,10 @@ def cancelled_walk(des, res, work):
     """取消 while a walk of 60 photos writes: the walk stops at its next file (no more than the
     files at work then are written, however long one waits), and a new window's 开始 says that
     the cancelled walk is still finishing or starts at once, and then converts all its photos."""
-    images = os.path.join(work, "取消 photos")
+    images, count = sixty_photos(work)
     outs = [os.path.join(work, "cancelled out"), os.path.join(work, "after cancel")]
-    for folder in [images] + outs:
+    for folder in outs:
         os.makedirs(folder)
-    seed = make_picture(os.path.join(work, "photo.png"), "gradient:orange-navy", "3000x2000")
-    count = 60
-    for i in range(count):
-        shutil.copyfile(seed, os.path.join(images, f"photo_{i:03d}.png"))
 
     def start_walk(out):
         activate_menu(des, "文件(F)", "批量生成缩略图")
@@ -162,6 +158,20 @@ def cancelled_walk(des, res, work):
     des.wait(lambda: not showing(second), 5)
 
 
+def sixty_photos(work):
+    """The folder of 60 large photos that the walks convert (written at the first call, read by
+    every walk): PNG, which is read whole (a JPEG would be read at a small scale and a walk end
+    too soon). Returns the folder and the count."""
+    images = os.path.join(work, "排队 photos")
+    count = 60
+    if not os.path.isdir(images):
+        os.makedirs(images)
+        seed = make_picture(os.path.join(work, "photo.png"), "gradient:orange-navy", "3000x2000")
+        for i in range(count):
+            shutil.copyfile(seed, os.path.join(images, f"photo_{i:03d}.png"))
+    return images, count
+
+
 def files_in(folder):
     return sorted(os.path.relpath(os.path.join(d, f), folder) for d, _, fs in os.walk(folder) for f in fs)
 
@@ -170,15 +180,10 @@ def queued_walk(des, res, work):
     """开始 pressed again while a walk of 60 photos runs, into another output folder: the
     designer answers a screen reader's question while the first walk is still seen writing, and
     both walks write every thumbnail."""
-    images = os.path.join(work, "排队 photos")
+    images, count = sixty_photos(work)
     outs = [os.path.join(work, "queued out 1"), os.path.join(work, "queued out 2")]
-    for folder in [images] + outs:
+    for folder in outs:
         os.makedirs(folder)
-    # PNG, which is read whole (a JPEG would be read at a small scale and the walk end too soon).
-    seed = make_picture(os.path.join(work, "photo.png"), "gradient:orange-navy", "3000x2000")
-    count = 60
-    for i in range(count):
-        shutil.copyfile(seed, os.path.join(images, f"photo_{i:03d}.png"))
     expected = [f"photo_{i:03d}.jpg" for i in range(count)]
 
     res.check(activate_menu(des, "文件(F)", "批量生成缩略图"), "批量生成缩略图 is enabled again")
@@ -253,9 +258,9 @@ def batch_save(des, res, work):
     if frame_button is None or not box:
         return
     des.click_at(*centre(frame_button))
-    pause(1.5)
     default_frame = os.path.join(des.home, "default.tvk")
-    focus_dialog_and_type(des, default_frame)
+    res.check(window_named(des, "全部加相框", 15) is not None, "全部加相框 asks for the frame file")
+    focus_dialog_and_type(des, default_frame, title="全部加相框")
 
     def framed():
         after = Shot(des)
@@ -263,6 +268,9 @@ def batch_save(des, res, work):
                       if after.pixel(x, y) != before.pixel(x, y))
         return changed > 50
     res.check(des.wait(framed, 20, 0.5) is not None, "the active picture shows the photo frame")
+    # The batch ends when its step window goes: a new batch started before would stop it.
+    res.check(des.wait(lambda: not batch_running(des, "正在添加相框"), 60, 0.3) is not None,
+              "the framing of every picture ends")
     check_every_picture_framed(des, res, work, [os.path.join(work, "first.png")] + pictures[1:], default_frame)
     close = all_windows_find(des, "push button", "关闭")
     if close is not None:
@@ -270,24 +278,34 @@ def batch_save(des, res, work):
         pause(0.5)
 
 
+def batch_running(des, caption):
+    """Whether the step window of a batch over the open pictures (its caption names the work)
+    shows: it goes once the batch has done its last picture."""
+    try:
+        return any(w is not None and w.name == caption and showing(w) for w in des.windows())
+    except Exception:
+        return True   # the tree changed under the look: asked again
+
+
 def save_all(des, button, folder):
     """The GIF maker's 全部输出 into the folder as shop.jpg, the JPEG options taken as offered:
-    the files written and how often the options were asked."""
+    the files written and how often the options were asked, once the batch has ended (every
+    file there and its step window gone)."""
     des.click_at(*centre(button))
-    pause(1.5)
     os.makedirs(folder)
-    focus_dialog_and_type(des, os.path.join(folder, "shop.jpg"))
-    prompts = 0
-    end = deadline(25)
     names = [os.path.join(folder, f"shop_{i}.jpg") for i in (1, 2, 3)]
-    while time.time() < end and not all(os.path.exists(n) for n in names):
+    if window_named(des, "全部输出", 15) is None:
+        return names, 0
+    focus_dialog_and_type(des, os.path.join(folder, "shop.jpg"), title="全部输出")
+    prompts = 0
+    end = deadline(60)
+    while time.time() < end and not (all(os.path.exists(n) for n in names) and not batch_running(des, "正在保存文件")):
         ok = all_windows_find(des, "push button", "确定", dialogs_only=True)
         if ok is not None:
             prompts += 1
             des.click_at(*centre(ok))
-            pause(0.8)
+            des.wait(lambda: all_windows_find(des, "push button", "确定", dialogs_only=True) is None, 5)
         pause(0.3)
-    pause(1.5)
     return names, prompts
 
 
