@@ -420,10 +420,13 @@ void CIEView::ReportArchive(const std::string& lowerAddress, const std::string& 
     std::string archive = ArchiveAddress(lowerAddress, answer);
     if (archive.empty())
         return;
+    // The archive still goes to the caller, but a person who went on to another page or tab
+    // while the site answered keeps reading it. A browser that closes leaves the caller's reach
+    // before its report: the caller tells the two apart by that.
+    if (!movedOn)
+        m_pFrame->WithdrawBeforeClosing();
     if (g_hCallerWnd)
         SendReport(archive, kArchiveBufferSize);
-    // The archive still goes to the caller, but a person who went on to another page or tab
-    // while the site answered keeps reading it.
     if (movedOn)
         return;
     CMainFrame* frame = m_pFrame;

@@ -12,6 +12,8 @@
 #include "WorkAreaFit.h"
 #include "WrapText.h"
 
+#include <utility>
+
 #include <wx/combobox.h>
 #include <wx/fileconf.h>
 #include <wx/filedlg.h>
@@ -287,6 +289,12 @@ void CMainFrame::CloseFrame()
     m_timerReady.Stop();
     if (m_onClosed)
         m_onClosed();
+}
+
+void CMainFrame::WithdrawBeforeClosing()
+{
+    if (auto withdraw = std::exchange(m_onWithdraw, nullptr))
+        withdraw();
 }
 
 void CMainFrame::SyncWithSelectedTab()

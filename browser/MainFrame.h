@@ -47,6 +47,10 @@ public:
     wxDialog* GetMessageDialog() const { return m_pMessageDlg; }
     // WM_CLOSE: writes the settings and ends the frame.
     void CloseFrame();
+    // The frame closes itself after the archive report it is about to send: its window leaves
+    // the caller's reach first, so that the caller keeps the next address for a browser of its
+    // own rather than hand it to this one.
+    void WithdrawBeforeClosing();
 
     CIEView* GetActivePage() const;
     // Shows the page of the selected tab and takes over its address and text zoom.
@@ -68,8 +72,10 @@ public:
     int m_nCanGoBack = 0;
     int m_nCanGoForward = 0;
     bool m_bReady = false;
-    // Set by the program: the frame has closed; a page was clicked (ask for the focus).
+    // Set by the program: the frame has closed; it takes no more commands; a page was clicked
+    // (ask for the focus).
     std::function<void()> m_onClosed;
+    std::function<void()> m_onWithdraw;
     std::function<void()> m_onPageClicked;
 
 private:

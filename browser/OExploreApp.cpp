@@ -177,6 +177,10 @@ bool COExploreApp::OnInit()
         return false;
     }
     m_watch = std::make_unique<GLibEndpointWatch>(m_endpoint);
+    m_pFrame->m_onWithdraw = [this] {
+        m_watch.reset();
+        m_endpoint.Close();
+    };
 
     // The callers write the address in UTF-8 whatever the locale this program runs in.
     if (CIEView* page = m_pFrame->GetActivePage())

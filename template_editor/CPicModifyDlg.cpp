@@ -66,6 +66,9 @@ CPicModifyDlg::CPicModifyDlg(CPupuDlg* parent) : CDlgEx(130, parent), m_pMain(pa
 {
     m_strTemplateTitle = wxString::FromUTF8(TEXT_PICTURE_DLG_CAPTION);
     m_templateSize = wxSize(PupuLayout::kPicDlgWidth, PupuLayout::PicBandTop(false) + PupuLayout::kPicBandHeight);
+    // The dialog draws its own title bar, whose double click rolls it up: a window manager's bar
+    // would stand above it and keep that double click for itself.
+    m_nTemplateStyle = wxBORDER_NONE;
     SetName("CPicModifyDlg");
 }
 
@@ -114,6 +117,7 @@ bool CPicModifyDlg::OnInitDialog()
     m_pMain->RegisterPictureDialog(this);
     CreateControls();
     Bind(wxEVT_SIZE, &CPicModifyDlg::OnSize, this);
+    DialogPlacement::RedrawMainWhereUncovered(*this, *m_pMain);
     ShowRecord(m_nIndex);
     m_pCrop->SetValue(true);
     ShowCompact();

@@ -122,6 +122,9 @@ CTextModifyDlg::CTextModifyDlg(CPupuDlg* parent) : CDlgEx(129, parent), m_pMain(
 {
     m_strTemplateTitle = wxString::FromUTF8(TEXT_TEXT_DLG_CAPTION);
     m_templateSize = wxSize(PupuLayout::kTextDlgWidth, PupuLayout::kTextDlgHeight);
+    // The dialog draws its own title bar, whose double click rolls it up: a window manager's bar
+    // would stand above it and keep that double click for itself.
+    m_nTemplateStyle = wxBORDER_NONE;
     SetName("CTextModifyDlg");
 }
 
@@ -208,6 +211,7 @@ bool CTextModifyDlg::OnInitDialog()
     if (!m_pEditor)
         return false;
     Bind(wxEVT_SIZE, &CTextModifyDlg::OnSize, this);
+    DialogPlacement::RedrawMainWhereUncovered(*this, *m_pMain);
     m_showTimer.StartOnce(500);
     Show();
     PlaceOnMain();

@@ -1,5 +1,6 @@
 // Placing the picture and text dialogs over the main window again once a window manager's frame
-// grows them: the toolkit learns of the frame some time after the window shows.
+// grows them (the toolkit learns of the frame some time after the window shows), and drawing
+// the main window again where they uncover it.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -12,5 +13,9 @@ namespace DialogPlacement {
 // has since been grown around that same client area without being moved: it is to be placed
 // again then.
 bool FrameGrewAround(const wxWindow& window, const wxSize& full, const wxRect& placed);
+
+// Draws the main window again whenever the dialog over it shrinks (rolled up), moves, hides or
+// goes: the page's web view draws nothing where the window system uncovers it until asked to.
+void RedrawMainWhereUncovered(wxWindow& dialog, wxWindow& main);
 
 } // namespace DialogPlacement

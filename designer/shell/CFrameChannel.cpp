@@ -157,8 +157,7 @@ int64_t CFrameChannel::OnCopyData(const std::string& text)
         later([this, path = command.argument] { OpenFile(path); });
         return 1;
     case Kind::Archive:
-        // The browser closes itself after this report.
-        m_pFrame->OnBrowserClosing();
+        m_pFrame->OnBrowserReport();
         FetchArchive(command.argument);
         return 1;
     default:

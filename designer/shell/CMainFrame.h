@@ -131,9 +131,10 @@ public:
     void ShowInBrowser(const std::string& address);
     // Closes the browser child (when there is one) and checks the design tab.
     void CloseBrowserChild();
-    // The browser said it closes itself (after an archive report): an address shown before it
-    // is gone waits for it and starts a new browser.
-    void OnBrowserClosing();
+    // The browser reported an archive. It closes itself after that unless its user went on to
+    // another page meanwhile; one that closes has left the registry before its report, and an
+    // address shown before it is gone waits for it and starts a new browser.
+    void OnBrowserReport();
     bool HasBrowserChild() const;
     // The browser's rectangle: the client area below the top tab bar.
     wxRect BrowserChildRect() const;
@@ -246,6 +247,7 @@ private:
     void PlaceBrowserChild();
     void OnBrowserGone();
     bool IsBrowserClosing() const;
+    void OnBrowserClosing();
     void BindTemplatePanels();
     void AutoFillTemplates();
     void BatchOpenFiles(std::vector<std::string> paths);
@@ -286,8 +288,8 @@ private:
     wxAuiManager m_aui;
     std::unique_ptr<CFrameChannel> m_pChannel;
     std::unique_ptr<EmbedSocket> m_pBrowserSocket;
-    // When the browser was asked to close, or said it would (0: not closing), and the address
-    // to show once it is gone.
+    // When the browser was asked to close, or went to close itself (0: not closing), and the
+    // address to show once it is gone.
     std::chrono::steady_clock::time_point m_browserClosingSince{};
     std::string m_strAddressAfterBrowser;
     CMdiClientWnd* m_pMdiClient = nullptr;

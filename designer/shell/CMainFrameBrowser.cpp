@@ -86,6 +86,12 @@ void CMainFrame::OnBrowserClosing()
     m_browserClosingSince = std::chrono::steady_clock::now();
 }
 
+void CMainFrame::OnBrowserReport()
+{
+    if (HasBrowserChild() && !WindowRegistry::FindChild(m_pBrowserSocket->GetId(), kBrowserFrameClass))
+        OnBrowserClosing();
+}
+
 // The browser left the socket: an address asked for meanwhile starts the next one, else the
 // design tab is the one checked.
 void CMainFrame::OnBrowserGone()

@@ -798,9 +798,14 @@ TEST_F(PupuProgram, TheDialogsRollUpToTheirTitleBarOnADoubleClick)
         // Whole inside the 1024x768 screen the editor runs on.
         EXPECT_TRUE(full.x >= 0 && full.y >= 0 && full.x + full.w <= 1024 && full.y + full.h <= 768)
             << full.x << "," << full.y << " " << full.w << "x" << full.h;
-        // The bar shows the caption: text in another colour than the bar's, which its far end shows.
+        // The bar shows the caption: text in another colour than the bar's, which its far end shows;
+        // right above it lies the page, with no window manager's bar in between.
         {
             Screenshot shot(editor.Display(), editor.Root() + "/bar.png");
+            int page = 0;
+            for (int x = full.x + 10; x < full.x + 210; x++)
+                page += shot.Pixel(x, full.y - 6) == kTemplateColour;
+            EXPECT_EQ(page, 200) << "a second title bar over the dialog's own";
             const unsigned bar = shot.Pixel(full.x + full.w - 3, full.y + 3);
             int text = 0;
             for (int y = full.y + 2; y < full.y + PupuLayout::kCaptionHeight - 2; y++)
@@ -836,6 +841,87 @@ TEST_F(PupuProgram, TheDialogsRollUpToTheirTitleBarOnADoubleClick)
 
         editor.ClickCentre(editor.Geometry(dialog), c.close);
         ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(c.title, 100) == 0; }, 10000));
+    }
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+namespace {
+
+// The share of a box of the screen (cut to the screen) that shows the colour.
+double ShareOf(const Screenshot& shot, PupuLayout::Box box, unsigned colour)
+{
+    int n = 0, all = 0;
+    for (int y = std::max(box.y, 0); y < std::min(box.y + box.h, shot.Height()); y++)
+        for (int x = std::max(box.x, 0); x < std::min(box.x + box.w, shot.Width()); x++, all++)
+            n += shot.Pixel(x, y) == colour;
+    return all ? double(n) / all : 0;
+}
+
+PupuLayout::Box Intersect(const PupuLayout::Box& a, const PupuLayout::Box& b)
+{
+    int x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    int r = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+    return {x, y, std::max(0, r - x), std::max(0, bottom - y)};
+}
+
+} // namespace
+
+// What a rolled-up dialog uncovers is the page, drawn at once with no click on it: under the
+// dialog's lower part, where its bar was once it is moved, and where the whole dialog was once
+// it is unrolled and closed.
+TEST_F(PupuProgram, TheRolledUpDialogsUncoverThePageAtOnce)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    fs::create_directories(folder + "images");
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0'><a href=\"x.htm\" target=\"_blank\">"
+                                        "<img src=\"images/p1.jpg\"></a><span>Old words</span></body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
+    const PupuLayout::Box page = {main.x + area.x, main.y + area.y, area.w, area.h};
+
+    struct Case {
+        int step;
+        const std::string& title;
+        int settleMs;
+        PupuLayout::Box close;
+    };
+    const Case cases[] = {
+        {1, kPictureDialog, 300, InCompactBand(PupuLayout::PicBand::Close())},
+        {2, kTextDialog, 1500, PupuLayout::TextDlg::Close()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        unsigned long dialog = OpenFromStep(c.step, c.title, c.settleMs);
+        ASSERT_NE(dialog, 0u) << editor.Stderr();
+        const PupuLayout::Box full = editor.Geometry(dialog);
+        double share = 0;
+        auto pageShows = [&](const PupuLayout::Box& box) {
+            return WaitFor([&] {
+                Screenshot shot(editor.Display(), editor.Root() + "/uncovered.png");
+                return (share = ShareOf(shot, box, kTemplateColour)) > 0.98;
+            }, 10000);
+        };
+
+        const int barX = full.x + full.w / 2, barY = full.y + PupuLayout::kCaptionHeight / 2;
+        editor.DoubleClick(barX, barY);
+        ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h == PupuLayout::kCaptionHeight + 3; }, 10000));
+        const int rolledBottom = full.y + PupuLayout::kCaptionHeight + 3;
+        const PupuLayout::Box lower = Intersect({full.x, rolledBottom, full.w, full.y + full.h - rolledBottom}, page);
+        ASSERT_GT(lower.h, 50);
+        EXPECT_TRUE(pageShows(lower)) << "under the dialog's lower part: " << share;
+
+        editor.Drag(barX, barY, barX, barY + 100);
+        ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).y == full.y + 100; }, 10000));
+        EXPECT_TRUE(pageShows(Intersect({full.x, full.y, full.w, PupuLayout::kCaptionHeight + 3}, page)))
+            << "where the bar was: " << share;
+
+        editor.DoubleClick(barX + 40, barY + 100);
+        ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h == full.h; }, 10000));
+        const PupuLayout::Box moved = editor.Geometry(dialog);
+        editor.ClickCentre(moved, c.close);
+        ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(c.title, 100) == 0; }, 10000));
+        EXPECT_TRUE(pageShows(Intersect(moved, page))) << "where the closed dialog was: " << share;
     }
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }

@@ -404,6 +404,57 @@ def downloads_scenario(bin_dir, display, res):
         server.wait(scaled(5))
 
 
+def late_answer_scenario(bin_dir, display, res):
+    """A download link whose answer comes after its user went on to another tab: the browser
+    stays and the archive still comes in, and a site tab clicked right after the answer shows
+    its page in that browser."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    home = os.path.join(site, "qsqs", "home")
+    os.makedirs(home)
+    with open(os.path.join(site, "qsqs", "forum-3-1.html"), "w") as f:
+        f.write(two_links("home/late_stall3.php?ac=down&amp;id=5", "home/late_stall3.php?ac=down&amp;id=5",
+                          "#3080c0"))
+    with open(os.path.join(home, "count.php"), "w") as f:
+        f.write("<html><body style='margin:0;background:#40a040'></body></html>")
+    with open(os.path.join(home, "late_stall3.php"), "w") as f:
+        f.write("late.zip\n")
+    picture = make_picture(os.path.join(site, "晚.png"), "xc:#d02020", "300x200")
+    with zipfile.ZipFile(os.path.join(home, "late.zip"), "w") as z:
+        z.write(picture, "晚.png")
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    x, y = 400, 600
+    try:
+        des.click(des.button("在线教程"))
+        res.check(des.wait(lambda: near(colour_at(des, x, y), PAGE), 20) is not None, "the tutorial page shows")
+        pause(0.5)
+        des.click_at(x, y)
+        res.check(des.wait(lambda: "/qsqs/home/late_stall3.php" in open(log).read(), 10) is not None,
+                  "the link's answer is asked for")
+        des.click_at(*centre(des.button("网店统计")))
+        res.check(des.wait(lambda: near(colour_at(des, x, y), GREEN), 20) is not None,
+                  "the statistics page shows while the link's answer stalls")
+
+        # The answer comes: the designer fetches the archive, and the tab clicked at once shows
+        # its page in the browser that stayed: the site is asked for that page once more.
+        def tutorial_requests():
+            return open(log).read().count("/qsqs/forum-3-1.html ")
+        shown = tutorial_requests()
+        open(os.path.join(site, "release3"), "w").close()
+        res.check(des.wait(lambda: "/qsqs/home/late.zip" in open(log).read(), 20, step=0.02) is not None,
+                  f"the late answer's archive is fetched: {des.stderr_text()}")
+        des.click_at(*centre(des.button("在线教程")))
+        res.check(des.wait(lambda: tutorial_requests() > shown, 20) is not None,
+                  "a site tab clicked right after the late answer shows its page")
+        res.check(len(browser_children(des)) == 1, "the browser stayed")
+        res.check(des.wait(lambda: "晚.png" in des.tabs(), 30) is not None,
+                  f"the late archive's picture opens: {des.tabs()} {download_rows(des)}")
+    finally:
+        des.close()
+        server.terminate()
+        server.wait(scaled(5))
+
+
 def row_nodes(des):
     """(label, progress bar, 取消 or None) of each row of the download list, top to bottom."""
     window = download_list(des)
@@ -922,7 +973,7 @@ def main():
                  "wizard": lambda *a: (wizard_scenario(*a), wizard_choices_scenario(*a)),
                  "firststart": first_start_scenario, "webkeys": web_keys_scenario, "downloads": downloads_scenario,
                  "embedding": embedding_scenario, "resources": resources_scenario, "stoppedload": stopped_load_scenario,
-                 "archives": archives_scenario}
+                 "archives": archives_scenario, "lateanswer": late_answer_scenario}
     if len(sys.argv) > 2 and sys.argv[2] in scenarios:
         display = Display()
         res = Results()
