@@ -406,6 +406,8 @@ public:
         std::swap(m_doc.m_pImage, m_doc.m_pEffectBackup);
         m_doc.m_bShowsEffectPreview = true;
     }
+    // Whether this thread holds the design for the save (its preview swapped out).
+    bool HoldsDesign() const { return m_lock.owns_lock(); }
     SavedPicture(const SavedPicture&) = delete;
     SavedPicture& operator=(const SavedPicture&) = delete;
 
@@ -473,6 +475,16 @@ bool CPictureDoc::FlattenForSave(PxImage& target)
     return FlattenPicture(*m_pImage, target);
 }
 
+std::function<bool(PxImage&)> CPictureDoc::PrepareFlattenForSave()
+{
+    CDocView* view = FirstView();
+    std::function<bool(PxImage&)> byView = view ? view->PrepareFlatten() : nullptr;
+    return [this, byView](PxImage& target) {
+        std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+        return (byView && byView(target)) || FlattenPicture(*m_pImage, target);
+    };
+}
+
 // Every picture goes through a temporary file that replaces the old one only once it was
 // written whole, so a save that fails part-way (a full disk) keeps the old file as it was. In a
 // folder that takes no new file, a file that may be written is written over once the new
@@ -510,14 +522,23 @@ bool CPictureDoc::WriteImageFile(const std::string& path, int id, PxImage& pictu
     return ok;
 }
 
-bool CPictureDoc::WriteImageAway(const std::string& path, int id, PxImage& picture)
+bool CPictureDoc::WriteImageAway(const std::string& path, int id, const std::function<PxImage&()>& make,
+                                 const std::function<void(bool)>& after)
 {
     bool ok = false;
     BeginWritingOut();
-    DocShell()->WaitForWork(CDocShell::WorkKind::Saving, [&] {
-        ConvertForFormat(picture, id);
-        ok = WriteImageFile(path, id, picture);
-    });
+    try {
+        DocShell()->WaitForWork(CDocShell::WorkKind::Saving, [&] {
+            PxImage& picture = make();
+            ConvertForFormat(picture, id);
+            ok = WriteImageFile(path, id, picture);
+            after(ok);
+        });
+    } catch (...) {
+        // The picture the worker makes may not fit in memory: the document is free again.
+        EndWritingOut();
+        throw;
+    }
     EndWritingOut();
     return ok;
 }
@@ -547,26 +568,48 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
     } else {
         if (CDocView* view = FirstView())
             view->ResetSelection();
-        // The writer gets a picture of its own: the document's stays free for the windows.
+        // The writer gets a picture of its own, flattened or copied on the worker: the
+        // document's stays free for the windows.
+        std::function<bool(PxImage&)> flatten;
+        if (id != PXIMAGE_FORMAT_PNG || m_pImage->GetNumLayers() > 0)
+            flatten = PrepareFlattenForSave();
         std::unique_ptr<PxImage> flat;
-        if (id != PXIMAGE_FORMAT_PNG || m_pImage->GetNumLayers() > 0) {
-            flat = std::make_unique<PxImage>();
-            FlattenForSave(*flat);
+        const BYTE quality = app.m_nJpegQuality;
+        auto make = [&]() -> PxImage& {
+            if (flatten) {
+                flat = std::make_unique<PxImage>();
+                flatten(*flat);
+            } else {
+                std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+                flat = std::make_unique<PxImage>(*m_pImage);
+            }
+            flat->SetJpegQuality(quality);
+            return *flat;
+        };
+        // The written picture goes on the worker too, unless the JPEG options want it: giving
+        // a large picture's memory back takes a moment.
+        const bool askJpeg = id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions;
+        auto after = [&](bool written) {
+            if (!written)
+                error = flat->GetLastError()[0] ? flat->GetLastError() : "cannot write " + path;
+            if (!written || !askJpeg)
+                flat.reset();
+        };
+        // While this thread holds the design, a worker could not take it: the picture is
+        // made here.
+        if (saved.HoldsDesign()) {
+            PxImage& made = make();
+            ok = WriteImageAway(path, id, [&]() -> PxImage& { return made; }, after);
         } else {
-            flat = std::make_unique<PxImage>(*m_pImage);
+            ok = WriteImageAway(path, id, make, after);
         }
-        PxImage* picture = flat.get();
-        picture->SetJpegQuality(app.m_nJpegQuality);
-        ok = WriteImageAway(path, id, *picture);
-        if (ok && id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions)
-            DocShell()->ShowJpegOptions(*picture, path);
+        if (ok && askJpeg)
+            DocShell()->ShowJpegOptions(*flat, path);
         if (ok) {
             MarkSavedState();
             SetPathName(path);
             m_strProposedPath.clear();
             SetDocTitle(NameWithoutExtension(path));
-        } else {
-            error = picture->GetLastError()[0] ? picture->GetLastError() : "cannot write " + path;
         }
     }
     TimeOperation(1);
