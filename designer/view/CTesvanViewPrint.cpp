@@ -210,7 +210,7 @@ bool CTesvanView::PrintPage(wxDC& target, wxSize printerPpi, wxSize page, std::s
 
     // The printer's own context (cairo's) takes the page as it is; another (a preview's) is
     // drawn on as any context.
-    cairo_t* printer = wxDynamicCast(&target, wxPrinterDC) && target.GetImpl()
+    cairo_t* printer = target.IsKindOf(wxCLASSINFO(wxPrinterDC)) && target.GetImpl()
                            ? static_cast<cairo_t*>(target.GetImpl()->GetCairoContext())
                            : nullptr;
     // The page is composed on a worker that holds the picture, band by band, and made ready
