@@ -410,8 +410,11 @@ private:
     void TakeLayeredPicture(std::unique_ptr<PxImage> image, bool& textTool);
     std::shared_ptr<std::atomic<bool>> m_opening;
     int m_nWritingOut = 0;
-    // Writes the picture, which the save owns, on a worker while the windows answer.
-    bool WriteImageAway(const std::string& path, int id, PxImage& picture);
+    // Makes the picture, which the save owns, with `make` and writes it, then tells `after`
+    // whether it was written, all on a worker while the windows answer and the document stays
+    // as it is.
+    bool WriteImageAway(const std::string& path, int id, const std::function<PxImage&()>& make,
+                        const std::function<void(bool)>& after);
     void OpenFurtherFrames(const std::string& path, int id, const std::string& folder,
                            const std::string& name);
     bool WriteImageFile(const std::string& path, int id, PxImage& picture);
@@ -420,6 +423,8 @@ private:
     bool WritesOverAnimation(const std::string& path) const;
     // Writes the whole animation over its file, this document's frame being `own`.
     bool WriteAnimationAway(const std::string& path, std::unique_ptr<PxImage> own, std::string& error);
+    // FlattenForSave made ready on the user-interface thread to run on a worker.
+    std::function<bool(PxImage&)> PrepareFlattenForSave();
     bool HasPlaceholderLayer() const;
 
     // The ring as a tentative change found it. Its pictures that the ring lets go meanwhile

@@ -412,6 +412,8 @@ public:
         std::swap(m_doc.m_pImage, m_doc.m_pEffectBackup);
         m_doc.m_bShowsEffectPreview = true;
     }
+    // Whether this thread holds the design for the save (its preview swapped out).
+    bool HoldsDesign() const { return m_lock.owns_lock(); }
     SavedPicture(const SavedPicture&) = delete;
     SavedPicture& operator=(const SavedPicture&) = delete;
 
@@ -477,6 +479,16 @@ bool CPictureDoc::FlattenForSave(PxImage& target)
     if (view && view->FlattenToImage(target))
         return true;
     return FlattenPicture(*m_pImage, target);
+}
+
+std::function<bool(PxImage&)> CPictureDoc::PrepareFlattenForSave()
+{
+    CDocView* view = FirstView();
+    std::function<bool(PxImage&)> byView = view ? view->PrepareFlatten() : nullptr;
+    return [this, byView](PxImage& target) {
+        std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+        return (byView && byView(target)) || FlattenPicture(*m_pImage, target);
+    };
 }
 
 // Every picture goes through a temporary file that replaces the old one only once it was
@@ -621,14 +633,23 @@ bool CPictureDoc::WriteAnimationAway(const std::string& path, std::unique_ptr<Px
     return ok;
 }
 
-bool CPictureDoc::WriteImageAway(const std::string& path, int id, PxImage& picture)
+bool CPictureDoc::WriteImageAway(const std::string& path, int id, const std::function<PxImage&()>& make,
+                                 const std::function<void(bool)>& after)
 {
     bool ok = false;
     BeginWritingOut();
-    DocShell()->WaitForWork(CDocShell::WorkKind::Saving, [&] {
-        ConvertForFormat(picture, id);
-        ok = WriteImageFile(path, id, picture);
-    });
+    try {
+        DocShell()->WaitForWork(CDocShell::WorkKind::Saving, [&] {
+            PxImage& picture = make();
+            ConvertForFormat(picture, id);
+            ok = WriteImageFile(path, id, picture);
+            after(ok);
+        });
+    } catch (...) {
+        // The picture the worker makes may not fit in memory: the document is free again.
+        EndWritingOut();
+        throw;
+    }
     EndWritingOut();
     return ok;
 }
@@ -658,27 +679,48 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
     } else {
         if (CDocView* view = FirstView())
             view->ResetSelection();
-        // The writer gets a picture of its own: the document's stays free for the windows.
+        // The writer gets a picture of its own, flattened or copied on the worker: the
+        // document's stays free for the windows.
+        std::function<bool(PxImage&)> flatten;
+        if (id != PXIMAGE_FORMAT_PNG || m_pImage->GetNumLayers() > 0)
+            flatten = PrepareFlattenForSave();
         std::unique_ptr<PxImage> flat;
-        if (id != PXIMAGE_FORMAT_PNG || m_pImage->GetNumLayers() > 0) {
-            flat = std::make_unique<PxImage>();
-            FlattenForSave(*flat);
-        } else {
-            flat = std::make_unique<PxImage>(*m_pImage);
-        }
-        PxImage* picture = flat.get();
-        picture->SetJpegQuality(app.m_nJpegQuality);
+        const BYTE quality = app.m_nJpegQuality;
+        auto make = [&]() -> PxImage& {
+            if (flatten) {
+                flat = std::make_unique<PxImage>();
+                flatten(*flat);
+            } else {
+                std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+                flat = std::make_unique<PxImage>(*m_pImage);
+            }
+            flat->SetJpegQuality(quality);
+            return *flat;
+        };
+        // The written picture goes on the worker too, unless the JPEG options want it: giving
+        // a large picture's memory back takes a moment.
+        const bool askJpeg = id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions;
+        auto after = [&](bool written) {
+            if (!written)
+                error = flat->GetLastError()[0] ? flat->GetLastError() : "cannot write " + path;
+            if (!written || !askJpeg)
+                flat.reset();
+        };
         if (id == PXIMAGE_FORMAT_GIF && WritesOverAnimation(path)) {
             // One frame written over its animation would lose the others: the whole
             // animation is written, this frame changed.
+            make();
             ok = WriteAnimationAway(path, std::move(flat), error);
+        } else if (saved.HoldsDesign()) {
+            // While this thread holds the design, a worker could not take it: the picture is
+            // made here.
+            PxImage& made = make();
+            ok = WriteImageAway(path, id, [&]() -> PxImage& { return made; }, after);
         } else {
-            ok = WriteImageAway(path, id, *picture);
-            if (ok && id == PXIMAGE_FORMAT_JPG && app.m_bAskJpegOptions)
-                DocShell()->ShowJpegOptions(*picture, path);
-            if (!ok)
-                error = picture->GetLastError()[0] ? picture->GetLastError() : "cannot write " + path;
+            ok = WriteImageAway(path, id, make, after);
         }
+        if (ok && askJpeg)
+            DocShell()->ShowJpegOptions(*flat, path);
         if (ok) {
             MarkSavedState();
             SetPathName(path);

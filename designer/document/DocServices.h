@@ -75,6 +75,10 @@ public:
     // Replaces target with the picture and every layer composited as shown at 100 %.
     // False when the view cannot draw; the document then flattens on its own.
     virtual bool FlattenToImage(PxImage& target) = 0;
+    // FlattenToImage made ready here, on the user-interface thread, to run on a worker: what
+    // it reads of the view is taken now; it takes the document's job lock while it draws.
+    // Empty when the view cannot draw.
+    virtual std::function<bool(PxImage&)> PrepareFlatten() { return {}; }
     // The cached on-screen picture rectangle, not recomputed (safe off the UI thread).
     virtual RECT GetCachedImageRect() { return GetImageRect(); }
     // The scrolled area's size; 0 × 0 before it is known.

@@ -34,6 +34,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <new>
 
 CGifFrameDlg* g_pGifFrameDlg = nullptr;
 CGifFrameDlg::BatchHooks CGifFrameDlg::s_batch;
@@ -82,29 +83,25 @@ wxWindow* MainWindow()
 }
 }  // namespace
 
-// One build of the animation: the frames are flattened one per turn of the event loop, so the
-// windows answer between them, and a worker then encodes and writes them.
+// One build of the animation. The frames' documents are held (they neither change nor close)
+// from the start until a worker has flattened each; the worker then encodes and writes them.
 struct CGifFrameDlg::GifBuild {
+    struct Source {
+        DocRef doc;
+        std::function<bool(PxImage&)> flatten;   // made ready on the user-interface thread
+        unsigned long delay = 0;                 // hundredths of a second
+    };
     std::string path;
-    bool preview = false;
-    std::vector<DocRef> docs;          // the strip's frames when the build began, in order
-    std::vector<std::unique_ptr<PxImage>> frames;
+    std::vector<Source> sources;                 // the strip's frames when the build began, in order
     WorkDoneToken done = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::string> error = std::make_shared<std::string>();
     std::shared_ptr<std::atomic<long>> percent = std::make_shared<std::atomic<long>>(0);
-    bool flattening = true;            // user-interface thread: no worker has the frames yet
 };
 
 CGifFrameDlg::CGifFrameDlg() : CScrollDialog(IDD, nullptr) {}
 
 CGifFrameDlg::~CGifFrameDlg()
 {
-    // A build still flattening frames stops with the strip; its progress window says so.
-    for (const auto& weak : m_builds)
-        if (auto build = weak.lock(); build && build->flattening) {
-            *build->error = "GIF动画的帧没有做完：制作GIF动画的窗口已关闭";
-            build->done->store(true);
-        }
     if (g_pGifFrameDlg == this)
         g_pGifFrameDlg = nullptr;
 }
@@ -499,47 +496,44 @@ void CGifFrameDlg::ApplyLayerToAllFrames()
     }
 }
 
-// Flattens the next frame, or hands the flattened ones to the worker; stops at the first frame
-// whose document has gone.
-void CGifFrameDlg::BuildStep(std::shared_ptr<GifBuild> build)
+// The worker's part of a build: each frame flattened in strip order up to the first that cannot
+// be drawn, its document let go once it is, then the animation encoded and written.
+void CGifFrameDlg::BuildAnimation(const std::shared_ptr<GifBuild>& build)
 {
-    const size_t next = build->frames.size();
-    if (next < build->docs.size()) {
-        CTesvanView* view = FirstView(build->docs[next].As<CTesvanDoc>());
-        CFrameThumbButton* frame = nullptr;
-        for (int i = 0, n = GetFrameCount(); view && i < n && !frame; i++)
-            if (m_frames[size_t(i)]->m_pView == view)
-                frame = m_frames[size_t(i)];
+    std::vector<std::unique_ptr<PxImage>> frames;
+    bool stopped = false;
+    for (const auto& source : build->sources) {
         auto picture = std::make_unique<PxImage>();
-        if (frame && view->HasWindow()) {
-            frame->TakePendingDelay();
-            view->ResetSelection();
-            if (view->FlattenToImage(*picture) && picture->IsValid()) {
-                picture->SetFrameDelay(GifDelayHundredths(frame->m_dDelay));
-                build->frames.push_back(std::move(picture));
-                build->percent->store(long(build->frames.size() * 90 / build->docs.size()));
-                CallAfter([this, build] { BuildStep(build); });
-                return;
-            }
+        bool flattened = false;
+        try {
+            flattened = !stopped && source.flatten(*picture) && picture->IsValid();
+        } catch (const std::bad_alloc&) {
+            picture.reset();   // a frame too large for the memory left ends the animation there
         }
+        if (flattened) {
+            picture->SetFrameDelay(source.delay);
+            frames.push_back(std::move(picture));
+            build->percent->store(long(frames.size() * 90 / build->sources.size()));
+        } else {
+            stopped = true;
+        }
+        DocShell()->PostFromWorker([doc = source.doc] {
+            if (CPictureDoc* held = doc.Get())
+                held->EndWritingOut();
+        });
     }
-    build->flattening = false;
-    if (build->frames.empty()) {
+    std::vector<PxImage*> pictures;
+    for (auto& frame : frames)
+        pictures.push_back(frame.get());
+    std::string reason;
+    if (pictures.empty())
         *build->error = "没有可以保存的帧";
-        build->done->store(true);
-        return;
-    }
-    WorkerThreads::Start([build] {
-        std::vector<PxImage*> frames;
-        for (auto& frame : build->frames)
-            frames.push_back(frame.get());
-        std::string reason;
-        if (!WriteGifAnimation(build->path, frames, reason))
-            *build->error = reason.empty() ? std::string("GIF") : reason;
-        build->frames.clear();
-        build->percent->store(100);
-        build->done->store(true);
-    });
+    else if (!WriteGifAnimation(build->path, pictures, reason))
+        *build->error = reason.empty() ? std::string("GIF") : reason;
+    frames.clear();
+    build->percent->store(100);
+    // Ended after the documents were let go, so that the end finds them free.
+    DocShell()->PostFromWorker([done = build->done] { done->store(true); });
 }
 
 namespace {
@@ -577,20 +571,25 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
     const wxString what = Utf8(preview ? "GIF预览" : "保存GIF");
     auto build = std::make_shared<GifBuild>();
     build->path = path;
-    build->preview = preview;
     for (int i = 0, n = GetFrameCount(); i < n; i++) {
-        CTesvanView* view = m_frames[size_t(i)]->m_pView;
+        CFrameThumbButton* frame = m_frames[size_t(i)];
+        CTesvanView* view = frame->m_pView;
         if (!view || !view->HasWindow() || !view->GetDocument())
             break;
-        build->docs.emplace_back(view->GetDocument());
+        frame->TakePendingDelay();
+        view->ResetSelection();
+        auto flatten = view->PrepareFlatten();
+        if (!flatten)
+            break;
+        build->sources.push_back({DocRef(view->GetDocument()), std::move(flatten), GifDelayHundredths(frame->m_dDelay)});
     }
-    if (build->docs.empty()) {
+    if (build->sources.empty()) {
         SayNoFrames(what);
         return;
     }
     std::vector<WrittenFrame> written;
     if (!preview)
-        written = DocumentsOf(m_frames, build->docs.size());
+        written = DocumentsOf(m_frames, build->sources.size());
     const WorkDoneToken done = build->done;
     const auto error = build->error;
     auto* progress = new CLoginStatsDlg(nullptr, done, [error, path, preview, what, written] {
@@ -607,9 +606,9 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
     const wxSize size = progress->GetSize();
     progress->Move(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
     progress->Show();
-    std::erase_if(m_builds, [](const std::weak_ptr<GifBuild>& kept) { return kept.expired(); });
-    m_builds.push_back(build);
-    CallAfter([this, build] { BuildStep(build); });
+    for (const auto& source : build->sources)
+        source.doc.Get()->BeginWritingOut();
+    WorkerThreads::Start([build] { BuildAnimation(build); });
 }
 
 void CGifFrameDlg::SayNoFrames(const wxString& what)

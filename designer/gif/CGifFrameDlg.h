@@ -96,10 +96,9 @@ private:
     void OnBatch(const std::function<void()>& batch);
     void OnClose();
     // A build of the animation under way; the frames are flattened in strip order, with
-    // their delays, up to the first frame whose view has gone.
+    // their delays, on a worker, which then encodes and writes them.
     struct GifBuild;
-    void BuildStep(std::shared_ptr<GifBuild> build);
-    std::vector<std::weak_ptr<GifBuild>> m_builds;
+    static void BuildAnimation(const std::shared_ptr<GifBuild>& build);
 
     std::array<CFrameThumbButton*, kMaxFrames> m_frames{};
     std::vector<std::pair<int, wxButton*>> m_tools;

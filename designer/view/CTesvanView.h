@@ -25,6 +25,7 @@
 
 class CTesvanDoc;
 class CTesvanView;
+class PrintedPage;
 class PxImage;
 
 // The colour of the screen pixel at a point of the screen (black when it cannot be read).
@@ -176,12 +177,15 @@ public:
     // the printer's dots per inch over the picture's), its top-left corner 100 printer pixels
     // from the page's. `page` is the page's size in printer pixels; a preview's context is
     // smaller and takes everything at its own scale. Only what the page holds is composed, on
-    // a worker while the windows answer. False without a picture to print.
-    bool PrintPage(wxDC& dc, wxSize printerPpi, wxSize page);
+    // a worker while the windows answer. False without a picture to print. On a printer's
+    // context the page's picture is handed to `kept`, which must hold it until the print run
+    // ends.
+    bool PrintPage(wxDC& dc, wxSize printerPpi, wxSize page, std::shared_ptr<PrintedPage>& kept);
     // The design drawn whole at the scale as a print draws it (24 bits, white where nothing
     // covers): its cost follows the result's size, not the picture's. False without a picture
     // or while a job holds it.
     bool FlattenScaled(PxImage& target, double scale);
+    std::function<bool(PxImage&)> PrepareFlatten() override;
 
     // ---- What the document asks of its views (safe off the user-interface thread) ----
     bool HasWindow() const override;

@@ -11,10 +11,12 @@ answering_test.py BIN_DIR PART   (run inside a D-Bus session)
           thumbnails show each picture's colours
   save    文件 › 保存 of a 4000x3000 photo as PNG: answers while the save's progress window shows,
           and the file ImageMagick reads back is the photo
-  gifsave 保存GIF of 8 frames of 1600x1200: answers while the progress window shows and the file
-          is not yet written, and the animation ImageMagick reads has 8 frames
-  print   打印 of a 4000x3000 photo to a PDF file: the page's pictures lie within the page, and
-          the page poppler's pdftoppm draws shows the photo's corner
+  gifsave 保存GIF of 8 frames of 1600x1200: answers while the frames are flattened (the progress
+          window below 90 %) and while the file is not yet written, and the animation ImageMagick
+          reads has 8 frames
+  print   打印 of a 4000x3000 photo to a PDF file: answers while the page is made inside the
+          toolkit's print run, the page's pictures lie within the page, and the page poppler's
+          pdftoppm draws shows the photo's corner
 
 answering_test.py BIN_DIR measure FILE...   prints, for each file opened in turn, the longest
           wait for an answer while it opened (for before/after figures; no checks)
@@ -62,6 +64,25 @@ def answered_while(des, running, ended, timeout=300):
             answered += 1
         time.sleep(0.05)
     return answered, False
+
+
+def answered_in_phases(des, phases, ended, timeout=300):
+    """Pings until `ended()` holds; for each phase (a predicate), counts the pings after whose
+    answer the phase still held. Returns (the counts, whether the end was seen)."""
+    counts = [0] * len(phases)
+    end = deadline(timeout)
+    while time.time() < end:
+        try:
+            ping(des)
+        except Exception:
+            continue
+        if ended():
+            return counts, True
+        for i, phase in enumerate(phases):
+            if phase():
+                counts[i] += 1
+        time.sleep(0.05)
+    return counts, False
 
 
 def decoder_running(des):
@@ -201,6 +222,17 @@ def progress_window(des):
         return None
 
 
+def shown_percent(des):
+    """The percentage the shown progress window reads, else None."""
+    window = progress_window(des)
+    if window is None:
+        return None
+    for label in des.find(window, role="label"):
+        if label.name.endswith("%") and label.name[:-1].isdigit():
+            return int(label.name[:-1])
+    return None
+
+
 def reddish(pixel):
     r, g, b = pixel
     return r > 150 and g < 170 and b < 120 and r > g > b
@@ -264,8 +296,8 @@ def save_part(folder):
 
 
 def gifsave_part(folder):
-    # Frames smaller than the benchmark's: a sanitized build flattens a 4000x3000 frame for
-    # longer than a screen reader waits, and the order is what counts here.
+    # Frames smaller than the benchmark's keep the sanitized build's run short: the order is
+    # what counts here.
     photos = [make_photo(folder, f"frame{i}.jpg", "1600x1200", colours=f"#{c}-#f0f0f0")
               for i, c in enumerate(("c03020", "20c030", "3020c0", "c0c020", "20c0c0", "c020c0", "804020", "208040"))]
     animation = os.path.join(folder, "eight.gif")
@@ -281,10 +313,14 @@ def gifsave_part(folder):
         des.click_at(*centre(button))
         res.check(file_chooser(des) is not None, "保存GIF asks for the file")
         type_file_name(des, animation, settle=False)
-        n, ended = answered_while(des, lambda: progress_window(des) is not None and not os.path.exists(animation),
-                                  lambda: os.path.exists(animation) and progress_window(des) is None)
+        # The frames are flattened up to 90 %, then encoded and written.
+        (flattening, making), ended = answered_in_phases(
+            des, [lambda: (shown_percent(des) if shown_percent(des) is not None else 100) < 90,
+                  lambda: progress_window(des) is not None and not os.path.exists(animation)],
+            lambda: os.path.exists(animation) and progress_window(des) is None)
         res.check(ended, "the animation is written")
-        res.check(n >= 2, f"the designer answered while the animation was made ({n} answers)")
+        res.check(flattening >= 1, f"the designer answered while the frames were flattened ({flattening} answers)")
+        res.check(making >= 2, f"the designer answered while the animation was made ({making} answers)")
         frames = subprocess.run(["identify", "-format", "%w %h\n", animation], capture_output=True,
                                 text=True).stdout.split("\n")
         res.check([f for f in frames if f] == ["1600 1200"] * 8, f"the animation has the 8 frames: {frames}")
@@ -338,9 +374,13 @@ def print_part(folder):
         open_and_wait(des, res, photo)
         if not print_to_file(des, res):
             return
-        # Inside the toolkit's print run the designer shows its progress window while the page
-        # is made, but leaves the accessibility bus waiting: only the end is waited for here.
-        res.check(des.wait(lambda: pdf_complete(pdf), scaled(120), 0.5) is not None, "the page is printed to the file")
+        # Inside the toolkit's print run the page is made on a worker behind the progress
+        # window, then handed to the toolkit ready to write: the designer answers through both.
+        (making,), ended = answered_in_phases(des, [lambda: progress_window(des) is not None],
+                                              lambda: pdf_complete(pdf) and progress_window(des) is None,
+                                              scaled(120))
+        res.check(ended, "the page is printed to the file")
+        res.check(making >= 2, f"the designer answered while the page was made ({making} answers)")
         # The photo, 41 inches wide at 96 dots per inch, is cut to the page: no picture of the
         # PDF is wider than the page.
         info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
