@@ -36,7 +36,9 @@ int PrintToPdf(CTesvanView* view, const std::string& ps, const std::string& pdf)
         if (!paper.IsOk() || !paper.StartDoc("page"))
             return 0;
         paper.StartPage();
-        EXPECT_TRUE(view->PrintPage(paper, paper.GetPPI(), paper.GetSize()));
+        // The page's picture lives until the document ends, as in a print run.
+        std::shared_ptr<PrintedPage> kept;
+        EXPECT_TRUE(view->PrintPage(paper, paper.GetPPI(), paper.GetSize(), kept));
         paper.EndPage();
         paper.EndDoc();
         ppi = paper.GetPPI().x;
