@@ -112,6 +112,23 @@ function selectedElement(allowEmpty) {
     var n = r.commonAncestorContainer;
     return n.nodeType === 1 ? n : n.parentElement;
 }
+// The engine collapses the selection when the page loses the focus (to a field of the dialog
+// around it): the selection the page had while focused is kept, and a command given while the
+// page is unfocused acts on it again.
+var focusedRange = null;
+function keepFocusedSelection() {
+    if (!document.hasFocus()) return;
+    var s = window.getSelection(), root = document.body;
+    focusedRange = s && s.rangeCount && root && root.contains(s.getRangeAt(0).commonAncestorContainer)
+        ? s.getRangeAt(0).cloneRange() : null;
+}
+function restoreFocusedSelection() {
+    var r = focusedRange, root = document.body;
+    if (document.hasFocus() || !r || !root || !root.contains(r.startContainer) || !root.contains(r.endContainer)) return;
+    var s = window.getSelection();
+    s.removeAllRanges();
+    s.addRange(r.cloneRange());
+}
 // The engine's own paste of the markup over the selection: one step of its undo.
 function replaceSelection(html) {
     var s = window.getSelection();
@@ -192,6 +209,7 @@ function applyPixelSize(e, size) {
     for (var i = 0; i < e.children.length; i++) applyPixelSize(e.children[i], size);
 }
 function setFontSize(px) {
+    restoreFocusedSelection();
     if (!document.execCommand("fontSize", false, "7")) return false;
     var e = skipAncestors(selectedElement(true), SIZE_SKIP);
     if (!e) return false;
@@ -379,7 +397,7 @@ var ops = {
     setBodyHtml: function (html) { var b = body(true); if (!b) return "0"; b.innerHTML = html; return "1"; },
     clean: cleanHtml,
     design: function () { return designOn() ? "1" : "0"; },
-    exec: function (name, value) { return document.execCommand(name, false, value) ? "1" : "0"; },
+    exec: function (name, value) { restoreFocusedSelection(); return document.execCommand(name, false, value) ? "1" : "0"; },
     state: function (name) { try { return document.queryCommandState(name) ? "1" : "0"; } catch (e) { return "0"; } },
     value: function (name) { try { return String(document.queryCommandValue(name)); } catch (e) { return ""; } },
     setFontSize: function (px) { return setFontSize(px) ? "1" : "0"; },
@@ -477,7 +495,7 @@ document.addEventListener("contextmenu", function (ev) {
 }, true);
 document.addEventListener("paste", function () { post("paste"); }, true);
 document.addEventListener("input", function () { post("edit"); }, true);
-document.addEventListener("selectionchange", function () { post("ui"); });
+document.addEventListener("selectionchange", function () { keepFocusedSelection(); post("ui"); });
 window.addEventListener("blur", function () { post("blur"); });
 })();
 )JS";

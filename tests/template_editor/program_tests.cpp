@@ -2012,6 +2012,72 @@ TEST_F(PupuProgram, TheTextDialogsFontFieldNamesTheFaceAtTheCaret)
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
+namespace {
+
+// The right edge of what the text dialog's editor draws on its first lines (its page is white).
+int InkRight(const Screenshot& shot, const PupuLayout::Box& dialog)
+{
+    const PupuLayout::Box e = PupuLayout::TextDlg::Editor();
+    int right = 0;
+    for (int y = dialog.y + e.y + 2; y < dialog.y + e.y + 50; y++)
+        for (int x = dialog.x + e.x + 2; x < dialog.x + e.x + e.w - 20; x++)
+            if (Luminance(shot.Pixel(x, y)) < 160)
+                right = std::max(right, x);
+    return right;
+}
+
+} // namespace
+
+// A size typed into "大小" goes to the words selected in the text dialog's editor, though the
+// focus has left the editor for the field: once the editor shows them at that size, "更新当前"
+// writes them into the page, each record's other words as they were.
+TEST_F(PupuProgram, ASizeTypedIntoTheTextDialogGoesToTheSelectedWords)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0'><span>Old words</span><p><span>Big sale</span></p>"
+                                        "</body></html>");
+    ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
+    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    PupuLayout::Box box = editor.Geometry(dialog);
+    namespace Text = PupuLayout::TextDlg;
+
+    // The record shown, the keys that select one of its words, the size typed, and the record
+    // as the page then holds it.
+    const struct {
+        const char* shown;
+        const char* select;
+        const char* size;
+        const char* written;
+    } cases[] = {
+        {"Old words", "key ctrl+Home key shift+ctrl+Right", "24",
+         "<span><font style=\"font-size: 24px;\">Old</font> words</span>"},
+        {"Big sale", "key ctrl+End key shift+ctrl+Left", "9",
+         "<span>Big <font style=\"font-size: 9px;\">sale</font></span>"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(TextEditorHolds(dialog, box, c.shown)) << c.shown;
+        editor.Keys(dialog, c.select);
+        editor.Click(box.x + Text::FontSize().x + 20, box.y + Text::FontSize().CenterY());
+        editor.Keys(dialog, "key ctrl+a");
+        std::this_thread::sleep_for(Scaled(300));
+        const int before = InkRight(Screenshot(editor.Display(), editor.Root() + "/before.png"), box);
+        editor.Keys(dialog, std::string("type --delay 30 '") + c.size + "'");
+        // The words drawn at their new size move the line's end by a few pixels at least.
+        EXPECT_TRUE(WaitFor([&] {
+            return std::abs(InkRight(Screenshot(editor.Display(), editor.Root() + "/after.png"), box) - before) >= 4;
+        }, 10000)) << "the editor does not show \"" << c.shown << "\" at size " << c.size;
+        editor.ClickCentre(box, Text::UpdateCurrent());
+    }
+    ASSERT_TRUE(TextEditorHolds(dialog, box, "Old words"));   // the first record again: both written
+    editor.ClickCentre(box, Text::Close());
+
+    std::string page = PageCodeOnClipboard();
+    for (const auto& c : cases)
+        EXPECT_NE(page.find(c.written), std::string::npos) << c.written << " in " << page;
+}
+
 // The engine's own menu on a right click on the page's picture: there while the page is browsed
 // (as a shop owner sees it), not while it is designed.
 TEST_F(PupuProgram, TheContextMenuShowsInBrowseViewOnly)
