@@ -242,8 +242,6 @@ private:
     void BindPictureClosing();
     void BindBrowserCommands();
     void BindWizardCommands();
-    void BindWebPaneRedraw();
-    void RedrawWebPanes();
     void OnWizardChoice(CUserMessageEvent& event);
     void StartBrowser(const std::string& address);
     void PlaceBrowserChild();
