@@ -613,8 +613,7 @@ void SoftSkin(JobRun& run)
 
 void AutoSaturation(JobRun& run)
 {
-    // The layer the person works on, as every other adjustment.
-    PxImage* picture = run.target;
+    PxImage* picture = run.doc->m_pImage;
     if (!picture || !picture->IsValid())
         return;
     PxImage yuv(*picture, true, false, false, true, true);
