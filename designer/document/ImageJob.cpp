@@ -194,7 +194,7 @@ private:
             } else {
                 if (m_job->nCommand != JOB_COLOUR_REVEAL && m_job->nCommand != JOB_SOFT_FOCUS)
                     doc->RestorePreviewBackup();
-                run.SetTarget(picture);
+                run.SetTarget(RestoredTarget());
             }
             break;
         case PHASE_RESTORE_DROP:
@@ -205,7 +205,7 @@ private:
                     delete doc->m_pEffectBackup;
                     doc->m_pEffectBackup = nullptr;
                 }
-                run.SetTarget(picture);
+                run.SetTarget(RestoredTarget());
             }
             break;
         case PHASE_FINAL_PREVIEW:
@@ -215,7 +215,7 @@ private:
                 run.target->SetProgress(0);
                 run.target->SetEscape(0);
                 doc->RestorePreviewBackup();
-                run.SetTarget(picture);
+                run.SetTarget(RestoredTarget());
             }
             break;
         case PHASE_FINAL_BACKUP:
@@ -223,12 +223,21 @@ private:
                 picture->Copy(*doc->m_pEffectBackup);
                 delete doc->m_pEffectBackup;
                 doc->m_pEffectBackup = nullptr;
-                run.SetTarget(picture);
-                if (!picture->SelectionIsValid())
-                    picture->SelectionAddColor(COLORREF(params->p2), params->p3);
+                run.SetTarget(RestoredTarget());
+                if (!run.target->SelectionIsValid())
+                    run.target->SelectionAddColor(COLORREF(params->p2), params->p3);
             }
             break;
         }
+    }
+
+    // A restore replaces every layer: the job's target is chosen again in the restored
+    // picture, so that it works on the layer the person sees selected (a frame of an animation
+    // keeps its pixels in a layer, its picture has none).
+    PxImage* RestoredTarget()
+    {
+        PxImage* target = ChooseJobTarget(m_doc, m_job->nCommand);
+        return target ? target : m_doc->m_pImage;
     }
 
     ImageJob* m_job;

@@ -613,7 +613,8 @@ void SoftSkin(JobRun& run)
 
 void AutoSaturation(JobRun& run)
 {
-    PxImage* picture = run.doc->m_pImage;
+    // The layer the person works on, as every other adjustment.
+    PxImage* picture = run.target;
     if (!picture || !picture->IsValid())
         return;
     PxImage yuv(*picture, true, false, false, true, true);

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include <wx/msgdlg.h>
+
 namespace {
 
 CTesvanView* FirstViewOf(CTesvanDoc* doc)
@@ -113,6 +115,20 @@ constexpr EffectSlider kEffectSliders[] = {
     {IDC_REVEAL_RADIUS, &CMainFrame::m_nEffectValue2, SliderPreview::ColourReveal},
     {IDC_REVEAL_FEATHER, &CMainFrame::m_nEffectValue3, SliderPreview::ColourReveal},
 };
+
+// Soft light, soft focus and colour reveal lay the changed picture over a copy of the picture
+// itself: they cannot be drawn into a layer.
+bool RefusedOnLayer(CTesvanDoc* doc, const char* effect, wxWindow* parent)
+{
+    if (!doc || !doc->m_pImage || ChooseJobTarget(doc, JOB_RESAMPLE) == doc->m_pImage)
+        return false;
+    wxMessageBox(wxString::FromUTF8("“") + wxString::FromUTF8(effect) +
+                     wxString::FromUTF8("”只能用于整张图片, 而这张图片的内容在图层里"
+                                        "(动画的帧或插入的图像), 效果画不到图层上。\n"
+                                        "请用 图像 › 图像调整 打开所选图层的副本, 在副本上使用它。"),
+                 wxString::FromUTF8(effect), wxOK | wxICON_INFORMATION, parent);
+    return true;
+}
 
 const EffectSlider* EffectSliderOf(int control)
 {
@@ -235,7 +251,16 @@ bool CMainFrame::BeginEffect(CTesvanDoc*& doc, bool reduce, int followUp)
     // The old preview backup goes before the reduction, whose chained preview makes a new one.
     delete doc->m_pPreviewBackup;
     doc->m_pPreviewBackup = nullptr;
-    if (reduce) {
+    // A layer (a frame of an animation, a photo in a design) is previewed at its own size: the
+    // reduction fits the picture to the screen, not a layer to its place in it. (The effects
+    // previewed by a chained job never work on a layer.)
+    if (reduce && ChooseJobTarget(doc, JOB_RESAMPLE) != doc->m_pImage) {
+        doc->m_bShowsEffectPreview = true;
+        m_dPreviewScale = 1.0;
+        // The step the reduction would have made: the effect kept is one undo step, a cancel
+        // leaves none.
+        doc->PushUndo();
+    } else if (reduce) {
         doc->m_bShowsEffectPreview = true;
         const RECT r = view->GetImageRect();
         const int w = r.right - r.left, h = r.bottom - r.top;
@@ -278,9 +303,11 @@ void CMainFrame::RunQuickFix(int kind, int min, int max, int start)
 void CMainFrame::RunSoftLight()
 {
     CancelOpenEffect();
+    CTesvanDoc* doc = GetActiveDoc();
+    if (RefusedOnLayer(doc, "柔光镜", this))
+        return;
     CTxtzRuguangDlg dialog;
     dialog.m_rcPlace = EffectPlacement();
-    CTesvanDoc* doc = GetActiveDoc();
     if (doc)
         doc->m_bCommitBusy = 1;
     KeepEffectValues(*this, dialog.m_nValue);
@@ -348,7 +375,7 @@ void CMainFrame::OpenCentredEffect(CTxtzEffectDlg* dialog, int job, int pickTool
     CancelOpenEffect();
     CTesvanDoc* doc = GetActiveDoc();
     CTesvanView* view = FirstViewOf(doc);
-    if (!doc || !view) {
+    if (!doc || !view || RefusedOnLayer(doc, job == JOB_SOFT_FOCUS ? "柔焦" : "黑白彩色显现", this)) {
         delete dialog;
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "CTesvanDoc.h"
 #include "GbkText.h"
+#include "ImageJob.h"
 #include "InvertedLine.h"
 #include "PxImage.h"
 #include "PxRandom.h"
@@ -550,10 +551,25 @@ void CTesvanView::ApplyRetouchBrush(int x, int y)
     if (!lock.owns_lock())
         return;
     const double z = doc->GetZoom();
-    const double radius = doc->m_nBrushRadius / z;
+    double radius = doc->m_nBrushRadius / z;
     ClientToImage(doc, image, &x, &y);
+    // The brush works on the pixels the person sees under it: the selected layer's, or the
+    // first layer's when the picture itself has none (a frame of an animation).
+    PxImage* target = ChooseJobTarget(doc, 0);
+    if (target && target != image) {
+        RECT r;
+        target->GetLayerRect(r, true, false);
+        const long w = r.right - r.left, h = r.bottom - r.top;
+        if (w <= 0 || h <= 0)
+            return;
+        const double sx = double(target->GetWidth()) / w, sy = double(target->GetHeight()) / h;
+        x = int((x - r.left) * sx);
+        y = int((y - r.top) * sy);
+        radius *= sx;
+        image = target;
+    }
     const long row = long(image->GetHeight()) - y - 1;
-    if (!image->IsInside(x, row))
+    if (!image->IsValid() || !image->IsInside(x, row))
         return;
     doc->PushUndo();
     const double strength = doc->m_nBrushStrength * 0.1;
