@@ -107,7 +107,7 @@ foreach(part ask undo cancel mark quick frames close_one)
     designer_gui(keep_work_${part} 240 keep_work_test.py ${part})
 endforeach()
 # The adjustment page on pixels kept in a layer: an animation's frame and a photo in a design.
-foreach(part frame photo)
+foreach(part frame frame_dialogs photo photo_dialogs)
     designer_gui(layer_effects_${part} 600 layer_effects_test.py ${part})
 endforeach()
 # A 60-frame animation: saved as one GIF, then asked about once when closing.

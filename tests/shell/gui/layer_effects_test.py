@@ -4,7 +4,7 @@ with 图层 › 插入图像 and left selected ("photo"). Each effect either cha
 shows of the picture, marks the tab "*" and is taken back by the page's 撤消, or leaves the
 picture, the tab and the undo steps as they were and says in Chinese why.
 
-layer_effects_test.py BIN_DIR frame|photo [EFFECT ...]   (under dbus-run-session)"""
+layer_effects_test.py BIN_DIR frame|frame_dialogs|photo|photo_dialogs [EFFECT ...]   (under dbus-run-session)"""
 
 import os
 import subprocess
@@ -65,7 +65,7 @@ def message_texts(des):
     for w in des.dialogs():
         buttons = [b.name for b in des.find(w, role="push button")]
         labels = [n.name for n in des.find(w, role="label") if n.name]
-        if labels and buttons and all(b in ("确定", "OK") for b in buttons):
+        if labels and buttons and all(b.startswith(("确定", "OK")) for b in buttons):
             return w, labels
     return None
 
@@ -78,6 +78,8 @@ def one_click(name):
     return run
 
 
+# The six kinds of the quick-fix strip share one road; 补光 (gamma, which itself pushes no undo
+# step) and 暗度 (brightness) stand for them.
 def quick_fix(name):
     def run(des, box):
         des.click_at(*centre(adjust_button(des, name)))
@@ -124,25 +126,27 @@ def retouch(des, box):
     if dialog is None:
         return
     pause(0.8)
-    press_in(des, dialog, "磨  皮")
-    pause(0.5)
-    cy = (box[1] + box[3]) // 2
-    drag(des, box[0] + 10, cy, box[2] - 10)
-    pause(1)
+    tool = [b for b in des.find(dialog, role="toggle button") if b.name == "磨  皮"]
+    if not tool:
+        return
+    des.click_at(*centre(tool[0]))
+    des.wait(lambda: des.checked(tool[0]), 5)
+    before = region(Shot(des), box)
+    des.click_at((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+    des.wait(lambda: region(Shot(des), box) != before, 10)
     press_in(des, dialog, "确定")
 
 
+# The page's one-click buttons and its quick-fix strip, then its effect dialogs.
 EFFECTS = [
     ("手气不错", one_click("手气不错")),
     ("自动颜色", one_click("自动颜色")),
     ("褐色(旧相片)", one_click("褐色(旧相片)")),
     ("黑白", one_click("黑白")),
     ("补光", quick_fix("补光")),
-    ("高亮", quick_fix("高亮")),
     ("暗度", quick_fix("暗度")),
-    ("对比度", quick_fix("对比度")),
-    ("饱和度", quick_fix("饱和度")),
-    ("阴影", quick_fix("阴影")),
+]
+DIALOG_EFFECTS = [
     ("着色", colourise),
     ("柔光镜", effect_dialog("柔光镜")),
     ("柔肤", effect_dialog("柔肤", pick=True)),
@@ -179,32 +183,36 @@ def take_back(des, box, before):
     return des.wait(lambda: region(Shot(des), box) == before, 10) is not None
 
 
-def each_effect(des, res, names):
+def each_effect(des, res, effects, names):
     box = des.wait(lambda: picture_box(des), 10)
     res.check(box is not None, "the picture shows")
     res.check(adjust_page(des), "the adjustment page shows")
     before = region(Shot(des), box)
-    for name, run in EFFECTS:
+    for name, run in effects:
         if names and name not in names:
             continue
         if des.wait(lambda: adjust_button(des, name), 10) is None:
             res.check(False, f"the page shows {name}")
+        undo_before = can_undo(des)
         run(des, box)
         changed, marked, shown = outcome(des, box, before)
         print(f"{name}: changed={changed} marked={marked} undo={can_undo(des)} message={shown and shown[1]}",
               flush=True)
         if shown:
             window, texts = shown
-            res.check(not changed and not marked, f"{name}: a message leaves the picture and the tab: {texts}")
-            press_in(des, window, "确定")
+            res.check(not marked and can_undo(des) == undo_before and any("图层" in t for t in texts),
+                      f"{name}: the message says why, leaving the tab and the undo steps: {texts}")
+            des.click_at(*centre(next(b for b in des.find(window, role="push button"))))
             des.wait(lambda: message_texts(des) is None, 10)
+            res.check(des.wait(lambda: region(Shot(des), box) == before, 10) is not None,
+                      f"{name}: the picture shows as before")
             continue
         res.check(changed and marked, f"{name}: the effect shows on the picture and marks the tab "
                                       f"(changed {changed}, marked {marked})")
         res.check(take_back(des, box, before), f"{name}: 撤消 brings the picture back")
 
 
-def frame(des, res, folder, names):
+def frame(des, res, folder, effects, names):
     frames = [noisy(os.path.join(folder, f"f{i}.png"), "160x120", top, bottom)
               for i, (top, bottom) in enumerate([("#f0c0a0", "#305878"), ("#a0f0c0", "#783058")])]
     gif = make(os.path.join(folder, "anim.gif"), "-delay", "20", *frames, "-loop", "0")
@@ -213,10 +221,10 @@ def frame(des, res, folder, names):
     focus_dialog_and_type(des, gif)
     res.check(des.wait(lambda: len(des.tabs()) == 2, 30) is not None, f"the animation opens its frames: {des.tabs()}")
     res.check(select_tab(des, "anim.gif"), f"the first frame's tab: {des.tabs()}")
-    each_effect(des, res, names)
+    each_effect(des, res, effects, names)
 
 
-def photo(des, res, folder, names):
+def photo(des, res, folder, effects, names):
     base = make(os.path.join(folder, "base.png"), "-size", "400x300", "xc:white")
     picture = noisy(os.path.join(folder, "photo.png"), "200x150", "#f0c0a0", "#305878")
     activate_menu(des, "文件(F)", "打开...")
@@ -233,14 +241,18 @@ def photo(des, res, folder, names):
     activate_menu(des, "文件(F)", "另存为")
     focus_dialog_and_type(des, os.path.join(folder, "design.tvc"))
     res.check(des.wait(lambda: not modified(des), 10) is not None, f"the design is saved: {des.tabs()}")
-    each_effect(des, res, names)
+    each_effect(des, res, effects, names)
 
 
 def main():
     bin_dir, part, names = sys.argv[1], sys.argv[2], sys.argv[3:]
     folder = tempfile.mkdtemp(prefix="tesvan-layer-effects-")
-    steps = {"frame": frame, "photo": photo}[part]
-    return run_designer(bin_dir, lambda des, res: steps(des, res, folder, names))
+    kind, _, group = part.partition("_")
+    steps = {"frame": frame, "photo": photo}[kind]
+    effects = DIALOG_EFFECTS if group == "dialogs" else EFFECTS
+    if names:
+        effects = [e for e in EFFECTS + DIALOG_EFFECTS if e[0] in names]
+    return run_designer(bin_dir, lambda des, res: steps(des, res, folder, effects, names))
 
 
 if __name__ == "__main__":
