@@ -108,7 +108,7 @@ foreach(part ask undo cancel mark quick frames close_one)
 endforeach()
 # The adjustment page on pixels kept in a layer: an animation's frame and a photo in a design.
 foreach(part frame frame_dialogs photo photo_dialogs)
-    designer_gui(layer_effects_${part} 600 layer_effects_test.py ${part})
+    designer_gui(layer_effects_${part} 900 layer_effects_test.py ${part})
 endforeach()
 # A 60-frame animation: saved as one GIF, then asked about once when closing.
 designer_gui(keep_work_many_frames 480 keep_work_test.py many_frames)
