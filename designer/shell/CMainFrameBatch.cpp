@@ -80,7 +80,8 @@ void CMainFrame::StartApplyFrameToAll()
     StartBatchWorker(STEP_FRAME_ALL, [this] { BatchApplyFrame(); });
 }
 
-// The step window (its kind set before it is made, as these two batches do) and the worker.
+// The step window and the worker of every batch; the worker ends the step window when its work
+// returns, stopped or not.
 void CMainFrame::StartBatchWorker(int kind, std::function<void()> work)
 {
     StopBatch();

@@ -87,19 +87,7 @@ void CMainFrame::OnAutoFillRequest()
 
 void CMainFrame::StartAutoFill()
 {
-    StopBatch();
-    auto* progress = new CStepProDlg(nullptr);
-    progress->m_bFinished = false;
-    if (!progress->CreateWnd(this)) {
-        progress->Destroy();
-        return;
-    }
-    progress->m_nStepKind = STEP_FILL_TEMPLATES;
-    g_bBatchRunning = true;
-    SetBatchProgressDlg(progress);
-    progress->Show();
-    m_bStopBatch = false;
-    m_batchThread = std::thread([this] { AutoFillTemplates(); });
+    StartBatchWorker(STEP_FILL_TEMPLATES, [this] { AutoFillTemplates(); });
 }
 
 // The worker: the photo list and the documents are read and changed only in the steps it
@@ -168,7 +156,4 @@ void CMainFrame::AutoFillTemplates()
             if (m_pToolBar)
                 m_pToolBar->StartTextToolBlink();
         });
-    FinishBatchProgress();
-    g_bBatchRunning = false;
-    SetBatchProgressDlg(nullptr);
 }

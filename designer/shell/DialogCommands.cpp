@@ -104,19 +104,7 @@ std::vector<std::string> CMainFrame::SplitOpenList(const std::string& list)
 
 void CMainFrame::StartBatchOpen(std::vector<std::string> paths)
 {
-    StopBatch();
-    auto* progress = new CStepProDlg(nullptr);
-    progress->m_bFinished = false;
-    if (!progress->CreateWnd(this)) {
-        progress->Destroy();
-        return;
-    }
-    progress->m_nStepKind = STEP_OPEN_FILES;
-    g_bBatchRunning = true;
-    SetBatchProgressDlg(progress);
-    progress->Show();
-    m_bStopBatch = false;
-    m_batchThread = std::thread([this, paths = std::move(paths)] { BatchOpenFiles(paths); });
+    StartBatchWorker(STEP_OPEN_FILES, [this, paths = std::move(paths)] { BatchOpenFiles(paths); });
 }
 
 void CMainFrame::OnBatchOpenFile(const std::string& path)
@@ -182,9 +170,6 @@ void CMainFrame::BatchOpenFiles(std::vector<std::string> paths)
                     m_strOpenList.clear();
             });
     }
-    FinishBatchProgress();
-    g_bBatchRunning = false;
-    SetBatchProgressDlg(nullptr);
 }
 
 void CMainFrame::StopBatch()
