@@ -17,6 +17,7 @@
 #include "WorkAreaFit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
@@ -58,6 +59,16 @@ wxRect RectOf(const Box& b)
 }
 
 const wxColour kBackground(0xE7, 0xE7, 0xE7);
+constexpr int kFirstReloadMs = 2000;
+
+// The wait before the first template is loaded again; TESVAN_FIRST_RELOAD_MS gives another, so
+// that a test on a busy machine can type into the page before that load is due.
+int FirstReloadDelayMs()
+{
+    const char* text = std::getenv("TESVAN_FIRST_RELOAD_MS");
+    int value = text ? std::atoi(text) : 0;
+    return value > 0 ? value : kFirstReloadMs;
+}
 
 } // namespace
 
@@ -312,7 +323,7 @@ bool CPupuDlg::OpenTemplate(const std::string& path)
     CloseTemplateDialogs();
     ClearTemplateLists();
     if (!g_bTemplateOpened)
-        m_timers[0].StartOnce(2000);
+        m_timers[0].StartOnce(FirstReloadDelayMs());
     m_pEditor->SetViewMode(false, false);
     g_bTemplateOpened = true;
     m_bEdited = false;

@@ -68,6 +68,27 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
     return condition();
 }
 
+// How often `part` occurs in `text`.
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+// The rightmost column of a box of the screen with a pixel of another colour than `colour`
+// (the box's left edge when there is none).
+int RightmostOtherThan(const Screenshot& shot, const PupuLayout::Box& box, unsigned colour)
+{
+    int right = box.x;
+    for (int y = std::max(box.y, 0); y < std::min(box.y + box.h, shot.Height()); y++)
+        for (int x = std::max(box.x, 0); x < std::min(box.x + box.w, shot.Width()); x++)
+            if (shot.Pixel(x, y) != colour)
+                right = std::max(right, x);
+    return right;
+}
+
 // A user with empty folders, a site whose gallery page is green, and the editor started with
 // the programs beside it in the build.
 class Editor {
@@ -90,10 +111,21 @@ public:
             "XDG_RUNTIME_DIR=" + Root() + "/runtime", "NO_AT_BRIDGE=1", "NO_PROXY=*", "LANG=C.UTF-8",
             // A test's own stand-ins for desktop programs go into bin/.
             "PATH=" + Root() + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
-        m_program = std::make_unique<ChildProcess>(std::vector<std::string>{std::string(TESVAN_BINARY_DIR) + "/bin/pupu"},
-                                                   env, Root() + "/stderr.txt");
+        m_env = env;
         m_windows = std::make_unique<XWindows>(m_display.Name());
-        m_window = m_windows->WaitForTitle(kTitle, 20000);
+        Start();
+    }
+
+    // The program ended and started again on the same display, site and folders: the new
+    // process knows nothing of the templates the one before opened. False when the program did
+    // not end cleanly (its report stays in Stderr()) or did not come back.
+    bool Restart(const std::vector<std::string>& extraEnv = {})
+    {
+        if (Close() != 0)
+            return false;
+        m_env.insert(m_env.end(), extraEnv.begin(), extraEnv.end());
+        Start();
+        return m_window != 0;
     }
 
     std::string Root() const { return m_temp.Path(); }
@@ -211,8 +243,16 @@ public:
     }
 
 private:
+    void Start()
+    {
+        m_program = std::make_unique<ChildProcess>(std::vector<std::string>{std::string(TESVAN_BINARY_DIR) + "/bin/pupu"},
+                                                   m_env, Root() + "/stderr.txt");
+        m_window = m_windows->WaitForTitle(kTitle, 20000);
+    }
+
     TempFolder m_temp;
     VirtualDisplay m_display;
+    std::vector<std::string> m_env;
     std::unique_ptr<SiteServer> m_server;
     std::unique_ptr<ChildProcess> m_program;
     std::unique_ptr<XWindows> m_windows;
@@ -255,6 +295,27 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenTemplate(path));
         ASSERT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << "the page's picture";
         std::this_thread::sleep_for(Scaled(2600));
+    }
+
+    // "Shop/index.htm" beside the test: `body` on the template's blue under a HEAD that declares
+    // UTF-8, with the page's red 200x100 picture images/p1.jpg. Gives the folder, with its '/'.
+    std::string WriteShopWithPicture(const std::string& body)
+    {
+        std::string folder = editor.Root() + "/Shop/";
+        fs::create_directories(folder + "images");
+        EXPECT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+        WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                            "background:#2040c0'>" + body + "</body></html>");
+        return folder;
+    }
+
+    // The picture and the text dialog over a shop page with a linked picture and a text, opened
+    // and settled.
+    void OpenShopForTheDialogs()
+    {
+        std::string folder = WriteShopWithPicture("<a href=\"x.htm\" target=\"_blank\"><img src=\"images/p1.jpg\"></a>"
+                                                  "<span>Old words</span>");
+        ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
     }
 
     // The template's background at the foot of the page area, once it is there.
@@ -412,6 +473,28 @@ protected:
             save = editor.Windows().WaitForTitle("另存为", 8000);
         }
         return save;
+    }
+
+    // Words typed at the end of the page's first line in the design view, once the line shows
+    // them. The page takes the clicks and keys in the web engine's own process, where a view
+    // still on its way to the design mode drops them: they are given again until the line
+    // grows. The band read leaves out the page's edges, where a focus ring may come.
+    bool TypeAtEndOfFirstLine(const std::string& words)
+    {
+        const PupuLayout::Box line = {main.x + area.x + 3, main.y + area.y + 3, 300, 15};
+        auto right = [&] {
+            return RightmostOtherThan(Screenshot(editor.Display(), editor.Root() + "/line.png"), line, kTemplateColour);
+        };
+        const int before = right();
+        return WaitFor([&] {
+            ClickInMain(PupuLayout::ViewButton(1));   // 设计
+            std::system(("DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " +
+                         std::to_string(editor.Window()) + " mousemove " + std::to_string(line.x + 15) + " " +
+                         std::to_string(line.y + 6) + " click 1 sleep 0.2 key End sleep 0.1 type '" + words + "'")
+                            .c_str());
+            // A caret beside the line's end adds a pixel or two; a typed word, many.
+            return WaitFor([&] { return right() >= before + 15; }, 3000);
+        }, 30000);
     }
 
     // The page saved under the name given through the "另存为" chooser shown.
@@ -764,32 +847,33 @@ TEST_F(PupuProgram, ReplacesATextThroughTheTextDialog)
     EXPECT_EQ(page.find("Old words"), std::string::npos) << page;
 }
 
+namespace {
+
+// The two dialogs with a title bar of their own: the workflow step that opens each, the time
+// its editor takes to settle, its height as it opens and its 退出.
+struct RollUpDialog {
+    int step;
+    const std::string& title;
+    int settleMs;
+    int height;
+    PupuLayout::Box close;
+};
+const RollUpDialog kRollUpDialogs[] = {
+    {1, kPictureDialog, 300, PupuLayout::PicBandTop(false) + PupuLayout::kPicBandHeight,
+     InCompactBand(PupuLayout::PicBand::Close())},
+    {2, kTextDialog, 1500, PupuLayout::kTextDlgHeight, PupuLayout::TextDlg::Close()},
+};
+
+} // namespace
+
 // The picture and text dialogs draw their own title bar with their caption: a double click on it
 // rolls the dialog up to the bar and a second one unrolls it, the dialog staying where it is;
 // dragging the bar moves the dialog.
 TEST_F(PupuProgram, TheDialogsRollUpToTheirTitleBarOnADoubleClick)
 {
-    std::string folder = editor.Root() + "/Shop/";
-    fs::create_directories(folder + "images");
-    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
-    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
-                                        "background:#2040c0'><a href=\"x.htm\" target=\"_blank\">"
-                                        "<img src=\"images/p1.jpg\"></a><span>Old words</span></body></html>");
-    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
+    ASSERT_NO_FATAL_FAILURE(OpenShopForTheDialogs());
 
-    struct Case {
-        int step;
-        const std::string& title;
-        int settleMs;
-        int height;   // of the dialog as it opens
-        PupuLayout::Box close;
-    };
-    const Case cases[] = {
-        {1, kPictureDialog, 300, PupuLayout::PicBandTop(false) + PupuLayout::kPicBandHeight,
-         InCompactBand(PupuLayout::PicBand::Close())},
-        {2, kTextDialog, 1500, PupuLayout::kTextDlgHeight, PupuLayout::TextDlg::Close()},
-    };
-    for (const Case& c : cases) {
+    for (const RollUpDialog& c : kRollUpDialogs) {
         SCOPED_TRACE(c.title);
         unsigned long dialog = OpenFromStep(c.step, c.title, c.settleMs);
         ASSERT_NE(dialog, 0u) << editor.Stderr();
@@ -871,26 +955,10 @@ PupuLayout::Box Intersect(const PupuLayout::Box& a, const PupuLayout::Box& b)
 // it is unrolled and closed.
 TEST_F(PupuProgram, TheRolledUpDialogsUncoverThePageAtOnce)
 {
-    std::string folder = editor.Root() + "/Shop/";
-    fs::create_directories(folder + "images");
-    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
-    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
-                                        "background:#2040c0'><a href=\"x.htm\" target=\"_blank\">"
-                                        "<img src=\"images/p1.jpg\"></a><span>Old words</span></body></html>");
-    ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
+    ASSERT_NO_FATAL_FAILURE(OpenShopForTheDialogs());
     const PupuLayout::Box page = {main.x + area.x, main.y + area.y, area.w, area.h};
 
-    struct Case {
-        int step;
-        const std::string& title;
-        int settleMs;
-        PupuLayout::Box close;
-    };
-    const Case cases[] = {
-        {1, kPictureDialog, 300, InCompactBand(PupuLayout::PicBand::Close())},
-        {2, kTextDialog, 1500, PupuLayout::TextDlg::Close()},
-    };
-    for (const Case& c : cases) {
+    for (const RollUpDialog& c : kRollUpDialogs) {
         SCOPED_TRACE(c.title);
         unsigned long dialog = OpenFromStep(c.step, c.title, c.settleMs);
         ASSERT_NE(dialog, 0u) << editor.Stderr();
@@ -1244,11 +1312,7 @@ protected:
     {
         std::string source = editor.Root() + "/source.png";
         ASSERT_EQ(std::system(("/usr/bin/convert -size 800x600 gradient:'#20e040-#4020c0' '" + source + "'").c_str()), 0);
-        std::string folder = editor.Root() + "/Shop/";
-        fs::create_directories(folder + "images");
-        ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
-        WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
-                                            "background:#2040c0'>" + body + "</body></html>");
+        std::string folder = WriteShopWithPicture(body);
         ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
 
         unsigned long pictures = OpenFromStep(1, kPictureDialog, 300);
@@ -1642,41 +1706,41 @@ TEST_F(PupuProgram, AReplacementThatFailedCanBeMadeAgain)
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
-// The first template is loaded a second time two seconds on, but never over edits: a word
-// typed into the page in the design view right after it opened stays.
+// The first template is loaded a second time a while after it opened, but never over edits: a
+// word typed into the page in the design view before then stays. The program is started with
+// a wait long enough for a busy machine to type in; each load of the page asks the stand-in
+// site for a picture of its own.
 TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
 {
+    const auto reload = std::chrono::duration_cast<std::chrono::milliseconds>(Scaled(10000));
+    ASSERT_TRUE(editor.Restart({"TESVAN_FIRST_RELOAD_MS=" + std::to_string(reload.count())})) << editor.Stderr();
     std::string folder = editor.Root() + "/Shop/";
     WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
-                                        "background:#2040c0;font:16px sans-serif'><div>Hello</div></body></html>");
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+                                        "background:#2040c0;font:16px sans-serif'><div>Hello</div><img src=\"http://" +
+                                            editor.WebHost() + "/loads/mark.png\"></body></html>");
+    auto loads = [&] { return Occurrences(editor.ServerLog(), "GET /loads/mark.png"); };
+    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
     ASSERT_TRUE(editor.Send("designerpower"));
-    auto opened = std::chrono::steady_clock::now();
     ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    PupuLayout::Box design = PupuLayout::ViewButton(1);
-    std::string at = std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9);
-    // The page takes the mouse and the keys in the web engine's own process: the caret is set
-    // before the keys come.
-    std::system(("DISPLAY=" + editor.Display() + " xdotool mousemove " + std::to_string(main.x + design.CenterX()) +
-                 " " + std::to_string(main.y + design.CenterY()) + " click 1 sleep 0.6 mousemove " + at +
-                 " click 1 sleep 0.2 key End sleep 0.1 type ' kept'").c_str());
-    auto typed = std::chrono::steady_clock::now() - opened;
-    long typedMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(typed).count());
-    std::fprintf(stderr, "typed %ld ms after opening\n", typedMs);
-    // Typing that ends after the second load's moment proves nothing about it.
-    if (typedMs > 1900)
-        GTEST_SKIP() << "the page took too long to be typed into: " << typedMs << " ms";
-    std::this_thread::sleep_until(opened + std::chrono::milliseconds(3500));
+    // The editor opens the template after it has answered: its second load is due no sooner.
+    const auto due = std::chrono::steady_clock::now() + reload;
+    ASSERT_TRUE(WaitFor([&] { return loads() > 0; }, 15000)) << editor.ServerLog();
+    ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
+    ASSERT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
+    ASSERT_LT(std::chrono::steady_clock::now(), due) << "the word came after the second load was due";
+    // The design view loads the page too: what counts is that no load comes after the word.
+    const size_t typed = loads();
 
-    // The clicks above keep to a timeline: a machine too busy for it leaves the editor out of
-    // the design view, where Ctrl+S saves (other tests save through it on their own time).
+    // Two answers of the editor's window after the moment its timer was due come after it.
+    std::this_thread::sleep_until(due);
+    ASSERT_TRUE(editor.Send("designerpower"));
+    ASSERT_TRUE(editor.Send("designerpower"));
     unsigned long save = AskToSavePage();
-    if (!save)
-        GTEST_SKIP() << "the design view was not there in time for the keys";
+    ASSERT_NE(save, 0u) << editor.Stderr();
     std::string saved = editor.Root() + "/saved.htm";
     ASSERT_NO_FATAL_FAILURE(SaveThrough(save, saved));
     EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved);
+    EXPECT_EQ(loads(), typed) << "the page was loaded again over the word";
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
@@ -2158,12 +2222,7 @@ TEST_F(PupuProgram, BrowseAsksBeforeItDropsEdits)
     WriteTextFile(page, "<html><head><meta charset='utf-8'></head><body style='margin:0;background:#2040c0;"
                         "font:16px sans-serif'><div>Hello</div><span>t</span></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(page, true));
-    ClickInMain(PupuLayout::ViewButton(1));   // 设计
-    std::this_thread::sleep_for(Scaled(1200));
-    std::system(("DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " + std::to_string(editor.Window()) +
-                 " mousemove " + std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9) +
-                 " click 1 sleep 0.3 key End sleep 0.1 type ' kept'").c_str());
-    std::this_thread::sleep_for(Scaled(500));
+    ASSERT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
 
     auto browse = [&] {
         ClickInMain(PupuLayout::ViewButton(2));
@@ -2173,11 +2232,8 @@ TEST_F(PupuProgram, BrowseAsksBeforeItDropsEdits)
     ASSERT_NE(question, 0u) << editor.Stderr();
     editor.Keys(question, "key Escape");
     ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("浏览", 50) == 0; }, 5000));
-    // The clicks above keep to a timeline: a machine too busy for it leaves the editor out of
-    // the design view, where Ctrl+S saves (other tests save through it on their own time).
     unsigned long save = AskToSavePage();
-    if (!save)
-        GTEST_SKIP() << "the design view was not there in time for the keys";
+    ASSERT_NE(save, 0u) << editor.Stderr();
     std::string saved = editor.Root() + "/saved.htm";
     ASSERT_NO_FATAL_FAILURE(SaveThrough(save, saved));
     EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved);
