@@ -164,7 +164,8 @@ def outlives(des, res, part, press, green, canvas, folder, unwritable=True):
         des.click(des.button("删除图像"))
         res.check(des.wait(lambda: not des.enabled(des.menu_item("编辑(E)", "编辑(抠图)")), 10) is not None,
                   "删除 deletes the picture's only layer")
-    res.check(editor_window(des) is not None, "the editor stays open with its cut")
+    # A window the main window's close went over shows again once that has been handled.
+    res.check(des.wait(lambda: editor_window(des), 10) is not None, "the editor stays open with its cut")
 
     def save_to(path):
         press("保 存")
