@@ -12,6 +12,8 @@ import sys
 import tempfile
 import time
 
+import pyatspi
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layered_file  # noqa: E402
 from answering_test import answered_while  # noqa: E402
@@ -229,8 +231,7 @@ def open_picture(des, path):
             break
         except KeyError:
             pause(0.5)
-    pause(1.0)
-    focus_dialog_and_type(des, path)
+    focus_dialog_and_type(des, path, title="打开")
 
 
 def batch_save(des, res, work):
@@ -275,7 +276,7 @@ def batch_save(des, res, work):
     close = all_windows_find(des, "push button", "关闭")
     if close is not None:
         des.click_at(*centre(close))
-        pause(0.5)
+        res.check(des.wait(lambda: not showing(close), 10) is not None, "关闭 closes the GIF maker")
 
 
 def batch_running(des, caption):
@@ -352,28 +353,32 @@ def insert_choice(des, res, work):
     make_picture(os.path.join(folder, "g.png"), "xc:#00ff00", "60x60")
     make_picture(os.path.join(folder, "m.png"), "xc:#ff00ff", "60x60")
     res.check(activate_menu(des, "图层(L)", "插入图像"), "插入图像 is enabled")
-    pause(1.5)
     focus_dialog_and_type(des, folder + "/")
-    pause(1.0)
+
     def file_chooser():
         for d in des.dialogs():
             if des.find(d, role="table", showing=True):
                 return d
         return None
-    chooser = des.wait(file_chooser, 5)
-    tables = des.find(chooser, role="table", showing=True) if chooser else []
+
+    def listed():
+        """The chooser and the two pictures' cells, once it lists the folder."""
+        chooser = file_chooser()
+        cells = []
+        for t in des.find(chooser, role="table", showing=True) if chooser else []:
+            for name in ("g.png", "m.png"):
+                cells += des.find(t, name=name, showing=True)[:1]
+        return (chooser, cells) if len(cells) == 2 else None
+
+    chooser, cells = des.wait(listed, 10) or (file_chooser(), [])
     # A click on the first picture and a Ctrl+click on the second, as a person picks two.
-    cells = []
-    for t in tables:
-        for name in ("g.png", "m.png"):
-            cells += des.find(t, name=name, showing=True)[:1]
     picked = len(cells) == 2
     if picked:
         des.click_at(*centre(cells[0]))
         x, y = centre(cells[1])
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "keydown", "ctrl", "click", "1", "keyup", "ctrl"],
                        env=des.env)
-        pause(0.5)
+        picked = des.wait(lambda: all(c.getState().contains(pyatspi.STATE_SELECTED) for c in cells), 10) is not None
     res.check(picked, "the two pictures are picked in the chooser")
     opener = [b for b in des.find(chooser, role="push button", showing=True) if b.name.startswith("打开")] \
         if chooser else []

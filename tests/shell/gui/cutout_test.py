@@ -18,9 +18,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (deadline, pause, scaled, Shot, activate_menu, centre, escape_dialog, focus_dialog_and_type,  # noqa: E402
-                              run_designer, showing)
+from designer_session import (deadline, scaled, Shot, activate_menu, centre, escape_dialog, focus_dialog_and_type,  # noqa: E402
+                              run_designer, showing, window_ids)
 from gi.repository import Atspi  # noqa: E402  (loaded by pyatspi, in the version it asked for)
+import pyatspi  # noqa: E402
 
 GREEN, RED = (0, 192, 0), (192, 32, 32)
 EDITOR = "编辑图片(抠图)"
@@ -77,7 +78,6 @@ def drag(des, points):
         subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env)
     time.sleep(0.05)
     subprocess.run(["xdotool", "mouseup", "1"], env=env)
-    pause(0.3)
 
 
 def rgba(path):
@@ -99,6 +99,43 @@ def answer(des, message, name):
     buttons = des.find(message, role="push button")
     chosen = [b for b in buttons if b.name.replace("_", "").startswith(name)] or buttons
     des.click(chosen[0])
+
+
+def dialog_gone(des, dialog, timeout=10):
+    """Waits until the dialog (a message box or the file dialog) has gone: its answer handled."""
+    return des.wait(lambda: not showing(dialog), timeout) is not None
+
+
+def file_dialog(des, res, what):
+    """The file dialog "保存", once its window is on the screen to take keys."""
+    dialog = des.wait(lambda: [w for w in des.dialogs() if w.name == "保存"], 10)
+    res.check(dialog is not None, what)
+
+    def mapped():
+        for wid in window_ids(des.env):
+            name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
+                                  env=des.env).stdout
+            if '"保存"' in name:
+                return True
+        return False
+
+    res.check(des.wait(mapped, 10) is not None, "the file dialog's window shows")
+    return dialog[0]
+
+
+def written_layer(des, res, timeout=10):
+    """保 存 was pressed: the editor closes and its window leaves the screen, then the layer is
+    written by the designer's "保存为图片水印". The file's path, which ImageMagick reads whole."""
+    res.check(des.wait(lambda: editor_window(des) is None and editor_xid(des) is None, timeout) is not None,
+              "保 存 closes the editor")
+    saved = os.path.join(des.home, "图片水印.png")
+    if os.path.exists(saved):
+        os.remove(saved)
+    activate_menu(des, "图层(L)", "保存为图片水印")
+    readable = lambda: subprocess.run(["identify", saved], capture_output=True).returncode == 0  # noqa: E731
+    res.check(des.wait(lambda: os.path.exists(saved) and readable(), max(timeout, 30)) is not None,
+              "the layer is written")
+    return saved
 
 
 def outlives(des, res, part, press, green, canvas, folder, unwritable=True):
@@ -123,12 +160,12 @@ def outlives(des, res, part, press, green, canvas, folder, unwritable=True):
         wid = editor_xid(des)
         if wid:
             subprocess.run(["xdotool", "windowraise", wid], env=des.env)
-            pause(0.3)
     else:
         des.click(des.button("删除图像"))
         res.check(des.wait(lambda: not des.enabled(des.menu_item("编辑(E)", "编辑(抠图)")), 10) is not None,
                   "删除 deletes the picture's only layer")
-    res.check(editor_window(des) is not None, "the editor stays open with its cut")
+    # A window the main window's close went over shows again once that has been handled.
+    res.check(des.wait(lambda: editor_window(des), 10) is not None, "the editor stays open with its cut")
 
     def save_to(path):
         press("保 存")
@@ -137,16 +174,14 @@ def outlives(des, res, part, press, green, canvas, folder, unwritable=True):
         if note is None:
             return
         answer(des, note, "确定")
-        res.check(des.wait(lambda: [w for w in des.dialogs() if w.name == "保存"], 10) is not None,
-                  "保 存 asks for a file")
-        pause(0.5)
+        dialog = file_dialog(des, res, "保 存 asks for a file")
         if path is None:
             escape_dialog(des)
+            res.check(dialog_gone(des, dialog), "Esc closes the file dialog")
         else:
-            focus_dialog_and_type(des, path)
+            focus_dialog_and_type(des, path, title="保存")
 
     save_to(None)
-    pause(0.5)
     res.check(editor_window(des) is not None, "cancelling the file dialog keeps the editor and its cut")
     if part == "closed" and unwritable:
         # No one may write into the kernel's folder, not even the super-user.
@@ -155,7 +190,7 @@ def outlives(des, res, part, press, green, canvas, folder, unwritable=True):
         res.check(failed is not None, "a file that cannot be written says so")
         if failed is not None:
             answer(des, failed, "确定")
-        pause(0.5)
+            res.check(dialog_gone(des, failed), "确定 closes the message")
         res.check(editor_window(des) is not None, "the failed save keeps the editor and its cut")
     target = os.path.join(folder, "cut.png")
     save_to(target)
@@ -194,7 +229,7 @@ def quit_with_cut(des, res, green, canvas, folder):
     if question is None:
         return
     answer(des, question, "取消")
-    pause(0.5)
+    res.check(dialog_gone(des, question), "取消 closes the question")
     res.check(editor_window(des) is not None and find_in(Shot(des), GREEN, canvas, 20) is None,
               "取消 keeps the editor with its cut")
 
@@ -206,7 +241,6 @@ def quit_with_cut(des, res, green, canvas, folder):
                 answer(des, prompt, "否")
             res.check(des.wait(lambda: not des.tabs(), 10) is not None, f"关闭所有 closes the picture: {des.tabs()}")
             subprocess.run(["xdotool", "windowraise", wid], env=des.env)
-            pause(0.3)
         activate_menu(des, "文件(F)", "退出(X)", by_key=True)
         question = des.wait(lambda: message_with(des, lambda n: n.startswith(QUESTION)), 15)
         res.check(question is not None, f"退出 asks about the cut ({attempt})")
@@ -214,17 +248,15 @@ def quit_with_cut(des, res, green, canvas, folder):
             return
         answer(des, question, attempt)
         if attempt == "取消":
-            pause(1.0)
+            res.check(dialog_gone(des, question), "取消 closes the question")
             res.check(des.process.poll() is None and editor_window(des) is not None,
                       "取消 keeps the program and the editor")
     note = des.wait(lambda: message_with(des, lambda n: n == NOTE_GONE), 10)
     if note is not None:
         answer(des, note, "确定")
-    res.check(des.wait(lambda: [w for w in des.dialogs() if w.name == "保存"], 10) is not None,
-              "是 asks where to save the cut")
-    pause(0.5)
+    file_dialog(des, res, "是 asks where to save the cut")
     target = os.path.join(folder, "quit cut.png")
-    focus_dialog_and_type(des, target)
+    focus_dialog_and_type(des, target, title="保存")
     res.check(des.wait(lambda: os.path.exists(target), 15) is not None, "the cut is written")
     res.check(des.wait(lambda: des.process.poll() is not None, 30) is not None, "then the program ends")
     if os.path.exists(target):
@@ -292,6 +324,16 @@ def open_editor(des, res):
     activate_menu(des, "编辑(E)", "编辑(抠图)")
     editor = des.wait(lambda: editor_window(des), 10)
     res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
+    # The window takes its size a moment after it shows: its place is read once two looks agree.
+    last = []
+
+    def settled():
+        e = extents(editor)
+        same = bool(last) and last[-1] == e
+        last.append(e)
+        return same
+
+    res.check(des.wait(settled, 10, 0.3) is not None, f"the editor keeps its place: {last[-2:]}")
     return editor
 
 
@@ -302,7 +344,6 @@ def light_ground(des, res, photo):
     editor = open_editor(des, res)
     if editor is None:
         return
-    pause(1.0)
     ex, ey, ew, eh = extents(editor)
     product = des.wait(lambda: find_in(Shot(des), BLUE, (ex, ey, ew - 260, eh), step=2), 10)
     res.check(product is not None, "the canvas shows the product")
@@ -329,16 +370,10 @@ def light_ground(des, res, photo):
     des.wait(progress_texts, 15, 0.02)
     res.check(any(t.endswith("%") for t in labels) and "操作完成!" in labels,
               f"the progress window shows the percentage and 操作完成!: {sorted(labels)}")
-    pause(1.0)
+    res.check(des.wait(lambda: not any(showing(n) for n in nodes), 15) is not None, "the progress window closes")
     buttons = [b for b in des.find(editor_window(des), role="push button") if b.name == "保 存"]
     des.click_at(*centre(buttons[0]))
-    res.check(des.wait(lambda: editor_window(des) is None, 10) is not None, "保 存 closes the editor")
-    pause(0.5)
-    activate_menu(des, "图层(L)", "保存为图片水印")
-    saved = os.path.join(des.home, "图片水印.png")
-    res.check(des.wait(lambda: os.path.exists(saved), 10) is not None, "the layer is written")
-    if not os.path.exists(saved):
-        return
+    saved = written_layer(des, res)
     w, h, data = rgba(photo)
     source = [tuple(data[i:i + 3]) for i in range(0, len(data), 4)]
     products = sum(1 for p in source if is_product(p))
@@ -380,7 +415,6 @@ def pastel_ground(des, res, photo):
     editor = open_editor(des, res)
     if editor is None:
         return
-    pause(1.0)
     ex, ey, ew, eh = extents(editor)
     pink = PASTELS["baby pink"]
     last = []
@@ -405,14 +439,7 @@ def pastel_ground(des, res, photo):
     res.check(des.wait(lambda: des.enabled(undo[0]), 30) is not None, "the click keys the ground out (撤消 enabled)")
     saves = [b for b in des.find(editor_window(des), role="push button") if b.name == "保 存"]
     des.click_at(*centre(saves[0]))
-    res.check(des.wait(lambda: editor_window(des) is None, 10) is not None, "保 存 closes the editor")
-    pause(0.5)
-    activate_menu(des, "图层(L)", "保存为图片水印")
-    saved = os.path.join(des.home, "图片水印.png")
-    res.check(des.wait(lambda: os.path.exists(saved), 10) is not None, "the layer is written")
-    if not os.path.exists(saved):
-        return
-    des.wait(lambda: subprocess.run(["identify", saved], capture_output=True).returncode == 0, 10)
+    saved = written_layer(des, res)
     # The layer is cropped to what shows, so pixels are told apart by colour, not place.
     w, h, data = rgba(photo)
     source = {}
@@ -441,7 +468,6 @@ def big_threshold(des, res):
     editor = open_editor(des, res)
     if editor is None:
         return
-    pause(1.0)
     ex, ey, ew, eh = extents(editor)
     press = [b for b in des.find(editor_window(des), role="toggle button") if b.name == "透明"]
     if press:
@@ -459,7 +485,6 @@ def big_threshold(des, res):
     Atspi.set_timeout(int(scaled(2.0) * 1000), int(scaled(15.0) * 1000))
     # 柔化 feathers the opaque half's checkered edges, which takes the clean-up seconds.
     sliders[1].queryValue().currentValue = 16
-    pause(0.5)
     labels = []
 
     def progress_label():
@@ -500,19 +525,14 @@ def big_threshold(des, res):
     shaded = des.wait(lambda: not des.enabled(saves[0]), 10, 0.02)
     res.check(shaded is not None and working() and editor_window(des) is not None,
               "保 存 pressed while the clean-up works waits for it, shaded, the editor still open")
-    res.check(des.wait(lambda: editor_window(des) is None, 120) is not None,
-              "保 存 closes the editor once the clean-up has landed")
-    saved = os.path.join(des.home, "图片水印.png")
-    activate_menu(des, "图层(L)", "保存为图片水印")
-    res.check(des.wait(lambda: os.path.exists(saved), 60) is not None, "the layer is written")
-    if os.path.exists(saved):
-        des.wait(lambda: subprocess.run(["identify", saved], capture_output=True).returncode == 0, 30)
-        stats = subprocess.run(["convert", saved, "-alpha", "extract", "-format",
-                                "%[fx:round(p{3000,2900}*255)] %[fx:round(p{3900,100}*255)] "
-                                "%[fx:round(p{2500,1500}*255)] %w %h", "info:"],
-                               capture_output=True, text=True).stdout.split()
-        res.check(stats == ["28", "28", "28", "4000", "3000"],
-                  f"the saved layer has the clean-up: the half see-through right half is lowered by 100: {stats}")
+    # 保 存 closes the editor once the clean-up has landed.
+    saved = written_layer(des, res, 120)
+    stats = subprocess.run(["convert", saved, "-alpha", "extract", "-format",
+                            "%[fx:round(p{3000,2900}*255)] %[fx:round(p{3900,100}*255)] "
+                            "%[fx:round(p{2500,1500}*255)] %w %h", "info:"],
+                           capture_output=True, text=True).stdout.split()
+    res.check(stats == ["28", "28", "28", "4000", "3000"],
+              f"the saved layer has the clean-up: the half see-through right half is lowered by 100: {stats}")
 
 
 def main():
@@ -558,7 +578,6 @@ def main():
         editor = open_editor(des, res)
         if editor is None:
             return
-        pause(1.0)
         ex, ey, ew, eh = extents(editor)
         canvas = (ex, ey, ew - 260, eh)
 
@@ -570,19 +589,21 @@ def main():
         def press(name):
             b = button(name)
             des.click_at(*centre(b))
-            pause(0.2)
 
-        shot = Shot(des)
-        green = find_in(shot, GREEN, canvas, step=4)
-        if green is not None:
+        def photo():
+            """The green and the red boxes and the part of the canvas the photo takes."""
+            shot = Shot(des)
+            green = find_in(shot, GREEN, canvas, step=4)
+            if green is None:
+                return None
             # Look closely only where the photo is shown.
-            canvas = (green[0] - 8, green[1] - 8, green[2] - green[0] + 16, green[3] - green[1] + 16)
-            green, red = find_in(shot, GREEN, canvas, step=1), find_in(shot, RED, canvas, step=1)
-        else:
-            red = None
-        res.check(green is not None and red is not None, f"the canvas shows the photo: {green} {red}")
-        if green is None or red is None:
-            return
+            where = (green[0] - 8, green[1] - 8, green[2] - green[0] + 16, green[3] - green[1] + 16)
+            green, red = find_in(shot, GREEN, where, step=1), find_in(shot, RED, where, step=1)
+            return (green, red, where) if green and red else None
+
+        shown = des.wait(photo, 15)
+        res.check(shown is not None, "the canvas shows the photo")
+        green, red, canvas = shown
         if part in ("closed", "deleted", "logo", "gif"):
             # A palette logo and a GIF are cut and written like a photo.
             outlives(des, res, "deleted" if part == "deleted" else "closed", press, green, canvas, folder,
@@ -591,7 +612,6 @@ def main():
         if part == "quit":
             quit_with_cut(des, res, green, canvas, folder)
             return
-        saved = os.path.join(des.home, "图片水印.png")
         if part == "cut":
             rx, ry = red[0], red[1]
             tool_faces(des, res)
@@ -617,11 +637,7 @@ def main():
             res.check(des.wait(lambda: not is_red(des, rx + 75, ry + 45), 5) is not None, "恢复 clears it again")
 
             press("保 存")
-            res.check(des.wait(lambda: editor_window(des) is None, 10) is not None, "保 存 closes the editor")
-            pause(0.5)
-            activate_menu(des, "图层(L)", "保存为图片水印")
-            saved = os.path.join(des.home, "图片水印.png")
-            res.check(des.wait(lambda: os.path.exists(saved), 10) is not None, "the layer is written")
+            saved = written_layer(des, res)
             if os.path.exists(saved):
                 opaque = subprocess.run(["identify", "-format", "%[opaque]", saved], capture_output=True,
                                         text=True).stdout.strip().lower()
@@ -645,7 +661,6 @@ def main():
                     res.check(at(cx + 95, cy + 20)[3] == 255, f"beside the selection: {at(cx + 95, cy + 20)}")
         # The manual run: 手动抠图 and a click make a distance mask and open the alpha steps.
         if part == "steps":
-            pause(0.3)
             box = find_in(Shot(des), RED, (ex, ey, ew - 260, eh), step=4)
             # The trackbars 大小, 柔化, 清除域值 and 图层透明, in that order: the last one shows
             # the layer see-through on the canvas, and back at 0 opaque again.
@@ -664,7 +679,8 @@ def main():
             wid = editor_xid(des)
             if wid:
                 subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=des.env)
-                pause(0.3)
+                # The toolkit takes the focus a moment after the window got it.
+                des.wait(lambda: editor_window(des).getState().contains(pyatspi.STATE_ACTIVE), 3, 0.05)
                 subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+c"], env=des.env)
                 if box:
                     # Del clears the selection; Ctrl+Z brings it back.
@@ -681,10 +697,15 @@ def main():
                 return [w for w in des.windows() if w is not None and w.name == "Alpha 调整" and showing(w)]
 
             res.check(des.wait(panels, 10) is not None, "a manual run opens the alpha steps panel")
-            pause(0.5)
+
+            def next_buttons():
+                found = [b for b in des.find(panels()[0], role="push button") if b.name == "下一步"]
+                return found if len(found) == 3 else None
+
+            # The panel is built whole (its three steps) before its run could open another.
+            nexts = des.wait(next_buttons, 10) or []
             res.check(len(panels()) == 1, f"one panel: {len(panels())}")
             if panels():
-                nexts = [b for b in des.find(panels()[0], role="push button") if b.name == "下一步"]
                 res.check(len(nexts) == 3 and des.enabled(nexts[0]) and not des.enabled(nexts[1]),
                           "only the first step is open at first")
                 if len(nexts) == 3:
@@ -694,11 +715,7 @@ def main():
                 des.click_at(*centre(cancel[0]))
             # Saved, the grab becomes the selected layer at the page's corner.
             press("保 存")
-            des.wait(lambda: editor_window(des) is None, 10)
-            if os.path.exists(saved):
-                os.remove(saved)
-            activate_menu(des, "图层(L)", "保存为图片水印")
-            des.wait(lambda: os.path.exists(saved), 10)
+            saved = written_layer(des, res)
             size = subprocess.run(["identify", "-format", "%w %h", saved], capture_output=True, text=True).stdout
             ini = open(os.path.join(des.home, "图片水印.ini"), encoding="utf-8").read()
             w, h = (int(v) for v in size.split())

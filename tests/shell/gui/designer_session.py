@@ -122,7 +122,13 @@ class Display:
             if wait_for(lambda: window_manager_up(env), 15) is None:
                 self.close()
                 raise RuntimeError(f"the window manager {name} did not start")
-        pause(0.5)
+        # The programs find the accessibility bus through the root window's property.
+        wait_for(self.bus_up, 10)
+
+    def bus_up(self):
+        out = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], capture_output=True, text=True,
+                             env=dict(os.environ, DISPLAY=self.name)).stdout
+        return out.startswith("AT_SPI_BUS(STRING) =")
 
     def close(self):
         for p in (self.window_manager, self.bus, self.xvfb):
@@ -588,14 +594,18 @@ def focus_dialog_and_type(des, text, enter=True, title=None):
     """Focuses the shown window of the title (else the newest one other than the main frame)
     and puts the text into its focused entry (a file chooser's location, opened by Ctrl+L)."""
     main = des.frame_xid()
-    others = [w for w in window_ids(des.env) if w != main]
-    if not others:
+
+    def others():
+        return [w for w in window_ids(des.env) if w != main]
+
+    def named():
+        return [w for w in others() if title in subprocess.run(["xprop", "-id", w, "_NET_WM_NAME"], capture_output=True,
+                                                               text=True, env=des.env).stdout]
+
+    # The dialog's window takes the keys once it is on the screen.
+    if not des.wait(others, 10):
         return False
-    target = others[-1]
-    if title:
-        named = [w for w in others if title in subprocess.run(["xprop", "-id", w, "_NET_WM_NAME"], capture_output=True,
-                                                              text=True, env=des.env).stdout]
-        target = named[-1] if named else target
+    target = ((des.wait(named, 10) if title else None) or others())[-1]
     subprocess.run(["xdotool", "windowfocus", "--sync", target], env=des.env)
     if text:
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+l"], env=des.env)
@@ -683,7 +693,7 @@ def activate_menu(des, *path, by_key=False):
     des.click_at(*centre(node))
     if not enabled:
         subprocess.run(["xdotool", "key", "Escape", "Escape", "Escape"], env=des.env)
-        pause(0.2)
+        des.wait(lambda: not showing(node), 5)
     return enabled
 
 
@@ -791,6 +801,41 @@ class Shot:
         return box
 
 
+def view_box(des):
+    """The document's view: the area under the tab strip, right of the resource pane."""
+    panes = [n for n in des.find(des.frame, role="scroll pane") if n.getState().contains(pyatspi.STATE_SHOWING)]
+    best = None
+    for p in panes:
+        e = p.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if best is None or e.width * e.height > best[2] * best[3]:
+            best = (e.x, e.y, e.width, e.height)
+    if best is None:
+        return (400, 150, 1500, 900)
+    return (best[0], best[1], best[0] + best[2], best[1] + best[3])
+
+
+def settled_shot(des, box=None, timeout=10, step=0.3):
+    """The screen once two looks a step apart agree inside the box (x0, y0, x1, y1; the whole
+    screen by default): the program has painted what it had to (a picture just opened, a dialog
+    just closed). The last look when it never settles."""
+    last = [None, None]
+
+    def pixels(shot):
+        if box is None:
+            return shot.rgb
+        x0, y0, x1, y1 = box
+        return b"".join(shot.rgb[(y * shot.width + x0) * 3:(y * shot.width + x1) * 3] for y in range(y0, y1))
+
+    def same():
+        shot = Shot(des)
+        seen = pixels(shot)
+        agree = last[1] is not None and last[1] == seen
+        last[0], last[1] = shot, seen
+        return shot if agree else None
+
+    return wait_for(same, timeout, step) or last[0]
+
+
 def escape_dialog(des, timeout=10):
     """Closes the newest window other than the main frame with Esc; true when it went."""
     main = des.frame_xid()
@@ -831,7 +876,7 @@ def close_all(des, answer="否", timeout=15, through_action=False):
         prompt = save_prompt(des)
         if prompt is not None:
             answer_prompt(des, prompt, answer)
-            pause(0.3)
+            des.wait(lambda: not showing(prompt), 5)
         time.sleep(0.2)
     return not des.tabs()
 

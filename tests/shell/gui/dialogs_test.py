@@ -16,7 +16,8 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (deadline, pause, Shot, activate_menu, close_all, close_box,  # noqa: E402
-                              focus_dialog_and_type, put_text, run_designer, showing, window_ids)
+                              focus_dialog_and_type, put_text, run_designer, settled_shot, showing, view_box,
+                              window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
 
@@ -47,7 +48,9 @@ def focus_window_of(des, title):
                               env=des.env).stdout
         if title in name:
             subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=des.env)
-            pause(0.2)
+            # The toolkit takes the focus a moment after the window got it.
+            des.wait(lambda: [w for w in des.windows() if w is not None and title in w.name
+                              and w.getState().contains(pyatspi.STATE_ACTIVE)], 3, 0.05)
             return wid
     return None
 
@@ -88,7 +91,7 @@ def open_picture(des, path, res):
     opened = des.wait(lambda: [t for t in des.tabs() if t.startswith(name)], 15)
     res.check(opened is not None, f"the open dialog opens {os.path.basename(path)}: {des.tabs()}")
     des.wait(lambda: any(p[0] == "图像(I)" for p, _ in des.menu_items()), 10)
-    pause(0.8)
+    settled_shot(des, view_box(des))
 
 
 def picture_box(des):
@@ -129,6 +132,12 @@ def uncovered(box, window):
     return max(parts, key=lambda b: max(0, b[2] - b[0]) * max(0, b[3] - b[1]))
 
 
+def choose_row(des, res, combo, row):
+    """Chooses the row of the chooser's list as a person does, once the list shows it chosen."""
+    row.queryAction().doAction(0)
+    res.check(des.wait(lambda: combo.name == row.name, 10) is not None, f"the row {row.name} is chosen: {combo.name}")
+
+
 def undo_enabled(des):
     return des.enabled(des.menu_item("编辑(E)", "撤消"))
 
@@ -161,7 +170,7 @@ def new_picture(des, res, folder):
     tab = des.wait(lambda: [t for t in des.tabs() if t.startswith("新文档_")], 10)
     res.check(tab is not None, f"OK opens the new picture's tab: {des.tabs()}")
     des.wait(lambda: any(p[0] == "图像(I)" for p, _ in des.menu_items()), 10)
-    pause(0.8)
+    settled_shot(des, view_box(des))
 
     des.key("ctrl+s")
     chooser = file_chooser(des)
@@ -292,7 +301,7 @@ def new_canvas(des, res):
     focus_window_of(des, "新建文档")
     xkey(des, "Return")
     des.wait(lambda: any(p[0] == "图层(L)" for p, _ in des.menu_items()), 10)
-    pause(0.5)
+    settled_shot(des, view_box(des))
     return True
 
 
@@ -304,12 +313,11 @@ def save_layered_and_reopen(des, res, target):
     res.check(chooser is not None, "Ctrl+S asks for the layered file")
     if chooser is None:
         return False
-    rows = [i for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
+    rows = [(c, i) for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
             if "tvc" in i.name.lower()]
     res.check(bool(rows), "the save list has the layered row")
     if rows:
-        rows[0].queryAction().doAction(0)
-        pause(0.5)
+        choose_row(des, res, *rows[0])
     type_file_name(des, target[:-4])
     res.check(des.wait(lambda: os.path.exists(target), 10) is not None, "the design is written as .tvc")
     close_all(des)
@@ -336,8 +344,7 @@ def shadow(des, res, folder, picture):
     res.check(des.wait(lambda: des.enabled(des.menu_item("图像(I)", "添加阴影")), 10) is not None,
               "the inserted layer is selected")
     view = view_box(des)
-    pause(0.5)
-    plain = Shot(des)
+    plain = settled_shot(des, view)
     activate_menu(des, "图像(I)", "添加阴影")
     dialog = shown_dialog(des, "阴影")
     res.check(dialog is not None, "添加阴影 shows the shadow dialog")
@@ -346,13 +353,13 @@ def shadow(des, res, folder, picture):
     # Up and to the left, away from the settings' direction: the dialog applies each change.
     up_left = [b for b in des.find(dialog, role="toggle button") if b.name == "左上方"]
     click_node(des, up_left[0])
-    pause(1)
+    res.check(des.wait(lambda: des.checked(up_left[0]), 10) is not None, "左上方 is chosen")
     click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
     res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 10) is not None, "确定 closes the dialog")
     kept = lambda: open(os.path.join(des.home, "阴影.ini")).read()  # noqa: E731
     res.check(des.wait(lambda: "位置=1" in kept(), 10) is not None, f"确定 keeps the settings: {kept()!r}")
-    pause(1)
-    shadowed = Shot(des)
+    des.wait(lambda: diff_box(plain, Shot(des), view), 10)
+    shadowed = settled_shot(des, view)
     box = diff_box(plain, shadowed, view)
     res.check(box is not None, "the shadow shows in the view")
     if box is None:
@@ -384,7 +391,7 @@ def shadow(des, res, folder, picture):
     use = [c for c in des.find(dialog, role="check box") if c.name == "使用阴影"]
     res.check(use and des.checked(use[0]), "the layer's shadow shows as used")
     click_node(des, use[0])
-    pause(1)
+    res.check(des.wait(lambda: not des.checked(use[0]), 10) is not None, "使用阴影 is unchecked")
     focus_window_of(des, "阴影")
     xkey(des, "Escape")
     res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 10) is not None, "Esc closes the dialog")
@@ -424,7 +431,6 @@ def shadow_on_photo(des, res, folder):
     insert_picture(des, res, photo)
     res.check(des.wait(lambda: des.enabled(des.menu_item("图像(I)", "添加阴影")), 10) is not None,
               "the inserted photo is selected")
-    pause(0.5)
     activate_menu(des, "图像(I)", "添加阴影")
     dialog = shown_dialog(des, "阴影")
     res.check(dialog is not None, "添加阴影 shows the shadow dialog")
@@ -433,7 +439,6 @@ def shadow_on_photo(des, res, folder):
     click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
     res.check(des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 10) is not None, "确定 closes the dialog")
     res.check(des.wait(lambda: undo_enabled(des), 20) is not None, "the shadow is an edit that can be undone")
-    pause(0.5)
     des.key("ctrl+s")
     res.check(file_chooser(des) is not None, "Ctrl+S asks for a file")
     target = save_picture_as(des, res, folder, "shadowed")
@@ -459,8 +464,7 @@ def settled_shot_with(des, res, colour, what):
     res.check(shown is not None, what)
     if shown is None:
         return None
-    pause(0.5)
-    return Shot(des)
+    return settled_shot(des, view_box(des))
 
 
 def insert_and_reopen(des, res, folder):
@@ -547,21 +551,19 @@ def framed_photo_cutout(des, res, folder):
     res.check(editor is not None, "编辑(抠图) opens the editor")
     if not editor:
         return
-    pause(1)
     e = editor[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    green = Shot(des).find((0, 192, 0), tolerance=30)
+    green = des.wait(lambda: Shot(des).find((0, 192, 0), tolerance=30), 10)
     res.check(green is not None and green[0] < e.x + e.width - 260, "the editor shows the photo")
     if green is None:
         return
     des.click_at(green[0] + 4, green[1] + 4)
     res.check(des.wait(lambda: Shot(des).find((0, 192, 0), tolerance=30) is None, 20) is not None,
               "a click on the green ground cuts it away")
-    pause(1)
     save = [b for b in des.find(editor[0], role="push button") if b.name == "保 存"]
     click_node(des, save[0])
     des.wait(lambda: not [w for w in des.windows() if w is not None and w.name == "编辑图片(抠图)"
                           and w.getState().contains(pyatspi.STATE_SHOWING)], 10)
-    pause(1.5)
+    des.wait(lambda: (lambda g, b: b is not None and g is not None and within(g, b, 80))(*gold_and_blue()), 10)
     gold, blue = gold_and_blue()
     res.check(blue is not None and gold is not None and within(gold, blue, 80),
               f"the frame follows the cut-out product: frame {gold} around {blue}")
@@ -592,19 +594,6 @@ def framed_photo_cutout(des, res, folder):
     activate_menu(des, "图层(L)", "删除相框层")
     res.check(des.wait(lambda: gold_and_blue()[0] is None, 10) is not None, "删除相框层 takes the frame off")
     res.check(gold_and_blue()[1] is not None, "the product stays")
-
-
-def view_box(des):
-    """The document's view: the area under the tab strip, right of the resource pane."""
-    panes = [n for n in des.find(des.frame, role="scroll pane") if n.getState().contains(pyatspi.STATE_SHOWING)]
-    best = None
-    for p in panes:
-        e = p.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        if best is None or e.width * e.height > best[2] * best[3]:
-            best = (e.x, e.y, e.width, e.height)
-    if best is None:
-        return (400, 150, 1500, 900)
-    return (best[0], best[1], best[0] + best[2], best[1] + best[3])
 
 
 def diff_box(a, b, box, step=2):
@@ -683,8 +672,8 @@ def adjust_and_levels(des, res, picture):
                   + ", ".join(f"{shot.pixel(*p)} -> {now.pixel(*p)} (worked out {want[p]})" for p in points))
         click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
         res.check(des.wait(lambda: shown_dialog(des, title, 0.1) is None, 10) is not None, f"{title}: 确定 closes it")
-        pause(0.8)
-        res.check(all(near(Shot(des).pixel(*p), want[p]) for p in points), f"{title}: the colours stay after 确定")
+        after = settled_shot(des, box)
+        res.check(all(near(after.pixel(*p), want[p]) for p in points), f"{title}: the colours stay after 确定")
         res.check(des.wait(lambda: undo_enabled(des), 10) is not None, f"{title}: the change can be undone")
         activate_menu(des, "编辑(E)", "撤消")
         res.check(des.wait(lambda: region(Shot(des), box) == region(shot, box), 10) is not None,
@@ -711,18 +700,11 @@ def adjust_mask(des, res):
     strip = (x0, y0, x1, y0 + 100)
     # The bars take the last command's state on the program's idle time: they are read once
     # two looks half a second apart agree.
-    looks = [region(Shot(des), strip)]
-
-    def settled():
-        pause(0.5)
-        looks.append(region(Shot(des), strip))
-        return looks[-1] == looks[-2]
-
-    des.wait(settled, 10)
-    before = looks[-1]
+    before = region(settled_shot(des, strip, step=0.5), strip)
 
     def dimmed_once(what):
-        after = region(Shot(des), strip)
+        # The mask is read once it has been painted whole.
+        after = region(settled_shot(des, strip), strip)
         dimmed = sum(1 for a, b in zip(after, before) if abs(a - b * (1 - 125 / 255)) <= 6)
         res.check(dimmed >= 0.95 * len(before), f"{what}: the bars dimmed once: {dimmed} of {len(before)} values")
         res.check(len(set(after)) > 8, f"{what}: not one flat colour: {len(set(after))} values")
@@ -731,7 +713,6 @@ def adjust_mask(des, res):
         windows = set(window_ids(des.env))
         res.check(adjust_page(des), "the adjustment page shows its buttons")
         res.check(des.wait(lambda: set(window_ids(des.env)) - windows, 10) is not None, "the mask shows")
-        pause(0.5)
         dimmed_once("the adjustment page's mask")
         if attempt == "page":
             cancel = des.wait(lambda: [b for b in des.buttons() if b.name == "取消" and showing(b)], 10)
@@ -752,7 +733,6 @@ def adjust_mask(des, res):
             # The mask lies over the menu bar: the menu opens through its key.
             activate_menu(des, "图层(L)", "制作相框", by_key=True)
             res.check(shown_dialog(des, "制作相框") is not None, "制作相框 shows its dialog")
-            pause(0.5)
             dimmed_once("制作相框's mask")
             focus_window_of(des, "制作相框")
             xkey(des, "Escape")
@@ -801,10 +781,10 @@ def colorize(des, res, picture, reference):
         res.check(dialog is not None, "着色 opens the colour picker")
         if dialog is None:
             return
-        pause(0.8)
         e = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         x, y = e.x + TABLE_LEFT + TABLE_WIDTH // 4, e.y + TABLE_TOP + TABLE_HEIGHT // 2
-        colour = Shot(des).pixel(x, y)
+        # The table is read once the dialog has painted it.
+        colour = settled_shot(des, (e.x, e.y, e.x + e.width, e.y + e.height)).pixel(x, y)
         res.check(colour[0] > 100 and colour[2] < 100, f"the table shows a warm colour there: {colour}")
         des.click_at(x, y)
         previewed = des.wait(lambda: region(Shot(des), box) != region(shot, box), 10)
@@ -815,7 +795,7 @@ def colorize(des, res, picture, reference):
         if attempt == "cancel":
             res.check(des.wait(lambda: region(Shot(des), box) == region(shot, box), 10) is not None,
                       "取消 restores the picture's pixels exactly")
-    pause(1.5)
+    res.check(des.wait(lambda: undo_enabled(des), 20) is not None, "确定 applies the tint, a step 撤消 takes back")
     before = open(picture, "rb").read()
     des.key("ctrl+s")
     res.check(des.wait(lambda: open(picture, "rb").read() != before, 10) is not None, "the result is saved")
@@ -837,7 +817,8 @@ def colorize(des, res, picture, reference):
     if not tab:
         return
     click_node(des, tab[0])
-    pause(0.5)
+    res.check(des.wait(lambda: tab[0].getState().contains(pyatspi.STATE_SELECTED), 10) is not None,
+              "the first picture's tab is chosen")
     activate_menu(des, "图像(I)", "水平翻转")
     des.wait(lambda: undo_enabled(des), 20)
     des.key("ctrl+s")
@@ -854,18 +835,19 @@ def long_job(des, res, folder):
     big = os.path.join(folder, "big.jpg")
     subprocess.run(["convert", "-size", "10000x7500", "gradient:red-blue", big], check=True)
     open_picture(des, big, res)
-    # Two layers, the first deleted again: the layer commands follow the one left.
-    activate_menu(des, "图层(L)", "背景转换为图层")
-    activate_menu(des, "图层(L)", "复制图层")
+    # Two layers, the first deleted again: the layer commands follow the one left. Each command
+    # is chosen once the one before has made it available.
+    for item in ("背景转换为图层", "复制图层"):
+        res.check(des.wait(lambda: des.enabled(des.menu_item("图层(L)", item)), 30) is not None, f"{item} is enabled")
+        activate_menu(des, "图层(L)", item)
     up = lambda: des.enabled(des.menu_item("图层(L)", "排列", "上移一层"))  # noqa: E731
     # Each layer command copies the 75-megapixel picture for undo: slow on a loaded machine.
     res.check(des.wait(up, 30) is not None, "the first of two layers can move up")
     activate_menu(des, "编辑(E)", "删除图像")
     res.check(des.wait(lambda: not up() and not des.enabled(des.menu_item("图层(L)", "排列", "移到最后")), 30)
               is not None, "删除图像 leaves one layer, which has nowhere to move")
-    pause(0.5)
     middle = (700, 400, 1000, 600)
-    before_job = Shot(des)
+    before_job = settled_shot(des, middle)
     bars = [b for b in des.find(des.frame, role="progress bar")]
     res.check(len(bars) == 1, f"the status bar has one progress bar: {len(bars)}")
     # (图像调整 only shows the adjustment page.)

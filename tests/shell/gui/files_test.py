@@ -20,8 +20,8 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (Shot, activate_menu, centre, close_all, escape_dialog, focus_dialog_and_type,  # noqa: E402
-                              pause, press_button, quit_designer, run_designer, scaled)
-from dialogs_test import (BLUE, click_node, file_chooser, focus_window_of, identify, new_canvas, open_picture,  # noqa: E402
+                              press_button, quit_designer, run_designer, scaled)
+from dialogs_test import (BLUE, choose_row, click_node, file_chooser, focus_window_of, identify, new_canvas, open_picture,  # noqa: E402
                           settled_shot_with, shown_dialog, type_file_name, undo_enabled, xkey)
 
 TVC_MAGIC = b"TVC\r\n\x1a\n\x00"
@@ -85,15 +85,13 @@ def save_rows(des, res, folder):
         res.check(chooser is not None, f"Ctrl+S asks for a file (row {index})")
         if chooser is None:
             return
-        rows = [i for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
+        rows = [(c, i) for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
                 if "files" in i.name]
         if names is None:
-            names = [r.name for r in rows]
+            names = [r.name for _, r in rows]
             # The row of all pictures comes first; WMF/EMF is not writable.
             res.check(len(names) == 18, f"the save list has a row for each writable format: {names}")
-        row = rows[index]
-        row.queryAction().doAction(0)
-        pause(0.5)
+        choose_row(des, res, *rows[index])
         target = os.path.join(folder, f"row{index:02d}")
         before = set(os.listdir(folder))
         type_file_name(des, target)
@@ -154,7 +152,7 @@ def roads(des, res, folder, given):
     with open(given, "rb") as f:
         original = f.read()
     des.wait(lambda: des.tabs(), 15)
-    pause(1)
+    des.wait(lambda: des.enabled(des.menu_item("图像(I)", "水平翻转")), 15)
     activate_menu(des, "图像(I)", "水平翻转")
     des.wait(lambda: undo_enabled(des), 20)
 
@@ -219,7 +217,12 @@ def design_round_trip(des, res, folder):
     if dialog is not None:
         click_node(des, [b for b in des.find(dialog, role="push button") if b.name == "确定"][0])
         des.wait(lambda: shown_dialog(des, "阴影", 0.1) is None, 10)
-    pause(1)
+
+    def moved_and_scaled():
+        box = Shot(des).find(BLUE, step=1)
+        return box is not None and box[:2] != [x0, y0] and box[2] - box[0] != x1 - x0
+
+    des.wait(moved_and_scaled, 10)
     moved = Shot(des).find(BLUE, step=1)
     res.check(moved is not None and moved[:2] != [x0, y0] and moved[2] - moved[0] != x1 - x0,
               f"the picture is scaled and moved: {[x0, y0, x1, y1]} then {moved}")
@@ -230,10 +233,9 @@ def design_round_trip(des, res, folder):
         if chooser is None:
             res.check(False, f"Ctrl+S asks for the {row_word} file")
             return None
-        rows = [i for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
+        rows = [(c, i) for c in des.find(chooser, role="combo box") for i in des.find(c, role="menu item")
                 if i.name.startswith(row_word)]
-        rows[0].queryAction().doAction(0)
-        pause(0.5)
+        choose_row(des, res, *rows[0])
         target = os.path.join(folder, name)
         type_file_name(des, target[:target.rindex(".")])
         res.check(des.wait(lambda: os.path.exists(target), 15) is not None, f"{name} is written")

@@ -11,7 +11,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (pause, scaled, Shot, activate_menu, close_all, escape_dialog,  # noqa: E402
-                              focus_dialog_and_type, quit_designer, run_designer, window_ids)
+                              focus_dialog_and_type, quit_designer, run_designer, settled_shot, view_box, wait_for,
+                              window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
 
@@ -35,7 +36,7 @@ def open_picture(des, path):
     des.wait(lambda: des.dialogs(), 10)
     focus_dialog_and_type(des, path)
     des.wait(lambda: os.path.basename(path) in des.tabs(), 15)
-    pause(1)
+    settled_shot(des, view_box(des))
 
 
 def save_and_undo(des, res, folder, picture):
@@ -109,6 +110,12 @@ def layer_keys(des, res):
         env=des.env, timeout=scaled(5)).stdout, 5) is not None, "Ctrl+C copies a design of layers")
 
 
+def clipboard_targets(des):
+    """The kinds the clipboard's owner offers, as another program asks for them."""
+    return subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True, text=True,
+                          env=des.env, timeout=scaled(10)).stdout.split()
+
+
 def click_into_view(des, inside):
     """Clicks into the picture view, as a person does before using keys: on the picture's
     top-left part, or beside the picture."""
@@ -116,7 +123,6 @@ def click_into_view(des, inside):
     if red is None:
         return
     des.click_at(red[0] + 8, red[1] + 8) if inside else des.click_at(max(red[0] - 150, 400), red[1])
-    pause(0.3)
 
 
 def zoom_keys(des, res):
@@ -157,13 +163,12 @@ def clipboard_keys(des, res, folder):
     jpeg = os.path.join(folder, "other.jpg")
     subprocess.run(["convert", "-size", "64x48", "xc:#20c020", jpeg], check=True)
     xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/jpeg", "-i", jpeg], env=des.env)
-    pause(0.5)
+    res.check(wait_for(lambda: "image/jpeg" in clipboard_targets(des), 10) is not None, "the other program offers the JPEG")
     count = sum(t.startswith("来自粘贴_") for t in des.tabs())
     des.key("ctrl+v")
     res.check(des.wait(lambda: sum(t.startswith("来自粘贴_") for t in des.tabs()) > count, 10) is not None,
               "a JPEG from another program pastes as a new picture")
-    pause(1)
-    green = Shot(des).find((32, 192, 32), tolerance=50)
+    green = des.wait(lambda: Shot(des).find((32, 192, 32), tolerance=50), 10)
     res.check(green is not None, "the pasted JPEG shows")
     xclip.terminate()
 
@@ -211,7 +216,7 @@ def main():
         close_all(des)
         open_picture(des, picture)
         des.key("ctrl+c")
-        pause(0.5)
+        res.check(wait_for(lambda: "image/png" in clipboard_targets(des), 10) is not None, "Ctrl+C offers the picture")
         quit_designer(des, res)
         kept = os.path.join(folder, "kept.png")
         data = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,

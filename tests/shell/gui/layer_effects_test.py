@@ -14,7 +14,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "effects"))
 from designer_session import (pause, Shot, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
-                              run_designer, showing)
+                              run_designer, settled_shot, showing)
 from dialogs_test import adjust_page  # noqa: E402
 from effect_documents_gui import adjust_button  # noqa: E402
 from keep_work_test import can_undo, make, modified, select_tab  # noqa: E402
@@ -51,6 +51,13 @@ def drag(des, x0, y, x1):
 
 def dialog_named(des, name, timeout=10):
     return des.wait(lambda: next((w for w in des.dialogs() if w.name == name), None), timeout)
+
+
+def painted(des, dialog):
+    """Waits until the dialog has been placed and painted: its table and tools are clicked where
+    they show."""
+    e = dialog.queryComponent().getExtents(0)
+    settled_shot(des, (max(0, e.x), max(0, e.y), e.x + e.width, e.y + e.height))
 
 
 def press_in(des, dialog, name):
@@ -113,7 +120,7 @@ def colourise(des, box):
     dialog = dialog_named(des, "着色")
     if dialog is None:
         return
-    pause(0.8)
+    painted(des, dialog)
     e = dialog.queryComponent().getExtents(0)
     des.click_at(e.x + 39 + 50, e.y + 37 + 50)
     pause(1)
@@ -125,7 +132,7 @@ def retouch(des, box):
     dialog = dialog_named(des, "美肤")
     if dialog is None:
         return
-    pause(0.8)
+    painted(des, dialog)
     tool = [b for b in des.find(dialog, role="toggle button") if b.name == "磨  皮"]
     if not tool:
         return
@@ -168,9 +175,10 @@ def outcome(des, box, before):
         return None
 
     des.wait(settled, 20)
-    pause(1)
+    # The effect is read once it has been painted whole.
+    after = settled_shot(des, box)
     shown = message_texts(des)
-    return region(Shot(des), box) != before, modified(des), shown
+    return region(after, box) != before, modified(des), shown
 
 
 def take_back(des, box, before):
@@ -231,12 +239,12 @@ def photo(des, res, folder, effects, names):
     des.wait(lambda: des.dialogs(), 10)
     focus_dialog_and_type(des, base)
     res.check(des.wait(lambda: des.tabs(), 15) is not None, "the design opens")
-    pause(1)
+    des.wait(lambda: des.enabled(des.menu_item("图层(L)", "插入图像")), 15)
     activate_menu(des, "图层(L)", "插入图像")
     des.wait(lambda: des.dialogs(), 10)
     focus_dialog_and_type(des, picture)
     res.check(des.wait(lambda: picture_box(des), 15) is not None, "the photo is laid into the design")
-    pause(1)
+    res.check(des.wait(lambda: modified(des), 15) is not None, "the insertion marks the design")
     # The inserted photo is the selected layer; the design as inserted is the one to compare with.
     activate_menu(des, "文件(F)", "另存为")
     focus_dialog_and_type(des, os.path.join(folder, "design.tvc"))

@@ -8,8 +8,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import (pause, scaled, Shot, activate_menu, close_all, escape_dialog,  # noqa: E402
-                              focus_dialog_and_type, press_button, quit_designer, run_designer, showing, window_ids)
+from designer_session import (scaled, Shot, activate_menu, close_all, escape_dialog,  # noqa: E402
+                              focus_dialog_and_type, press_button, quit_designer, run_designer, settled_shot, showing,
+                              view_box, window_ids)
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
 
@@ -250,7 +251,7 @@ def open_picture(des, path, res):
     name = os.path.basename(path)
     res.check(des.wait(lambda: name in des.tabs(), 15) is not None, "the picture opens in a tab")
     des.wait(lambda: des.menu_bar() and any(p[0] == "图像(I)" for p, _ in des.menu_items()), 10)
-    pause(1)
+    settled_shot(des, view_box(des))
 
 
 def document_states(des, res):
@@ -277,12 +278,12 @@ def flip_and_undo(des, res):
     res.check(red is not None and blue is not None and red[1] < blue[1], "the picture shows red above blue")
     activate_menu(des, "图像(I)", "垂直翻转")
     des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "撤消")), 20)
-    pause(0.5)
+    des.wait(lambda: (lambda _, r, b: r and b and r[1] > b[1])(*picture_box(des)), 10)
     _, red2, blue2 = picture_box(des)
     res.check(red2 is not None and blue2 is not None and red2[1] > blue2[1], "the vertical flip shows blue above red")
     activate_menu(des, "编辑(E)", "撤消")
     des.wait(lambda: not des.enabled(des.menu_item("编辑(E)", "撤消")), 10)
-    pause(0.5)
+    des.wait(lambda: (lambda _, r, b: r and b and r[1] < b[1])(*picture_box(des)), 10)
     _, red3, blue3 = picture_box(des)
     res.check(red3 is not None and red3[1] < blue3[1], "undo shows red above blue again")
     res.check(des.enabled(des.menu_item("编辑(E)", "恢复")), "redo is enabled after undo")
@@ -331,7 +332,6 @@ def dialogs(des, res):
             for box in ticked:
                 res.check(box in boxes, "/".join(path) + f" starts with {box} ticked: {boxes}")
         res.check(escape_dialog(des), "/".join(path) + " closes with Esc")
-        pause(0.3)
 
 
 def at_actual_size(des):

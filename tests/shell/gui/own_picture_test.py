@@ -10,11 +10,14 @@ import shutil
 import sys
 import tempfile
 
+import pyatspi
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "textpanel", "gui"))
 from designer_session import (Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
-                              focus_dialog_and_type, make_picture, pause, scaled, showing)
+                              focus_dialog_and_type, make_picture, pause, scaled, settled_shot, showing,
+                              view_box)
 import designer_session  # noqa: E402
 from textpanel_test import Screen, focus_panel, panel, panel_text, text_tool_at, type_into_panel  # noqa: E402
 from webpanes_test import download_list, page_of, resource_page, start_server  # noqa: E402
@@ -26,10 +29,9 @@ def open_picture(des, res, path):
     """文件/打开... with the path typed into the chooser, as a person does."""
     name = os.path.basename(path)
     activate_menu(des, "文件(F)", "打开...")
-    pause(1.0)
-    focus_dialog_and_type(des, path)
+    focus_dialog_and_type(des, path, title="打开")
     res.check(des.wait(lambda: name in des.tabs(), 15) is not None, f"{name} opens: {des.tabs()}")
-    pause(0.8)
+    settled_shot(des, view_box(des))
 
 
 def show_tab(des, name):
@@ -38,7 +40,8 @@ def show_tab(des, name):
                             if t.name in (name, name + "*") and showing(t)], 10)
     if tab:
         des.click_at(*centre(tab[0]))
-        pause(0.8)
+        des.wait(lambda: tab[0].getState().contains(pyatspi.STATE_SELECTED), 10)
+        settled_shot(des, view_box(des))
     return bool(tab)
 
 
@@ -70,8 +73,7 @@ def text_scenario(bin_dir, display, work, res):
         res.check(des.wait(lambda: panel_text(des) == "请输入", 10) is not None, "green's new text layer is in the panel")
         focus_panel(des)
         res.check(type_into_panel(des, "GREEN"), "GREEN is typed: " + panel_text(des))
-        pause(1.0)
-        green_shot = Shot(des)
+        green_shot = settled_shot(des, (box[0], box[1], box[2] + 1, box[3] + 1))
 
         res.check(show_tab(des, "blue.png"), "blue.png's tab is clicked")
         follows = des.wait(lambda: panel(des) is None or panel_text(des) == "BLUE", 10)
@@ -154,7 +156,7 @@ def resources_scenario(bin_dir, display, work, res):
                     res.check(said is not None, "the late background is dropped with a word")
                     if said:
                         des.click_at(*centre(des.find(said[0], role="push button")[0]))
-                    pause(1.0)
+                        res.check(des.wait(lambda: not showing(said[0]), 10) is not None, "the word is put away")
                     res.check(not des.tabs(), f"no picture is opened for it: {des.tabs()}")
         finally:
             des.close()

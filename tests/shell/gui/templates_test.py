@@ -13,10 +13,13 @@ import sys
 import tempfile
 import time
 
+import pyatspi
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layered_file  # noqa: E402
 from designer_session import (pause, Shot, activate_menu, centre,  # noqa: E402
-                              escape_dialog, focus_dialog_and_type, put_text, run_designer, showing, window_ids)
+                              escape_dialog, focus_dialog_and_type, put_text, run_designer, settled_shot, showing,
+                              view_box, window_ids)
 
 RED, GREEN, BLUE, YELLOW = (220, 20, 20), (20, 180, 40), (20, 20, 220), (230, 220, 30)
 MAGENTA = (200, 30, 200)
@@ -33,7 +36,7 @@ def open_picture(des, res, path):
     focus_dialog_and_type(des, path)
     name = os.path.basename(path)
     res.check(des.wait(lambda: name in des.tabs(), 15) is not None, f"{name} opens in a tab")
-    pause(0.8)
+    settled_shot(des, view_box(des))
 
 
 def page(des, name):
@@ -63,7 +66,8 @@ def show_tab(des, name, role="page tab"):
     tabs = [t for t in des.find(des.frame, role=role, pred=lambda n: n.name in (name, name + "*")) if showing(t)]
     if tabs:
         click(des, tabs[0])
-        pause(0.6)
+        des.wait(lambda: tabs[0].getState().contains(pyatspi.STATE_SELECTED) or des.checked(tabs[0]), 10)
+        settled_shot(des, view_box(des))
     return bool(tabs)
 
 
@@ -78,8 +82,11 @@ def show_page(des, name):
     e = panes[0].queryComponent().getExtents(0)
     for x in range(e.x + e.width - 20, e.x + 10, -15):   # the last tab first
         des.click_at(x, e.y + e.height - 12)
-        if des.wait(lambda: page(des, name), 0.5, 0.1):
-            pause(0.3)
+        shown = des.wait(lambda: page(des, name), 0.5, 0.1)
+        if shown:
+            # The page is used once it has been laid out and painted.
+            e = shown.queryComponent().getExtents(0)
+            settled_shot(des, (max(0, e.x), max(0, e.y), e.x + e.width, e.y + e.height))
             return True
     return False
 
@@ -192,7 +199,6 @@ def import_photos(des, res, photos, colours):
         x, y = mid(box)
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "keydown", "ctrl", "click", "1", "keyup", "ctrl"],
                        env=des.env)
-        pause(0.2)
     click(des, des.find(window, role="push button", name="导入")[0])
     res.check(des.wait(lambda: not [w for w in des.dialogs() if w.name == "浏览并导入图片"], 10) is not None,
               "导入 closes the window")
@@ -296,8 +302,7 @@ def open_portrait(des, res, folder, name="portrait.png"):
     des.wait(lambda: len(window_ids(des.env)) > 2, 10)
     focus_dialog_and_type(des, portrait)
     res.check(des.wait(lambda: name in des.tabs(), 15) is not None, "打开人像 opens the portrait")
-    pause(1)
-    box = des.wait(lambda: picture_boxes(des, (YELLOW,)).get(YELLOW), 5)
+    box = des.wait(lambda: picture_boxes(des, (YELLOW,)).get(YELLOW), 10)
     res.check(box is not None, "the portrait shows")
     return (panel, box) if box else None
 
@@ -318,7 +323,6 @@ def cartoon(des, res, folder):
     points = [(cx - 60, cy - 50), (cx + 60, cy - 50), (cx + 60, cy + 50), (cx - 60, cy + 50), (cx - 60, cy - 50)]
     for x, y in points:
         des.click_at(x, y)
-        pause(0.2)
 
     # While an outline is there, 整体合并 waits for 合并脸部.
     res.check(des.wait(lambda: not des.enabled(button("整体合并")), 5) is not None,
@@ -358,10 +362,13 @@ def cartoon(des, res, folder):
     res.check(des.wait(face_shows, 10) is not None, "合并脸部 adds the face")
     # The face fills the outline where it was clicked, at its size (the curve through the
     # corners bulges a little beyond them).
-    pause(1)
+    def landed(face):
+        return face is not None and abs((face[0] + face[2]) // 2 - cx) <= 6 and abs((face[1] + face[3]) // 2 - cy) <= 6 \
+            and 116 <= face[2] - face[0] <= 150 and 96 <= face[3] - face[1] <= 130
+
+    des.wait(lambda: landed(face_box()), 10)
     face = face_box()
-    res.check(face is not None and abs((face[0] + face[2]) // 2 - cx) <= 6 and abs((face[1] + face[3]) // 2 - cy) <= 6
-              and 116 <= face[2] - face[0] <= 150 and 96 <= face[3] - face[1] <= 130,
+    res.check(landed(face),
               f"the face lands where it was drawn, at its size: {face} around ({cx}, {cy})")
     pause(2)   # the face layer is placed by a job
     press("整体合并")
@@ -425,7 +432,6 @@ def cartoon_design(des, res, folder):
     cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
     for x, y in [(cx - 50, cy - 60), (cx + 50, cy - 55), (cx + 40, cy + 50), (cx - 45, cy + 45), (cx - 50, cy - 60)]:
         des.click_at(x, y)
-        pause(0.2)
     before = Shot(des).rgb
     activate_menu(des, "工具(T)", "添加文字")
     des.click_at(box[0] + 40, box[3] - 40)
@@ -503,8 +509,9 @@ def frame_making(des, res, folder):
     res.check(des.wait(lambda: not [w for w in des.dialogs() if w.name == "制作相框"], 5) is not None,
               "the window closes after saving")
 
-    # The file: a picture without pixels of its own, the geometry kept, one layer per piece.
-    pause(0.5)
+    # The file: a picture without pixels of its own, the geometry kept, one layer per piece;
+    # read once it is written whole.
+    des.wait(lambda: layered_file.read(target), 10)
     try:
         frame = layered_file.read(target)
     except (OSError, ValueError) as e:
@@ -536,7 +543,8 @@ def frame_making(des, res, folder):
     res.check(des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10) is not None,
               "添加相框模板 asks for the frame file")
     focus_dialog_and_type(des, target)
-    pause(1.5)
+    res.check(des.wait(lambda: any(t.endswith("*") for t in des.tabs()), 15) is not None,
+              f"the frame goes on the picture: {des.tabs()}")
     # Saved as a JPEG at the quality the options offer (the best).
     framed = os.path.join(folder, "framed.jpg")
     save_as(des, framed, "保存")
@@ -547,7 +555,8 @@ def frame_making(des, res, folder):
               "the framed picture is saved")
     if len(pieces_png) != 8 or not os.path.exists(framed):
         return
-    pause(0.5)
+    # Read once it is written whole.
+    des.wait(lambda: subprocess.run(["identify", framed], capture_output=True).returncode == 0, 10)
     side = rects[0][2]
     want = layered_file.rgb_bytes(layered_file.framed_expectation(plain, plain_size, pieces_png, side,
                                                                   os.path.join(folder, "want.png")))

@@ -332,6 +332,26 @@ def row_says(des, name, text):
     return any(r.startswith(name + "：") and text in r for r in download_rows(des))
 
 
+def show_tab(des, res, tab, colour, at, what, by_mouse=False):
+    """Clicks the site tab, through its action or with the mouse, and waits for its page's
+    colour at the point: the page shown there takes the click on its link that comes next."""
+    button = des.button(tab)
+    if by_mouse:
+        des.click_at(*centre(button))
+    else:
+        des.click(button)
+    res.check(des.wait(lambda: near(colour_at(des, *at), colour), 20) is not None, what)
+
+
+def stalled_link_beside(des, res, log, link_tab, link_colour, other_tab, other_colour, at, path, what):
+    """The link at the point of one site tab's page is clicked and its answer (the path) stalls;
+    the other tab, clicked meanwhile, shows its page."""
+    show_tab(des, res, link_tab, link_colour, at, f"{link_tab}'s page shows")
+    des.click_at(*at)
+    res.check(des.wait(lambda: path in open(log).read(), 10) is not None, "the link's answer is asked for")
+    show_tab(des, res, other_tab, other_colour, at, what, by_mouse=True)
+
+
 def downloads_scenario(bin_dir, display, res):
     """Archives from the site's download links: one whose download stalls leaves the designer
     answering, a second one asked for meanwhile waits its turn and both open; a link whose
@@ -357,20 +377,16 @@ def downloads_scenario(bin_dir, display, res):
     des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
     x, y = 400, 600
     try:
-        des.click(des.button("在线教程"))
-        res.check(des.wait(lambda: near(colour_at(des, x, y), PAGE), 20) is not None, "the tutorial page shows")
-        pause(0.5)
+        show_tab(des, res, "在线教程", PAGE, (x, y), "the tutorial page shows")
         des.click_at(x, y)
         res.check(des.wait(lambda: row_says(des, "stall1.zip", "正在下载"), 20) is not None,
                   f"the stalled download is listed: {download_rows(des)} {des.stderr_text()}")
 
         # The site does not answer; the designer does: a tab click shows its page.
-        des.click_at(*centre(des.button("网店统计")))
-        res.check(des.wait(lambda: near(colour_at(des, x, y), GREEN), 20) is not None,
-                  "a site tab's page shows while the download stalls")
+        show_tab(des, res, "网店统计", GREEN, (x, y), "a site tab's page shows while the download stalls",
+                 by_mouse=True)
         res.check(des.wait(lambda: des.checked(des.button("网店统计")), 5) is not None,
                   "the tab is checked while the download stalls")
-        pause(0.5)
         des.click_at(x, y)
         res.check(des.wait(lambda: row_says(des, "two.zip", "等待下载"), 20) is not None,
                   f"a second archive waits its turn: {download_rows(des)}")
@@ -383,17 +399,8 @@ def downloads_scenario(bin_dir, display, res):
 
         # A link whose answer stalls: the browser waits for it aside and the designer's tab
         # still shows its page there.
-        des.click(des.button("网店统计"))
-        res.check(des.wait(lambda: near(colour_at(des, 1200, y), GREEN), 20) is not None,
-                  "the statistics page shows again")
-        pause(0.5)
-        des.click_at(1200, y)
-        res.check(des.wait(lambda: "/qsqs/home/d_stall2.php" in open(log).read(), 10) is not None,
-                  "the link's answer is asked for")
-        des.click_at(*centre(des.button("在线教程")))
-        res.check(des.wait(lambda: near(colour_at(des, 1200, y), PAGE), 20) is not None,
-                  "a site tab's page shows while a link's answer stalls")
-        pause(0.5)
+        stalled_link_beside(des, res, log, "网店统计", GREEN, "在线教程", PAGE, (1200, y), "/qsqs/home/d_stall2.php",
+                            "a site tab's page shows while a link's answer stalls")
         des.click_at(1200, y)
         res.check(des.wait(lambda: row_says(des, "missing.zip", "失败：网站上没有这个文件"), 20) is not None,
                   f"a missing archive says why: {download_rows(des)}")
@@ -423,17 +430,9 @@ def late_answer_scenario(bin_dir, display, res):
         z.write(picture, "晚.png")
     server, port, log = start_server(site)
     des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
-    x, y = 400, 600
     try:
-        des.click(des.button("在线教程"))
-        res.check(des.wait(lambda: near(colour_at(des, x, y), PAGE), 20) is not None, "the tutorial page shows")
-        pause(0.5)
-        des.click_at(x, y)
-        res.check(des.wait(lambda: "/qsqs/home/late_stall3.php" in open(log).read(), 10) is not None,
-                  "the link's answer is asked for")
-        des.click_at(*centre(des.button("网店统计")))
-        res.check(des.wait(lambda: near(colour_at(des, x, y), GREEN), 20) is not None,
-                  "the statistics page shows while the link's answer stalls")
+        stalled_link_beside(des, res, log, "在线教程", PAGE, "网店统计", GREEN, (400, 600), "/qsqs/home/late_stall3.php",
+                            "the statistics page shows while the link's answer stalls")
 
         # The answer comes: the designer fetches the archive, and the tab clicked at once shows
         # its page in the browser that stayed: the site is asked for that page once more.
@@ -512,9 +511,7 @@ def archives_scenario(bin_dir, display, res):
     y = 600
 
     def fetch(tab, colour, x, name, text):
-        des.click(des.button(tab))
-        res.check(des.wait(lambda: near(colour_at(des, x, y), colour), 20) is not None, f"{tab}'s page shows")
-        pause(0.5)
+        show_tab(des, res, tab, colour, (x, y), f"{tab}'s page shows")
         des.click_at(x, y)
         res.check(des.wait(lambda: row_says(des, name, text), 30) is not None,
                   f"{name} says {text}: {download_rows(des)} {des.stderr_text()}")
@@ -536,9 +533,7 @@ def archives_scenario(bin_dir, display, res):
         folder = os.path.join(des.home, "temp", "qsqs", "home", "trickle1")
         partial = lambda: [n for n in os.listdir(folder) if n.startswith("trickle1.zip")] \
             if os.path.isdir(folder) else []  # noqa: E731
-        des.click(des.button("网店统计"))
-        res.check(des.wait(lambda: near(colour_at(des, 1200, y), GREEN), 20) is not None, "the page shows")
-        pause(0.5)
+        show_tab(des, res, "网店统计", GREEN, (1200, y), "the page shows")
         des.click_at(1200, y)
         res.check(des.wait(lambda: row_says(des, "trickle1.zip", "正在下载 ") and partial(), 30) is not None,
                   f"the trickling download is under way: {download_rows(des)} {partial()}")
@@ -617,10 +612,7 @@ def embedding_scenario(bin_dir, display, res):
             res.check(des.wait(lambda: not pane(), 5) is not None, "the pane's close button hides it")
 
         # The browser closes itself after a download link: the design tab is checked again.
-        des.click(des.button("在线教程"))
-        res.check(des.wait(lambda: near(colour_at(des, 700, 500), PAGE), 20) is not None,
-                  "the page shows again")
-        pause(0.5)
+        show_tab(des, res, "在线教程", PAGE, (700, 500), "the page shows again")
         des.click_at(700, 500)
         res.check(des.wait(lambda: not browser_children(des), 20) is not None, "the browser ends after the link")
         res.check(des.wait(lambda: des.checked(des.button("做图设计")), 10) is not None,
@@ -771,7 +763,6 @@ def web_keys_scenario(bin_dir, display, res):
         before = len(keys_seen(log))
         for key, _ in SWALLOWED:
             press(key)
-            pause(0.2)
         # A key after them shows they were all handled.
         press("z")
         res.check(des.wait(lambda: "z" in keys_seen(log), 10) is not None, "the key after them reaches the page")
@@ -1010,10 +1001,7 @@ def main():
 
         # Shown again in the same place; a download link clicked in the page fetches the site's
         # archive, whose picture opens as a document while the browser goes away.
-        des.click(des.button("在线教程"))
-        res.check(des.wait(lambda: near(colour_at(des, x, y), PAGE), 20) is not None,
-                  "the page shows again in a second browser")
-        pause(0.5)
+        show_tab(des, res, "在线教程", PAGE, (x, y), "the page shows again in a second browser")
         des.click_at(x, y)
         res.check(des.wait(lambda: "图片 一.png" in des.tabs(), 20) is not None,
                   "the archive's picture opens as a document: " + des.stderr_text())

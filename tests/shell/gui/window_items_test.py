@@ -12,7 +12,7 @@ import tempfile
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import Shot, activate_menu, centre, pause, run_designer  # noqa: E402
+from designer_session import Shot, activate_menu, centre, pause, run_designer, settled_shot  # noqa: E402
 
 RED, BLUE = (220, 20, 20), (20, 20, 220)
 
@@ -34,7 +34,6 @@ def drag(des, a, b):
         subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=des.env)
         pause(0.05)
     subprocess.run(["xdotool", "mouseup", "1"], env=des.env)
-    pause(0.3)
 
 
 def crop(des, res):
@@ -55,13 +54,20 @@ def crop(des, res):
 def fit(des, res):
     des.wait(lambda: Shot(des).find(BLUE, step=2), 15)
     activate_menu(des, "查看(V)", "满画布显示")
-    pause(1.5)
-    shot, view = Shot(des), view_box(des)
+    view = view_box(des)
+
+    def fitted(shot):
+        """Whether the picture shows whole inside the view: the blue band is the bottom 100 of
+        1600 rows, a sixteenth of the shown height."""
+        red, blue = shot.find(RED, step=1), shot.find(BLUE, step=1)
+        return red and blue and abs((blue[3] - blue[1] + 1) * 16 - (blue[3] - red[1] + 1)) <= 24 and blue[3] < view[3]
+
+    des.wait(lambda: fitted(Shot(des)), 10)
+    shot = settled_shot(des, view)
     red, blue = shot.find(RED, step=1), shot.find(BLUE, step=1)
     res.check(red is not None and blue is not None, "the picture shows")
     if red is None or blue is None or view is None:
         return
-    # The blue band is the bottom 100 of 1600 rows: whole, it is a sixteenth of the shown height.
     shown = blue[3] - red[1] + 1
     band = blue[3] - blue[1] + 1
     res.check(abs(band * 16 - shown) <= 24, f"the bottom band shows whole: {band} of {shown} pixels")
