@@ -656,15 +656,9 @@ void CMainFrame::OnEditPaste(wxCommandEvent&)
 
 void CMainFrame::OnUpdateEditPaste(wxUpdateUIEvent& event)
 {
-    const auto now = std::chrono::steady_clock::now();
-    // A copy in another program is asked about at once; otherwise the clipboard is asked at
-    // most every half second.
-    if (TakeSystemClipboardChange() || now - m_clipboardAsked > std::chrono::milliseconds(500)) {
-        m_clipboardAsked = now;
-        std::unique_ptr<ClipboardImage> clipboard = CreateSystemClipboardImage();
-        m_bClipboardPicture = clipboard && clipboard->HasImage();
-    }
-    event.Enable(m_bClipboardPicture);
+    // The answer kept since the clipboard last changed hands: asking here would wait on
+    // another program every idle time.
+    event.Enable(SystemClipboardHasImage());
 }
 
 void CMainFrame::OnResourceCommand(wxCommandEvent& event)

@@ -303,8 +303,6 @@ private:
     wxMenuBar* m_pFrameMenu = nullptr;
     wxMenuBar* m_pDocumentMenu = nullptr;
     // Whether the clipboard holds a picture, asked at most every half second.
-    bool m_bClipboardPicture = false;
-    std::chrono::steady_clock::time_point m_clipboardAsked;
     std::chrono::steady_clock::time_point m_menusUpdated;
 
     wxDECLARE_EVENT_TABLE();

@@ -22,8 +22,9 @@ public:
 
 // The system clipboard (wxClipboard); needs an initialised wx GUI on the calling thread.
 std::unique_ptr<ClipboardImage> CreateSystemClipboardImage();
-// Starts listening for the system clipboard changing hands (another program copying); needs an
-// initialised wx GUI. Each change wakes the program's idle time.
+// Starts listening for the system clipboard changing hands (another program copying, or this
+// one); needs an initialised wx GUI. Each change asks for the clipboard's formats without
+// waiting, and their answer wakes the program's idle time.
 void WatchSystemClipboard();
-// Whether the clipboard changed hands since the last call (or since watching began).
-bool TakeSystemClipboardChange();
+// Whether the clipboard held a picture at the last answer about its formats (false before any).
+bool SystemClipboardHasImage();

@@ -9,7 +9,6 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-#include <atomic>
 #include <cstring>
 
 #include <gtk/gtk.h>
@@ -236,14 +235,45 @@ bool WxClipboardImage::SetDib(const std::vector<uint8_t>& dib, std::vector<uint8
 
 namespace {
 
-std::atomic<bool> g_clipboardChanged{false};
+// What the answer about the clipboard's formats said, and which question it answered (an
+// answer to an older question, from an owner since replaced, may come last); GUI thread only.
+bool g_clipboardHasImage = false;
+uintptr_t g_targetsAsked = 0;
+
+bool IsImageTarget(GdkAtom atom)
+{
+    gchar* name = gdk_atom_name(atom);
+    const bool image = name && (std::strcmp(name, WxClipboardImage::kBmpMime) == 0 ||
+                                std::strcmp(name, WxClipboardImage::kPngMime) == 0 ||
+                                std::strcmp(name, WxClipboardImage::kJpegMime) == 0);
+    g_free(name);
+    return image;
+}
+
+void OnClipboardTargets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer question)
+{
+    if (reinterpret_cast<uintptr_t>(question) != g_targetsAsked)
+        return;
+    bool image = false;
+    for (gint i = 0; atoms && i < count && !image; i++)
+        image = IsImageTarget(atoms[i]);
+    g_clipboardHasImage = image;
+    wxWakeUpIdle();
+}
+
+// The formats are asked without waiting: a wait for another program's answer runs the
+// toolkit's clipboard loop, which a copy elsewhere during the wait ends early; the answer that
+// comes late then upsets the next clipboard operation, and a copy made in the program is lost.
+void AskClipboardTargets(GtkClipboard* clipboard)
+{
+    gtk_clipboard_request_targets(clipboard, OnClipboardTargets, reinterpret_cast<gpointer>(++g_targetsAsked));
+}
 
 // Another program's copy reaches no window of ours: without this the program would sit idle
 // and never look at the clipboard again.
-void OnClipboardOwnerChange(GtkClipboard*, GdkEvent*, gpointer)
+void OnClipboardOwnerChange(GtkClipboard* clipboard, GdkEvent*, gpointer)
 {
-    g_clipboardChanged = true;
-    wxWakeUpIdle();
+    AskClipboardTargets(clipboard);
 }
 
 }  // namespace
@@ -254,13 +284,14 @@ void WatchSystemClipboard()
     if (watching)
         return;
     watching = true;
-    g_signal_connect(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "owner-change", G_CALLBACK(OnClipboardOwnerChange),
-                     nullptr);
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    g_signal_connect(clipboard, "owner-change", G_CALLBACK(OnClipboardOwnerChange), nullptr);
+    AskClipboardTargets(clipboard);
 }
 
-bool TakeSystemClipboardChange()
+bool SystemClipboardHasImage()
 {
-    return g_clipboardChanged.exchange(false);
+    return g_clipboardHasImage;
 }
 
 std::unique_ptr<ClipboardImage> CreateSystemClipboardImage()

@@ -102,10 +102,12 @@ endforeach()
 # No work thrown away: every change marks the picture (and the mark goes with an undo back to the
 # saved state), every close asks, each step undoes alone, a cancelled dialog changes nothing, quick
 # sequences keep every step, an animation's frame writes over no design unasked, and one picture
-# closes alone.
-foreach(part ask undo cancel mark quick frames close_one)
+# closes alone, and the 图像 dialogs change, mark and undo a GIF frame.
+foreach(part ask undo cancel mark frames close_one frame_dialogs)
     designer_gui(keep_work_${part} 240 keep_work_test.py ${part})
 endforeach()
+# Soft focus kept at full size several times, each read back through the clipboard.
+designer_gui(keep_work_quick 400 keep_work_test.py quick)
 # The adjustment page on pixels kept in a layer: an animation's frame and a photo in a design.
 foreach(part frame frame_dialogs photo photo_dialogs)
     designer_gui(layer_effects_${part} 900 layer_effects_test.py ${part})

@@ -10,9 +10,10 @@ and every step undoable ("quick"). A frame of an animation
 whose name an earlier design holds is saved through the dialog, never over it ("frames"); a
 60-frame animation's marks go with 保存GIF, and closing asks once for its frames
 ("many_frames"); Ctrl+W, Ctrl+F4 and a tab's close box close one picture, and the status bar
-keeps nothing of the last ("close_one").
+keeps nothing of the last ("close_one"); each of 图像's dialogs changes a GIF frame, marks it and undoes
+("frame_dialogs").
 
-keep_work_test.py BIN_DIR ask|undo|cancel|mark|quick|frames|many_frames|close_one   (under dbus-run-session)"""
+keep_work_test.py BIN_DIR ask|undo|cancel|mark|quick|frames|many_frames|close_one|frame_dialogs   (under dbus-run-session)"""
 
 import os
 import subprocess
@@ -28,7 +29,7 @@ from designer_session import (pause, scaled, Shot, activate_menu, answer_prompt,
                               close_all, close_box, escape_dialog, focus_dialog_and_type, run_designer, save_prompt,
                               window_ids)
 from effect_documents_gui import adjust_button, make_picture, open_effect  # noqa: E402
-from dialogs_test import type_file_name  # noqa: E402
+from dialogs_test import changed_area, click_node, region, shown_dialog, type_file_name  # noqa: E402
 
 GREEN, CYAN = (20, 200, 20), (20, 220, 220)
 # Where the picture lies on the screen, found once it opened (the zoom stays as it is).
@@ -721,9 +722,22 @@ def quick(des, res, folder):
     res.check(des.wait(lambda: same(whole(des, folder, "undone"), original), 10) is not None,
               "撤消 gives the opened picture")
 
+    # 确定 the moment the dialog shows, before its reduced preview is made: the same 柔焦.
+    dialog = open_effect(des, res, "柔焦")
+    if dialog is None:
+        return
+    des.click(des.find(dialog, role="push button", name="确定")[0])
+    res.check(closed(des, "柔焦"), "柔焦: 确定 at once closes it")
+    res.check(des.wait(lambda: same(whole(des, folder, "at-once"), focused), 60) is not None,
+              f"柔焦 确定 before its preview shows keeps the same 柔焦, whole: {SEEN.get('last')}")
+    activate_menu(des, "编辑(E)", "撤消")
+    res.check(des.wait(lambda: same(whole(des, folder, "at-once-undone"), original), 10) is not None,
+              "and 撤消 gives the opened picture")
+
+    # Found before 确定: looking for them then would take longer than a person's next click.
     skin = des.wait(lambda: adjust_button(des, "柔肤"), 10)
-    for name, then in (("柔肤", lambda: des.click(skin)),
-                       ("美肤", lambda: des.click(adjust_button(des, "美肤")))):
+    retouch = des.wait(lambda: adjust_button(des, "美肤"), 10)
+    for name, then in (("柔肤", lambda: des.click(skin)), ("美肤", lambda: des.click(retouch))):
         if not focus_kept(des, res, then):
             return
         dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == name and showing_dialog(w)), None), 15)
@@ -766,6 +780,78 @@ def quick(des, res, folder):
               f"恢复 brings the kept 柔焦, whole: {SEEN.get('last')}")
 
 
+def slider_at(fraction):
+    """Moves the dialog's top slider to the fraction of its length."""
+    def act(des, dialog):
+        slider = min(des.find(dialog, role="slider"), key=lambda n: n.queryComponent().getExtents(0)[1])
+        click_node(des, slider, fraction)
+        pause(1.0)
+    return act
+
+
+def sizes(width, height):
+    def act(des, dialog):
+        for edit, value in zip(des.find(dialog, role="text"), (width, height)):
+            edit.queryEditableText().setTextContents(value)
+    return act
+
+
+# The 图像 dialogs on a frame, each with what a person does in it before 确定.
+FRAME_DIALOGS = [
+    ("色彩调整...", "色彩调整", slider_at(0.8)),
+    ("色阶调整", "色阶调整", slider_at(0.75)),
+    ("调整大小...", "调整大小", sizes("80", "60")),
+    ("旋转...", "旋转图像", lambda des, dialog: None),   # the angle it proposes
+]
+
+
+def wide_runs_box(shot, colour, length, tolerance=30):
+    """The box of the runs of the colour at least length pixels long: the frame in the view, not
+    its thumbnail in the strip."""
+    xs, ys = [], []
+    for y in range(0, shot.height, 2):
+        run = 0
+        for x in range(shot.width):
+            i = (y * shot.width + x) * 3
+            run = run + 1 if all(abs(shot.rgb[i + k] - colour[k]) <= tolerance for k in range(3)) else 0
+            if run >= length:
+                xs += [x - run + 1, x]
+                ys.append(y)
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+
+def frame_dialogs(des, res, folder):
+    """Each of 图像's dialogs on a frame of an opened GIF (its pixels live in a layer; the picture
+    itself has none): 确定 changes what the frame shows and marks its tab, and 撤消 brings the
+    frame back and takes the mark away."""
+    gif = animation(os.path.join(folder, "frames.gif"), 3, size="160x120")
+    open_animation(des, res, gif, 3)
+    name = des.tabs()[0].rstrip("*")
+    res.check(select_tab(des, name), f"the first frame's tab is there: {des.tabs()}")
+    red = tuple(int(FRAME_COLOURS[0][i:i + 2], 16) for i in (1, 3, 5))
+    found = des.wait(lambda: wide_runs_box(Shot(des), red, 100), 10)
+    res.check(found is not None, "the first frame shows")
+    # Inside the frame's edge, where the marks of a selected layer are drawn: a smaller or
+    # turned frame shows there too.
+    box = (found[0] + 8, found[1] + 8, found[2] - 8, found[3] - 8)
+    for item, title, act in FRAME_DIALOGS:
+        before = region(Shot(des), box)
+        activate_menu(des, "图像(I)", item)
+        dialog = shown_dialog(des, title)
+        res.check(dialog is not None, f"{item} shows {title}")
+        act(des, dialog)
+        des.click(des.find(dialog, role="push button", name="确定")[0])
+        res.check(closed(des, title), f"{title}: 确定 closes it")
+        res.check(des.wait(lambda: region(Shot(des), box) != before, 20) is not None,
+                  f"{title}: 确定 changes the frame shown")
+        res.check(des.wait(lambda: name + "*" in des.tabs(), 10) is not None, f"{title} marks the tab: {des.tabs()}")
+        activate_menu(des, "编辑(E)", "撤消")
+        res.check(des.wait(lambda: region(Shot(des), box) == before, 20) is not None,
+                  f"{title}: 撤消 shows the frame as before: {changed_area(region(Shot(des), box), before, box)} "
+                  f"of {box}")
+        res.check(des.wait(lambda: name in des.tabs(), 10) is not None, f"{title}: 撤消 takes the mark away: {des.tabs()}")
+
+
 def showing_dialog(node):
     try:
         return node.getState().contains(pyatspi.STATE_SHOWING)
@@ -774,7 +860,8 @@ def showing_dialog(node):
 
 
 PARTS = {"ask": asking, "undo": undo_each_step, "cancel": cancelling, "mark": marking, "quick": quick,
-         "frames": frame_saves, "many_frames": many_frames, "close_one": close_one}
+         "frames": frame_saves, "many_frames": many_frames, "close_one": close_one,
+         "frame_dialogs": frame_dialogs}
 
 
 def main():
