@@ -34,7 +34,15 @@ set(TESVAN_UNITY_ALONE
     designer/gif/CFrameDlg.cpp
     designer/dialogs/CRotateDlg.cpp
     designer/dialogs/CResizeDlg.cpp
-    designer/dialogs/CSaveJpgDialog.cpp)
+    designer/dialogs/CSaveJpgDialog.cpp
+    # Test sources whose helpers (Path, kConvert, DecodeBytes, WriteCase) are a neighbour's
+    # too, or whose `using namespace codectest` makes a neighbour's ReadBytes ambiguous.
+    tests/imaging/bmp_tests.cpp
+    tests/imaging/gif_tests.cpp
+    tests/imaging/ico_tests.cpp
+    tests/imaging/jpeg_tests.cpp
+    tests/imaging/png_tests.cpp
+    tests/imaging/tiff_tests.cpp)
 list(TRANSFORM TESVAN_UNITY_ALONE PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # Replaces the C++ sources of `target` by batches of at most `size` sources.
@@ -99,12 +107,14 @@ function(tesvan_unity_write dir index sources out)
 endfunction()
 
 # Batches every static and object library of `dir` and the folders below it that has two C++
-# sources or more; programs, one source each, stay as they are.
+# sources or more, and the programs marked TESVAN_UNITY_PROGRAM (a folder's tests); the other
+# programs, one source each, stay as they are.
 function(tesvan_unity_directory dir size)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target ${targets})
         get_target_property(type ${target} TYPE)
-        if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+        get_target_property(program ${target} TESVAN_UNITY_PROGRAM)
+        if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY" OR program)
             tesvan_unity_target(${target} ${size})
         endif()
     endforeach()
