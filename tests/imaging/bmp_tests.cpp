@@ -9,9 +9,11 @@
 
 namespace {
 
+// The temporary folder is the whole program's: the names are ours alone (the ICO tests make an
+// alpha.png of their own there).
 std::string Path(const std::string& name)
 {
-    return TestTempDir() + "/" + name;
+    return TestTempDir() + "/bmp-" + name;
 }
 
 // The pictures the tools convert: odd width (row padding), many colours, and one with alpha.
