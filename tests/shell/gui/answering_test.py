@@ -7,8 +7,8 @@ answering_test.py BIN_DIR PART   (run inside a D-Bus session)
   open    opening a large two-frame RGBA MNG and a 60-frame 600x450 GIF; an MNG that asks for
           a hundred thousand repeats of a 1000x1000 picture opens at all
 
-  strip   beside two 4000x3000 photos, the 60-frame GIF opens with the GIF maker's strip, whose
-          thumbnails show each picture's colours
+  strip   beside four 4000x3000 photos, the 60-frame GIF opens with the GIF maker's strip (its
+          frames come one by one, not in one stretch), whose thumbnails show each picture's colours
   save    文件 › 保存 of a 4000x3000 photo as PNG: answers while the save's progress window shows,
           and the file ImageMagick reads back is the photo
   gifsave 保存GIF of 8 frames of 1600x1200: answers while the frames are flattened (the progress
@@ -47,28 +47,10 @@ def ping(des):
     des.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
 
-def answered_while(des, running, ended, timeout=300):
-    """Pings until `ended()` holds; counts the pings after whose answer `running()` still held
-    (a ping that AT-SPI gave up on counts for nothing: the sanitized build's steps are longer).
-    Returns (that count, whether the end was seen)."""
-    answered = 0
-    end = deadline(timeout)
-    while time.time() < end:
-        try:
-            ping(des)
-        except Exception:
-            continue
-        if ended():
-            return answered, True
-        if running():
-            answered += 1
-        time.sleep(0.05)
-    return answered, False
-
-
 def answered_in_phases(des, phases, ended, timeout=300):
     """Pings until `ended()` holds; for each phase (a predicate), counts the pings after whose
-    answer the phase still held. Returns (the counts, whether the end was seen)."""
+    answer the phase still held (a ping that AT-SPI gave up on counts for nothing: the sanitized
+    build's steps are longer). Returns (the counts, whether the end was seen)."""
     counts = [0] * len(phases)
     end = deadline(timeout)
     while time.time() < end:
@@ -141,14 +123,14 @@ def open_part(folder):
 
     def steps(des, res):
         start_open(des, big, res)
-        n, ended = answered_while(des, lambda: decoder_running(des) or not tabs_of(des, "big."),
-                                  lambda: tabs_of(des, "big.") and not decoder_running(des))
+        (n,), ended = answered_in_phases(des, [lambda: decoder_running(des) or not tabs_of(des, "big.")],
+                                         lambda: tabs_of(des, "big.") and not decoder_running(des))
         res.check(ended, f"the large MNG opens: {des.tabs()}")
         res.check(n >= 3, f"the designer answered while the large MNG was read ({n} answers)")
 
         start_open(des, gif, res)
-        n, ended = answered_while(des, lambda: len(tabs_of(des, "sixty")) < 60,
-                                  lambda: len(tabs_of(des, "sixty")) >= 60)
+        (n,), ended = answered_in_phases(des, [lambda: len(tabs_of(des, "sixty")) < 60],
+                                         lambda: len(tabs_of(des, "sixty")) >= 60)
         res.check(ended, f"the GIF opens as 60 pictures: {len(tabs_of(des, 'sixty'))}")
         res.check(n >= 2, f"the designer answered while the GIF's frames were read ({n} answers)")
 
@@ -239,17 +221,21 @@ def reddish(pixel):
 
 
 def strip_part(folder):
-    photos = [make_photo(folder, f"photo{i}.jpg") for i in range(2)]
+    photos = [make_photo(folder, f"photo{i}.jpg") for i in range(4)]
     gif = sixty_gif(folder)
 
     def steps(des, res):
         for path in photos:
             open_and_wait(des, res, path)
         start_open(des, gif, res)
-        n, ended = answered_while(des, lambda: len(tabs_of(des, "sixty")) < 60 or strip_window(des) is None,
-                                  lambda: len(tabs_of(des, "sixty")) >= 60 and strip_window(des) is not None)
+        # Answers between the frames' tabs, not only before the first and after the last.
+        (n, between), ended = answered_in_phases(
+            des, [lambda: len(tabs_of(des, "sixty")) < 60 or strip_window(des) is None,
+                  lambda: 0 < len(tabs_of(des, "sixty")) < 60],
+            lambda: len(tabs_of(des, "sixty")) >= 60 and strip_window(des) is not None)
         res.check(ended, f"the GIF opens as 60 pictures with the GIF maker: {len(tabs_of(des, 'sixty'))}")
         res.check(n >= 2, f"the designer answered while the GIF opened beside the photos ({n} answers)")
+        res.check(between >= 2, f"the designer answered while the frames' pictures came ({between} answers)")
         # The photos' frames come first; their thumbnails show the photos' red-orange.
         frame = des.wait(lambda: next(iter(des.find(strip_window(des), name="photo0.jpg", showing=True)), None)
                          if strip_window(des) else None, 20)
@@ -280,8 +266,8 @@ def save_part(folder):
         open_and_wait(des, res, photo)
         des.focus_view()
         type_save_name(des, res, saved)
-        n, ended = answered_while(des, lambda: progress_window(des) is not None,
-                                  lambda: progress_window(des) is None and tabs_of(des, "saved"))
+        (n,), ended = answered_in_phases(des, [lambda: progress_window(des) is not None],
+                                         lambda: progress_window(des) is None and tabs_of(des, "saved"))
         res.check(ended, f"the save ends with the document named after its file: {des.tabs()}")
         res.check(n >= 2, f"the designer answered while the picture was written ({n} answers)")
         got = subprocess.run(["identify", "-format", "%w %h %m", saved], capture_output=True, text=True).stdout
