@@ -215,6 +215,13 @@ def shown_percent(des):
     return None
 
 
+def shown_below(des, percent):
+    """Whether the progress window shows and reads less than the percentage (read once: the
+    window may go between two looks)."""
+    shown = shown_percent(des)
+    return shown is not None and shown < percent
+
+
 def reddish(pixel):
     r, g, b = pixel
     return r > 150 and g < 170 and b < 120 and r > g > b
@@ -301,7 +308,7 @@ def gifsave_part(folder):
         type_file_name(des, animation, settle=False)
         # The frames are flattened up to 90 %, then encoded and written.
         (flattening, making), ended = answered_in_phases(
-            des, [lambda: (shown_percent(des) if shown_percent(des) is not None else 100) < 90,
+            des, [lambda: shown_below(des, 90),
                   lambda: progress_window(des) is not None and not os.path.exists(animation)],
             lambda: os.path.exists(animation) and progress_window(des) is None)
         res.check(ended, "the animation is written")
