@@ -147,10 +147,11 @@ def measure_part(files):
             name = os.path.basename(path).rsplit(".", 1)[0]
             before = len(tabs_of(des, name))
             start_open(des, path, res)
-            longest, took = longest_wait(des, lambda: len(tabs_of(des, name)) > before and not decoder_running(des),
-                                         400)
+            longest, look, took = longest_wait(
+                des, lambda: len(tabs_of(des, name)) > before and not decoder_running(des), 400)
             print(f"{os.path.basename(path)}: opened in {took:.1f} s, "
-                  f"longest wait for an answer {longest:.2f} s", flush=True)
+                  f"longest wait for an answer {longest:.2f} s (longest look at the windows {look:.2f} s)",
+                  flush=True)
     return steps
 
 
@@ -393,23 +394,29 @@ def print_part(folder):
 
 def longest_wait(des, ended, limit=600):
     """Pings until ended() holds: the longest stretch between two answers (a question that AT-SPI
-    gave up on is no answer, so a stall longer than its wait still counts whole), and the time it
-    all took."""
+    gave up on is no answer, so a stall longer than its wait still counts whole), the longest look
+    of ended() and the time it all took. ended() asks questions of its own (with sixty tabs and the
+    strip open, seconds of them), each answered: a stretch runs from the end of that look, not
+    from the ping before it; a stall within a look shows as the longest look."""
     began = last = time.time()
-    longest = 0.0
+    longest = longest_look = 0.0
     while time.time() - began < limit:
         try:
             ping(des)
-            now = time.time()
-            longest = max(longest, now - last)
-            last = now
+        except Exception:
+            continue
+        now = time.time()
+        longest = max(longest, now - last)
+        try:
             done = ended()
         except Exception:
             done = False
+        last = time.time()
+        longest_look = max(longest_look, last - now)
         if done:
             break
         time.sleep(0.05)
-    return longest, time.time() - began
+    return longest, longest_look, time.time() - began
 
 
 def bench_actions(folder):
@@ -464,9 +471,10 @@ def bench_part(bin_dir, folder, photos, size, action, beside):
             open_and_wait(des, res, path)
         began = time.time()
         ended = start(des, res)
-        longest, _ = longest_wait(des, ended)
+        longest, look, _ = longest_wait(des, ended)
         print(f"{what}, beside {len(day)} photos of {size}: longest wait for an answer {longest:.2f} s "
-              f"(the action took {time.time() - began:.1f} s)", flush=True)
+              f"(the action took {time.time() - began:.1f} s, the longest look at the windows {look:.2f} s)",
+              flush=True)
 
     return run_designer(bin_dir, steps)
 
