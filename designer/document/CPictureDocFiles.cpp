@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -166,7 +168,40 @@ struct FrameOpening {
     std::vector<long> failed;   // frame numbers as the user counts them
     std::string failure;
     bool gifPanel = false;
+    // The worker reads the next frame only once the user-interface thread has taken the one
+    // before: the frames then come one per turn of the event loop, and the windows answer in
+    // between, instead of all of them queueing up and being opened in one go.
+    std::mutex takenLock;
+    std::condition_variable takenChanged;
+    long taken = 0;   // frames handed over and dealt with
 };
+
+// Counts a frame as dealt with when the user-interface thread is done with it, whichever way.
+class FrameTaken {
+public:
+    explicit FrameTaken(FrameOpening& job) : m_job(job) {}
+    ~FrameTaken()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_job.takenLock);
+            m_job.taken++;
+        }
+        m_job.takenChanged.notify_one();
+    }
+    FrameTaken(const FrameTaken&) = delete;
+    FrameTaken& operator=(const FrameTaken&) = delete;
+
+private:
+    FrameOpening& m_job;
+};
+
+// The worker waits until the frames posted so far were dealt with, or the program ends.
+void WaitUntilTaken(CWorkerPoster& poster, FrameOpening& job, long posted)
+{
+    std::unique_lock<std::mutex> lock(job.takenLock);
+    while (job.taken < posted && !poster.IsRevoked())
+        job.takenChanged.wait_for(lock, std::chrono::milliseconds(200));
+}
 
 // The frame's size from its header, so that its pixels are budgeted before they exist.
 bool ProbeFrame(const FrameOpening& job, long f, uint64_t& bytes)
@@ -222,6 +257,7 @@ void FinishFrames(const FrameOpening& job)
 // counts in the running document number.
 void OpenFrameDocument(FrameOpening& job, long f, std::unique_ptr<PxImage> image)
 {
+    FrameTaken taken(job);
     DocApp()->m_nDocNumber++;
     if (!image)
         return;
@@ -247,7 +283,9 @@ void OpenFrameDocument(FrameOpening& job, long f, std::unique_ptr<PxImage> image
 
 void ReadFrames(const std::shared_ptr<CWorkerPoster>& poster, std::shared_ptr<FrameOpening> job)
 {
+    long posted = 0;
     while (job->next < job->frames) {
+        WaitUntilTaken(*poster, *job, posted);
         const long f = job->next;
         uint64_t bytes = 0;
         if (job->read >= kMaxFrameDocuments ||
@@ -270,6 +308,7 @@ void ReadFrames(const std::shared_ptr<CWorkerPoster>& poster, std::shared_ptr<Fr
         }
         auto frame = std::make_shared<std::unique_ptr<PxImage>>(std::move(image));
         poster->Post([job, f, frame] { OpenFrameDocument(*job, f, std::move(*frame)); });
+        posted++;
     }
     poster->Post([job] { FinishFrames(*job); });
 }
@@ -578,58 +617,88 @@ std::unique_ptr<PxImage> ReadAnimationFrame(const std::string& path, long frame,
 
 }  // namespace
 
-bool CPictureDoc::WriteAnimationAway(const std::string& path, std::unique_ptr<PxImage> own, std::string& error)
+bool CPictureDoc::WriteAnimationAway(const std::string& path, const std::function<PxImage&()>& make,
+                                     const std::function<void(bool)>& after, std::string& error)
 {
-    // The open frames as they are shown, flattened here, where the views are; they are held
-    // against change and close while the file is written, so their marks can go with it.
-    std::map<long, std::unique_ptr<PxImage>> shown;
-    std::vector<CPictureDoc*> held{this};
-    own->SetFrameDelay(m_pImage->GetFrameDelay());
-    shown[m_nAnimationFrame] = std::move(own);
+    // The other open frames of the animation, as they are shown: made ready here, where the
+    // views are, and flattened on the worker. Every frame's document is held against change
+    // and close until the file is written, so the marks of the frames written can go with it.
+    struct OpenFrame {
+        CPictureDoc* doc;
+        std::function<bool(PxImage&)> flatten;
+        unsigned long delay;
+        bool flattened = false;   // written by the worker, read once it has ended
+    };
+    std::map<long, OpenFrame> others;
     for (CPictureDoc* doc : DocShell()->OpenDocuments()) {
         if (doc == this || doc->m_pAnimation != m_pAnimation || doc->m_nAnimationFrame < 0 || !doc->m_pImage ||
-            doc->IsBusy() || shown.count(doc->m_nAnimationFrame))
+            doc->IsBusy() || doc->m_nAnimationFrame == m_nAnimationFrame || others.count(doc->m_nAnimationFrame))
             continue;
         doc->CommitPendingEffect();
-        auto flat = std::make_unique<PxImage>();
-        if (!doc->FlattenForSave(*flat) || !flat->IsValid())
-            continue;
-        flat->SetFrameDelay(doc->m_pImage->GetFrameDelay());
-        shown[doc->m_nAnimationFrame] = std::move(flat);
-        held.push_back(doc);
+        others.emplace(doc->m_nAnimationFrame,
+                       OpenFrame{doc, doc->PrepareFlattenForSave(), doc->m_pImage->GetFrameDelay()});
     }
+    const long ownFrame = m_nAnimationFrame;
+    const unsigned long ownDelay = m_pImage->GetFrameDelay();
     bool ok = false;
-    for (CPictureDoc* doc : held)
-        doc->BeginWritingOut();
-    DocShell()->WaitForWork(CDocShell::WorkKind::Saving, [&] {
-        // The frames no document shows any more come from the file, as it is before the write.
-        long count = 0;
-        std::unique_ptr<PxImage> first = ReadAnimationFrame(path, 0, &count);
-        const long last = std::max(count, shown.rbegin()->first + 1);
-        std::vector<std::unique_ptr<PxImage>> read;
-        std::vector<PxImage*> frames;
-        for (long f = 0; f < last; ++f) {
-            if (auto open = shown.find(f); open != shown.end()) {
-                frames.push_back(open->second.get());
-                continue;
+    BeginWritingOut();
+    for (auto& [f, frame] : others)
+        frame.doc->BeginWritingOut();
+    auto letGo = [&] {
+        EndWritingOut();
+        for (auto& [f, frame] : others)
+            frame.doc->EndWritingOut();
+    };
+    try {
+        DocShell()->WaitForWork(CDocShell::WorkKind::Saving, [&] {
+            PxImage& own = make();
+            own.SetFrameDelay(ownDelay);
+            std::map<long, PxImage*> shown{{ownFrame, &own}};
+            // Freed here with the worker's locals, not on the windows' thread.
+            std::vector<std::unique_ptr<PxImage>> made;
+            for (auto& [f, frame] : others) {
+                auto flat = std::make_unique<PxImage>();
+                if (!frame.flatten(*flat) || !flat->IsValid())
+                    continue;   // that frame is written as the file holds it
+                flat->SetFrameDelay(frame.delay);
+                frame.flattened = true;
+                shown[f] = flat.get();
+                made.push_back(std::move(flat));
             }
-            std::unique_ptr<PxImage> frame = f == 0 ? std::move(first) : ReadAnimationFrame(path, f, nullptr);
-            if (!frame) {
-                if (f >= count)
-                    continue;   // a frame the file never had
-                error = "动画的第 " + std::to_string(f + 1) + " 帧读不出来, 为了不丢掉它, 动画没有保存。";
-                return;
+            // The frames no document shows any more come from the file, as it is before the write.
+            long count = 0;
+            std::unique_ptr<PxImage> first = ReadAnimationFrame(path, 0, &count);
+            const long last = std::max(count, shown.rbegin()->first + 1);
+            std::vector<PxImage*> frames;
+            for (long f = 0; f < last; ++f) {
+                if (auto open = shown.find(f); open != shown.end()) {
+                    frames.push_back(open->second);
+                    continue;
+                }
+                std::unique_ptr<PxImage> frame = f == 0 ? std::move(first) : ReadAnimationFrame(path, f, nullptr);
+                if (!frame) {
+                    if (f >= count)
+                        continue;   // a frame the file never had
+                    error = "动画的第 " + std::to_string(f + 1) + " 帧读不出来, 为了不丢掉它, 动画没有保存。";
+                    after(false);
+                    return;
+                }
+                frames.push_back(frame.get());
+                made.push_back(std::move(frame));
             }
-            frames.push_back(frame.get());
-            read.push_back(std::move(frame));
-        }
-        ok = WriteGifFrames(path, frames, error);
-    });
-    for (CPictureDoc* doc : held) {
-        doc->EndWritingOut();
-        if (ok && doc != this)
-            doc->SetModifiedFlag(false);
+            ok = WriteGifFrames(path, frames, error);
+            after(ok);
+        });
+    } catch (...) {
+        // A frame that does not fit in memory: the documents are free again.
+        letGo();
+        throw;
     }
+    letGo();
+    if (ok)
+        for (auto& [f, frame] : others)
+            if (frame.flattened)
+                frame.doc->SetModifiedFlag(false);
     return ok;
 }
 
@@ -709,8 +778,15 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
         if (id == PXIMAGE_FORMAT_GIF && WritesOverAnimation(path)) {
             // One frame written over its animation would lose the others: the whole
             // animation is written, this frame changed.
-            make();
-            ok = WriteAnimationAway(path, std::move(flat), error);
+            // While this thread holds the design, its frame is made here, as below.
+            // The animation's writer gives its own reasons; the frame only goes.
+            auto release = [&](bool) { flat.reset(); };
+            if (saved.HoldsDesign()) {
+                PxImage& made = make();
+                ok = WriteAnimationAway(path, [&]() -> PxImage& { return made; }, release, error);
+            } else {
+                ok = WriteAnimationAway(path, make, release, error);
+            }
         } else if (saved.HoldsDesign()) {
             // While this thread holds the design, a worker could not take it: the picture is
             // made here.

@@ -56,6 +56,12 @@ void CWorkerPoster::Revoke()
     m_pShell = nullptr;
 }
 
+bool CWorkerPoster::IsRevoked()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_pShell == nullptr;
+}
+
 CDocShell::~CDocShell()
 {
     RevokeWorkerPoster();

@@ -112,6 +112,8 @@ public:
     void Post(std::function<void()> step);
     // The shell's end: nothing reaches it from now on.
     void Revoke();
+    // Whether the shell has ended: a worker waiting for a posted step stops waiting.
+    bool IsRevoked();
 
 private:
     // Recursive: a shell without an event loop runs the step at once, and it may post again.

@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <chrono>
 
 wxDEFINE_EVENT(wxEVT_GIF_FRAME_COMMAND, wxCommandEvent);
 
@@ -25,6 +26,15 @@ const wxRect kDelayRect(1, 84, 76, 12);
 // Ids of the context menu's entries; the menu's own, so they meet no command of the frame.
 constexpr int kMenuFirst = wxID_HIGHEST + 1;
 const wxColour kStateColours[2] = {wxColour(214, 222, 236), wxColour(58, 96, 160)};
+
+using Clock = std::chrono::steady_clock;
+// Paints closer together than this belong to one turn of the event loop.
+constexpr auto kSameTurn = std::chrono::milliseconds(5);
+// The time the thumbnails of one turn may take, and the wait before a left-out one is made.
+constexpr auto kTurnBudget = std::chrono::milliseconds(40);
+constexpr int kLaterMs = 60;
+Clock::time_point g_lastPaintEnd;
+Clock::duration g_turnSpent{};
 }  // namespace
 
 bool CFrameThumbButton::Create(wxWindow* parent, const wxString& title, int index, bool startsGroup)
@@ -39,6 +49,8 @@ bool CFrameThumbButton::Create(wxWindow* parent, const wxString& title, int inde
     Bind(wxEVT_PAINT, &CFrameThumbButton::OnPaint, this);
     Bind(wxEVT_LEFT_UP, &CFrameThumbButton::OnLeftUp, this);
     Bind(wxEVT_RIGHT_UP, &CFrameThumbButton::OnRightUp, this);
+    m_later.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Repaint(); });
     return true;
 }
 
@@ -146,6 +158,14 @@ void CFrameThumbButton::MakeThumbnail()
     m_thumbnail = wxBitmap(picture);
 }
 
+bool CFrameThumbButton::MayMakeThumbnailNow()
+{
+    const Clock::time_point now = Clock::now();
+    if (now - g_lastPaintEnd > kSameTurn)
+        g_turnSpent = Clock::duration{};
+    return g_turnSpent < kTurnBudget;
+}
+
 void CFrameThumbButton::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
@@ -153,8 +173,16 @@ void CFrameThumbButton::OnPaint(wxPaintEvent&)
     dc.Clear();
     if (!m_pView)
         return;
-    if (m_bThumbnailStale)
-        MakeThumbnail();
+    if (m_bThumbnailStale) {
+        if (MayMakeThumbnailNow()) {
+            const Clock::time_point began = Clock::now();
+            MakeThumbnail();
+            g_turnSpent += Clock::now() - began;
+        } else if (!m_later.IsRunning()) {
+            m_later.StartOnce(kLaterMs);
+        }
+        g_lastPaintEnd = Clock::now();
+    }
     FollowDocumentTitle();
     dc.SetFont(wxFont(wxFontInfo(8)));
     dc.SetTextForeground(m_nCheck == 1 ? *wxWHITE : *wxBLACK);

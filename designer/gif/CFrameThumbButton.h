@@ -6,6 +6,7 @@
 #include <wx/bitmap.h>
 #include <wx/control.h>
 #include <wx/event.h>
+#include <wx/timer.h>
 
 #include <string>
 
@@ -49,6 +50,9 @@ public:
     bool SetCheckState(int state);
     // Takes the view's picture again for the thumbnail and repaints.
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    // Repaints with the thumbnail it has: the frame moved or was renumbered, its picture is
+    // as it was.
+    void Repaint() { wxControl::Refresh(false); }
 
     // The title as drawn: cut after 10 bytes of its 8-bit (GBK) text, ending "..".
     static std::string ShownTitle(const std::string& utf8);
@@ -64,9 +68,14 @@ private:
     void PostCommand(int command);
     void UncheckGroup();
     void MakeThumbnail();
+    // Whether this paint may make its thumbnail: the buttons painted together share a short
+    // time, so a strip beside a day's large pictures comes up a few thumbnails at a time while
+    // the windows answer in between.
+    static bool MayMakeThumbnailNow();
     void FollowDocumentTitle();
 
     int m_nCheck = 0;
     wxBitmap m_thumbnail;
     bool m_bThumbnailStale = true;
+    wxTimer m_later;   // paints once more for a thumbnail that did not fit in its paint's time
 };

@@ -141,10 +141,12 @@ bool CGifFrameDlg::OnInitDialog()
             manager->GetCurrentDocument()->UpdateAllViews();
     });
     g_pGifFrameDlg = this;
+    // Laid out once for all the documents: beside a day's pictures, laying the strip out
+    // after each would move every frame again for each one.
     if (wxDocManager* manager = wxDocManager::GetDocumentManager())
         for (wxDocument* doc : manager->GetDocumentsVector())
             if (CTesvanView* view = FirstView(doc))
-                AddFrame(view, false);
+                PlaceFrame(view, false);
     LayoutFrames(GetFrameCount());
     return true;
 }
@@ -199,28 +201,29 @@ int CGifFrameDlg::GetFrameCount() const
 
 void CGifFrameDlg::AddViewFrame(CTesvanView* view)
 {
-    AddFrame(view, true);
+    if (PlaceFrame(view, true))
+        LayoutFrames(GetFrameCount());
 }
 
-void CGifFrameDlg::AddFrame(CTesvanView* view, bool checkDuplicate)
+bool CGifFrameDlg::PlaceFrame(CTesvanView* view, bool checkDuplicate)
 {
     int i = 0;
     for (; i < kMaxFrames && m_frames[size_t(i)]; i++)
         if (checkDuplicate && m_frames[size_t(i)]->m_pView == view)
-            return;
+            return false;
     if (i == kMaxFrames || !view || !view->GetDocument())
-        return;
+        return false;
     auto* button = new CFrameThumbButton;
     if (!button->Create(GetContent(), view->GetDocument()->GetUserReadableName(), i, i == 0)) {
         delete button;
-        return;
+        return false;
     }
     button->m_pView = view;
     // The framework makes a document's view before the document reads its file.
     button->m_bDelayPending = !view->GetImage();
     button->m_dDelay = button->m_bDelayPending ? 0.05 : GifFrameDelaySeconds(view->GetFrameDelay());
     m_frames[size_t(i)] = button;
-    LayoutFrames(i + 1);
+    return true;
 }
 
 void CGifFrameDlg::RenumberFrame(int slot)
@@ -282,7 +285,7 @@ void CGifFrameDlg::LayoutFrames(int count)
         m_frames[size_t(i)]->SetSize(kFrameLeft + kFrameStep * i, kFrameTop, CFrameThumbButton::kWidth,
                                      CFrameThumbButton::kHeight);
         m_frames[size_t(i)]->Show();
-        m_frames[size_t(i)]->Refresh();
+        m_frames[size_t(i)]->Repaint();
     }
     for (auto& [left, button] : m_tools)
         button->Move(left, 2);

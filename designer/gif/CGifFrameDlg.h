@@ -81,7 +81,8 @@ protected:
 
 private:
     void CreateToolButtons();
-    void AddFrame(CTesvanView* view, bool checkDuplicate);
+    // A frame for the view at the end of the strip, not yet laid out; false when none was made.
+    bool PlaceFrame(CTesvanView* view, bool checkDuplicate);
     void LayoutFrames(int count);
     void RenumberFrame(int slot);
     void OnFrameCommand(wxCommandEvent& event);

@@ -556,6 +556,12 @@ void CLayerCompositor::InBands(GdiCanvas& dc, long layers, const std::function<v
     dc.MarkDirty();
 }
 
+void CCompositorBase::TakeCanvas(CCompositorBase& other)
+{
+    m_canvas = std::move(other.m_canvas);
+    m_layer = other.m_layer = -1;
+}
+
 void CLayerCompositor::KeepBase(GdiCanvas& dc, CCompositorBase& base, long layer)
 {
     if (!base.m_canvas || base.m_canvas->GetWidth() != dc.GetWidth() || base.m_canvas->GetHeight() != dc.GetHeight())

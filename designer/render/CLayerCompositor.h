@@ -61,6 +61,8 @@ public:
     CCompositorBase();
     ~CCompositorBase();
     void Forget() { m_layer = -1; }
+    // Takes the other's canvas for its own next frame; neither keeps a frame.
+    void TakeCanvas(CCompositorBase& other);
 
 private:
     friend class CLayerCompositor;

@@ -196,6 +196,7 @@ std::function<void(CTesvanView*, PxImage*)> CTesvanView::s_loadTextLayer;
 std::function<void(CTesvanView*, PxImage*)> CTesvanView::s_textLayerMoved;
 CTesvanView::PanelHooks CTesvanView::s_panels;
 CTesvanView::GifFrameHooks CTesvanView::s_gifFrames;
+CTesvanView* CTesvanView::s_pLastPainter = nullptr;
 std::function<wxFrame*(wxDocument*, wxView*)> CTesvanView::s_createFrame;
 
 CTesvanView::CTesvanView()
@@ -207,6 +208,8 @@ CTesvanView::CTesvanView()
 
 CTesvanView::~CTesvanView()
 {
+    if (s_pLastPainter == this)
+        s_pLastPainter = nullptr;
     if (s_panels.textPanelViewGone)
         s_panels.textPanelViewGone(this);
     if (s_gifFrames.remove)
@@ -746,6 +749,22 @@ bool CTesvanView::ComposeFrame()
     return true;
 }
 
+void CTesvanView::TakeFramesOfHiddenView(const SIZE& client)
+{
+    CTesvanView* other = s_pLastPainter;
+    if (!other || other == this || !other->m_frame || !other->m_pCanvas || other->m_pCanvas->IsShownOnScreen() ||
+        other->m_frame->GetWidth() != client.cx || other->m_frame->GetHeight() != client.cy)
+        return;
+    m_frame = std::move(other->m_frame);
+    m_screen = std::move(other->m_screen);
+    m_base.TakeCanvas(other->m_base);
+    other->m_bDirty = true;
+    s_pLastPainter = nullptr;
+    // What the other view drew is no frame of this picture.
+    m_frame->Clear(kSurroundColour);
+    m_bDirty = true;
+}
+
 void CTesvanView::NoteSelectedLayerMoved(bool frameWasCurrent)
 {
     PxImage* image = GetImage();
@@ -795,6 +814,8 @@ void CTesvanView::OnPaint(wxDC& dc)
     const SIZE client = ClientSize();
     if (client.cx <= 0 || client.cy <= 0)
         return;
+    if (!m_frame || m_frame->GetWidth() != client.cx || m_frame->GetHeight() != client.cy)
+        TakeFramesOfHiddenView(client);
     if (!m_frame || m_frame->GetWidth() != client.cx || m_frame->GetHeight() != client.cy) {
         m_frame = std::make_unique<GdiCanvas>(int(client.cx), int(client.cy));
         m_frame->Clear(kSurroundColour);
@@ -802,6 +823,7 @@ void CTesvanView::OnPaint(wxDC& dc)
     }
     if (m_bDirty)
         ComposeFrame();
+    s_pLastPainter = this;
 
     // Overlays go on a copy, so the composed frame stays for the next paint.
     GdiCanvas* shown = m_frame.get();

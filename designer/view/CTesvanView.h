@@ -440,6 +440,12 @@ private:
     POINT PictureOriginOnScreen() const;
     void BindTemplateCommands();
 
+    // Takes over the composed frames of the view that painted last when that one is hidden:
+    // each new tab would otherwise make client-sized frames afresh (fresh memory comes slowly
+    // beside a day's pictures), and every hidden view would keep its own.
+    void TakeFramesOfHiddenView(const SIZE& client);
+    static CTesvanView* s_pLastPainter;
+
     CViewCanvas* m_pCanvas = nullptr;
     wxTimer m_antsTimer, m_initialTimer, m_pollTimer;
     wxCursor m_brushCursor;

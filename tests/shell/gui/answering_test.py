@@ -7,8 +7,8 @@ answering_test.py BIN_DIR PART   (run inside a D-Bus session)
   open    opening a large two-frame RGBA MNG and a 60-frame 600x450 GIF; an MNG that asks for
           a hundred thousand repeats of a 1000x1000 picture opens at all
 
-  strip   beside two 4000x3000 photos, the 60-frame GIF opens with the GIF maker's strip, whose
-          thumbnails show each picture's colours
+  strip   beside four 4000x3000 photos, the 60-frame GIF opens with the GIF maker's strip (its
+          frames come one by one, not in one stretch), whose thumbnails show each picture's colours
   save    文件 › 保存 of a 4000x3000 photo as PNG: answers while the save's progress window shows,
           and the file ImageMagick reads back is the photo
   gifsave 保存GIF of 8 frames of 1600x1200: answers while the frames are flattened (the progress
@@ -47,28 +47,10 @@ def ping(des):
     des.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
 
-def answered_while(des, running, ended, timeout=300):
-    """Pings until `ended()` holds; counts the pings after whose answer `running()` still held
-    (a ping that AT-SPI gave up on counts for nothing: the sanitized build's steps are longer).
-    Returns (that count, whether the end was seen)."""
-    answered = 0
-    end = deadline(timeout)
-    while time.time() < end:
-        try:
-            ping(des)
-        except Exception:
-            continue
-        if ended():
-            return answered, True
-        if running():
-            answered += 1
-        time.sleep(0.05)
-    return answered, False
-
-
 def answered_in_phases(des, phases, ended, timeout=300):
     """Pings until `ended()` holds; for each phase (a predicate), counts the pings after whose
-    answer the phase still held. Returns (the counts, whether the end was seen)."""
+    answer the phase still held (a ping that AT-SPI gave up on counts for nothing: the sanitized
+    build's steps are longer). Returns (the counts, whether the end was seen)."""
     counts = [0] * len(phases)
     end = deadline(timeout)
     while time.time() < end:
@@ -141,14 +123,14 @@ def open_part(folder):
 
     def steps(des, res):
         start_open(des, big, res)
-        n, ended = answered_while(des, lambda: decoder_running(des) or not tabs_of(des, "big."),
-                                  lambda: tabs_of(des, "big.") and not decoder_running(des))
+        (n,), ended = answered_in_phases(des, [lambda: decoder_running(des) or not tabs_of(des, "big.")],
+                                         lambda: tabs_of(des, "big.") and not decoder_running(des))
         res.check(ended, f"the large MNG opens: {des.tabs()}")
         res.check(n >= 3, f"the designer answered while the large MNG was read ({n} answers)")
 
         start_open(des, gif, res)
-        n, ended = answered_while(des, lambda: len(tabs_of(des, "sixty")) < 60,
-                                  lambda: len(tabs_of(des, "sixty")) >= 60)
+        (n,), ended = answered_in_phases(des, [lambda: len(tabs_of(des, "sixty")) < 60],
+                                         lambda: len(tabs_of(des, "sixty")) >= 60)
         res.check(ended, f"the GIF opens as 60 pictures: {len(tabs_of(des, 'sixty'))}")
         res.check(n >= 2, f"the designer answered while the GIF's frames were read ({n} answers)")
 
@@ -165,10 +147,11 @@ def measure_part(files):
             name = os.path.basename(path).rsplit(".", 1)[0]
             before = len(tabs_of(des, name))
             start_open(des, path, res)
-            longest, took = longest_wait(des, lambda: len(tabs_of(des, name)) > before and not decoder_running(des),
-                                         400)
+            longest, look, took = longest_wait(
+                des, lambda: len(tabs_of(des, name)) > before and not decoder_running(des), 400)
             print(f"{os.path.basename(path)}: opened in {took:.1f} s, "
-                  f"longest wait for an answer {longest:.2f} s", flush=True)
+                  f"longest wait for an answer {longest:.2f} s (longest look at the windows {look:.2f} s)",
+                  flush=True)
     return steps
 
 
@@ -233,23 +216,34 @@ def shown_percent(des):
     return None
 
 
+def shown_below(des, percent):
+    """Whether the progress window shows and reads less than the percentage (read once: the
+    window may go between two looks)."""
+    shown = shown_percent(des)
+    return shown is not None and shown < percent
+
+
 def reddish(pixel):
     r, g, b = pixel
     return r > 150 and g < 170 and b < 120 and r > g > b
 
 
 def strip_part(folder):
-    photos = [make_photo(folder, f"photo{i}.jpg") for i in range(2)]
+    photos = [make_photo(folder, f"photo{i}.jpg") for i in range(4)]
     gif = sixty_gif(folder)
 
     def steps(des, res):
         for path in photos:
             open_and_wait(des, res, path)
         start_open(des, gif, res)
-        n, ended = answered_while(des, lambda: len(tabs_of(des, "sixty")) < 60 or strip_window(des) is None,
-                                  lambda: len(tabs_of(des, "sixty")) >= 60 and strip_window(des) is not None)
+        # Answers between the frames' tabs, not only before the first and after the last.
+        (n, between), ended = answered_in_phases(
+            des, [lambda: len(tabs_of(des, "sixty")) < 60 or strip_window(des) is None,
+                  lambda: 0 < len(tabs_of(des, "sixty")) < 60],
+            lambda: len(tabs_of(des, "sixty")) >= 60 and strip_window(des) is not None)
         res.check(ended, f"the GIF opens as 60 pictures with the GIF maker: {len(tabs_of(des, 'sixty'))}")
         res.check(n >= 2, f"the designer answered while the GIF opened beside the photos ({n} answers)")
+        res.check(between >= 2, f"the designer answered while the frames' pictures came ({between} answers)")
         # The photos' frames come first; their thumbnails show the photos' red-orange.
         frame = des.wait(lambda: next(iter(des.find(strip_window(des), name="photo0.jpg", showing=True)), None)
                          if strip_window(des) else None, 20)
@@ -280,8 +274,8 @@ def save_part(folder):
         open_and_wait(des, res, photo)
         des.focus_view()
         type_save_name(des, res, saved)
-        n, ended = answered_while(des, lambda: progress_window(des) is not None,
-                                  lambda: progress_window(des) is None and tabs_of(des, "saved"))
+        (n,), ended = answered_in_phases(des, [lambda: progress_window(des) is not None],
+                                         lambda: progress_window(des) is None and tabs_of(des, "saved"))
         res.check(ended, f"the save ends with the document named after its file: {des.tabs()}")
         res.check(n >= 2, f"the designer answered while the picture was written ({n} answers)")
         got = subprocess.run(["identify", "-format", "%w %h %m", saved], capture_output=True, text=True).stdout
@@ -315,7 +309,7 @@ def gifsave_part(folder):
         type_file_name(des, animation, settle=False)
         # The frames are flattened up to 90 %, then encoded and written.
         (flattening, making), ended = answered_in_phases(
-            des, [lambda: (shown_percent(des) if shown_percent(des) is not None else 100) < 90,
+            des, [lambda: shown_below(des, 90),
                   lambda: progress_window(des) is not None and not os.path.exists(animation)],
             lambda: os.path.exists(animation) and progress_window(des) is None)
         res.check(ended, "the animation is written")
@@ -400,23 +394,29 @@ def print_part(folder):
 
 def longest_wait(des, ended, limit=600):
     """Pings until ended() holds: the longest stretch between two answers (a question that AT-SPI
-    gave up on is no answer, so a stall longer than its wait still counts whole), and the time it
-    all took."""
+    gave up on is no answer, so a stall longer than its wait still counts whole), the longest look
+    of ended() and the time it all took. ended() asks questions of its own (with sixty tabs and the
+    strip open, seconds of them), each answered: a stretch runs from the end of that look, not
+    from the ping before it; a stall within a look shows as the longest look."""
     began = last = time.time()
-    longest = 0.0
+    longest = longest_look = 0.0
     while time.time() - began < limit:
         try:
             ping(des)
-            now = time.time()
-            longest = max(longest, now - last)
-            last = now
+        except Exception:
+            continue
+        now = time.time()
+        longest = max(longest, now - last)
+        try:
             done = ended()
         except Exception:
             done = False
+        last = time.time()
+        longest_look = max(longest_look, last - now)
         if done:
             break
         time.sleep(0.05)
-    return longest, time.time() - began
+    return longest, longest_look, time.time() - began
 
 
 def bench_actions(folder):
@@ -471,9 +471,10 @@ def bench_part(bin_dir, folder, photos, size, action, beside):
             open_and_wait(des, res, path)
         began = time.time()
         ended = start(des, res)
-        longest, _ = longest_wait(des, ended)
+        longest, look, _ = longest_wait(des, ended)
         print(f"{what}, beside {len(day)} photos of {size}: longest wait for an answer {longest:.2f} s "
-              f"(the action took {time.time() - began:.1f} s)", flush=True)
+              f"(the action took {time.time() - began:.1f} s, the longest look at the windows {look:.2f} s)",
+              flush=True)
 
     return run_designer(bin_dir, steps)
 

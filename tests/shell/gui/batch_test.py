@@ -16,7 +16,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layered_file  # noqa: E402
-from answering_test import answered_while  # noqa: E402
+from answering_test import answered_in_phases  # noqa: E402
 from designer_session import (deadline, pause, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               focus_dialog_and_type, make_picture, quit_designer, showing)
 
@@ -208,8 +208,8 @@ def queued_walk(des, res, work):
     entries[1].queryEditableText().setTextContents(outs[1])
     des.click_at(*centre(start))
     # Order, not a clock: answers that come while the first walk still has files to write.
-    answered, ended = answered_while(des, lambda: len(files_in(outs[0])) < count,
-                                     lambda: len(files_in(outs[0])) >= count, timeout=120)
+    (answered,), ended = answered_in_phases(des, [lambda: len(files_in(outs[0])) < count],
+                                            lambda: len(files_in(outs[0])) >= count, timeout=120)
     res.check(ended, "the first walk writes all its thumbnails")
     res.check(answered >= 1, f"the designer answers while the first walk runs ({answered} answers)")
     res.check(des.wait(lambda: len(files_in(outs[1])) >= count, 120) is not None, "the queued walk follows")
