@@ -161,7 +161,8 @@ def use_file_chooser(des, res, round_no):
 
 
 def use_picture(des, res, round_no):
-    blue = Shot(des).find((0x20, 0x80, 0xd0), tolerance=6)
+    # The main window draws itself again where the backdrop lay, a moment after it has gone.
+    blue = des.wait(lambda: Shot(des).find((0x20, 0x80, 0xd0), tolerance=6), 10)
     res.check(blue is not None, f"round {round_no}: the picture shows")
     if blue:
         des.click_at((blue[0] + blue[2]) // 2, (blue[1] + blue[3]) // 2)
