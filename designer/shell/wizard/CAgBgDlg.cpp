@@ -124,9 +124,11 @@ void CAgBgDlg::OnInitDialog()
 void CAgBgDlg::OpenStartWizard()
 {
     // The wizard takes the input while it is up; the backdrop only passes clicks and keys on to
-    // it, so it holds no grab that would keep them from reaching either window.
+    // it, so it holds no grab that would keep them from reaching either window. Not modal for
+    // the toolkit either: under a window manager the backdrop may be put on the screen only
+    // now, and a modal window grabs the input again as it shows, leaving the wizard deaf.
     if (GtkWidget* widget = GetHandle())
-        gtk_grab_remove(widget);
+        gtk_window_set_modal(GTK_WINDOW(widget), FALSE);
     auto* wizard = new CSelectTypeDlg;
     if (!wizard->CreateWnd(this)) {
         wizard->Destroy();

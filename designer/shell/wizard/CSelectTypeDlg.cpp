@@ -152,6 +152,9 @@ void CSelectTypeDlg::BringUp()
     GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
     if (!window || !IsShown() || m_bClosing)
         return;
+    // Shown late by a window manager, a modal window grabs the input again: the backdrop's
+    // clicks and keys reach the backdrop, which passes them on.
+    gtk_grab_remove(widget);
     gdk_window_raise(window);
     // The server's time now: the window manager's focus-stealing prevention lets it through.
     const guint32 now = GDK_IS_X11_WINDOW(window) ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME;
