@@ -21,22 +21,12 @@ bool OnScreen(wxWindow* window)
            && !(gdk_window_get_state(gdkWindow) & GDK_WINDOW_STATE_WITHDRAWN);
 }
 
-gboolean RunOnceDrawn(GtkWidget* widget, cairo_t*, gpointer data)
-{
-    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(RunOnceDrawn), data);
-    auto* mainWindow = static_cast<wxWindow*>(data);
-    // Called once the window has drawn itself: its pixels reach the screen when this paint
-    // ends, before the backdrop copies them.
-    mainWindow->CallAfter([mainWindow] { CAgBgDlg::RunStartWizard(mainWindow); });
-    return FALSE;
-}
-
 gboolean RunOnceMapped(GtkWidget* widget, GdkEvent*, gpointer data)
 {
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(RunOnceMapped), data);
-    // The toolkit may draw the window before the window manager has mapped it, into nothing;
-    // the drawing that shows is the one after the map, which a busy machine delays.
-    g_signal_connect_after(widget, "draw", G_CALLBACK(RunOnceDrawn), data);
+    auto* mainWindow = static_cast<wxWindow*>(data);
+    // Its first drawing follows the map: the backdrop's copy waits for it.
+    mainWindow->CallAfter([mainWindow] { CAgBgDlg::RunStartWizard(mainWindow); });
     return FALSE;
 }
 
