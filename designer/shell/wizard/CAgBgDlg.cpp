@@ -4,29 +4,38 @@
 #include "CSelectTypeDlg.h"
 #include "ScreenBackdrop.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 
 namespace {
-
-// Whether the window manager has put the window on the screen (a toplevel stays withdrawn until
-// the server says it is mapped).
-bool OnScreen(wxWindow* window)
+// Whether the X server shows the window: under a window manager a top-level window lies in a
+// frame of the manager's, and until that frame is mapped too, what the window draws is lost.
+bool Viewable(GtkWidget* widget)
 {
-    GtkWidget* widget = window ? window->GetHandle() : nullptr;
-    GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
-    return gdkWindow && gtk_widget_get_mapped(widget)
-           && !(gdk_window_get_state(gdkWindow) & GDK_WINDOW_STATE_WITHDRAWN);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window || !gtk_widget_get_mapped(widget))
+        return false;
+    if (!GDK_IS_X11_WINDOW(window))
+        return true;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes)
+           && attributes.map_state == IsViewable;
 }
 
-gboolean RunOnceMapped(GtkWidget* widget, GdkEvent*, gpointer data)
+// Run after the main window's drawing: the backdrop's copy of the screen is taken once what the
+// window drew has reached the server, a moment after this handler returns.
+gboolean RunOnceDrawnOnScreen(GtkWidget* widget, cairo_t*, gpointer data)
 {
-    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(RunOnceMapped), data);
     auto* mainWindow = static_cast<wxWindow*>(data);
-    // Its first drawing follows the map: the backdrop's copy waits for it.
-    mainWindow->CallAfter([mainWindow] { CAgBgDlg::RunStartWizard(mainWindow); });
+    // A drawing before the window manager has shown the window is lost: the one that follows
+    // its frame's mapping counts.
+    if (!Viewable(widget))
+        return FALSE;
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(RunOnceDrawnOnScreen), data);
+    mainWindow->CallAfter([mainWindow] { CAgBgDlg::RunOverDrawnWindow(mainWindow); });
     return FALSE;
 }
 
@@ -77,10 +86,20 @@ int CAgBgDlg::ShowModal()
 
 void CAgBgDlg::RunStartWizard(wxWindow* mainWindow)
 {
-    if (mainWindow && !OnScreen(mainWindow)) {
-        g_signal_connect(mainWindow->GetHandle(), "map-event", G_CALLBACK(RunOnceMapped), mainWindow);
+    GtkWidget* widget = mainWindow ? mainWindow->GetHandle() : nullptr;
+    if (!widget) {
+        RunOverDrawnWindow(mainWindow);
         return;
     }
+    // The backdrop dims a copy of the screen: the main window draws itself all over first, on
+    // the screen (at a first start the window manager may not have shown it yet).
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(RunOnceDrawnOnScreen), mainWindow);
+    g_signal_connect_after(widget, "draw", G_CALLBACK(RunOnceDrawnOnScreen), mainWindow);
+    gtk_widget_queue_draw(widget);
+}
+
+void CAgBgDlg::RunOverDrawnWindow(wxWindow* mainWindow)
+{
     // On the heap: the wizard on it goes first, when the pending windows are deleted.
     auto* backdrop = new CAgBgDlg(mainWindow);
     backdrop->m_nFollowUpDialog = kStartWizard;

@@ -21,10 +21,12 @@ public:
 
     int ShowModal() override;
 
-    // Opens the backdrop over the main window with the start wizard on it, and returns when
-    // the wizard has closed. A main window that the window manager has not put on the screen
-    // yet (the first start) gets the wizard once it is there, so the backdrop dims what it shows.
+    // Opens the backdrop over the main window with the start wizard on it once the main window
+    // has drawn itself on the screen (at a first start, once the window manager has shown it),
+    // so the backdrop dims what it shows.
     static void RunStartWizard(wxWindow* mainWindow);
+    // Opens the backdrop with the wizard now, and returns when the wizard has closed.
+    static void RunOverDrawnWindow(wxWindow* mainWindow);
 
     // A click or a key on the backdrop: the wizard comes back above it, Esc closes it.
     void OnInputUnderWizard(bool escape);
