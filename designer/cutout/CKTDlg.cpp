@@ -276,9 +276,8 @@ void CKTDlg::BuildControls()
                          &m_pValSlider);
     m_pStrengthLow = AddRange(column, panel, "抠图力度", IDC_STRENGTH_SLIDER, IDC_STRENGTH_LOW, IDC_STRENGTH_HIGH, 150,
                               100, 200, &m_pStrengthHigh, &m_pStrengthSlider);
-    ranges->Add(column);
-    box->Add(ranges);
-
+    // The strength presets under the ranges they set, beside the tall hue slider: the panel
+    // stays short enough for a small screen.
     auto* strength = new wxBoxSizer(wxHORIZONTAL);
     const std::pair<int, const char*> strengths[] = {{IDC_SMALL, "小"}, {IDC_MEDIUM, "中"}, {IDC_LARGE, "大"}};
     for (int i = 0; i < 3; i++) {
@@ -287,7 +286,9 @@ void CKTDlg::BuildControls()
         link->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { SetStrengthPreset(i); });
         strength->Add(link, 0, wxRIGHT, 4);
     }
-    box->Add(strength, 0, wxALL, 3);
+    column->Add(strength, 0, wxLEFT | wxTOP, 3);
+    ranges->Add(column);
+    box->Add(ranges);
 
     auto button = [panel](wxSizer* row, int id, const char* caption, auto handler) {
         auto* b = new wxButton(panel, id, U(caption), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
@@ -302,12 +303,9 @@ void CKTDlg::BuildControls()
     m_pAuto->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_pCanvas->UpdateCursor(); });
     runRow->Add(m_pAuto, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     button(runRow, IDC_RESTORE, "还原", [this](wxCommandEvent&) { OnRestore(); });
+    m_pUndoButton = button(runRow, IDC_UNDO, "撤消", [this](wxCommandEvent&) { Undo(); });
+    m_pRedoButton = button(runRow, IDC_REDO, "恢复", [this](wxCommandEvent&) { Redo(); });
     box->Add(runRow, 0, wxALL, 3);
-
-    auto* undoRow = new wxBoxSizer(wxHORIZONTAL);
-    m_pUndoButton = button(undoRow, IDC_UNDO, "撤消", [this](wxCommandEvent&) { Undo(); });
-    m_pRedoButton = button(undoRow, IDC_REDO, "恢复", [this](wxCommandEvent&) { Redo(); });
-    box->Add(undoRow, 0, wxALL, 3);
     UpdateUndoButtons();
 
     auto* selectionRow = new wxBoxSizer(wxHORIZONTAL);
@@ -346,24 +344,25 @@ void CKTDlg::BuildControls()
     m_pGrabList = new wxListCtrl(panel, IDC_GRABS, wxDefaultPosition, wxSize(RIGHT_PANEL_WIDTH - 20, 90),
                                  wxLC_ICON | wxLC_SINGLE_SEL);
     m_pGrabList->SetName(U("细节抓取"));
+    ButtonArt::SetAccessibleName(m_pGrabList, U("细节抓取"));
     m_pThumbs = std::make_unique<wxImageList>(kThumbSize, kThumbSize, false);
     m_pGrabList->SetImageList(m_pThumbs.get(), wxIMAGE_LIST_NORMAL);
     m_pGrabList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { DeleteGrab(e.GetIndex()); });
     box->Add(m_pGrabList, 0, wxALL, 3);
 
-    auto* info = new wxStaticBoxSizer(wxVERTICAL, panel, U("信息"));
+    panel->SetSizer(box);
+    panel->FitInside();
+
+    // The read-out of the point under the pointer and 保 存 stay in sight below the panel
+    // however far that is scrolled.
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(panel, 1, wxEXPAND);
+    auto* info = new wxStaticBoxSizer(wxVERTICAL, this, U("信息"));
     m_pColourText = new wxStaticText(info->GetStaticBox(), int(IDC_COLOUR_TEXT), wxString());
     m_pHsvText = new wxStaticText(info->GetStaticBox(), int(IDC_HSV_TEXT), wxString());
     info->Add(m_pColourText);
     info->Add(m_pHsvText);
-    box->Add(info, 0, wxEXPAND | wxALL, 3);
-
-    panel->SetSizer(box);
-    panel->FitInside();
-
-    // 保 存 stays in sight below the panel however far that is scrolled.
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(panel, 1, wxEXPAND);
+    right->Add(info, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 3);
     auto* save = new CShadedButton(this, wxID_OK, U("保 存"));
     save->SetIcon(ButtonArt::Themed("document-save", ButtonArt::Shape::Save), CShadedButton::kIconLeft);
     save->Bind(wxEVT_BUTTON, &CKTDlg::OnSave, this);

@@ -15,6 +15,7 @@
 #include "CTesvanApp.h"
 #include "CTesvanDoc.h"
 #include "CTextInputDlg.h"
+#include "CTopAdsHtmlView.h"
 #include "CTopHandMenuDlgBar.h"
 #include "CTxtzDlg.h"
 #include "CWindowMaskDlg.h"
@@ -151,6 +152,24 @@ CMainFrame::~CMainFrame()
     delete m_pDefaultFrame;
 }
 
+// The web engine does not draw its page again where a menu dropped over a web pane lay: the
+// panes draw their pages again once the menu has gone from the screen.
+void CMainFrame::BindWebPaneRedraw()
+{
+    Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& event) {
+        event.Skip();
+        CallAfter([this] { RedrawWebPanes(); });
+    });
+}
+
+void CMainFrame::RedrawWebPanes()
+{
+    if (m_pMaterialsView)
+        m_pMaterialsView->RedrawPage();
+    if (CTopAdsHtmlView* ads = m_pTopBar ? m_pTopBar->GetAdsView() : nullptr)
+        ads->RedrawPage();
+}
+
 bool CMainFrame::Create(wxDocManager* manager)
 {
     wxRect work = wxDisplay(0u).GetClientArea();
@@ -179,6 +198,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     BindPictureClosing();
     BindBrowserCommands();
     BindWizardCommands();
+    BindWebPaneRedraw();
     BindTemplatePanels();
     BindEffectHub();
     BindGifMakerCommands(this);

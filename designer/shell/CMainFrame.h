@@ -242,6 +242,8 @@ private:
     void BindPictureClosing();
     void BindBrowserCommands();
     void BindWizardCommands();
+    void BindWebPaneRedraw();
+    void RedrawWebPanes();
     void OnWizardChoice(CUserMessageEvent& event);
     void StartBrowser(const std::string& address);
     void PlaceBrowserChild();

@@ -144,8 +144,12 @@ designer_gui(failure_messages 300 failure_messages_test.py)
 # The open dialogs and the text panel fit a small laptop screen.
 designer_gui(small_screen 900 small_screen_test.py)
 
-# Under a window manager the 调整 page's mask leaves the resource pane's caption free.
+# Under a window manager the 调整 page's mask leaves the resource pane's caption free, the start
+# wizard stays above its dimmed backdrop (ten openings after a picture or the file chooser was
+# used) and the backdrop shows the window dimmed, and menus dropped over the 素材 page leave it whole.
 designer_gui(window_manager 240 window_manager_test.py)
+designer_gui(window_manager_wizard 600 window_manager_test.py wizard)
+designer_gui(window_manager_menus 240 window_manager_test.py menus)
 
 # Second runs under a window manager: the masks over the menus, the dialogs and tool windows with
 # their placement and answers, and the browser embedded in the designer.

@@ -4,6 +4,7 @@
 #include "ButtonArt.h"
 
 #include <gtk/gtk.h>
+#include <wx/window.h>
 
 #include <memory>
 
@@ -23,8 +24,7 @@ wxBitmap DimmedCopy(const wxRect& screenRect, unsigned char alpha)
     // What the windows beneath have drawn so far reaches the screen first.
     gdk_display_sync(gdk_window_get_display(root));
     // Only the part on the screen can be read; the rest stays black.
-    const wxRect screen(0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
-    const wxRect shown = screenRect.Intersect(screen);
+    const wxRect shown = screenRect.Intersect(RootRect());
     if (shown.IsEmpty())
         return wxBitmap();
     std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> grab(
@@ -42,6 +42,23 @@ wxBitmap DimmedCopy(const wxRect& screenRect, unsigned char alpha)
     cairo_paint(cr);
     cairo_destroy(cr);
     return ButtonArt::CairoBitmap(surface.get());
+}
+
+wxRect RootRect()
+{
+    GdkWindow* root = gdk_get_default_root_window();
+    return root ? wxRect(0, 0, gdk_window_get_width(root), gdk_window_get_height(root)) : wxRect();
+}
+
+wxRect OuterRect(wxWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!gdkWindow)
+        return window->GetScreenRect();
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdkWindow, &frame);
+    return wxRect(frame.x, frame.y, frame.width, frame.height);
 }
 
 }  // namespace ScreenBackdrop

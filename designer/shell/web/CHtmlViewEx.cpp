@@ -103,6 +103,15 @@ void CHtmlViewEx::OnLoadFailed(wxWebViewEvent& event)
         SitePage::ShowUnreachableLater(m_pBrowser, event);
 }
 
+void CHtmlViewEx::RedrawPage()
+{
+    if (!m_pBrowser)
+        return;
+    if (auto* view = static_cast<GtkWidget*>(m_pBrowser->GetNativeBackend()))
+        gtk_widget_queue_draw(view);
+    m_pBrowser->Refresh();
+}
+
 bool CHtmlViewEx::IsFilteredKey(int keyCode, bool ctrl, bool alt)
 {
     if ((keyCode >= WXK_F1 && keyCode <= WXK_F12) || keyCode == WXK_ESCAPE || keyCode == WXK_HELP)

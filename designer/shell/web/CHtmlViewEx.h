@@ -22,6 +22,10 @@ public:
     std::string GetLocationURL() const;
     wxWebView* GetBrowser() const { return m_pBrowser; }
 
+    // Draws the shown page again all over the pane: what lay over it (a menu dropped over the
+    // pane) leaves no trace.
+    void RedrawPage();
+
     // The keys a web pane swallows.
     static bool IsFilteredKey(int keyCode, bool ctrl, bool alt);
 

@@ -4,6 +4,9 @@
 
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
+#include <wx/weakref.h>
+
+class CSelectTypeDlg;
 
 class CAgBgDlg : public wxDialog {
 public:
@@ -11,22 +14,32 @@ public:
     static constexpr unsigned char kAlpha = 125;
 
     explicit CAgBgDlg(wxWindow* mainWindow);
+    ~CAgBgDlg() override;
 
     // The dialog to open over the backdrop; openers set it to kStartWizard.
     int m_nFollowUpDialog = 0;
 
     int ShowModal() override;
 
-    // Opens the backdrop over the main window with the start wizard on it, and returns when
-    // the wizard has closed.
+    // Opens the backdrop over the main window with the start wizard on it once the main window
+    // has drawn itself on the screen (at a first start, once the window manager has shown it),
+    // so the backdrop dims what it shows.
     static void RunStartWizard(wxWindow* mainWindow);
+    // Opens the backdrop with the wizard now, and returns when the wizard has closed.
+    static void RunOverDrawnWindow(wxWindow* mainWindow);
+
+    // A click or a key on the backdrop: the wizard comes back above it, Esc closes it.
+    void OnInputUnderWizard(bool escape);
 
 private:
     void OnInitDialog();
     void OpenStartWizard();
     void OnEraseBackground(wxEraseEvent& event);
     void OnPaint(wxPaintEvent& event);
+    void PaintDimmed(wxDC& dc);
+    void WatchInput();
 
     wxWindow* m_pMainWindow;
-    wxBitmap m_under;   // the main window dimmed, where the display cannot blend
+    wxWeakRef<CSelectTypeDlg> m_pWizard;
+    wxBitmap m_under;   // the whole screen dimmed, where the display cannot blend
 };

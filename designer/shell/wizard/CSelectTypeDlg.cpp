@@ -6,6 +6,7 @@
 #include "SiteHosts.h"
 #include "UserMessage.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -18,6 +19,13 @@
 #include <wx/utils.h>
 
 namespace {
+
+gboolean BringUpOnceMapped(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* wizard = static_cast<CSelectTypeDlg*>(data);
+    wizard->CallAfter([wizard] { wizard->BringUp(); });
+    return FALSE;
+}
 
 wxString Utf8(const char* text)
 {
@@ -122,14 +130,35 @@ bool CSelectTypeDlg::OnInitDialog()
 
 void CSelectTypeDlg::ShowOverBackdrop()
 {
+    // Modal for the window manager (kept above the backdrop, given the focus in its place) but
+    // without a grab: the backdrop passes its clicks and keys on to the wizard itself.
+    GtkWidget* widget = GetHandle();
+    if (widget) {
+        gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
+        g_signal_connect(widget, "map-event", G_CALLBACK(BringUpOnceMapped), this);
+    }
     Show();
+    if (widget)
+        gtk_grab_remove(widget);
     // Sized to its picture and centred on the screen once shown.
     wxRect screen = wxDisplay(0u).GetGeometry();
     SetSize((screen.width - kWidth) / 2, (screen.height - kHeight) / 2, kWidth, kHeight);
-    Raise();
-    // The backdrop runs modally and holds the input: the wizard takes it over while it is up.
-    if (GtkWidget* widget = GetHandle())
-        gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
+    BringUp();
+}
+
+void CSelectTypeDlg::BringUp()
+{
+    GtkWidget* widget = GetHandle();
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!window || !IsShown() || m_bClosing)
+        return;
+    // Shown late by a window manager, a modal window grabs the input again: the backdrop's
+    // clicks and keys reach the backdrop, which passes them on.
+    gtk_grab_remove(widget);
+    gdk_window_raise(window);
+    // The server's time now: the window manager's focus-stealing prevention lets it through.
+    const guint32 now = GDK_IS_X11_WINDOW(window) ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME;
+    gtk_window_present_with_time(GTK_WINDOW(widget), now);
 }
 
 void CSelectTypeDlg::OnEraseBackground(wxEraseEvent& event)
@@ -178,7 +207,7 @@ void CSelectTypeDlg::OnCancel()
         return;
     m_bClosing = true;
     if (GtkWidget* widget = GetHandle())
-        gtk_window_set_modal(GTK_WINDOW(widget), FALSE);
+        g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(BringUpOnceMapped), this);
     if (m_bOverBackdrop)
         if (auto* backdrop = dynamic_cast<wxDialog*>(GetParent()); backdrop && backdrop->IsModal())
             backdrop->EndModal(wxID_CANCEL);

@@ -35,8 +35,12 @@ public:
 
     bool m_bOverBackdrop = false;
 
-    // Shows the wizard centred on the screen, taking the input from the backdrop under it.
+    // Shows the wizard centred on the screen, above the backdrop under it.
     void ShowOverBackdrop();
+
+    // Raises the wizard above every window of the program and gives it the input: a window
+    // manager may map it below the window that had the focus.
+    void BringUp();
 
     // The switch written at once: "RUNAG" under the designer's key; the application's switch
     // follows only when the write succeeded.

@@ -34,26 +34,11 @@ bool CWindowMaskDlg::Create(wxWindow* owner)
     return true;
 }
 
-namespace {
-
-// The window as it stands on the screen, a window manager's title bar and borders included:
-// the strip covers the top of that, so it ends where it does without decorations.
-wxRect OuterRect(wxWindow* owner)
-{
-    GtkWidget* widget = owner->GetHandle();
-    GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
-    if (!gdkWindow)
-        return owner->GetScreenRect();
-    GdkRectangle frame{};
-    gdk_window_get_frame_extents(gdkWindow, &frame);
-    return wxRect(frame.x, frame.y, frame.width, frame.height);
-}
-
-}  // namespace
-
 void CWindowMaskDlg::CoverTopOf(wxWindow* owner)
 {
-    wxRect r = OuterRect(owner);
+    // The strip covers the top of the window as it stands on the screen, so it ends where it
+    // does without decorations.
+    wxRect r = ScreenBackdrop::OuterRect(owner);
     owner->Update();
     if (!m_bBlends)
         m_under = ScreenBackdrop::DimmedCopy(wxRect(r.x, r.y, r.width, kHeight), kAlpha);

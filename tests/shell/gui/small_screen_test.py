@@ -1,7 +1,8 @@
 """On a 1024x768 screen the designer's dialogs and tool windows come up whole inside the screen,
 every control reachable: the open dialogs (文件 › 打开..., 图层 › 插入图像), the text panel
 (工具 › 添加文字) and its colour table, the JPEG options of a save, and the windows of the menus
-below."""
+below. The maximised cut-out editor's panel fits the screen: its 信息 read-out and 保 存 in sight,
+its detail-grab list brought whole into sight by scrolling the panel."""
 
 import os
 import subprocess
@@ -111,6 +112,62 @@ def check_colour_table(des, res):
         escape_dialog(des)
 
 
+def extents(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+def within(inner, outer):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
+
+
+def check_cutout_panel(des, res):
+    """编辑 › 编辑(抠图): what the panel holds is inside the screen itself, not only inside the
+    window; the grab list, tall enough for a 60-pixel thumbnail, scrolls whole into sight."""
+    before = set(window_ids(des.env))
+    activate_menu(des, "编辑(E)", "编辑(抠图)")
+    editor = des.wait(lambda: [w for w in des.dialogs() if w.name == "编辑图片(抠图)"], 15)
+    res.check(editor is not None, "the cut-out editor opens")
+    if not editor:
+        return
+    screen = (0, 0, WIDTH, HEIGHT)
+    def parts():
+        found = [des.find(editor[0], name=name, pred=pred) for name, pred in
+                 (("细节抓取", None), ("信息", lambda n: n.getRoleName() == "panel"),
+                  ("保 存", lambda n: n.getRoleName() == "push button"))]
+        return found if all(found) else None
+
+    found = des.wait(parts, 10)
+    res.check(found is not None, f"the editor shows its grab list, 信息 and 保 存: {found}")
+    if found:
+        grabs, info, save = found
+        settled = des.wait(lambda: within(extents(info[0]), screen) and within(extents(save[0]), screen), 10)
+        res.check(settled is not None, f"信息 and 保 存 lie inside the screen: {extents(info[0])} {extents(save[0])}")
+        # The scrolled pane the list lies in: the panel, whose view ends where it is cut.
+        panes = [n for n in des.find(editor[0], role="scroll pane") if n.childCount and
+                 des.find(n, name="大小:")]
+        res.check(bool(panes), "the tools lie in a pane of their own")
+        list_box = grabs[0]
+        res.check(extents(list_box)[3] >= 60 + 10, f"the grab list holds a 60-pixel thumbnail: {extents(list_box)}")
+        if panes:
+            view = extents(panes[0])
+            res.check(within(view, screen), f"the panel's view lies inside the screen: {view}")
+
+            def scrolled_into_view():
+                if within(extents(list_box), view):
+                    return True
+                # The wheel over the panel's top right corner, where no slider would take it.
+                x, y, w, h = view
+                subprocess.run(["xdotool", "mousemove", str(x + w - 6), str(y + 6), "click", "5"], env=des.env)
+                return False
+
+            res.check(des.wait(scrolled_into_view, 15, 0.3) is not None,
+                      f"the grab list scrolls whole into the panel's view: {extents(list_box)} in {view}")
+    close_new_windows(des, before)
+
+
 def main():
     bin_dir = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="tesvan-small-")
@@ -130,6 +187,7 @@ def main():
             des.wait(lambda: not [s for s in shown_windows(des) if s[1] == "file chooser"], 5)
         check_jpeg_options(des, res, folder)
         check_menu_windows(des, res)
+        check_cutout_panel(des, res)
         # Last: the text layer made for the colour table takes the picture's menus to itself.
         before = {s[0] for s in shown_windows(des)}
         activate_menu(des, "工具(T)", "添加文字")

@@ -165,7 +165,8 @@ def show_wizard(des, res, what):
 
 
 def wizard_button(des, wizard, role, name):
-    found = des.find(wizard, role=role, name=name) if wizard is not None else []
+    # Waited for: on a busy machine the wizard's window is listed a moment before its controls.
+    found = des.wait(lambda: des.find(wizard, role=role, name=name), 10) if wizard is not None else None
     return found[0] if found else None
 
 
