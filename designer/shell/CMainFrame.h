@@ -304,7 +304,7 @@ private:
     std::atomic<bool> m_bStopBatch{false};
     wxMenuBar* m_pFrameMenu = nullptr;
     wxMenuBar* m_pDocumentMenu = nullptr;
-    // Whether the clipboard holds a picture, asked at most every half second.
+    // When the closed menus were last brought up to date (at most every 300 ms).
     std::chrono::steady_clock::time_point m_menusUpdated;
 
     wxDECLARE_EVENT_TABLE();
