@@ -38,7 +38,7 @@ def main():
     pictures = []
     for i in range(count):
         path = os.path.join(work, f"photo_{i:02d}.jpg")
-        subprocess.run(["convert", "-size", size, f"plasma:fractal", "-seed", str(i), "-quality", "90", path],
+        subprocess.run(["convert", "-size", size, "plasma:fractal", "-seed", str(i), "-quality", "90", path],
                        check=True)
         pictures.append(path)
     display = ds.Display()

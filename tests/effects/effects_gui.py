@@ -15,7 +15,7 @@ import tempfile
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
-from designer_session import grab_screen, pause, sanitizer_report, scaled, wait_for  # noqa: E402
+from designer_session import grab_screen, pause, sanitizer_report, scaled, wait_for, window_ids  # noqa: E402
 
 BIN, REFERENCE = sys.argv[1], sys.argv[2]
 DISPLAY = os.environ["DISPLAY"]
@@ -198,7 +198,7 @@ def previews_and_cancels(box, before, within, cancel, moves, closes,
 
 def save(picture):
     before = open(picture, "rb").read()
-    frame = sh("xdotool", "search", "--onlyvisible", "--class", "Tesvan").split()[0]
+    frame = window_ids(os.environ)[0]
     xdo("windowfocus", "--sync", frame, "key", "ctrl+s")
     return wait(lambda: open(picture, "rb").read() != before, 10)
 

@@ -38,8 +38,7 @@ def editor_window(des):
 
 
 def editor_xid(des):
-    for wid in subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Tesvan"], capture_output=True,
-                              text=True, env=des.env).stdout.split():
+    for wid in window_ids(des.env):
         name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
                               env=des.env).stdout
         if "编辑图片" in name:

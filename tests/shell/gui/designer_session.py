@@ -396,8 +396,7 @@ class Designer:
     # ---- Keys, pixels ----
 
     def frame_xid(self):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Tesvan"], capture_output=True,
-                             text=True, env=self.env).stdout.split()
+        out = window_ids(self.env)
         for wid in out:
             name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
                                   env=self.env).stdout
@@ -527,10 +526,19 @@ def run_designer(bin_dir, steps, argument=None, helper=None):
     return res.finish()
 
 
+def search_windows(env, *criteria):
+    """The X windows xdotool finds by the criteria. xdotool gives up on the whole search when a
+    window is destroyed while it looks (an X error, no list): a window closing at that moment
+    would otherwise make every window of the program seem gone, so such a search is repeated."""
+    for _ in range(20):
+        found = subprocess.run(["xdotool", "search"] + list(criteria), capture_output=True, text=True, env=env)
+        if "X Error" not in found.stderr:
+            break
+    return found.stdout.split()
+
+
 def window_ids(env):
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Tesvan"], capture_output=True, text=True,
-                         env=env).stdout.split()
-    return out
+    return search_windows(env, "--onlyvisible", "--class", "Tesvan")
 
 
 def focused_entry(des):

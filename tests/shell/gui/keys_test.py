@@ -52,7 +52,6 @@ def save_and_undo(des, res, folder, picture):
     res.check(des.wait(lambda: not red_above_blue(des), 5) is not None, "Ctrl+Y redoes the flip")
 
     # Ctrl+S asks for the file: the proposed name is a JPEG's, and Enter writes a JPEG.
-    before = set(window_ids(des.env))
     des.key("ctrl+s")
     dialog = des.wait(lambda: [w for w in des.dialogs() if w.getRoleName() == "file chooser"], 10)
     res.check(dialog is not None, "Ctrl+S shows the save dialog")
@@ -149,7 +148,6 @@ def clipboard_keys(des, res, folder):
         return identify(png).startswith("PNG")
 
     res.check(des.wait(copied, 5) is not None, "Ctrl+C offers the picture as image/png")
-    tabs = len(des.tabs())
     des.key("ctrl+v")
     res.check(des.wait(lambda: any(t.startswith("来自粘贴_") for t in des.tabs()), 10) is not None,
               "Ctrl+V opens the pasted picture")

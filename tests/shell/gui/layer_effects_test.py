@@ -14,7 +14,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "effects"))
 from designer_session import (pause, Shot, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
-                              run_designer, settled_shot, showing)
+                              run_designer, settled_shot)
 from dialogs_test import adjust_page  # noqa: E402
 from effect_documents_gui import adjust_button  # noqa: E402
 from keep_work_test import can_undo, make, modified, select_tab  # noqa: E402

@@ -391,11 +391,9 @@ def ticks_pages_and_tabs(des, res):
         env=des.env, timeout=scaled(5)).stdout, 5)
     res.check(targets is not None, "copy offers image/png")
     res.check(des.wait(lambda: des.enabled(des.menu_item("编辑(E)", "粘贴")), 5) is not None, "paste is enabled")
-    tabs = len(des.tabs())
     activate_menu(des, "编辑(E)", "粘贴")
     res.check(des.wait(lambda: any(t.startswith("来自粘贴_") for t in des.tabs()), 10) is not None,
               "paste opens 来自粘贴_n")
-    tabs = len(des.tabs())
     activate_menu(des, "编辑(E)", ("复制", 1))
     res.check(des.wait(lambda: any(t.startswith("复制 ") for t in des.tabs()), 10) is not None,
               "the second 复制 duplicates the document")

@@ -18,7 +18,7 @@ import pyatspi
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layered_file  # noqa: E402
 from designer_session import (pause, Shot, activate_menu, centre,  # noqa: E402
-                              escape_dialog, focus_dialog_and_type, put_text, run_designer, settled_shot, showing,
+                              focus_dialog_and_type, put_text, run_designer, settled_shot, showing,
                               view_box, window_ids)
 
 RED, GREEN, BLUE, YELLOW = (220, 20, 20), (20, 180, 40), (20, 20, 220), (230, 220, 30)

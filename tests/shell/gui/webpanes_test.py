@@ -23,7 +23,7 @@ import pyatspi
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (pause, scaled, Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
                               desktop_opener_stand_in, escape_dialog, focus_dialog_and_type, make_picture,
-                              resize_window, showing, wait_for)
+                              resize_window, search_windows, showing, wait_for)
 
 PAGE = (48, 128, 192)
 RED = (208, 32, 32)
@@ -565,8 +565,7 @@ def geometry(des, wid):
 
 def browser_window(des):
     """The browser's frame window plugged into the designer (the largest window so named)."""
-    ids = subprocess.run(["xdotool", "search", "--name", "^TesvanIE$"], capture_output=True, text=True,
-                         env=des.env).stdout.split()
+    ids = search_windows(des.env, "--name", "^TesvanIE$")
     shapes = [(geometry(des, wid), wid) for wid in ids]
     return max(shapes, key=lambda s: s[0][2] * s[0][3])[1] if shapes else None
 
