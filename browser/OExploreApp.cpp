@@ -2,6 +2,7 @@
 // and building the frame inside the caller's socket.
 #include "OExploreApp.h"
 
+#include "AssertLog.h"
 #include "BrowserIds.h"
 #include "ChineseLocale.h"
 #include "MessageBoxLabels.h"
@@ -140,11 +141,7 @@ bool COExploreApp::OnInit()
     m_pLocale = InstallChineseLocale();
     DropEmptyMessageLabels();
     // A message box would block the caller's window that the frame lives in.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& msg) {
-        fprintf(stderr, "TesvanIE: %s:%d %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
-                cond.utf8_str().data(), msg.utf8_str().data());
-    });
+    LogToolkitAssertions("TesvanIE");
     const RECT& r = s_start.rect;
     wxSize size(std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1));
     std::string error;

@@ -1,6 +1,7 @@
 // Start-up of the template editor and its shared services.
 #include "CPupuApp.h"
 
+#include "AssertLog.h"
 #include "CPupuDlg.h"
 #include "ChineseLocale.h"
 #include "MessageBoxLabels.h"
@@ -23,6 +24,7 @@ CPupuApp::~CPupuApp() = default;
 bool CPupuApp::OnInit()
 {
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    LogToolkitAssertions("Pupu");
     m_pLocale = InstallChineseLocale();
     DropEmptyMessageLabels();
     m_strAppFolder = DataFolder::UserFolder();

@@ -1,5 +1,6 @@
 // The picture designer's entry: the program's application object runs the start-up and the
 // exit, and the way the start ended becomes the exit status.
+#include "AssertLog.h"
 #include "CFrameChannel.h"
 #include "CTesvanApp.h"
 #include "FatalMessage.h"
@@ -57,7 +58,11 @@ bool HandToFirstStart(const StartupRules::CommandLineFile& given, std::vector<st
 
 class CTesvanProgram : public CTesvanApp {
 public:
-    bool OnInit() override { return InitInstance(); }
+    bool OnInit() override
+    {
+        LogToolkitAssertions("Tesvan");
+        return InitInstance();
+    }
     int OnExit() override
     {
         ExitInstance();
