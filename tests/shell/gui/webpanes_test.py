@@ -52,6 +52,14 @@ def start_server(root):
     return server, port, log
 
 
+def close_both(des, server):
+    """Ends the designer, then the site; the site ends even when ending the designer failed."""
+    try:
+        des.close()
+    finally:
+        server.terminate()
+
+
 def colour_at(des, x, y):
     return Shot(des).pixel(x, y)
 
@@ -277,8 +285,7 @@ def wizard_choices_scenario(bin_dir, display, res):
             des.click_at(*centre(wizard_button(des, wizard, "push button", "退出向导")))
             des.wait(lambda: not des.dialogs(), 5)
     finally:
-        des.close()
-        server.terminate()
+        close_both(des, server)
         server.wait(scaled(5))
 
 
@@ -303,8 +310,7 @@ def first_start_scenario(bin_dir, display, res):
         res.check(des.wait(lambda: near(colour_at(des, 800, 600), PAGE), 20)
                   is not None, "the page shows in the designer, its Chinese read in the site's code page")
     finally:
-        des.close()
-        server.terminate()
+        close_both(des, server)
         server.wait(scaled(5))
 
 
@@ -407,8 +413,7 @@ def downloads_scenario(bin_dir, display, res):
                   f"a missing archive says why: {download_rows(des)}")
     finally:
         open(os.path.join(site, "release2"), "w").close()
-        des.close()
-        server.terminate()
+        close_both(des, server)
         server.wait(scaled(5))
 
 
@@ -450,8 +455,7 @@ def late_answer_scenario(bin_dir, display, res):
         res.check(des.wait(lambda: "晚.png" in des.tabs(), 30) is not None,
                   f"the late archive's picture opens: {des.tabs()} {download_rows(des)}")
     finally:
-        des.close()
-        server.terminate()
+        close_both(des, server)
         server.wait(scaled(5))
 
 
@@ -551,8 +555,7 @@ def archives_scenario(bin_dir, display, res):
                   "the refused entry wrote nothing outside")
     finally:
         open(os.path.join(site, "release1"), "w").close()
-        des.close()
-        server.terminate()
+        close_both(des, server)
         server.wait(scaled(5))
 
 
@@ -619,8 +622,7 @@ def embedding_scenario(bin_dir, display, res):
                   "the design tab is checked after the browser closed itself")
         res.check(not des.checked(des.button("在线教程")), "the site tab is no longer checked")
     finally:
-        des.close()
-        server.terminate()
+        close_both(des, server)
         server.wait(scaled(5))
 
 
@@ -694,10 +696,12 @@ def materials_scenario(bin_dir, display, res):
         res.check("../../pics/side.png" in saved and "../../pics/侧 图.png" in saved,
                   "the saved page shows its pictures from the data folder")
     finally:
-        des.process.terminate()
-        des.process.wait(scaled(15))
-        server.terminate()
-        server.wait(scaled(5))
+        try:
+            des.process.terminate()
+            des.process.wait(scaled(15))
+        finally:
+            server.terminate()
+            server.wait(scaled(5))
     # Without the site the same page shows from the saved copy, pictures included.
     again = Designer(bin_dir, display, root=des.root)
     try:
@@ -776,8 +780,7 @@ def web_keys_scenario(bin_dir, display, res):
         res.check(des.process.poll() is None and not [d for d in des.dialogs() if d.name],
                   f"no window came up for the keys: {[d.name for d in des.dialogs()]}")
     finally:
-        des.close()
-        server.terminate()
+        close_both(des, server)
         server.wait(scaled(5))
 
 
@@ -806,8 +809,7 @@ def stopped_load_scenario(bin_dir, display, res):
         res.check(page_of(des) is not None, "it stays: no page of ours for the stopped load comes over it")
     finally:
         open(os.path.join(site, "release1"), "w").close()
-        des.close()
-        server.terminate()
+        close_both(des, server)
         server.wait(scaled(5))
         shutil.rmtree(site, ignore_errors=True)
 
@@ -909,8 +911,7 @@ def resources_scenario(bin_dir, display, res):
             res.check("/mb/pics/two.png" in open(log).read(), "the missing file was fetched")
     finally:
         open(os.path.join(site, "release1"), "w").close()
-        des.close()
-        server.terminate()
+        close_both(des, server)
         server.wait(scaled(5))
 
 
@@ -953,8 +954,7 @@ def ads_scenario(bin_dir, display, res):
                        for y in range(tab.y + 4, tab.y + 24, 4))
         res.check(des.wait(light_box, 5) is None, "no error box shows where the strip would be")
     finally:
-        des.close()
-        server.terminate()
+        close_both(des, server)
         server.wait(scaled(5))
 
 
@@ -1011,11 +1011,13 @@ def main():
         res.check(os.path.exists(os.path.join(des.home, "temp", "qsqs", "home", "pack", "子 目录", "图片 一.png")),
                   "the archive is unpacked into the data folder")
     finally:
-        if des is not None:
-            des.close()
-        display.close()
-        server.terminate()
-        server.wait(scaled(5))
+        try:
+            if des is not None:
+                des.close()
+        finally:
+            display.close()
+            server.terminate()
+            server.wait(scaled(5))
     return res.finish()
 
 
