@@ -91,6 +91,13 @@ function(tesvan_unity_target target size)
         list(APPEND kept ${batch})
     endif()
     set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batches})
+    # GCC takes a source that a batch includes for a header, and warns of every test fixture in
+    # an unnamed namespace that a test class derives from, which is right in a source.
+    get_target_property(program ${target} TESVAN_UNITY_PROGRAM)
+    if(program AND batches AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_source_files_properties(${batches} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS
+                                    -Wno-subobject-linkage)
+    endif()
 endfunction()
 
 # Writes batch `index` of `sources` in `dir` (only when its text changes, so that a new

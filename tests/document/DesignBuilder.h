@@ -178,11 +178,13 @@ inline void ExpectSameDesign(const PxImage& a, const PxImage& b, const std::stri
     }
     size_t area = size_t(a.GetWidth()) * a.GetHeight();
     ASSERT_EQ(a.AlphaIsValid(), b.AlphaIsValid());
-    if (a.AlphaIsValid())
+    if (a.AlphaIsValid()) {
         EXPECT_EQ(std::memcmp(a.AlphaGetPointer(), b.AlphaGetPointer(), area), 0);
+    }
     ASSERT_EQ(a.SelectionIsValid(), b.SelectionIsValid());
-    if (a.SelectionIsValid())
+    if (a.SelectionIsValid()) {
         EXPECT_EQ(std::memcmp(a.SelectionGetPointer(), b.SelectionGetPointer(), area), 0);
+    }
     ASSERT_EQ(a.YYMaskGetPointer() != nullptr, b.YYMaskGetPointer() != nullptr);
     if (a.YYMaskGetPointer()) {
         ASSERT_EQ(a.YYMaskGetMargin(), b.YYMaskGetMargin());

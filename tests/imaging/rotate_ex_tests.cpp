@@ -154,9 +154,10 @@ TEST(RotateEx, InteriorOfAnOpaquePictureStaysOpaque)
         // plain weighted sum; every other kernel keeps a full channel full.
         const bool unitWeights = method != PXI_SINC && method != PXI_BESSEL && method != PXI_GAUSSIAN &&
                                  method != PXI_HANNING;
-        if (unitWeights)
+        if (unitWeights) {
             EXPECT_EQ(notWhite, 0) << "interpolation " << method << " at " << size.cx << "x" << size.cy
                                    << ": a full channel came out below 255";
+        }
     }
 }
 

@@ -358,8 +358,9 @@ TEST(Ska, EveryWidthIsFoundByContent)
         const long last = long(s.h) - 1;
         EXPECT_EQ(img.GetPixelIndex(0, last), 0) << s.w;
         EXPECT_EQ(img.GetPixelIndex(0, 0), BYTE(last)) << s.w;
-        if (s.w > 1)
+        if (s.w > 1) {
             EXPECT_EQ(img.GetPixelIndex(1, last), 1) << s.w;
+        }
         const RGBQUAD c = img.GetPaletteColor(200);
         EXPECT_EQ((std::vector<int>{c.rgbRed, c.rgbGreen, c.rgbBlue}), (std::vector<int>{200, 55, 7}));
     }
