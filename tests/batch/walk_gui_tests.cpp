@@ -315,9 +315,10 @@ TEST_F(Walk, FailuresKeepTheWalksOrderWhenFilesAreConvertedTogether)
     for (int i = 0; i < 24; ++i) {
         int tw = 0, th = 0;
         TvcErtThumbnailSize(300 + i, 200, 80, 80, tw, th);
-        if (i % 5 != 2)
+        if (i % 5 != 2) {
             EXPECT_EQ(Identify(out / ("p" + std::to_string(i) + ".jpg")),
                       std::to_string(tw) + " " + std::to_string(th) + " JPEG 1") << i;
+        }
     }
 }
 

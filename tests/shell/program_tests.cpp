@@ -91,27 +91,28 @@ private:
     fs::path m_root = m_temp.Path();
 };
 
-bool WaitForFile(const std::string& path, int timeoutMs)
+// Polls until done() holds or the stretched time passes.
+template <class Done>
+bool WaitUntil(Done done, int timeoutMs)
 {
     auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (FileExists(path))
-            return true;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+    return true;
+}
+
+bool WaitForFile(const std::string& path, int timeoutMs)
+{
+    return WaitUntil([&] { return FileExists(path); }, timeoutMs);
 }
 
 // Waits until the file holds the text.
 bool WaitForText(const std::string& path, const std::string& text, int timeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ReadTextFile(path).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return WaitUntil([&] { return ReadTextFile(path).find(text) != std::string::npos; }, timeoutMs);
 }
 
 bool HasAtom(const std::vector<std::string>& atoms, const std::string& name)
@@ -210,25 +211,26 @@ TEST(DesignerProgram, HandedOverPictureOpensAndSavesBackToItsPath)
     ASSERT_NE(frame, 0u) << ReadTextFile(install.StderrPath());
 
     // The picture sits in the middle of the client area, right of the resource pane.
-    bool shown = false;
-    for (int attempt = 0; attempt < 20 && !shown; attempt++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool shown = WaitUntil([&] {
         Screenshot shot(display.Name(), pictures / "screen.png");
         unsigned c = shot.Pixel(664, 452);
-        shown = (c >> 16) > 180 && ((c >> 8) & 0xFF) < 70 && (c & 0xFF) < 70;
-    }
+        return (c >> 16) > 180 && ((c >> 8) & 0xFF) < 70 && (c & 0xFF) < 70;
+    }, 4000);
     EXPECT_TRUE(shown) << "the picture is not on the screen";
 
+    // Without a window manager the toolkit takes the focus a moment after the window got it, and
+    // a key pressed in that moment is lost: pressed once more when nothing was written.
     std::string keys = "DISPLAY=" + display.Name() + " xdotool windowfocus --sync " + std::to_string(frame)
                        + " key ctrl+s";
-    ASSERT_EQ(std::system(keys.c_str()), 0);
-    bool saved = false;
-    for (int attempt = 0; attempt < 50 && !saved; attempt++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto saved = [&] {
         std::string now = ReadTextFile(picture);
-        saved = !now.empty() && now != original;
+        return !now.empty() && now != original;
+    };
+    ASSERT_EQ(std::system(keys.c_str()), 0);
+    if (!WaitUntil(saved, 5000)) {
+        ASSERT_EQ(std::system(keys.c_str()), 0);
+        EXPECT_TRUE(WaitUntil(saved, 10000)) << "the picture was not saved back to its path";
     }
-    EXPECT_TRUE(saved) << "the picture was not saved back to its path";
     // A JPEG then asks for its options; Esc leaves the file as written.
     unsigned long options = windows.WaitForTitle("保存设置", 10000);
     EXPECT_NE(options, 0u);
@@ -237,8 +239,7 @@ TEST(DesignerProgram, HandedOverPictureOpensAndSavesBackToItsPath)
                      + " key Escape").c_str());
     // Written back in its own format, whole.
     std::string format;
-    for (int attempt = 0; attempt < 20 && format != "JPEG 200x150"; attempt++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitUntil([&] {
         FILE* out = popen(("/usr/bin/identify -format '%m %wx%h' " + picture + " 2>/dev/null").c_str(), "r");
         char line[64] = {};
         if (out) {
@@ -247,7 +248,8 @@ TEST(DesignerProgram, HandedOverPictureOpensAndSavesBackToItsPath)
             pclose(out);
         }
         format = line;
-    }
+        return format == "JPEG 200x150";
+    }, 2000);
     EXPECT_EQ(format, "JPEG 200x150");
 
     ASSERT_TRUE(windows.RequestClose(frame));
