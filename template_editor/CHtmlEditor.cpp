@@ -21,6 +21,7 @@
 #include <optional>
 
 #include <webkit2/webkit2.h>
+#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -342,8 +343,10 @@ void CHtmlEditor::ShowError(const std::string& text)
 
 void CHtmlEditor::OnTimer(wxTimerEvent& event)
 {
-    // The timers keep running; a tick that comes during a call into the page is skipped.
-    if (CDomDocument::InCall())
+    // The timers keep running; a tick that comes during a call into the page is skipped, and
+    // so is one that comes after the window was closed: its deletion, due at the next idle
+    // moment, would come inside the wait of the call the tick makes.
+    if (CDomDocument::InCall() || wxPendingDelete.Member(wxGetTopLevelParent(this)))
         return;
     switch (event.GetId()) {
     case IDT_EDITOR_DOC_READY:

@@ -3,6 +3,7 @@
 
 #include "ButtonArt.h"
 #include "CCopyCodeDlg.h"
+#include "CDomDocument.h"
 #include "CHtmlEditor.h"
 #include "CPicModifyDlg.h"
 #include "CPupuApp.h"
@@ -229,6 +230,14 @@ void CPupuDlg::OnEraseBkgnd(wxEraseEvent& event)
 void CPupuDlg::OnClose(wxCloseEvent& event)
 {
     Destroy();
+}
+
+// Closed while a call into the page waits (the editor's timers make them), the window and its
+// editor stay until the handler that made the call has returned: the toolkit would otherwise
+// delete them inside the call's wait, under the handler.
+bool CPupuDlg::Destroy()
+{
+    return CDomDocument::DestroyOutsideCalls(this) || wxDialog::Destroy();
 }
 
 void CPupuDlg::ShowMakeTab()

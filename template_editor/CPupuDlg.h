@@ -53,6 +53,7 @@ class CPupuDlg : public wxDialog {
 public:
     CPupuDlg();
     ~CPupuDlg() override;
+    bool Destroy() override;
 
     bool OnInitDialog();
     // False, with the reason shown and nothing changed, for a template file that cannot be read.
