@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import (deadline, scaled, Shot, activate_menu, centre, escape_dialog, focus_dialog_and_type,  # noqa: E402
-                              run_designer, showing, window_ids)
+                              run_designer, showing, shown_window_titled)
 from gi.repository import Atspi  # noqa: E402  (loaded by pyatspi, in the version it asked for)
 import pyatspi  # noqa: E402
 
@@ -38,12 +38,7 @@ def editor_window(des):
 
 
 def editor_xid(des):
-    for wid in window_ids(des.env):
-        name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
-                              env=des.env).stdout
-        if "编辑图片" in name:
-            return wid
-    return None
+    return shown_window_titled(des.env, "编辑图片")
 
 
 def extents(node):
@@ -109,16 +104,8 @@ def file_dialog(des, res, what):
     """The file dialog "保存", once its window is on the screen to take keys."""
     dialog = des.wait(lambda: [w for w in des.dialogs() if w.name == "保存"], 10)
     res.check(dialog is not None, what)
-
-    def mapped():
-        for wid in window_ids(des.env):
-            name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
-                                  env=des.env).stdout
-            if '"保存"' in name:
-                return True
-        return False
-
-    res.check(des.wait(mapped, 10) is not None, "the file dialog's window shows")
+    res.check(des.wait(lambda: shown_window_titled(des.env, '"保存"'), 10) is not None,
+              "the file dialog's window shows")
     return dialog[0]
 
 

@@ -396,12 +396,10 @@ class Designer:
     # ---- Keys, pixels ----
 
     def frame_xid(self):
+        frame = shown_window_titled(self.env, "绘绘")
+        if frame:
+            return frame
         out = window_ids(self.env)
-        for wid in out:
-            name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
-                                  env=self.env).stdout
-            if "绘绘" in name:
-                return wid
         return out[0] if out else None
 
     def focus_view(self):
@@ -539,6 +537,16 @@ def search_windows(env, *criteria):
 
 def window_ids(env):
     return search_windows(env, "--onlyvisible", "--class", "Tesvan")
+
+
+def shown_window_titled(env, text):
+    """The first shown window of the program whose title holds the text, if any."""
+    for wid in window_ids(env):
+        name = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME"], capture_output=True, text=True,
+                              env=env).stdout
+        if text in name:
+            return wid
+    return None
 
 
 def focused_entry(des):
