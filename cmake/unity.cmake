@@ -10,31 +10,16 @@
 # serves the other objects. A source that has flags of its own, is marked
 # SKIP_UNITY_BUILD_INCLUSION or is named in TESVAN_UNITY_ALONE compiles alone.
 
-# Sources whose file-local names (in an unnamed namespace) are also a neighbour's: the dialogs'
-# wxString U(const char*) helper (one in each folder batches), a Fail, a Lower, a Utf8, a limit,
-# the template editor's layout helpers.
+# Sources whose file-local names (in an unnamed namespace) are also a neighbour's: a Fail, a
+# Lower, a limit, the template editor's layout helpers. (The windows' UTF-8 text helper is one,
+# ui/controls/Utf8Text.h, for this.)
 set(TESVAN_UNITY_ALONE
     platform/clipboard/WxClipboardImage.cpp
     platform/gdi/GdiFaceNames.cpp
     platform/ipc/CopyDataChannel.cpp
     designer/document/CPictureDocTemplate.cpp
-    designer/cutout/CAlphaSetion.cpp
-    designer/effects/CColorSpaceDlg.cpp
-    designer/effects/CColorAdjustDlg.cpp
-    designer/effects/CTxtzSpinDlg.cpp
-    designer/effects/CTxtzEffectDlg.cpp
-    designer/effects/CLevelsDlg.cpp
-    designer/effects/CTxtzMeifuDlg.cpp
-    designer/effects/CYYDlg.cpp
-    designer/templates/CMbLoadImageDlg.cpp
-    designer/templates/CCreateMbDlg.cpp
-    designer/templates/CTvkSaveDlg.cpp
     template_editor/CPicModifyDlg.cpp
     template_editor/CCopyCodeDlg.cpp
-    designer/gif/CFrameDlg.cpp
-    designer/dialogs/CRotateDlg.cpp
-    designer/dialogs/CResizeDlg.cpp
-    designer/dialogs/CSaveJpgDialog.cpp
     # Test sources whose helpers (Path, kConvert, DecodeBytes, WriteCase) are a neighbour's
     # too, or whose `using namespace codectest` makes a neighbour's ReadBytes ambiguous.
     tests/imaging/bmp_tests.cpp

@@ -3,6 +3,7 @@
 
 #include "FileDialogs.h"
 #include "CommandIds.h"
+#include "Utf8Text.h"
 #include "WorkerThreads.h"
 
 #include <atomic>
@@ -18,11 +19,6 @@
 #include <wx/valnum.h>
 
 namespace {
-
-wxString Utf8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 std::string WithSlash(std::string folder)
 {
@@ -65,7 +61,7 @@ bool CTvcErtDlg::IsWalking() const
 
 bool CTvcErtDlg::Create(wxWindow* parent)
 {
-    if (!wxDialog::Create(parent, IDD, Utf8(kCaption), wxDefaultPosition, wxDefaultSize,
+    if (!wxDialog::Create(parent, IDD, U(kCaption), wxDefaultPosition, wxDefaultSize,
                           wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER))
         return false;
     SetBackgroundColour(wxColour(231, 231, 231));
@@ -73,10 +69,10 @@ bool CTvcErtDlg::Create(wxWindow* parent)
     auto* folders = new wxFlexGridSizer(3, 6, 6);
     folders->AddGrowableCol(1);
     auto folderRow = [&](const char* label, int edit, int browse, wxTextCtrl*& control) {
-        folders->Add(new wxStaticText(this, wxID_ANY, Utf8(label)), 0, wxALIGN_CENTER_VERTICAL);
+        folders->Add(new wxStaticText(this, wxID_ANY, U(label)), 0, wxALIGN_CENTER_VERTICAL);
         control = new wxTextCtrl(this, edit, "", wxDefaultPosition, wxSize(320, -1));
         folders->Add(control, 1, wxEXPAND);
-        auto* button = new wxButton(this, browse, Utf8("浏览……"));
+        auto* button = new wxButton(this, browse, U("浏览……"));
         folders->Add(button);
         button->Bind(wxEVT_BUTTON, [this, edit](wxCommandEvent&) { OnBrowse(edit); });
     };
@@ -85,20 +81,20 @@ bool CTvcErtDlg::Create(wxWindow* parent)
     top->Add(folders, 0, wxEXPAND | wxALL, 10);
 
     auto* thumbs = new wxBoxSizer(wxHORIZONTAL);
-    m_pMakeThumbnails = new wxCheckBox(this, IDC_MAKE_THUMBNAILS, Utf8("生成缩略图"));
+    m_pMakeThumbnails = new wxCheckBox(this, IDC_MAKE_THUMBNAILS, U("生成缩略图"));
     thumbs->Add(m_pMakeThumbnails, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
     wxIntegerValidator<int> sizeValidator(nullptr);
     sizeValidator.SetRange(1, 10000);
-    thumbs->Add(new wxStaticText(this, wxID_ANY, Utf8("宽:")), 0, wxALIGN_CENTER_VERTICAL);
+    thumbs->Add(new wxStaticText(this, wxID_ANY, U("宽:")), 0, wxALIGN_CENTER_VERTICAL);
     m_pWidth = new wxTextCtrl(this, IDC_WIDTH, "80", wxDefaultPosition, wxSize(60, -1), 0, sizeValidator);
     thumbs->Add(m_pWidth, 0, wxRIGHT, 8);
-    thumbs->Add(new wxStaticText(this, wxID_ANY, Utf8("高:")), 0, wxALIGN_CENTER_VERTICAL);
+    thumbs->Add(new wxStaticText(this, wxID_ANY, U("高:")), 0, wxALIGN_CENTER_VERTICAL);
     m_pHeight = new wxTextCtrl(this, IDC_HEIGHT, "80", wxDefaultPosition, wxSize(60, -1), 0, sizeValidator);
     thumbs->Add(m_pHeight, 0, wxRIGHT, 12);
-    m_pKeepFormat = new wxCheckBox(this, IDC_KEEP_FORMAT, Utf8("不改变格式"));
+    m_pKeepFormat = new wxCheckBox(this, IDC_KEEP_FORMAT, U("不改变格式"));
     thumbs->Add(m_pKeepFormat, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(thumbs, 0, wxLEFT | wxRIGHT, 10);
-    m_pMakeTvc = new wxCheckBox(this, IDC_MAKE_TVC, Utf8("转换为TVC格式"));
+    m_pMakeTvc = new wxCheckBox(this, IDC_MAKE_TVC, U("转换为TVC格式"));
     top->Add(m_pMakeTvc, 0, wxALL, 10);
 
     m_pStatus = new wxStaticText(this, IDC_STATUS, "", wxDefaultPosition, wxSize(460, -1),
@@ -110,8 +106,8 @@ bool CTvcErtDlg::Create(wxWindow* parent)
     top->Add(m_pFailures, 1, wxEXPAND | wxALL, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* start = new wxButton(this, wxID_OK, Utf8("开始"));
-    auto* cancel = new wxButton(this, wxID_CANCEL, Utf8("取消"));
+    auto* start = new wxButton(this, wxID_OK, U("开始"));
+    auto* cancel = new wxButton(this, wxID_CANCEL, U("取消"));
     buttons->Add(start, 0, wxRIGHT, 8);
     buttons->Add(cancel);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);

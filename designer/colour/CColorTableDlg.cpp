@@ -5,6 +5,7 @@
 #include "CColorSliderWnd.h"
 #include "CColorWellWnd.h"
 #include "ColorConversions.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,11 +29,6 @@ wxBEGIN_EVENT_TABLE(CColorTableDlg, wxDialog)
 wxEND_EVENT_TABLE()
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 const wxSize kFieldSize(262, 262);
 const wxSize kSliderSize(38, 262);

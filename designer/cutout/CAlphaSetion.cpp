@@ -4,6 +4,7 @@
 #include "CKTView.h"
 #include "CutoutAlpha.h"
 #include "PxImage.h"
+#include "Utf8Text.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -12,11 +13,6 @@
 #include <wx/utils.h>
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 enum { IDC_GREY = 1181, IDC_BLACK = 1179, IDC_WHITE = 1180, IDC_NEXT1 = 1031, IDC_NEXT2 = 1032, IDC_NEXT3 = 1033,
        IDC_GENERATE = 1030, IDC_BLACK_LABEL = 1183, IDC_WHITE_LABEL = 1184, IDC_GENERATE_LABEL = 1185 };

@@ -17,6 +17,7 @@
 #include "PxImage.h"
 #include "SliderBoth.h"
 #include "UserMessage.h"
+#include "Utf8Text.h"
 #include "WorkerThreads.h"
 
 #include <wx/app.h>
@@ -47,11 +48,6 @@
 #include <filesystem>
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 enum {
     IDC_PICK = 1083, IDC_LINE = 1100, IDC_MANUAL = 1102, IDC_ERASER = 1075, IDC_RESTORE_BRUSH = 1094,

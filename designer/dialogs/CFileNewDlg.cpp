@@ -2,6 +2,7 @@
 #include "CFileNewDlg.h"
 
 #include "PxImage.h"
+#include "Utf8Text.h"
 
 #include <wx/button.h>
 #include <wx/colordlg.h>
@@ -20,11 +21,6 @@ wxBEGIN_EVENT_TABLE(CFileNewDlg, wxDialog)
 wxEND_EVENT_TABLE()
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The resize dialog.
 #include "CResizeDlg.h"
 #include "CShadedButton.h"
+#include "Utf8Text.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -14,11 +15,6 @@
 #include <cmath>
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 // A size that a DWORD holds, truncated; false for anything else.
 bool ToSize(double v, DWORD& out)

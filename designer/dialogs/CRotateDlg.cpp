@@ -1,6 +1,7 @@
 // The rotate dialog.
 #include "CRotateDlg.h"
 #include "CShadedButton.h"
+#include "Utf8Text.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -9,13 +10,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-namespace {
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-}  // namespace
 
 CRotateDlg::CRotateDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, U("旋转图像"))
 {

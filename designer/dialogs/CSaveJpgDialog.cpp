@@ -4,6 +4,7 @@
 #include "CTesvanAppBase.h"
 #include "FileSizeText.h"
 #include "PxImage.h"
+#include "Utf8Text.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -18,11 +19,6 @@ wxBEGIN_EVENT_TABLE(CSaveJpgDialog, wxDialog)
 wxEND_EVENT_TABLE()
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 // Rows in the order they are listed: the quality a row sets and the qualities that select it.
 struct QualityName {

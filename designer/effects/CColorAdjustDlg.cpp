@@ -6,6 +6,7 @@
 #include "CPictureDoc.h"
 #include "ImageJob.h"
 #include "PxImage.h"
+#include "Utf8Text.h"
 
 #include <wx/button.h>
 #include <wx/colordlg.h>
@@ -19,11 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 struct Field {
     int edit;

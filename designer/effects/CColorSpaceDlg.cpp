@@ -6,6 +6,7 @@
 #include "EffectIds.h"
 #include "PxImage.h"
 #include "UserMessage.h"
+#include "Utf8Text.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -21,11 +22,6 @@ wxBEGIN_EVENT_TABLE(CColorSpaceDlg, wxDialog)
 wxEND_EVENT_TABLE()
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 COLORREF FromHsl(int hue, int saturation, int lightness)
 {

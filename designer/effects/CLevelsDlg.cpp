@@ -4,6 +4,7 @@
 
 #include "CPictureDoc.h"
 #include "SliderBoth.h"
+#include "Utf8Text.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -11,13 +12,6 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-namespace {
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-}  // namespace
 
 wxBEGIN_EVENT_TABLE(CLevelsDlg, wxDialog)
     EVT_COMMAND_SCROLL_CHANGED(CLevelsDlg::IDC_GAMMA, CLevelsDlg::OnGammaEvent)

@@ -7,6 +7,7 @@
 #include "EffectIds.h"
 #include "PxImage.h"
 #include "ShellServices.h"
+#include "Utf8Text.h"
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
@@ -17,11 +18,6 @@
 #include <mutex>
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 struct TextButton {
     int id;
@@ -76,11 +72,6 @@ wxBitmap Swatch(unsigned colour)
     return bitmap;
 }
 
-CEffectHub* Hub()
-{
-    return EffectHub();
-}
-
 }  // namespace
 
 bool CTxtzDlg::Create(wxWindow* parent, int id)
@@ -123,7 +114,7 @@ bool CTxtzDlg::Create(wxWindow* parent, int id)
 
 void CTxtzDlg::OnButton(wxCommandEvent& event)
 {
-    CEffectHub* hub = Hub();
+    CEffectHub* hub = EffectHub();
     if (!hub)
         return;
     const int id = event.GetId();
@@ -150,7 +141,7 @@ void CTxtzDlg::OnButton(wxCommandEvent& event)
 
 void CTxtzDlg::EndAdjustDocument(bool apply)
 {
-    CEffectHub* hub = Hub();
+    CEffectHub* hub = EffectHub();
     if (!hub)
         return;
     hub->ShowResourcePage(PAGE_MATERIALS);

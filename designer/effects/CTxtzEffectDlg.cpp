@@ -8,6 +8,7 @@
 #include "EffectIds.h"
 #include "ImageJob.h"
 #include "PxImage.h"
+#include "Utf8Text.h"
 #include "WrapText.h"
 
 #include <wx/app.h>
@@ -17,11 +18,6 @@
 #include <wx/stattext.h>
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 const char* const kFocusHelp =
     "说明: 将鼠标移动到图片上单击左键即可改变位置,可以通过上面的边沿羽化来调整过沿的过度强度.";
@@ -54,11 +50,6 @@ const EffectDlgSpec kColourReveal = {
 wxString SectionKey(const char* section, const char* key)
 {
     return U("/") + U(section) + "/" + U(key);
-}
-
-CEffectHub* Hub()
-{
-    return EffectHub();
 }
 
 // A value chosen on the displayed-size preview, for the full-size picture.
@@ -134,7 +125,7 @@ bool CTxtzEffectDlg::BuildWindow(wxWindow* parent)
         slider->SetBitmapChannel(channel);
         slider->SetBitmapThumb(thumb);
         slider->DrawFocusRect(false);
-        slider->m_hNotifyWnd = Hub() ? Hub()->SliderTarget() : nullptr;
+        slider->m_hNotifyWnd = EffectHub() ? EffectHub()->SliderTarget() : nullptr;
         slider->SetRange(s.min, s.max);
         slider->SetPos(m_nValue[i]);
         slider->SetMargin(1, 0, 1, 0);
@@ -184,7 +175,7 @@ void CTxtzEffectDlg::OnOK()
         EndModal(wxID_OK);
         return;
     }
-    CEffectHub* hub = Hub();
+    CEffectHub* hub = EffectHub();
     if (CTesvanDoc* doc = Doc(); hub && doc) {
         // The previews end before their backup goes.
         CancelImageJobs(doc);
@@ -206,7 +197,7 @@ void CTxtzEffectDlg::OnCancel()
         EndModal(wxID_CANCEL);
         return;
     }
-    CEffectHub* hub = Hub();
+    CEffectHub* hub = EffectHub();
     if (CTesvanDoc* doc = Doc(); hub && doc) {
         hub->CancelEffect(doc);
         doc->SetTool(TOOL_SELECT);

@@ -8,6 +8,7 @@
 #include "EffectIds.h"
 #include "PxImage.h"
 #include "UserMessage.h"
+#include "Utf8Text.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -20,12 +21,7 @@
 
 namespace {
 
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
-constexpr const char* kSection = "/TxtzMeifuDlg/";
+constexpr const char* kConfigSection = "/TxtzMeifuDlg/";
 
 struct ToolSpec {
     int id;
@@ -49,11 +45,6 @@ const wxPoint kPreviewCentre(138, 200);
 const wxRect kPreviewRect(38, 100, 200, 200);
 constexpr int kPreviewLimit = 200;
 
-CEffectHub* Hub()
-{
-    return EffectHub();
-}
-
 }  // namespace
 
 CTxtzMeifuDlg* CTxtzMeifuDlg::s_pOpen = nullptr;
@@ -61,8 +52,8 @@ CTxtzMeifuDlg* CTxtzMeifuDlg::s_pOpen = nullptr;
 CTxtzMeifuDlg::CTxtzMeifuDlg()
 {
     if (wxConfigBase* config = wxConfigBase::Get()) {
-        m_nRadius = int(config->ReadLong(wxString(kSection) + "qdpos", 9));
-        m_nStrength = int(config->ReadLong(wxString(kSection) + "tmdpos", 30));
+        m_nRadius = int(config->ReadLong(wxString(kConfigSection) + "qdpos", 9));
+        m_nStrength = int(config->ReadLong(wxString(kConfigSection) + "tmdpos", 30));
     }
 }
 
@@ -71,8 +62,8 @@ CTxtzMeifuDlg::~CTxtzMeifuDlg()
     if (s_pOpen == this)
         s_pOpen = nullptr;
     if (wxConfigBase* config = wxConfigBase::Get()) {
-        config->Write(wxString(kSection) + "qdpos", long(m_nRadius));
-        config->Write(wxString(kSection) + "tmdpos", long(m_nStrength));
+        config->Write(wxString(kConfigSection) + "qdpos", long(m_nRadius));
+        config->Write(wxString(kConfigSection) + "tmdpos", long(m_nStrength));
         config->Flush();
     }
 }
@@ -269,7 +260,7 @@ void CTxtzMeifuDlg::OnOK()
         m_nRadius = m_pRadius->GetPos();
     if (m_pStrength)
         m_nStrength = m_pStrength->GetPos();
-    CEffectHub* hub = Hub();
+    CEffectHub* hub = EffectHub();
     if (hub && doc) {
         // What was painted stays; the copy taken at opening is no longer needed.
         delete doc->m_pEffectBackup;
@@ -286,7 +277,7 @@ void CTxtzMeifuDlg::OnOK()
 void CTxtzMeifuDlg::OnCancel()
 {
     CTesvanDoc* const doc = Doc();
-    CEffectHub* hub = Hub();
+    CEffectHub* hub = EffectHub();
     if (hub && doc) {
         hub->CancelEffect(doc);
         doc->SetTool(TOOL_SELECT);

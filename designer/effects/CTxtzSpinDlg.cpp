@@ -4,16 +4,10 @@
 #include "CBitmapSlider.h"
 #include "EffectIds.h"
 #include "ShellServices.h"
+#include "Utf8Text.h"
 
 #include <wx/button.h>
 #include <wx/frame.h>
-
-namespace {
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-}  // namespace
 
 CTxtzSpinDlg::CTxtzSpinDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, U("快速调整"), wxDefaultPosition, wxSize(kWidth, kHeight),

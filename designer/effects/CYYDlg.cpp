@@ -7,6 +7,7 @@
 #include "EffectIds.h"
 #include "PxImage.h"
 #include "SafeSave.h"
+#include "Utf8Text.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -23,13 +24,8 @@
 
 namespace {
 
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
 constexpr const char* kFileName = "阴影.ini";
-constexpr const char* kSection = "阴影";
+constexpr const char* kShadowSection = "阴影";
 
 // The direction buttons, directions 1..9 row by row from the top left.
 const char* const kDirectionTips[9] = {"左上方", "上方", "右上方", "左边", "中间", "右边", "左下方", "下方", "右下方"};
@@ -72,7 +68,7 @@ bool ReadShadowSettings(const std::string& path, ShadowSettings& settings)
             continue;
         }
         const size_t eq = line.find('=');
-        if (section != kSection || eq == std::string::npos)
+        if (section != kShadowSection || eq == std::string::npos)
             continue;
         const std::string key = Trim(line.substr(0, eq));
         int value = 0;
@@ -101,7 +97,7 @@ bool WriteShadowSettings(const std::string& path, const ShadowSettings& s)
     CSafeSave file(path);
     if (!file.IsOpen())
         return false;
-    const std::string text = std::string("[") + kSection + "]\n" + "自动=" + std::to_string(s.bAuto) + "\n" +
+    const std::string text = std::string("[") + kShadowSection + "]\n" + "自动=" + std::to_string(s.bAuto) + "\n" +
                              "位置=" + std::to_string(s.nDirection) + "\n" + "透明度=" +
                              std::to_string(s.nTransparency) + "\n" + "偏移=" + std::to_string(s.nOffset) + "\n" +
                              "大小=" + std::to_string(s.nSize) + "\n";

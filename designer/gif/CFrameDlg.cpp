@@ -1,17 +1,11 @@
 #include "CFrameDlg.h"
+#include "Utf8Text.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-namespace {
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-}  // namespace
 
 CFrameDlg::CFrameDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, U("帧属性"))
 {

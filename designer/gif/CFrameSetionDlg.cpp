@@ -1,16 +1,10 @@
 #include "CFrameSetionDlg.h"
+#include "Utf8Text.h"
 
 #include <wx/button.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
-
-namespace {
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-}  // namespace
 
 CFrameSetionDlg::CFrameSetionDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, U("添加帧/插入图片"))
 {

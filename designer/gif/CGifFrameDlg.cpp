@@ -17,6 +17,7 @@
 #include "FileDialogs.h"
 #include "GifAnimation.h"
 #include "PxImage.h"
+#include "Utf8Text.h"
 #include "WorkerThreads.h"
 
 #include <wx/app.h>
@@ -51,8 +52,6 @@ constexpr const char* kPictureFilter =
     "*.tif|TESVAN图像格式 (.tvc)|*.tvc|TESVAN套版 (.tvt)|*.tvt|TESVAN相框 (.tvk)|*.tvk|JPG (.jpg)|*.jpg|PNG (.png)|"
     "*.png|gif (.gif)|*.gif|tif (.tif)|*.tif|位图 (*.bmp)|*.bmp||";
 
-wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
-
 // The tool buttons in strip order: id, text, left edge.
 struct ToolButton {
     int id;
@@ -71,11 +70,6 @@ constexpr ToolButton kTools[] = {
 
 // The entries of the strip's own context menu.
 enum { MENU_INSERT_PICTURE = 1, MENU_ADD_FRAME, MENU_SAVE_GIF, MENU_PREVIEW };
-
-CTesvanView* FirstView(wxDocument* doc)
-{
-    return doc ? dynamic_cast<CTesvanView*>(doc->GetFirstView()) : nullptr;
-}
 
 wxWindow* MainWindow()
 {
@@ -108,7 +102,7 @@ CGifFrameDlg::~CGifFrameDlg()
 
 bool CGifFrameDlg::Create(wxWindow* pParent)
 {
-    return CreateStrip(pParent, Utf8("制作GIF动画"));
+    return CreateStrip(pParent, U("制作GIF动画"));
 }
 
 bool CGifFrameDlg::OnInitDialog()
@@ -145,7 +139,7 @@ bool CGifFrameDlg::OnInitDialog()
     // after each would move every frame again for each one.
     if (wxDocManager* manager = wxDocManager::GetDocumentManager())
         for (wxDocument* doc : manager->GetDocumentsVector())
-            if (CTesvanView* view = FirstView(doc))
+            if (CTesvanView* view = FirstViewOf(doc))
                 PlaceFrame(view, false);
     LayoutFrames(GetFrameCount());
     return true;
@@ -158,34 +152,34 @@ void CGifFrameDlg::CreateToolButtons()
     for (size_t i = 0; i < std::size(kTools); i++) {
         const ToolButton& tool = kTools[i];
         const int room = i + 1 < std::size(kTools) ? kTools[i + 1].left - tool.left - 3 : 75;
-        auto* button = new wxButton(content, tool.id, Utf8(tool.text), wxDefaultPosition, wxSize(room, 24),
+        auto* button = new wxButton(content, tool.id, U(tool.text), wxDefaultPosition, wxSize(room, 24),
                                     wxBU_EXACTFIT);
         m_tools.emplace_back(tool.left, button);
     }
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddPictures(true); }, IDC_ADD_FRAME);
     // Once every picture has closed (关闭所有), the buttons that work on the frames say so.
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (HasFramesOrSay(Utf8("插入图片")))
+        if (HasFramesOrSay(U("插入图片")))
             AddPictures(false);
     }, IDC_INSERT_PICTURE);
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (HasFramesOrSay(Utf8("应用到所有帧")))
+        if (HasFramesOrSay(U("应用到所有帧")))
             ApplyLayerToAllFrames();
     }, IDC_APPLY_ALL);
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSaveGif(); }, IDC_SAVE_GIF);
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPreviewGif(); }, IDC_PREVIEW_GIF);
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (HasFramesOrSay(Utf8("全部加相框")))
+        if (HasFramesOrSay(U("全部加相框")))
             OnBatch(s_batch.frameAll);
     }, IDC_FRAME_ALL);
     content->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (HasFramesOrSay(Utf8("全部输出")))
+        if (HasFramesOrSay(U("全部输出")))
             OnBatch(s_batch.saveAll);
     }, IDC_OUTPUT_ALL);
     // The batches belong to the main frame; without them their buttons have nothing to run.
     content->FindWindow(IDC_FRAME_ALL)->Enable(bool(s_batch.frameAll));
     content->FindWindow(IDC_OUTPUT_ALL)->Enable(bool(s_batch.saveAll));
-    auto* close = new CShadedButton(content, wxID_OK, Utf8("关闭"), wxDefaultPosition, wxSize(75, 24));
+    auto* close = new CShadedButton(content, wxID_OK, U("关闭"), wxDefaultPosition, wxSize(75, 24));
     close->SetIcon(CShadedButton::Art::Cross, CShadedButton::kIconLeft);
     m_pClose = close;
     m_pClose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); });
@@ -397,13 +391,13 @@ void CGifFrameDlg::RunFrameCommand(int command, long index)
 void CGifFrameDlg::OnContextMenu(wxMouseEvent& event)
 {
     wxMenu menu;
-    menu.Append(MENU_INSERT_PICTURE, Utf8("插入图片"));
-    menu.Append(MENU_ADD_FRAME, Utf8("添加帧"));
-    menu.Append(MENU_SAVE_GIF, Utf8("保存GIF"));
-    menu.Append(MENU_PREVIEW, Utf8("预览"));
+    menu.Append(MENU_INSERT_PICTURE, U("插入图片"));
+    menu.Append(MENU_ADD_FRAME, U("添加帧"));
+    menu.Append(MENU_SAVE_GIF, U("保存GIF"));
+    menu.Append(MENU_PREVIEW, U("预览"));
     switch (GetContent()->GetPopupMenuSelectionFromUser(menu, event.GetPosition())) {
     case MENU_INSERT_PICTURE:
-        if (HasFramesOrSay(Utf8("插入图片")))
+        if (HasFramesOrSay(U("插入图片")))
             AddPictures(false);
         break;
     case MENU_ADD_FRAME: AddPictures(true); break;
@@ -571,7 +565,7 @@ void MarkWrittenFramesSaved(const std::vector<WrittenFrame>& written)
 
 void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
 {
-    const wxString what = Utf8(preview ? "GIF预览" : "保存GIF");
+    const wxString what = U(preview ? "GIF预览" : "保存GIF");
     auto build = std::make_shared<GifBuild>();
     build->path = path;
     for (int i = 0, n = GetFrameCount(); i < n; i++) {
@@ -616,17 +610,17 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
 
 void CGifFrameDlg::SayNoFrames(const wxString& what)
 {
-    const bool preview = what == Utf8("GIF预览");
-    wxMessageBox(Utf8(preview ? kNothingToPreview : "没有可以保存的帧, 请先添加帧。"), what, wxOK | wxICON_INFORMATION,
+    const bool preview = what == U("GIF预览");
+    wxMessageBox(U(preview ? kNothingToPreview : "没有可以保存的帧, 请先添加帧。"), what, wxOK | wxICON_INFORMATION,
                  MainWindow());
 }
 
 void CGifFrameDlg::SayNoViewer(const std::string& path, int status, const wxString& what)
 {
-    wxString text = status < 0 ? Utf8("无法显示GIF预览: 桌面的打开程序 xdg-open 无法启动。")
-                               : wxString::Format(Utf8("无法显示GIF预览: 桌面的打开程序 xdg-open 没有打开预览文件(退出码 %d)。"),
+    wxString text = status < 0 ? U("无法显示GIF预览: 桌面的打开程序 xdg-open 无法启动。")
+                               : wxString::Format(U("无法显示GIF预览: 桌面的打开程序 xdg-open 没有打开预览文件(退出码 %d)。"),
                                                   status);
-    text += Utf8("\n预览文件已保存在:\n") + wxString::FromUTF8(path);
+    text += U("\n预览文件已保存在:\n") + wxString::FromUTF8(path);
     wxMessageBox(text, what, wxOK | wxICON_WARNING, MainWindow());
 }
 
@@ -634,7 +628,7 @@ bool CGifFrameDlg::HasFramesOrSay(const wxString& what)
 {
     if (GetFrameCount() > 0)
         return true;
-    wxMessageBox(Utf8(kNoFrames), what, wxOK | wxICON_INFORMATION, MainWindow());
+    wxMessageBox(U(kNoFrames), what, wxOK | wxICON_INFORMATION, MainWindow());
     return false;
 }
 
@@ -642,10 +636,10 @@ void CGifFrameDlg::OnSaveGif()
 {
     // Nothing to save: said before a file name is asked for.
     if (GetFrameCount() == 0) {
-        SayNoFrames(Utf8("保存GIF"));
+        SayNoFrames(U("保存GIF"));
         return;
     }
-    wxFileDialog dialog(MainWindow(), Utf8("保存GIF"), wxEmptyString, wxEmptyString, Utf8("Gif动画 (.gif)|*.gif"),
+    wxFileDialog dialog(MainWindow(), U("保存GIF"), wxEmptyString, wxEmptyString, U("Gif动画 (.gif)|*.gif"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -661,7 +655,7 @@ void CGifFrameDlg::OnSaveGif()
 void CGifFrameDlg::OnPreviewGif()
 {
     if (GetFrameCount() == 0) {
-        SayNoFrames(Utf8("GIF预览"));
+        SayNoFrames(U("GIF预览"));
         return;
     }
     m_strPath = DocApp()->m_strAppFolder + kPreviewFile;

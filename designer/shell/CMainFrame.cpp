@@ -33,6 +33,7 @@
 #include "PaneGripperArt.h"
 #include "PxImage.h"
 #include "ShellIds.h"
+#include "Utf8Text.h"
 #include "WxImageBridge.h"
 
 #include <algorithm>
@@ -103,11 +104,6 @@ struct ResourceCommand {
     std::string* url;
 };
 
-wxString Utf8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
 // The clipboard's picture: its PNG first, which keeps the transparency a DIB has no room for,
 // then the DIB. False when neither gives a picture.
 bool ReadClipboardPicture(ClipboardImage& clipboard, PxImage& picture)
@@ -173,10 +169,10 @@ void CMainFrame::RedrawWebPanes()
 bool CMainFrame::Create(wxDocManager* manager)
 {
     wxRect work = wxDisplay(0u).GetClientArea();
-    if (!wxDocMDIParentFrame::Create(manager, nullptr, wxID_ANY, Utf8(kTitle), work.GetTopLeft(),
+    if (!wxDocMDIParentFrame::Create(manager, nullptr, wxID_ANY, U(kTitle), work.GetTopLeft(),
                                      work.GetSize(), wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU))
         return false;
-    SetTitle(Utf8(kTitle));
+    SetTitle(U(kTitle));
     // Bound after the framework's own close handler, so called before it: the whole close is
     // done here, once, and the framework's handler then finds no document left to ask about.
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -274,8 +270,8 @@ bool CMainFrame::CreateResourcePane()
             UpdateLayout();
         }
     };
-    CDialogBar::SetAccessibleName(m_pResourcePane, Utf8(kResourcePaneTitle));
-    m_aui.AddPane(m_pResourcePane, wxAuiPaneInfo().Name("resources").Caption(Utf8(kResourcePaneTitle))
+    CDialogBar::SetAccessibleName(m_pResourcePane, U(kResourcePaneTitle));
+    m_aui.AddPane(m_pResourcePane, wxAuiPaneInfo().Name("resources").Caption(U(kResourcePaneTitle))
                                        .Left().Layer(1).BestSize(300, 500).MinSize(200, 200)
                                        .Gripper(true).CloseButton(true).Dockable(true));
     return true;
@@ -312,9 +308,9 @@ bool CMainFrame::CreatePanels()
     wxWindow* pages[] = {m_pMaterialsView, m_pAdjustPanel, m_pTemplatePanel, m_pPhotoPanel};
     wxBitmap icon = CDockPageBar::MakePageIcon();
     for (int i = 0; i < 4; i++) {
-        if (!m_pResourcePane->AddPage(pages[i], Utf8(kPageTitles[i]), icon))
+        if (!m_pResourcePane->AddPage(pages[i], U(kPageTitles[i]), icon))
             return false;
-        CDialogBar::SetAccessibleName(pages[i], Utf8(kPageTitles[i]));
+        CDialogBar::SetAccessibleName(pages[i], U(kPageTitles[i]));
     }
     return true;
 }
@@ -332,7 +328,7 @@ bool CMainFrame::LoadDefaultFrame()
     bool loaded = load() || (DataFolder::RestoreShipped(DataFolder::ShippedFolder(), g_strAppFolder, kDefaultFrameName) && load());
     if (!loaded) {
         std::fprintf(stderr, "Tesvan: %s: %s\n", path.c_str(), error.c_str());
-        ReportMissingProgramFile(this, Utf8(kMissingDefaultFrameText));
+        ReportMissingProgramFile(this, U(kMissingDefaultFrameText));
         return false;
     }
     return true;

@@ -24,11 +24,6 @@
 
 namespace {
 
-CTesvanView* FirstViewOf(CTesvanDoc* doc)
-{
-    return doc ? dynamic_cast<CTesvanView*>(doc->GetFirstView()) : nullptr;
-}
-
 // The job of a quick-fix kind for a slider value.
 void StartQuickFixJob(CTesvanDoc* doc, int kind, int v, int phase)
 {

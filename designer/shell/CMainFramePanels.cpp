@@ -34,12 +34,6 @@ std::vector<CTesvanDoc*> OpenDocuments(wxDocManager* manager)
     return out;
 }
 
-CTesvanView* FirstView(CTesvanDoc* doc)
-{
-    const wxList& views = doc->GetViews();
-    return views.empty() ? nullptr : dynamic_cast<CTesvanView*>(views.GetFirst()->GetData());
-}
-
 int EmptyPlaceholders(const CTesvanDoc* doc)
 {
     int n = 0;
@@ -135,7 +129,7 @@ void CMainFrame::AutoFillTemplates()
                 const std::vector<CTesvanDoc*> docs = OpenDocuments(GetDocumentManager());
                 if (std::find(docs.begin(), docs.end(), share.doc) == docs.end())
                     return;
-                CTesvanView* view = FirstView(share.doc);
+                CTesvanView* view = FirstViewOf(share.doc);
                 if (!view || share.doc->IsBusy())
                     return;
                 m_bBusy = true;

@@ -9,6 +9,7 @@
 #include "PhotoFilling.h"
 #include "PxImage.h"
 #include "UserMessage.h"
+#include "Utf8Text.h"
 #include "WorkerThreads.h"
 #include "WxImageBridge.h"
 
@@ -27,11 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-wxString Utf8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 std::string LowerAscii(std::string s)
 {
@@ -73,7 +69,7 @@ wxImage ReadThumbnailSource(const std::string& path, int boxWidth, int boxHeight
 CBrowseImportDlg::CBrowseImportDlg(wxWindow* parent, CThumbnailGrid* photos, wxEvtHandler* notify)
     : CDlgEx(IDD, parent), m_pPhotos(photos), m_pNotify(notify), m_loadTimer(this, kTimerLoad)
 {
-    m_strTemplateTitle = Utf8(kCaption);
+    m_strTemplateTitle = U(kCaption);
     m_nTemplateStyle = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER;
 }
 
@@ -88,11 +84,11 @@ bool CBrowseImportDlg::OnInitDialog()
         return false;
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
-    folderRow->Add(new wxStaticText(this, wxID_ANY, Utf8("图片目录记录 :")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    folderRow->Add(new wxStaticText(this, wxID_ANY, U("图片目录记录 :")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     // A folder typed into the box loads with Enter (without the style Enter would press 导入).
     m_pFolderBox = new wxComboBox(this, IDC_FOLDER, "", wxDefaultPosition, wxSize(420, -1), 0, nullptr,
                                   wxTE_PROCESS_ENTER);
-    CDialogBar::SetAccessibleName(m_pFolderBox, Utf8("图片目录"));
+    CDialogBar::SetAccessibleName(m_pFolderBox, U("图片目录"));
     folderRow->Add(m_pFolderBox, 1);
     top->Add(folderRow, 0, wxEXPAND | wxALL, 8);
 
@@ -103,24 +99,24 @@ bool CBrowseImportDlg::OnInitDialog()
     m_pList = new CThumbnailGrid;
     m_pList->Create(this, IDC_LIST, wxDefaultPosition, wxSize(4 * 102 + 24, 440), wxSize(kThumbWidth, kThumbHeight),
                     102);
-    m_pList->InsertColumn(0, Utf8("文件名"), 125);
-    m_pList->InsertColumn(1, Utf8("路径"), 155);
-    m_pList->InsertColumn(2, Utf8("长X宽"), 60);
-    m_pList->InsertColumn(3, Utf8("大小"), 60);
+    m_pList->InsertColumn(0, U("文件名"), 125);
+    m_pList->InsertColumn(1, U("路径"), 155);
+    m_pList->InsertColumn(2, U("长X宽"), 60);
+    m_pList->InsertColumn(3, U("大小"), 60);
     m_pList->InsertColumn(4, "ID", 0);
-    CDialogBar::SetAccessibleName(m_pList, Utf8("图片列表"));
+    CDialogBar::SetAccessibleName(m_pList, U("图片列表"));
     middle->Add(m_pList, 1, wxEXPAND);
     top->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
-    m_pIcons = new wxRadioButton(this, IDC_VIEW_ICONS, Utf8("缩略图"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_pReport = new wxRadioButton(this, IDC_VIEW_REPORT, Utf8("详细列表"));
+    m_pIcons = new wxRadioButton(this, IDC_VIEW_ICONS, U("缩略图"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pReport = new wxRadioButton(this, IDC_VIEW_REPORT, U("详细列表"));
     m_pIcons->SetValue(true);
     bottom->Add(m_pIcons, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     bottom->Add(m_pReport, 0, wxALIGN_CENTER_VERTICAL);
     bottom->AddStretchSpacer();
-    bottom->Add(new wxButton(this, wxID_OK, Utf8("导入")), 0, wxRIGHT, 6);
-    bottom->Add(new wxButton(this, wxID_CANCEL, Utf8("取消")));
+    bottom->Add(new wxButton(this, wxID_OK, U("导入")), 0, wxRIGHT, 6);
+    bottom->Add(new wxButton(this, wxID_CANCEL, U("取消")));
     top->Add(bottom, 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
 

@@ -5,6 +5,7 @@
 #include "CTesvanAppBase.h"
 #include "CTesvanDoc.h"
 #include "CTesvanView.h"
+#include "Utf8Text.h"
 #include "WorkAreaFit.h"
 
 #include <algorithm>
@@ -25,11 +26,6 @@
 CCartoonMakeDlg* g_pCartoonMakeDlg = nullptr;
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 // The open dialog remembers the portraits' folder under its own kind.
 constexpr int kKindPortrait = 21;
@@ -65,12 +61,6 @@ wxBitmap LassoBitmap()
     dc.DrawLine(points[4], points[0]);
     dc.SelectObject(wxNullBitmap);
     return bitmap;
-}
-
-CTesvanView* FirstView(CTesvanDoc* doc)
-{
-    const wxList& views = doc->GetViews();
-    return views.empty() ? nullptr : dynamic_cast<CTesvanView*>(views.GetFirst()->GetData());
 }
 
 }  // namespace
@@ -268,7 +258,7 @@ void CCartoonMakeDlg::OnMergeFace(wxCommandEvent&)
     CTesvanDoc* doc = GetTargetDoc();
     if (!doc || doc->m_nOutlinePoints < 1 || doc->IsBusy())
         return;
-    if (CTesvanView* view = FirstView(doc))
+    if (CTesvanView* view = FirstViewOf(doc))
         view->MakeOutlineLayer();
     RefreshStates();
 }

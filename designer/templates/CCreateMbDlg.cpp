@@ -8,6 +8,7 @@
 #include "PhotoFilling.h"
 #include "PxImage.h"
 #include "ShellServices.h"
+#include "Utf8Text.h"
 
 #include <mutex>
 
@@ -21,11 +22,6 @@
 #include <wx/wrapsizer.h>
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 // The path tools with their tips and the tool mode each chooses; "选择路径" comes first.
 struct PathTool {
@@ -85,23 +81,10 @@ wxBitmap ToolBitmap(int tool)
     return bitmap;
 }
 
-CShellServices* Frame()
-{
-    return Shell();
-}
-
 CTesvanDoc* ActiveDoc()
 {
-    CShellServices* frame = Frame();
+    CShellServices* frame = Shell();
     return frame ? frame->GetActiveDoc() : nullptr;
-}
-
-CTesvanView* FirstView(CTesvanDoc* doc)
-{
-    if (!doc)
-        return nullptr;
-    const wxList& views = doc->GetViews();
-    return views.empty() ? nullptr : dynamic_cast<CTesvanView*>(views.GetFirst()->GetData());
 }
 
 }  // namespace
@@ -166,7 +149,7 @@ void CCreateMbDlg::OnPathTool(wxCommandEvent& event)
 {
     // A radio group: the clicked one is checked, the others not, even when it was checked.
     CheckOnly(event.GetId());
-    CShellServices* frame = Frame();
+    CShellServices* frame = Shell();
     if (!frame)
         return;
     for (const PathTool& t : kPathTools)
@@ -183,7 +166,7 @@ void CCreateMbDlg::OnCornerRadius(wxCommandEvent&)
 
 void CCreateMbDlg::OnButton(wxCommandEvent& event)
 {
-    CShellServices* frame = Frame();
+    CShellServices* frame = Shell();
     if (!frame)
         return;
     const int id = event.GetId();
@@ -195,7 +178,7 @@ void CCreateMbDlg::OnButton(wxCommandEvent& event)
     CTesvanDoc* doc = frame->GetActiveDoc();
     switch (id) {
     case IDC_IMPORT_PHOTO: {
-        CTesvanView* view = FirstView(doc);
+        CTesvanView* view = FirstViewOf(doc);
         if (view && view->GetFrame()) {
             wxCommandEvent command(wxEVT_MENU, MenuIdOf(CMD_UPDATE_PICTURE));
             view->OnUpdatePicture(command);

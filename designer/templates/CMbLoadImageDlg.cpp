@@ -9,6 +9,7 @@
 #include "PxImage.h"
 #include "ShellServices.h"
 #include "UserMessage.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 
@@ -21,24 +22,6 @@
 #include <wx/textctrl.h>
 
 namespace {
-
-wxString U(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
-CShellServices* Frame()
-{
-    return Shell();
-}
-
-CTesvanView* FirstView(CTesvanDoc* doc)
-{
-    if (!doc)
-        return nullptr;
-    const wxList& views = doc->GetViews();
-    return views.empty() ? nullptr : dynamic_cast<CTesvanView*>(views.GetFirst()->GetData());
-}
 
 std::vector<CTesvanDoc*> OpenDocuments()
 {
@@ -224,7 +207,7 @@ void CMbLoadImageDlg::OnButton(wxCommandEvent& event)
     switch (event.GetId()) {
     case IDC_IMPORT: OnImport(); break;
     case IDC_AUTO_FILL:
-        if (CShellServices* frame = Frame())
+        if (CShellServices* frame = Shell())
             frame->StartAutoFill();
         break;
     case IDC_CLEAR: ClearPhotos(); break;
@@ -266,7 +249,7 @@ void CMbLoadImageDlg::OnBeginDrag(CThumbnailGridEvent& event)
     m_bTicksShown = false;
     m_pTickView = nullptr;
     m_bDragging = true;
-    CShellServices* frame = Frame();
+    CShellServices* frame = Shell();
     m_target = frame ? frame->GetActiveDoc() : nullptr;
     SetCursor(wxCursor(wxCURSOR_HAND));
     CaptureMouse();
@@ -277,7 +260,7 @@ int CMbLoadImageDlg::PlaceholderUnder(const wxPoint& screen, CTesvanView** view,
     *view = nullptr;
     if (!Target())
         return -1;
-    CTesvanView* v = FirstView(Target());
+    CTesvanView* v = FirstViewOf(Target());
     if (!v || !v->GetCanvas() || Target()->IsBusy())
         return -1;
     *view = v;

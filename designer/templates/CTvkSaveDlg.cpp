@@ -6,6 +6,7 @@
 #include "DocServices.h"
 #include "FrameSave.h"
 #include "ShellServices.h"
+#include "Utf8Text.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -18,19 +19,14 @@ CShellServices* MainFrame()
     return Shell();
 }
 
-wxString Utf8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
 } // namespace
 
 CTvkSaveDlg::CTvkSaveDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, Utf8(kCaption), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, U(kCaption), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU)
 {
     SetClientSize(ConvertDialogToPixels(wxSize(66, 71)));
-    auto* save = new wxButton(this, wxID_OK, Utf8(kSaveText), ConvertDialogToPixels(wxPoint(7, 18)),
+    auto* save = new wxButton(this, wxID_OK, U(kSaveText), ConvertDialogToPixels(wxPoint(7, 18)),
                               ConvertDialogToPixels(wxSize(52, 39)));
     save->SetDefault();
     SetEscapeId(wxID_CANCEL);
@@ -69,7 +65,7 @@ void CTvkSaveDlg::OnSaveFrame()
         doc ? doc->m_pImage : nullptr, [this](std::string& path) { return AskPath(path); }, &error);
     if (result == FrameSaveResult::Stay) {
         if (!error.empty())
-            wxMessageBox(wxString::FromUTF8(error), Utf8(kCaption), wxOK | wxICON_ERROR, this);
+            wxMessageBox(wxString::FromUTF8(error), U(kCaption), wxOK | wxICON_ERROR, this);
         return;
     }
     CloseFrameMaking();

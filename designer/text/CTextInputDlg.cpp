@@ -9,6 +9,7 @@
 #include "PxImage.h"
 #include "TextPanelArt.h"
 #include "TextWatermarkFile.h"
+#include "Utf8Text.h"
 #include "WorkAreaFit.h"
 
 #include <algorithm>
@@ -59,11 +60,6 @@ namespace {
 constexpr int kPanelWidthDlu = 101;
 constexpr int kPanelHeightDlu = 343;
 constexpr int kBottomGap = 50;
-
-wxString U(const std::string& text)
-{
-    return wxString::FromUTF8(text);
-}
 
 // Shadow-direction buttons: id, tooltip, direction.
 struct Direction {

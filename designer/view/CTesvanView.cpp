@@ -199,6 +199,11 @@ CTesvanView::GifFrameHooks CTesvanView::s_gifFrames;
 CTesvanView* CTesvanView::s_pLastPainter = nullptr;
 std::function<wxFrame*(wxDocument*, wxView*)> CTesvanView::s_createFrame;
 
+CTesvanView* FirstViewOf(wxDocument* doc)
+{
+    return doc ? dynamic_cast<CTesvanView*>(doc->GetFirstView()) : nullptr;
+}
+
 CTesvanView::CTesvanView()
 {
     m_tracker.m_nStyle = CImageTracker::dottedLine | CImageTracker::resizeOutside;

@@ -31,6 +31,9 @@ class PxImage;
 // The colour of the screen pixel at a point of the screen (black when it cannot be read).
 COLORREF ScreenPixelColour(wxPoint at);
 
+// The document's first picture view; none for no document or one without views.
+CTesvanView* FirstViewOf(wxDocument* doc);
+
 // Timer ids of the view.
 constexpr int TIMER_ANTS = 1;
 constexpr int TIMER_INITIAL = 98;

@@ -5,6 +5,7 @@
 #include "CTesvanAppBase.h"
 #include "SiteHosts.h"
 #include "UserMessage.h"
+#include "Utf8Text.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -27,11 +28,6 @@ gboolean BringUpOnceMapped(GtkWidget*, GdkEvent*, gpointer data)
     return FALSE;
 }
 
-wxString Utf8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
 const wxColour kLabelColour(100, 100, 100);
 const wxColour kLinkColour(150, 0, 0);
 
@@ -39,7 +35,7 @@ const wxColour kLinkColour(150, 0, 0);
 // accessibility tree alike.
 wxButton* AddLabelButton(wxWindow* parent, int id, const char* text, const wxPoint& at, const wxColour& colour)
 {
-    auto* button = new wxButton(parent, id, Utf8(text), at, wxDefaultSize, wxBORDER_NONE | wxBU_EXACTFIT);
+    auto* button = new wxButton(parent, id, U(text), at, wxDefaultSize, wxBORDER_NONE | wxBU_EXACTFIT);
     button->SetForegroundColour(colour);
     button->SetBackgroundColour(wxColour(244, 244, 240));
     return button;
@@ -65,7 +61,7 @@ const CSelectTypeDlg::Link CSelectTypeDlg::kLinks[5] = {
 
 CSelectTypeDlg::CSelectTypeDlg() : CDlgEx(kTemplateId, nullptr)
 {
-    m_strTemplateTitle = Utf8("制作向导");
+    m_strTemplateTitle = U("制作向导");
     m_nTemplateStyle = wxBORDER_SIMPLE;
     m_templateSize = wxSize(kWidth, kHeight);
 }
@@ -80,7 +76,7 @@ wxBitmap CSelectTypeDlg::MakeBackground()
     dc.GradientFillLinear(wxRect(0, 0, kWidth, 64), wxColour(96, 150, 210), wxColour(40, 90, 160), wxSOUTH);
     dc.SetTextForeground(*wxWHITE);
     dc.SetFont(wxFont(wxFontInfo(18).Bold().FaceName("WenQuanYi Zen Hei")));
-    dc.DrawText(Utf8("制作向导"), 24, 18);
+    dc.DrawText(U("制作向导"), 24, 18);
     dc.SetPen(wxPen(wxColour(200, 200, 196)));
     dc.DrawLine(16, 420, kWidth - 16, 420);
     dc.SelectObject(wxNullBitmap);
@@ -101,15 +97,15 @@ bool CSelectTypeDlg::OnInitDialog()
     for (int i = 0; i < 10; i++) {
         const Choice& choice = kChoices[i];
         wxPoint at(24 + (i % 5) * 126, 90 + (i / 5) * 150);
-        auto* button = new wxToggleButton(this, choice.id, Utf8(choice.text), at, wxSize(116, 80));
-        button->SetToolTip(Utf8(choice.tip));
+        auto* button = new wxToggleButton(this, choice.id, U(choice.text), at, wxSize(116, 80));
+        button->SetToolTip(U(choice.tip));
         button->SetValue(choice.id == 1197);
         button->Bind(wxEVT_TOGGLEBUTTON, [this, i](wxCommandEvent&) { OnChoice(kChoices[i]); });
         m_choices[i] = button;
     }
-    auto* list = new wxStaticText(this, 1003, Utf8("购物列表显示的图 大小:310X310左右"), wxPoint(24, 176));
+    auto* list = new wxStaticText(this, 1003, U("购物列表显示的图 大小:310X310左右"), wxPoint(24, 176));
     list->SetForegroundColour(kLabelColour);
-    auto* description = new wxStaticText(this, 1004, Utf8("商品描述中显示的图 大小:800X800左右"), wxPoint(150, 196));
+    auto* description = new wxStaticText(this, 1004, U("商品描述中显示的图 大小:800X800左右"), wxPoint(150, 196));
     description->SetForegroundColour(kLabelColour);
     AddLabelButton(this, 1199, "找张样图试试抠图效果", wxPoint(24, 330), kLabelColour)
         ->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnChoice({1199, "", "", 1161}); });
@@ -120,10 +116,10 @@ bool CSelectTypeDlg::OnInitDialog()
             ->Bind(wxEVT_BUTTON, [address](wxCommandEvent&) { wxLaunchDefaultBrowser(wxString::FromUTF8(address)); });
     }
 
-    m_pRunAgain = new wxCheckBox(this, kRunAgainCheck, Utf8("启动时显示制作向导"), wxPoint(24, 440));
+    m_pRunAgain = new wxCheckBox(this, kRunAgainCheck, U("启动时显示制作向导"), wxPoint(24, 440));
     m_pRunAgain->SetValue(TesvanApp()->m_bRunWizard != 0);
     m_pRunAgain->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnRunAgainCheck(); });
-    new wxButton(this, wxID_CANCEL, Utf8("退出向导"), wxPoint(kWidth - 124, 434), wxSize(100, 30));
+    new wxButton(this, wxID_CANCEL, U("退出向导"), wxPoint(kWidth - 124, 434), wxSize(100, 30));
 
     return true;
 }
