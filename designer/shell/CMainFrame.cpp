@@ -47,6 +47,7 @@
 #include <iterator>
 
 #include <wx/accel.h>
+#include <wx/app.h>
 #include <wx/aui/dockart.h>
 #include <wx/filedlg.h>
 #include <wx/config.h>
@@ -602,6 +603,17 @@ const std::vector<int>& CMainFrame::CommandsOfAbsentWindows()
         ID_VIEW_HISTOGRAM, ID_ZOOM_LABEL,
     };
     return ids;
+}
+
+// A command may change what the menus and the tool bar show, which they take up in an idle
+// time. A command sent without a window event of its own (an accessibility action on a tool
+// bar button or a menu item) brings no idle time with it: one is asked for, or they would
+// show the old states until some unrelated event came.
+bool CMainFrame::TryBefore(wxEvent& event)
+{
+    if (event.GetEventType() == wxEVT_MENU)
+        wxWakeUpIdle();
+    return wxDocMDIParentFrame::TryBefore(event);
 }
 
 // An update request nobody answered: the command of a window the program does not have yet is

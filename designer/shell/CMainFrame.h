@@ -212,6 +212,7 @@ public:
 
 protected:
     wxMDIClientWindow* OnCreateClient() override;
+    bool TryBefore(wxEvent& event) override;
     bool TryAfter(wxEvent& event) override;
 
 private:

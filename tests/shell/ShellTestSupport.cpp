@@ -116,7 +116,9 @@ std::map<std::string, std::string> ReadIni(const std::string& path)
 
 SiteServer::SiteServer(const std::string& root)
 {
-    m_log = root + "/../site-requests.log";
+    // Beside the served folder and its own: a log shared by every server on the machine holds
+    // other servers' requests, and a wait for a request found it before it came.
+    m_log = root + "-requests.log";
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
         return;
@@ -139,6 +141,8 @@ SiteServer::SiteServer(const std::string& root)
 SiteServer::~SiteServer()
 {
     EndChild(m_pid);
+    std::error_code ec;
+    std::filesystem::remove(m_log, ec);
 }
 
 std::string SiteServer::Log() const

@@ -31,8 +31,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <string_view>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <wx/aui/dockart.h>
 #include <wx/button.h>
@@ -151,7 +158,61 @@ protected:
     std::unique_ptr<CDocShellWx> m_shell;
 };
 
+// A download's removal of its partial file, held while a case looks at the file: a stopped
+// download otherwise removes it as soon as its worker wakes, which on a busy machine may come
+// before the case's look, whoever waited for whom.
+class PartialFileRemovalHold {
+public:
+    static PartialFileRemovalHold& Instance()
+    {
+        // Never destroyed: the program's last removals may come after its statics went.
+        static auto* hold = new PartialFileRemovalHold;
+        return *hold;
+    }
+    // Removals of paths starting with prefix wait until Release, or a minute at most: a frame
+    // that waited for its download then ends, late, and its case fails instead of hanging.
+    void Hold(const std::string& prefix)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_prefix = prefix;
+        m_released = false;
+        m_armed = true;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_released = true;
+            m_armed = false;
+        }
+        m_changed.notify_all();
+    }
+    void WaitIfHeld(const char* path)
+    {
+        if (!m_armed)
+            return;
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (std::string_view(path).rfind(m_prefix, 0) == 0)
+            m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_released; });
+    }
+
+private:
+    std::atomic<bool> m_armed{false};
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::string m_prefix;
+    bool m_released = false;
+};
+
 } // namespace
+
+// Stands in for the C library's unlink in this program, so that the hold above can keep a
+// download's partial file; every other path goes straight through.
+extern "C" int unlink(const char* path) noexcept
+{
+    PartialFileRemovalHold::Instance().WaitIfHeld(path);
+    return int(syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+}
 
 TEST_F(ShellWindows, MainFrameHasItsBarsPanesAndPanels)
 {
@@ -545,9 +606,10 @@ TEST_F(ShellWindows, ScrollingStripDocksUnderTheClientArea)
 }
 
 // The main frame closed while a materials file downloads from a site that stopped sending
-// halfway: the frame's parts go while the download still holds its partial file, the frame is
-// gone and a question answered; the download, stopped, ends by the program's end
-// with its partial file removed, and what it reports then reaches no window.
+// halfway: the frame is gone and a question answered while the download, stopped, still holds
+// its partial file (its removal is held until the case has looked: a frame that waited for it
+// would find it gone); the download ends by the program's end with its partial file removed,
+// and what it reports then reaches no window.
 TEST_F(ShellWindows, ClosingTheFrameDoesNotWaitForAStalledDownload)
 {
     CMainFrame* frame = MakeFrame();
@@ -562,30 +624,24 @@ TEST_F(ShellWindows, ClosingTheFrameDoesNotWaitForAStalledDownload)
             count += entry.path().filename().string().rfind("got.bin.part-", 0) == 0;
         return count;
     };
+    struct Released {
+        ~Released() { PartialFileRemovalHold::Instance().Release(); }
+    } released;
+    PartialFileRemovalHold::Instance().Hold(m_temp / "got.bin.part-");
     bool reported = false;
     frame->QueueDownload("素材", {{"http://" + server.Host() + "/trickle1.bin", m_temp / "got.bin"}},
                          [&reported](bool) { reported = true; });
     ASSERT_TRUE(RunUntil([&] { return server.Log().find("/trickle1.bin") != std::string::npos; }, 10000));
     ASSERT_EQ(partialFiles(), 1);
     wxWindow* gone = frame;
-    // The frame's channel goes first of its parts and the menu bar it does not show right after
-    // it, long before the frame's windows: a look there is not outrun by the download's own
-    // prompt end after its stop, as a look at the frame's last window was on a busy machine.
-    wxMenuBar* unshown = frame->GetDocumentMenuBar();
-    ASSERT_TRUE(unshown && unshown != frame->GetMenuBar());
-    int partialAtTheEnd = -1;
-    unshown->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
-        if (event.GetEventObject() == unshown)
-            partialAtTheEnd = partialFiles();
-        event.Skip();
-    });
     m_frame = nullptr;
     frame->Destroy();
     bool answered = false;
     wxTheApp->CallAfter([&answered] { answered = true; });
     ASSERT_TRUE(RunUntil([&] { return !wxTopLevelWindows.Find(gone) && !wxPendingDelete.Member(gone) && answered; },
                          10000));
-    EXPECT_EQ(partialAtTheEnd, 1) << "the download was waited for";
+    EXPECT_EQ(partialFiles(), 1) << "the download was waited for";
+    PartialFileRemovalHold::Instance().Release();
     WorkerThreads::JoinAll();
     EXPECT_EQ(partialFiles(), 0);
     Settle(100);
