@@ -193,12 +193,12 @@ void CPictureDoc::FreeUndo()
 
 bool CPictureDoc::CanUndo() const
 {
-    return m_pImage && !IsBusy() && m_nUndoLevel > 0;
+    return m_pImage && !IsBusyBeyondEffect() && m_nUndoLevel > 0;
 }
 
 bool CPictureDoc::CanRedo() const
 {
-    return m_pImage && !IsBusy() && m_nUndoLevel >= 0 && m_nUndoLevel < MAX_UNDO_LEVELS &&
+    return m_pImage && !IsBusyBeyondEffect() && m_nUndoLevel >= 0 && m_nUndoLevel < MAX_UNDO_LEVELS &&
            m_undo[m_nUndoLevel] != nullptr;
 }
 
@@ -210,7 +210,10 @@ void CPictureDoc::Undo()
     }
     if (!CanUndo())
         return;
+    // Undone is the picture with the kept effect in it, once its final run has ended.
     CommitPendingEffect();
+    if (!CanUndo() || IsBusy())
+        return;
     m_nUndoLevel--;
     PxImage* previous = TakeSlot(m_nUndoLevel);
     m_undo[m_nUndoLevel] = m_pImage;
@@ -226,6 +229,8 @@ void CPictureDoc::Redo()
     if (!CanRedo() || m_bShowsEffectPreview)
         return;
     CommitPendingEffect();
+    if (!CanRedo() || IsBusy())
+        return;
     PxImage* next = TakeSlot(m_nUndoLevel);
     m_undo[m_nUndoLevel] = m_pImage;
     m_pImage = next;

@@ -208,6 +208,12 @@ public:
     void MarkClosing() { m_bClosing = true; }
     static bool IsLive(const CPictureDoc* doc);
     bool IsBusy() const { return m_hWorkerThread != 0 || IsOpening() || m_nWritingOut > 0; }
+    // Busy with more than a kept effect's final run: the commands that wait for that run and
+    // then act on the picture with the effect in it (undo, redo, save) stay open during it.
+    bool IsBusyBeyondEffect() const
+    {
+        return IsBusy() && !(m_bEffectCommitPending && !IsOpening() && m_nWritingOut == 0);
+    }
     // While a save writes the picture's file or a print makes its page, the document neither
     // changes nor closes; the writer counts itself in and out on the user-interface thread.
     bool IsWritingOut() const { return m_nWritingOut > 0; }

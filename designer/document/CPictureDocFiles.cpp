@@ -849,6 +849,8 @@ bool CPictureDoc::OnSaveAsLayered()
 
 bool CPictureDoc::SaveLayeredDocument(const std::string& path)
 {
+    // The file gets the effect the user kept, whole.
+    CommitPendingEffect();
     SavedPicture saved(*this);
     if (!m_pImage)
         return false;

@@ -8,6 +8,7 @@
 #include "PxImage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -37,6 +38,30 @@ bool SamePixels(const PxImage& a, const PxImage& b)
         return false;
     const size_t alpha = size_t(a.GetWidth()) * a.GetHeight();
     return !a.AlphaIsValid() || std::memcmp(a.AlphaGetPointer(), b.AlphaGetPointer(), alpha) == 0;
+}
+
+// Holds the document against change and close while the windows answer around a wait.
+class HeldWhileWaiting {
+public:
+    explicit HeldWhileWaiting(CPictureDoc& doc) : m_doc(doc) { m_doc.BeginWritingOut(); }
+    ~HeldWhileWaiting() { m_doc.EndWritingOut(); }
+    HeldWhileWaiting(const HeldWhileWaiting&) = delete;
+    HeldWhileWaiting& operator=(const HeldWhileWaiting&) = delete;
+
+private:
+    CPictureDoc& m_doc;
+};
+
+// Waits for a kept effect's final run, which on a large picture lasts long: the windows keep
+// answering meanwhile and take no input. The run's end, handled meanwhile, may commit the effect.
+void WaitForEffectRun(CPictureDoc& doc)
+{
+    HeldWhileWaiting held(doc);
+    while (doc.m_bEffectCommitPending && IsJobRunning(&doc))
+        DocShell()->WaitForWork(CDocShell::WorkKind::Effect, [running = JobRunningProbe(&doc)] {
+            while (running())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
 }
 
 bool IsLiveEffect(int command)
@@ -182,14 +207,17 @@ void CPictureDoc::CommitPendingEffect()
 {
     if (!m_bEffectCommitPending)
         return;
-    while (IsJobRunning(this))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    WaitForEffectRun(*this);
+    if (!m_bEffectCommitPending)
+        return;
     m_bEffectCommitPending = false;
     CDocView* view = FirstView();
     if (!view)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
-    CommitLiveEffect(this, [view](PxImage& target) { return view->FlattenToImage(target); });
+    // A worker that holds the picture still (a save's flatten) leaves it for the next command.
+    if (!CommitLiveEffect(this, [view](PxImage& target) { return view->FlattenToImage(target); }))
+        m_bEffectCommitPending = true;
     UpdateViews(HINT_IMAGE_REPLACED);
 }
 

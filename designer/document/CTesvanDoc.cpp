@@ -237,7 +237,8 @@ void CTesvanDoc::OnFileSaveLayered(wxCommandEvent&)
 
 void CTesvanDoc::OnUpdateSave(wxUpdateUIEvent& event)
 {
-    event.Enable(HasPicture() && !IsBusy());
+    // A save waits for a kept effect's final run and writes the picture with the effect.
+    event.Enable(HasPicture() && !IsBusyBeyondEffect());
 }
 
 void CTesvanDoc::OnUpdateNeedImage(wxUpdateUIEvent& event)

@@ -208,7 +208,8 @@ public:
     // Runs the making of a file or a page on a worker and returns once it has ended; meanwhile
     // the windows answer but take no input, and a progress window saying what is made shows
     // when it outlasts a moment. Without windows: at once.
-    enum class WorkKind { Saving, Printing };
+    // Effect: a kept effect's final run, which what acts on the picture next waits for.
+    enum class WorkKind { Saving, Printing, Effect };
     virtual void WaitForWork(WorkKind kind, std::function<void()> work) { work(); }
 
     // Runs one step of a long piece of work once the windows have handled what waits for them;

@@ -255,7 +255,7 @@ void CDocShellWx::WaitForWork(WorkKind kind, std::function<void()> work)
     // A small picture is made before a window could be seen: none flashes up for it.
     if (ended.wait_for(std::chrono::milliseconds(150)) != std::future_status::ready) {
         CLoginStatsDlg progress(MainFrame(), done, nullptr);
-        progress.SetLabel(kind == WorkKind::Printing ? 4 : 3);
+        progress.SetLabel(kind == WorkKind::Printing ? 4 : kind == WorkKind::Effect ? 5 : 3);
         progress.CentreOnParent();
         progress.WaitModal();
     }

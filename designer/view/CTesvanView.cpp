@@ -1032,30 +1032,32 @@ bool CTesvanView::IsControlDown()
     return m_bControlHeld;
 }
 
+// Undo and redo stay open while a kept effect's final run ends: they wait for it (the
+// document's own checks refuse them while anything else holds the picture).
 void CTesvanView::OnUndo(wxCommandEvent&)
 {
     CTesvanDoc* doc = GetDocument();
-    if (doc && CanEdit())
+    if (doc && doc->CanUndo())
         doc->Undo();
 }
 
 void CTesvanView::OnRedo(wxCommandEvent&)
 {
     CTesvanDoc* doc = GetDocument();
-    if (doc && CanEdit())
+    if (doc && doc->CanRedo())
         doc->Redo();
 }
 
 void CTesvanView::OnUpdateUndo(wxUpdateUIEvent& event)
 {
     CTesvanDoc* doc = GetDocument();
-    event.Enable(doc && CanEdit() && doc->CanUndo());
+    event.Enable(doc && doc->CanUndo());
 }
 
 void CTesvanView::OnUpdateRedo(wxUpdateUIEvent& event)
 {
     CTesvanDoc* doc = GetDocument();
-    event.Enable(doc && CanEdit() && doc->CanRedo());
+    event.Enable(doc && doc->CanRedo());
 }
 
 void CTesvanView::OnUpdateOutlineCommand(wxUpdateUIEvent& event)

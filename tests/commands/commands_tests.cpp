@@ -451,6 +451,54 @@ TEST_F(RoundFixture, LiveEffectPreviewsCancelAndKeep)
     EXPECT_EQ(doc.GetUndoLevel(), 0);   // phases push no undo step
 }
 
+// Records the waits handed to it; before the work it runs what the test set (which lets the
+// held job go).
+class WaitingShell : public MessageShell {
+public:
+    std::vector<WorkKind> waits;
+    std::function<void()> beforeWork;
+    void WaitForWork(WorkKind kind, std::function<void()> work) override
+    {
+        waits.push_back(kind);
+        if (beforeWork)
+            beforeWork();
+        work();
+    }
+};
+
+TEST_F(RoundFixture, UndoDuringAKeptEffectsFinalRunWaitsThroughTheShellAndUndoesTheEffect)
+{
+    WaitingShell shell;
+    SetDocShell(&shell);
+    doc.PushUndo();   // the step an effect's reduction keeps: the picture before the effect
+    doc.m_pEffectBackup = new PxImage(*doc.m_pImage);
+    // The final run cannot take the picture until the shell's wait lets it go.
+    bool held = true;
+    doc.m_jobMutex.lock();
+    shell.beforeWork = [&] {
+        doc.m_jobMutex.unlock();
+        held = false;
+    };
+    doc.StartSoftLightJob(30, 200, 20, PHASE_RESTORE_KEEP);
+    ASSERT_TRUE(doc.m_bEffectCommitPending);
+    EXPECT_TRUE(doc.IsBusy());
+    EXPECT_TRUE(doc.CanUndo());
+    doc.Undo();
+    if (held)
+        doc.m_jobMutex.unlock();
+    SetDocShell(nullptr);
+    EXPECT_EQ(shell.waits, std::vector<CDocShell::WorkKind>{CDocShell::WorkKind::Effect});
+    EXPECT_FALSE(doc.m_bEffectCommitPending);
+    EXPECT_EQ(doc.GetUndoLevel(), 0);
+    EXPECT_EQ(SameAs(*original, *doc.m_pImage), "");
+    // Redo brings the picture the run made, and undo takes it back again.
+    doc.Redo();
+    EXPECT_EQ(doc.GetUndoLevel(), 1);
+    EXPECT_NE(SameAs(*original, *doc.m_pImage), "");
+    doc.Undo();
+    EXPECT_EQ(SameAs(*original, *doc.m_pImage), "");
+}
+
 TEST_F(RoundFixture, LevelsPreviewsStartFromTheBackupAndCancelUndoes)
 {
     // Previews follow each other faster than they end: each one replaces the one before.

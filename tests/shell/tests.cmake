@@ -121,6 +121,9 @@ foreach(part frame frame_dialogs photo photo_dialogs)
 endforeach()
 # A 60-frame animation: saved as one GIF, then asked about once when closing.
 designer_gui(keep_work_many_frames 480 keep_work_test.py many_frames)
+# 柔焦 kept on a 6000x4000 photo and Ctrl+Z at once: the designer answers while the effect is
+# drawn, and the undo takes back the whole effect.
+designer_gui(kept_effect_undo 900 kept_effect_test.py undo)
 
 # A file that brings an outside decoding library down costs that file only.
 designer_gui(unreadable 240 unreadable_test.py)
