@@ -127,6 +127,21 @@ bool CHtmlEditor::CreateFromPlaceholder(wxWindow* placeholder, wxWindow* owner, 
     return true;
 }
 
+// The view's background set to another colour and back: the engine paints a new frame of the
+// whole page, which the body's own background hides the change in.
+void CHtmlEditor::RepaintPage()
+{
+    if (!m_pView)
+        return;
+    auto* web = static_cast<WebKitWebView*>(m_pView->GetNativeBackend());
+    GdkRGBA colour;
+    webkit_web_view_get_background_color(web, &colour);
+    GdkRGBA other = colour;
+    other.red += colour.red > 0.5 ? -1.0 / 255 : 1.0 / 255;
+    webkit_web_view_set_background_color(web, &other);
+    webkit_web_view_set_background_color(web, &colour);
+}
+
 void CHtmlEditor::SetDesignScripts(bool design)
 {
     m_bDesignScripts = design;

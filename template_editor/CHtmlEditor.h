@@ -67,6 +67,9 @@ public:
     bool IsPageEdited();
     CDomDocument& GetDocument() { return m_doc; }
     bool IsSourceView() const { return m_bSourceView; }
+    // Has the page painted again whole: where a window over it went away, the engine's view
+    // shows only what a frame made after that holds.
+    void RepaintPage();
 
     bool UpdatePicture(int imgIndex, int recordIndex);
     // The page's pictures of this file are read again from disk (it was saved over).

@@ -117,7 +117,10 @@ bool CPicModifyDlg::OnInitDialog()
     m_pMain->RegisterPictureDialog(this);
     CreateControls();
     Bind(wxEVT_SIZE, &CPicModifyDlg::OnSize, this);
-    DialogPlacement::RedrawMainWhereUncovered(*this, *m_pMain);
+    DialogPlacement::RedrawMainWhereUncovered(*this, *m_pMain, [main = m_pMain] {
+        if (main->m_pEditor)
+            main->m_pEditor->RepaintPage();
+    });
     ShowRecord(m_nIndex);
     m_pCrop->SetValue(true);
     ShowCompact();

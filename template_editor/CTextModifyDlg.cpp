@@ -211,7 +211,10 @@ bool CTextModifyDlg::OnInitDialog()
     if (!m_pEditor)
         return false;
     Bind(wxEVT_SIZE, &CTextModifyDlg::OnSize, this);
-    DialogPlacement::RedrawMainWhereUncovered(*this, *m_pMain);
+    DialogPlacement::RedrawMainWhereUncovered(*this, *m_pMain, [main = m_pMain] {
+        if (main->m_pEditor)
+            main->m_pEditor->RepaintPage();
+    });
     m_showTimer.StartOnce(500);
     Show();
     PlaceOnMain();

@@ -3,6 +3,7 @@
 // the main window again where they uncover it.
 #pragma once
 
+#include <functional>
 #include <wx/gdicmn.h>
 
 class wxWindow;
@@ -16,6 +17,7 @@ bool FrameGrewAround(const wxWindow& window, const wxSize& full, const wxRect& p
 
 // Draws the main window again whenever the dialog over it shrinks (rolled up), moves, hides or
 // goes: the page's web view draws nothing where the window system uncovers it until asked to.
-void RedrawMainWhereUncovered(wxWindow& dialog, wxWindow& main);
+// Once the window system has shrunk the dialog, `repaintPage` has the page paint a new frame.
+void RedrawMainWhereUncovered(wxWindow& dialog, wxWindow& main, std::function<void()> repaintPage);
 
 } // namespace DialogPlacement

@@ -29,7 +29,7 @@ gtest_discover_tests(template_editor_program_tests DISCOVERY_TIMEOUT 60 PROPERTI
                      ${TESVAN_HEAVY})
 # Second runs under a window manager (openbox) on the test's display: the browser embedded in
 # the editor, its gallery and its upload dialog; the picture and text dialogs with their size,
-# placement and roll-up.
+# placement and roll-up, and the page they uncover.
 function(pupu_program_wm name timeout filter)
     add_test(NAME PupuProgram.${name}-wm COMMAND template_editor_program_tests --gtest_filter=${filter})
     set_tests_properties(PupuProgram.${name}-wm PROPERTIES LABELS template_editor TIMEOUT ${timeout}
@@ -38,3 +38,4 @@ endfunction()
 pupu_program_wm(embedding 300
     PupuProgram.StartsWithTheGalleryInTheEmbeddedBrowser:PupuProgram.UploadsTheTemplatePicturesThroughTheBrowser)
 pupu_program_wm(dialogs 120 PupuProgram.TheDialogsRollUpToTheirTitleBarOnADoubleClick)
+pupu_program_wm(uncovered 300 PupuProgram.TheRolledUpDialogsUncoverThePageAtOnce)
