@@ -171,7 +171,7 @@ void CDownloadListDlg::SetText(int row, const std::string& state)
         return;
     r->text = r->name + "：" + state;
     // The name comes from the site: shown as it is, never as mnemonics.
-    const size_t lines = r->label->GetLabel().Freq('\n');
+    const int lines = r->label->GetLabel().Freq('\n');
     SetWrappedLabel(*r->label, wxControl::EscapeMnemonics(wxString::FromUTF8(r->text)), kRowWidth);
     if (r->label->GetLabel().Freq('\n') != lines)
         Relayout();   // the row took more or fewer lines
