@@ -79,15 +79,18 @@ private:
     std::vector<uint8_t> bmp_, png_;
 };
 
+// Runs on a worker: the handlers are used directly, as wxImage's list of them is the GUI
+// thread's.
 std::vector<uint8_t> PngOfBmp(const std::vector<uint8_t>& bmp)
 {
-    EnsurePngHandler();
     wxMemoryInputStream in(bmp.data(), bmp.size());
     wxImage image;
-    if (!image.LoadFile(in, wxBITMAP_TYPE_BMP))
+    wxBMPHandler reader;
+    if (!reader.LoadFile(&image, in, false))
         return {};
     wxMemoryOutputStream out;
-    if (!image.SaveFile(out, wxBITMAP_TYPE_PNG))
+    wxPNGHandler writer;
+    if (!writer.SaveFile(&image, out, false))
         return {};
     std::vector<uint8_t> png(out.GetSize());
     out.CopyTo(png.data(), png.size());
@@ -218,17 +221,24 @@ std::vector<uint8_t> WxClipboardImage::GetPng()
     return png;
 }
 
-bool WxClipboardImage::SetDib(const std::vector<uint8_t>& dib, std::vector<uint8_t> png)
+ClipboardPicture MakeClipboardPicture(const std::vector<uint8_t>& dib, std::vector<uint8_t> png)
 {
-    std::vector<uint8_t> bmp = DibToBmpFile(dib);
-    if (bmp.empty())
+    ClipboardPicture picture;
+    picture.bmp = DibToBmpFile(dib);
+    if (picture.bmp.empty())
+        return picture;
+    picture.png = png.empty() ? PngOfBmp(picture.bmp) : std::move(png);
+    return picture;
+}
+
+bool WxClipboardImage::SetPicture(ClipboardPicture picture)
+{
+    if (picture.bmp.empty())
         return false;
-    if (png.empty())
-        png = PngOfBmp(bmp);
     wxClipboard* cb = wxTheClipboard;
     if (!cb->Open())
         return false;
-    bool ok = cb->SetData(new PictureDataObject(std::move(bmp), std::move(png)));
+    bool ok = cb->SetData(new PictureDataObject(std::move(picture.bmp), std::move(picture.png)));
     cb->Close();
     return ok;
 }
