@@ -79,6 +79,21 @@ private:
     std::vector<uint8_t> bmp_, png_;
 };
 
+// Output into a vector, which grows by doubling: wxMemoryOutputStream reallocates to the exact
+// size at every chunk the encoder writes, which copies a large picture's bytes over and over.
+class VectorOutputStream : public wxOutputStream {
+public:
+    std::vector<uint8_t> bytes;
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(buffer);
+        bytes.insert(bytes.end(), p, p + size);
+        return size;
+    }
+};
+
 // Runs on a worker: the handlers are used directly, as wxImage's list of them is the GUI
 // thread's.
 std::vector<uint8_t> PngOfBmp(const std::vector<uint8_t>& bmp)
@@ -88,13 +103,11 @@ std::vector<uint8_t> PngOfBmp(const std::vector<uint8_t>& bmp)
     wxBMPHandler reader;
     if (!reader.LoadFile(&image, in, false))
         return {};
-    wxMemoryOutputStream out;
+    VectorOutputStream out;
     wxPNGHandler writer;
     if (!writer.SaveFile(&image, out, false))
         return {};
-    std::vector<uint8_t> png(out.GetSize());
-    out.CopyTo(png.data(), png.size());
-    return png;
+    return std::move(out.bytes);
 }
 
 uint32_t Big32(const uint8_t* p)
