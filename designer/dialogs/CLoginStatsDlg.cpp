@@ -43,6 +43,7 @@ void CLoginStatsDlg::SetLabel(int which)
                        : which == 3 ? "正在保存:"
                        : which == 4 ? "正在打印:"
                        : which == 5 ? "正在处理:"
+                       : which == 6 ? "正在复制:"
                                     : "操作完成!";
     m_pLabel->SetLabel(wxString::FromUTF8(text));
 }

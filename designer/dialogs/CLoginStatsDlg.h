@@ -22,8 +22,8 @@ class CLoginStatsDlg : public wxDialog {
 public:
     CLoginStatsDlg(wxWindow* parent, WorkDoneToken token, std::function<void()> onDone);
 
-    // 1 "正在载入:", 2 "正在抠图:", 3 "正在保存:", 4 "正在打印:", 5 "正在处理:", anything else
-    // "操作完成!".
+    // 1 "正在载入:", 2 "正在抠图:", 3 "正在保存:", 4 "正在打印:", 5 "正在处理:", 6 "正在复制:",
+    // anything else "操作完成!".
     void SetLabel(int which);
     // Shown modal until the token is set (Esc or a close does not end it early), then gone at
     // once: the caller's work ends while the windows keep answering and take no input.

@@ -108,17 +108,32 @@ void CPictureDoc::OnFalseColor()
 }
 
 // A design with layers goes to the clipboard as it is shown: its layers composited (its
-// container alone may hold no pixels at all).
+// container alone may hold no pixels at all). The composite and the clipboard's bytes of a large
+// picture take long: they are made on a worker while the windows answer and the document stays
+// as it is; only the finished bytes are handed to the clipboard here.
 void CPictureDoc::OnEditCopy()
 {
     if (!m_pImage)
         return;
     CommitPendingEffect();
-    PxImage flat;
-    const PxImage* copied = m_pImage;
-    if (m_pImage->GetNumLayers() > 0 && FlattenForSave(flat))
-        copied = &flat;
-    if (!DocShell()->SetClipboardDib(*copied))
+    std::function<bool(PxImage&)> flatten;
+    if (m_pImage->GetNumLayers() > 0)
+        flatten = PrepareFlattenForSave();
+    std::unique_ptr<CDocShell::CClipboardCopy> copy;
+    BeginWritingOut();
+    try {
+        DocShell()->WaitForWork(CDocShell::WorkKind::Copying, [&] {
+            std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+            PxImage flat;
+            copy = DocShell()->MakeClipboardCopy(flatten && flatten(flat) ? flat : *m_pImage);
+        });
+    } catch (...) {
+        // The bytes may not fit in memory: the document is free again.
+        EndWritingOut();
+        throw;
+    }
+    EndWritingOut();
+    if (!DocShell()->SetClipboardCopy(std::move(copy)))
         DocShell()->MessageBox(TEXT_CLIPBOARD_FAILED);
 }
 

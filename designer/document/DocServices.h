@@ -177,7 +177,16 @@ public:
                                       std::string& path) = 0;
     // The JPEG options dialog, which rewrites the file with the quality chosen there.
     virtual void ShowJpegOptions(PxImage& image, const std::string& path) = 0;
-    virtual bool SetClipboardDib(const PxImage& image) = 0;
+    // The clipboard takes a picture in two steps, so that a large one leaves the windows
+    // answering: MakeClipboardCopy makes the bytes it is offered as (slow; callable from any
+    // thread), SetClipboardCopy hands them to the clipboard on the windows' thread. Null, or
+    // false, when the picture has no pixels or the clipboard refuses.
+    class CClipboardCopy {
+    public:
+        virtual ~CClipboardCopy() = default;
+    };
+    virtual std::unique_ptr<CClipboardCopy> MakeClipboardCopy(const PxImage& image) = 0;
+    virtual bool SetClipboardCopy(std::unique_ptr<CClipboardCopy> copy) = 0;
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
     // The please-wait window of an image job: shown unless one is open; it closes itself once
@@ -209,7 +218,8 @@ public:
     // the windows answer but take no input, and a progress window saying what is made shows
     // when it outlasts a moment. Without windows: at once.
     // Effect: a kept effect's final run, which what acts on the picture next waits for.
-    enum class WorkKind { Saving, Printing, Effect };
+    // Copying: the picture's bytes for the clipboard.
+    enum class WorkKind { Saving, Printing, Effect, Copying };
     virtual void WaitForWork(WorkKind kind, std::function<void()> work) { work(); }
 
     // Runs one step of a long piece of work once the windows have handled what waits for them;
@@ -259,7 +269,8 @@ public:
         return false;
     }
     void ShowJpegOptions(PxImage&, const std::string&) override {}
-    bool SetClipboardDib(const PxImage&) override { return false; }
+    std::unique_ptr<CClipboardCopy> MakeClipboardCopy(const PxImage&) override { return nullptr; }
+    bool SetClipboardCopy(std::unique_ptr<CClipboardCopy>) override { return false; }
     CEditorHandoff& EditorHandoff() override { return m_handoff; }
 
 private:

@@ -255,7 +255,10 @@ void CDocShellWx::WaitForWork(WorkKind kind, std::function<void()> work)
     // A small picture is made before a window could be seen: none flashes up for it.
     if (ended.wait_for(std::chrono::milliseconds(150)) != std::future_status::ready) {
         CLoginStatsDlg progress(MainFrame(), done, nullptr);
-        progress.SetLabel(kind == WorkKind::Printing ? 4 : kind == WorkKind::Effect ? 5 : 3);
+        progress.SetLabel(kind == WorkKind::Printing  ? 4
+                          : kind == WorkKind::Effect  ? 5
+                          : kind == WorkKind::Copying ? 6
+                                                      : 3);
         progress.CentreOnParent();
         progress.WaitModal();
     }
@@ -300,11 +303,22 @@ bool CDocShellWx::PromptForLayeredFile(const std::string& title, const std::stri
     }
 }
 
-bool CDocShellWx::SetClipboardDib(const PxImage& image)
+namespace {
+
+// The bytes of a picture made ready for the system clipboard.
+class CSystemClipboardCopy : public CDocShell::CClipboardCopy {
+public:
+    explicit CSystemClipboardCopy(ClipboardPicture picture) : m_picture(std::move(picture)) {}
+    ClipboardPicture m_picture;
+};
+
+}  // namespace
+
+std::unique_ptr<CDocShell::CClipboardCopy> CDocShellWx::MakeClipboardCopy(const PxImage& image)
 {
     std::vector<BYTE> dib = image.CopyToHandle();
     if (dib.empty())
-        return false;
+        return nullptr;
     // The DIB has no room for transparency: a picture with an alpha plane, a palette's own
     // transparency or a transparent colour also goes out as a PNG of its own, which keeps it.
     std::vector<uint8_t> png;
@@ -318,8 +332,17 @@ bool CDocShellWx::SetClipboardDib(const PxImage& image)
             png.assign(bytes, bytes + file.Size());
         }
     }
-    std::unique_ptr<ClipboardImage> clipboard = CreateSystemClipboardImage();
-    return clipboard && clipboard->SetDib(dib, std::move(png));
+    ClipboardPicture picture = MakeClipboardPicture(dib, std::move(png));
+    if (picture.bmp.empty())
+        return nullptr;
+    return std::make_unique<CSystemClipboardCopy>(std::move(picture));
+}
+
+bool CDocShellWx::SetClipboardCopy(std::unique_ptr<CClipboardCopy> copy)
+{
+    auto* made = dynamic_cast<CSystemClipboardCopy*>(copy.get());
+    std::unique_ptr<ClipboardImage> clipboard = made ? CreateSystemClipboardImage() : nullptr;
+    return clipboard && clipboard->SetPicture(std::move(made->m_picture));
 }
 
 void CDocShellWx::BeginWaitCursor()

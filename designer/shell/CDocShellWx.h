@@ -48,7 +48,8 @@ public:
                               const std::string& defaultExt, const std::string& folder,
                               std::string& path) override;
     void ShowJpegOptions(PxImage& image, const std::string& path) override;
-    bool SetClipboardDib(const PxImage& image) override;
+    std::unique_ptr<CClipboardCopy> MakeClipboardCopy(const PxImage& image) override;
+    bool SetClipboardCopy(std::unique_ptr<CClipboardCopy> copy) override;
     void BeginWaitCursor() override;
     void OpenWaitWindow(std::function<bool()> isJobRunning) override;
     void ReportJobFailure(const std::string& text) override;

@@ -79,19 +79,35 @@ private:
     std::vector<uint8_t> bmp_, png_;
 };
 
+// Output into a vector, which grows by doubling: wxMemoryOutputStream reallocates to the exact
+// size at every chunk the encoder writes, which copies a large picture's bytes over and over.
+class VectorOutputStream : public wxOutputStream {
+public:
+    std::vector<uint8_t> bytes;
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(buffer);
+        bytes.insert(bytes.end(), p, p + size);
+        return size;
+    }
+};
+
+// Runs on a worker: the handlers are used directly, as wxImage's list of them is the GUI
+// thread's.
 std::vector<uint8_t> PngOfBmp(const std::vector<uint8_t>& bmp)
 {
-    EnsurePngHandler();
     wxMemoryInputStream in(bmp.data(), bmp.size());
     wxImage image;
-    if (!image.LoadFile(in, wxBITMAP_TYPE_BMP))
+    wxBMPHandler reader;
+    if (!reader.LoadFile(&image, in, false))
         return {};
-    wxMemoryOutputStream out;
-    if (!image.SaveFile(out, wxBITMAP_TYPE_PNG))
+    VectorOutputStream out;
+    wxPNGHandler writer;
+    if (!writer.SaveFile(&image, out, false))
         return {};
-    std::vector<uint8_t> png(out.GetSize());
-    out.CopyTo(png.data(), png.size());
-    return png;
+    return std::move(out.bytes);
 }
 
 uint32_t Big32(const uint8_t* p)
@@ -218,17 +234,24 @@ std::vector<uint8_t> WxClipboardImage::GetPng()
     return png;
 }
 
-bool WxClipboardImage::SetDib(const std::vector<uint8_t>& dib, std::vector<uint8_t> png)
+ClipboardPicture MakeClipboardPicture(const std::vector<uint8_t>& dib, std::vector<uint8_t> png)
 {
-    std::vector<uint8_t> bmp = DibToBmpFile(dib);
-    if (bmp.empty())
+    ClipboardPicture picture;
+    picture.bmp = DibToBmpFile(dib);
+    if (picture.bmp.empty())
+        return picture;
+    picture.png = png.empty() ? PngOfBmp(picture.bmp) : std::move(png);
+    return picture;
+}
+
+bool WxClipboardImage::SetPicture(ClipboardPicture picture)
+{
+    if (picture.bmp.empty())
         return false;
-    if (png.empty())
-        png = PngOfBmp(bmp);
     wxClipboard* cb = wxTheClipboard;
     if (!cb->Open())
         return false;
-    bool ok = cb->SetData(new PictureDataObject(std::move(bmp), std::move(png)));
+    bool ok = cb->SetData(new PictureDataObject(std::move(picture.bmp), std::move(picture.png)));
     cb->Close();
     return ok;
 }

@@ -13,5 +13,5 @@ public:
     bool HasImage() override;
     std::vector<uint8_t> GetDib() override;
     std::vector<uint8_t> GetPng() override;
-    bool SetDib(const std::vector<uint8_t>& dib, std::vector<uint8_t> png = {}) override;
+    bool SetPicture(ClipboardPicture picture) override;
 };

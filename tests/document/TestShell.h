@@ -5,6 +5,7 @@
 #include "CPictureDoc.h"
 #include "CTesvanAppBase.h"
 #include "DocServices.h"
+#include "PxImage.h"
 #include "support/TempFolder.h"
 
 #include <cstdlib>
@@ -138,7 +139,25 @@ public:
         return true;
     }
     bool clipboardRefuses = false;
-    bool SetClipboardDib(const PxImage&) override { return !clipboardRefuses; }
+    // Each wait for work by its kind; the work runs inside it, as on the worker.
+    std::vector<WorkKind> waited;
+    bool inWork = false;
+    void WaitForWork(WorkKind kind, std::function<void()> work) override
+    {
+        waited.push_back(kind);
+        inWork = true;
+        work();
+        inWork = false;
+    }
+    // Called with each picture the clipboard's bytes are made of.
+    std::function<void(const PxImage&)> onClipboardCopy;
+    std::unique_ptr<CClipboardCopy> MakeClipboardCopy(const PxImage& image) override
+    {
+        if (onClipboardCopy)
+            onClipboardCopy(image);
+        return image.IsValid() ? std::make_unique<CClipboardCopy>() : nullptr;
+    }
+    bool SetClipboardCopy(std::unique_ptr<CClipboardCopy> copy) override { return copy && !clipboardRefuses; }
     CEditorHandoff& EditorHandoff() override { return handoff; }
 };
 

@@ -549,6 +549,30 @@ TEST_F(Document, CopyReportsOnlyAClipboardThatRefuses)
     EXPECT_EQ(shell.messages[0], TEXT_CLIPBOARD_FAILED);
 }
 
+// The bytes of a large picture take long: they are made in a wait for work (a worker's), with
+// the document held so that it neither changes nor closes; a design goes as its composite.
+TEST_F(Document, CopyMakesTheClipboardsBytesInAWaitWithTheDocumentHeld)
+{
+    Picture();
+    doc.m_pImage->LayerCreate(-1);
+    doc.m_pImage->GetLayer(0)->Create(10, 10, 24);
+    bool held = false, working = false;
+    long layers = -1;
+    shell.onClipboardCopy = [&](const PxImage& image) {
+        held = doc.IsWritingOut();
+        working = shell.inWork;
+        layers = image.GetNumLayers();
+    };
+    doc.OnEditCopy();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(working);
+    EXPECT_EQ(layers, 0);
+    ASSERT_EQ(shell.waited.size(), 1u);
+    EXPECT_EQ(shell.waited[0], CDocShell::WorkKind::Copying);
+    EXPECT_FALSE(doc.IsWritingOut());
+    EXPECT_TRUE(shell.messages.empty());
+}
+
 TEST_F(Document, StatusBarShowsSizeFormatAndTime)
 {
     doc.m_pImage = new PxImage(40, 30, 8, PXIMAGE_FORMAT_GIF);

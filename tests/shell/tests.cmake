@@ -158,3 +158,6 @@ designer_gui_wm(keep_work_ask 400 keep_work_test.py ask)
 designer_gui_wm(small_screen 900 small_screen_test.py)
 designer_gui_wm(embedding 300 webpanes_test.py embedding)
 designer_gui_wm(webkeys 240 webpanes_test.py webkeys)
+# 复制 of a 6000x4000 photo: the designer answers a screen reader while the clipboard's bytes are
+# made, the clipboard's PNG and BMP are the photo, and 粘贴 takes it whole.
+designer_gui(large_copy 600 large_copy_test.py)
