@@ -516,11 +516,15 @@ def run_designer(bin_dir, steps, argument=None, helper=None):
         if des:
             print(des.stderr_text())
     finally:
-        if des:
-            des.close()
-        if beside is not None:
-            beside.terminate()
-        display.close()
+        # A sanitizer report raises from close(): the helper and the display end all the same,
+        # or they would hold the test's run open after it.
+        try:
+            if des:
+                des.close()
+        finally:
+            if beside is not None:
+                beside.terminate()
+            display.close()
     return res.finish()
 
 
