@@ -67,6 +67,31 @@ def answered_in_phases(des, phases, ended, timeout=300):
     return counts, False
 
 
+def answering_until(des, ended, limit=600):
+    """Asks the designer again and again until ended() holds: the longest wait for an answer
+    that came before the end was seen, and whether the end came. A question that AT-SPI gave up
+    on is no answer. (The answer that sees the end waited also for what follows the long step.)"""
+    last = time.time()
+    longest = 0.0
+    end = deadline(limit)
+    while time.time() < end:
+        try:
+            ping(des)
+        except Exception:
+            continue
+        if ended():
+            return longest, True
+        longest = max(longest, time.time() - last)
+        last = time.time()
+        time.sleep(0.05)
+    return longest, False
+
+
+def same_pixels(a, b):
+    """Whether ImageMagick finds the two picture files equal, pixel for pixel."""
+    out = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
+    return out.stderr.strip() == "0"
+
 def decoder_running(des):
     """Whether the designer has a decoder process at work."""
     pid = str(des.process.pid)

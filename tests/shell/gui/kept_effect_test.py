@@ -11,12 +11,11 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "effects"))
-from designer_session import Shot, activate_menu, deadline, pause, run_designer, scaled, view_box  # noqa: E402
-from answering_test import open_and_wait, ping, progress_window, type_save_name  # noqa: E402
+from designer_session import Shot, activate_menu, pause, run_designer, scaled, view_box  # noqa: E402
+from answering_test import answering_until, open_and_wait, progress_window, same_pixels, type_save_name  # noqa: E402
 from effect_documents_gui import open_effect  # noqa: E402
 
 # The longest a question may wait for its answer, in the plain build's time: a moment, where
@@ -29,11 +28,6 @@ def make_photo(folder):
     subprocess.run(["convert", "-size", "6000x4000", "gradient:#f0c0a0-#905838", "-attenuate", "0.4",
                     "+noise", "Uniform", "PNG24:" + path], check=True)
     return path
-
-
-def same(a, b):
-    out = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
-    return out.stderr.strip() == "0"
 
 
 def modified(des):
@@ -66,27 +60,6 @@ def keep_focus(des, res):
               "柔焦 shows its preview")
     pause(1)
     des.click(des.find(dialog, role="push button", name="确定")[0])
-
-
-def answering_until(des, ended, limit=600):
-    """Asks the designer again and again until ended() holds: the longest wait for an answer
-    that came before the end was seen, and whether the end came. A question that AT-SPI gave up
-    on is no answer. (The answer that sees the end waited also for what follows the run: the
-    effect made the picture and the command's own work.)"""
-    last = time.time()
-    longest = 0.0
-    end = deadline(limit)
-    while time.time() < end:
-        try:
-            ping(des)
-        except Exception:
-            continue
-        if ended():
-            return longest, True
-        longest = max(longest, time.time() - last)
-        last = time.time()
-        time.sleep(0.05)
-    return longest, False
 
 
 def saved_as(des, res, folder, name):
@@ -126,7 +99,7 @@ def undo_part(folder):
         res.check(shows(des, box, opened, equal=False), "恢复 brings the 柔焦 back")
         activate_menu(des, "编辑(E)", "撤消")
         res.check(shows(des, box, opened), "and 撤消 shows the opened photo again")
-        res.check(same(saved_as(des, res, folder, "undone.png"), photo), "the picture is the opened photo, pixel for pixel")
+        res.check(same_pixels(saved_as(des, res, folder, "undone.png"), photo), "the picture is the opened photo, pixel for pixel")
 
     return steps
 

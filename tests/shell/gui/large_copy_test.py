@@ -10,11 +10,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import deadline, run_designer, scaled  # noqa: E402
-from answering_test import open_and_wait, ping  # noqa: E402
+from designer_session import run_designer, scaled  # noqa: E402
+from answering_test import answering_until, open_and_wait, same_pixels  # noqa: E402
 
 # The longest a question may wait for its answer, in the plain build's time: a moment, where
 # making the clipboard's bytes lasts many.
@@ -42,30 +41,6 @@ def progress_shown(des):
         return any(w.name == "进度" for w in des.dialogs())
     except Exception:
         return True
-
-
-def answering_until(des, ended, limit=600):
-    """Asks the designer again and again until ended() holds: the longest wait for an answer
-    before the end was seen, and whether the end came. A question AT-SPI gave up on is no answer."""
-    last = time.time()
-    longest = 0.0
-    end = deadline(limit)
-    while time.time() < end:
-        try:
-            ping(des)
-        except Exception:
-            continue
-        if ended():
-            return longest, True
-        longest = max(longest, time.time() - last)
-        last = time.time()
-        time.sleep(0.05)
-    return longest, False
-
-
-def same(a, b):
-    out = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
-    return out.stderr.strip() == "0"
 
 
 def read_clipboard(des, kind, path):
@@ -96,9 +71,9 @@ def steps_for(photo, folder):
         open_and_wait(des, res, photo)
         copy_answering(des, res, "the photo")
         png = read_clipboard(des, "image/png", os.path.join(folder, "copied.png"))
-        res.check(same(png, photo), "the clipboard's PNG is the photo, pixel for pixel")
+        res.check(same_pixels(png, photo), "the clipboard's PNG is the photo, pixel for pixel")
         bmp = read_clipboard(des, "image/bmp", os.path.join(folder, "copied.bmp"))
-        res.check(same(bmp, photo), "the clipboard's BMP is the photo, pixel for pixel")
+        res.check(same_pixels(bmp, photo), "the clipboard's BMP is the photo, pixel for pixel")
 
         # The pasted picture, copied in turn, is the photo again.
         des.key("ctrl+v")
@@ -106,7 +81,7 @@ def steps_for(photo, folder):
         res.check(pasted is not None, f"Ctrl+V opens the pasted picture: {des.tabs()}")
         copy_answering(des, res, "the pasted picture")
         again = read_clipboard(des, "image/png", os.path.join(folder, "pasted.png"))
-        res.check(same(again, photo), "the pasted picture is the photo, pixel for pixel")
+        res.check(same_pixels(again, photo), "the pasted picture is the photo, pixel for pixel")
 
     return steps
 
