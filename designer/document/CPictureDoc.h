@@ -219,6 +219,17 @@ public:
     bool IsWritingOut() const { return m_nWritingOut > 0; }
     void BeginWritingOut() { m_nWritingOut++; }
     void EndWritingOut() { m_nWritingOut--; }
+    // Holds the document so for a scope (a wait the windows answer around), ended also by a throw.
+    class HeldWhileWritingOut {
+    public:
+        explicit HeldWhileWritingOut(CPictureDoc& doc) : m_doc(doc) { m_doc.BeginWritingOut(); }
+        ~HeldWhileWritingOut() { m_doc.EndWritingOut(); }
+        HeldWhileWritingOut(const HeldWhileWritingOut&) = delete;
+        HeldWhileWritingOut& operator=(const HeldWhileWritingOut&) = delete;
+
+    private:
+        CPictureDoc& m_doc;
+    };
 
     // ---- Layer commands (CPictureDocLayers.cpp) ----
     // Opens the selected layer (else the whole picture) in a new image-adjust document, or

@@ -120,19 +120,14 @@ void CPictureDoc::OnEditCopy()
     if (m_pImage->GetNumLayers() > 0)
         flatten = PrepareFlattenForSave();
     std::unique_ptr<CDocShell::CClipboardCopy> copy;
-    BeginWritingOut();
-    try {
+    {
+        HeldWhileWritingOut held(*this);
         DocShell()->WaitForWork(CDocShell::WorkKind::Copying, [&] {
             std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
             PxImage flat;
             copy = DocShell()->MakeClipboardCopy(flatten && flatten(flat) ? flat : *m_pImage);
         });
-    } catch (...) {
-        // The bytes may not fit in memory: the document is free again.
-        EndWritingOut();
-        throw;
     }
-    EndWritingOut();
     if (!DocShell()->SetClipboardCopy(std::move(copy)))
         DocShell()->MessageBox(TEXT_CLIPBOARD_FAILED);
 }

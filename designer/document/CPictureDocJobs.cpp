@@ -40,23 +40,11 @@ bool SamePixels(const PxImage& a, const PxImage& b)
     return !a.AlphaIsValid() || std::memcmp(a.AlphaGetPointer(), b.AlphaGetPointer(), alpha) == 0;
 }
 
-// Holds the document against change and close while the windows answer around a wait.
-class HeldWhileWaiting {
-public:
-    explicit HeldWhileWaiting(CPictureDoc& doc) : m_doc(doc) { m_doc.BeginWritingOut(); }
-    ~HeldWhileWaiting() { m_doc.EndWritingOut(); }
-    HeldWhileWaiting(const HeldWhileWaiting&) = delete;
-    HeldWhileWaiting& operator=(const HeldWhileWaiting&) = delete;
-
-private:
-    CPictureDoc& m_doc;
-};
-
 // Waits for a kept effect's final run, which on a large picture lasts long: the windows keep
 // answering meanwhile and take no input. The run's end, handled meanwhile, may commit the effect.
 void WaitForEffectRun(CPictureDoc& doc)
 {
-    HeldWhileWaiting held(doc);
+    CPictureDoc::HeldWhileWritingOut held(doc);
     while (doc.m_bEffectCommitPending && IsJobRunning(&doc))
         DocShell()->WaitForWork(CDocShell::WorkKind::Effect, [running = JobRunningProbe(&doc)] {
             while (running())
