@@ -41,13 +41,20 @@ constexpr double kEdgeContrast = 7.0;
 // (JPEG ringing there stays within this).
 constexpr double kSameColour = 3.0;
 
+// How far a product's colour reaches into the ground around it: a JPEG spreads colour over the
+// 16-pixel blocks of its halved colour planes.
+constexpr long kRimReach = 16;
+
 // The ground: every pixel `open` allows (non-zero) that is reached from a seed pixel through
 // 4-connected steps, each taken from a pixel that lies on no edge, or else to a pixel of the
 // colour of the last pixel off an edge on the way. Seeds that `open` refuses start nothing.
-// The result holds 255 for the ground, else 0.
+// When `solid` is given (non-zero for pixels the key leaves whole), the ground then takes the
+// open pixels within kRimReach of it that look more like the ground than like the goods beyond
+// (ops/GroundFill.cpp tells how). The result holds 255 for the ground, else 0.
 // `progress` (may be empty) hears how much of the picture has been looked at, 0..100.
 std::vector<uint8_t> GrowGround(const LabPlane& lab, const std::vector<uint8_t>& open,
-                                const std::vector<size_t>& seeds, const std::function<void(long)>& progress = {});
+                                const std::vector<size_t>& seeds, const std::function<void(long)>& progress = {},
+                                const std::vector<uint8_t>& solid = {});
 
 // As PxImage::KeyOutColor (ops/cutout.cpp, with the same key test), over the ground connected
 // to the seed box alone (any two corners, rows counted from the bottom): the spread keeps to

@@ -41,10 +41,101 @@ double Contrast(const LabPlane& lab, long x, long y)
     return most;
 }
 
+// Breadth-first spread over the 8 neighbours, at most `reach` steps from the starting pixels:
+// `step(from, to)` says whether the spread goes on from one pixel to the next and does what it
+// needs there.
+template <typename Step>
+void Spread(const LabPlane& lab, std::vector<uint32_t> queue, long reach, Step step)
+{
+    std::vector<uint8_t> depth(size_t(lab.w) * size_t(lab.h), 0);
+    for (size_t next = 0; next < queue.size(); ++next) {
+        const size_t i = queue[next];
+        if (depth[i] >= reach)
+            continue;
+        const long x = long(i % size_t(lab.w)), y = long(i / size_t(lab.w));
+        for (long dy = -1; dy <= 1; ++dy)
+            for (long dx = -1; dx <= 1; ++dx) {
+                if ((dx == 0 && dy == 0) || x + dx < 0 || y + dy < 0 || x + dx >= lab.w || y + dy >= lab.h)
+                    continue;
+                const size_t j = size_t(y + dy) * size_t(lab.w) + size_t(x + dx);
+                if (step(i, j)) {
+                    depth[j] = uint8_t(depth[i] + 1);
+                    queue.push_back(uint32_t(j));
+                }
+            }
+    }
+}
+
+// The pixels of a mask with a neighbour outside it: a spread from them reaches what a spread
+// from the whole mask would, and a big ground keeps its list short.
+template <typename Inside>
+std::vector<uint32_t> Border(const LabPlane& lab, Inside inside)
+{
+    std::vector<uint32_t> border;
+    for (long y = 0; y < lab.h; ++y)
+        for (long x = 0; x < lab.w; ++x) {
+            const size_t i = size_t(y) * size_t(lab.w) + size_t(x);
+            if (!inside(i))
+                continue;
+            bool edge = false;
+            for (long dy = -1; dy <= 1 && !edge; ++dy)
+                for (long dx = -1; dx <= 1 && !edge; ++dx)
+                    edge = x + dx >= 0 && y + dy >= 0 && x + dx < lab.w && y + dy < lab.h &&
+                           !inside(size_t(y + dy) * size_t(lab.w) + size_t(x + dx));
+            if (edge)
+                border.push_back(uint32_t(i));
+        }
+    return border;
+}
+
+// Next to goods a JPEG blurs their colour into the ground for up to a block of its colour
+// planes, and anti-aliasing mixes the two: the edge stops the spread there and would leave a
+// ring of ground standing around them. The ground takes the pixels the key would take that lie
+// within kRimReach of it, one by one outwards from it, each when it looks more like the ground
+// it comes from than like the nearest goods beyond that band (or goods the key leaves whole,
+// wherever they lie). Goods narrower than the band, with nothing beyond it, are left as they are.
+void TakeRims(const LabPlane& lab, const std::vector<uint8_t>& open, const std::vector<uint8_t>& solid,
+              std::vector<uint8_t>& ground, std::vector<uint32_t>& reference)
+{
+    const size_t count = ground.size();
+    constexpr uint32_t kNone = UINT32_MAX;
+    const std::vector<uint32_t> starts = Border(lab, [&](size_t i) { return ground[i] != 0; });
+    std::vector<uint8_t> band(ground);
+    Spread(lab, starts, kRimReach, [&](size_t, size_t to) {
+        if (band[to])
+            return false;
+        band[to] = 1;
+        return true;
+    });
+    auto isGoods = [&](size_t i) { return solid[i] || (open[i] && !band[i]); };
+    std::vector<uint32_t> goods(count, kNone);
+    for (size_t i = 0; i < count; ++i)
+        if (isGoods(i))
+            goods[i] = uint32_t(i);
+    std::vector<uint32_t> inner = Border(lab, isGoods);
+    band.clear();
+    band.shrink_to_fit();
+    Spread(lab, std::move(inner), 2 * kRimReach + 2, [&](size_t from, size_t to) {
+        if (goods[to] != kNone)
+            return false;
+        goods[to] = goods[from];
+        return true;
+    });
+    Spread(lab, starts, kRimReach, [&](size_t from, size_t to) {
+        if (ground[to] || !open[to] || goods[to] == kNone ||
+            lab.Distance(to, reference[from]) >= lab.Distance(to, goods[to]))
+            return false;
+        ground[to] = 255;
+        reference[to] = reference[from];
+        return true;
+    });
+}
+
 }  // namespace
 
 std::vector<uint8_t> GrowGround(const LabPlane& lab, const std::vector<uint8_t>& open,
-                                const std::vector<size_t>& seeds, const std::function<void(long)>& progress)
+                                const std::vector<size_t>& seeds, const std::function<void(long)>& progress,
+                                const std::vector<uint8_t>& solid)
 {
     const size_t count = size_t(lab.w) * size_t(lab.h);
     std::vector<uint8_t> ground(count, 0);
@@ -80,6 +171,8 @@ std::vector<uint8_t> GrowGround(const LabPlane& lab, const std::vector<uint8_t>&
             queue.push_back(uint32_t(j));
         }
     }
+    if (solid.size() == count)
+        TakeRims(lab, open, solid, ground, reference);
     return ground;
 }
 

@@ -233,7 +233,7 @@ void KeyOutGround(PxImage& picture, POINT seedFrom, POINT seedTo, COLORREF key, 
     // Ground is what the key would make see-through at least in part, inside the selection and
     // not cut away already.
     LabPlane lab(w, h);
-    std::vector<BYTE> open(size_t(w) * size_t(h), 0);
+    std::vector<BYTE> open(size_t(w) * size_t(h), 0), solid(open.size(), 0);
     for (long y = 0; y < h; ++y) {
         picture.SetProgress(30 * y / h);
         for (long x = 0; x < w; ++x) {
@@ -245,6 +245,7 @@ void KeyOutGround(PxImage& picture, POINT seedFrom, POINT seedTo, COLORREF key, 
                 continue;
             const long alpha = test.AlphaFor(c);
             open[i] = alpha >= 0 && alpha < 255;
+            solid[i] = !open[i];   // goods the key leaves whole
         }
     }
     std::vector<size_t> seeds;
@@ -256,7 +257,7 @@ void KeyOutGround(PxImage& picture, POINT seedFrom, POINT seedTo, COLORREF key, 
         for (long x = x0; x <= x1; ++x)
             seeds.push_back(size_t(y) * size_t(w) + size_t(x));
     const std::vector<BYTE> ground =
-        GrowGround(lab, open, seeds, [&picture](long p) { picture.SetProgress(30 + p * 30 / 100); });
+        GrowGround(lab, open, seeds, [&picture](long p) { picture.SetProgress(30 + p * 30 / 100); }, solid);
     KeyOutWithin(picture, ground.data(), test, softRadius, grey, 60);
 }
 

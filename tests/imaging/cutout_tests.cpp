@@ -554,3 +554,107 @@ TEST(GroundKeyOut, KeepsToTheGroundTheClickReaches)
     EXPECT_EQ(bounded.AlphaGet(120, kShotH - 31), 255);
     EXPECT_TRUE(bounded.SelectionIsValid());
 }
+
+namespace {
+
+// A product photo drawn anti-aliased by ImageMagick on a 260 x 300 ground.
+struct GoodsShot {
+    const char* name;
+    const char* ground;    // ImageMagick's start picture
+    const char* shadow;    // a drawing blurred under the product, or ""
+    const char* colour;    // the product's colour
+    const char* shape;     // the product's drawing
+    bool pale;             // within or near the key's tolerance of the ground
+};
+
+struct GroundLeft {
+    long product = 0, opaque = 0;   // product pixels, and those left fully opaque
+    long ground = 0, left = 0;      // ground pixels within Lab 20 of the key, and those left opaque
+    long unlike = 0;                // pixels whose alpha differs from the whole-picture key's
+};
+
+// The shot drawn losslessly with its product's crisp outline beside it, then written as a JPEG
+// of the given quality or (quality 0) as a PNG, read back, keyed by a click at (10, 10) and
+// judged against the outline right up to the product's edge.
+GroundLeft KeyDrawnShot(const GoodsShot& s, int quality)
+{
+    const std::string drawn = codectest::TempPath(std::string(s.name) + ".png");
+    const std::string outline = codectest::TempPath(std::string(s.name) + "-outline.png");
+    const std::string file = codectest::TempPath(quality ? "goods.jpg" : "goods.png");
+    GroundLeft n;
+    if (!codectest::ReadBytes(drawn).size() &&
+        (!codectest::Shell(std::string("convert -size 260x300 ") + s.ground + (*s.shadow ? " " : "") + s.shadow +
+                           (*s.shadow ? " -blur 0x4" : "") + " -fill '" + s.colour + "' -draw '" + s.shape +
+                           "' PNG24:'" + drawn + "'") ||
+         !codectest::Shell(std::string("convert -size 260x300 xc:white +antialias -fill black -draw '") + s.shape +
+                           "' PNG24:'" + outline + "'")))
+        return n;
+    if (!codectest::Shell("convert '" + drawn + "' " +
+                          (quality ? "-quality " + std::to_string(quality) + " " : "PNG24:") + file))
+        return n;
+    const codectest::Rgba mask = codectest::MagickPixels(outline);
+    PxImage keyed;
+    if (mask.width != kShotW || !keyed.Load(file.c_str(), quality ? PXIMAGE_FORMAT_JPG : PXIMAGE_FORMAT_PNG))
+        return n;
+    keyed.AlphaCreate(255);
+    const PxImage photo = keyed;
+    ClickGround(keyed, 10, 10);
+    const RGBQUAD k = photo.GetPixelColor(10, kShotH - 11, false);
+    PxImage whole = photo;
+    whole.KeyOutColor(RGB(k.rgbRed, k.rgbGreen, k.rgbBlue), 0, 0, 360, 0, 100, 0, 100, 20, 21, 2, false);
+    double kl, ka, kb;
+    PxImage::RGBtoLab(k.rgbRed, k.rgbGreen, k.rgbBlue, &kl, &ka, &kb);
+    for (long y = 0; y < kShotH; ++y)
+        for (long x = 0; x < kShotW; ++x) {
+            const BYTE a = keyed.AlphaGet(x, kShotH - 1 - y);
+            n.unlike += a != whole.AlphaGet(x, kShotH - 1 - y);
+            if (mask.px[size_t(y * kShotW + x) * 4] < 128) {
+                n.product++;
+                n.opaque += a == 255;
+                continue;
+            }
+            const RGBQUAD c = photo.GetPixelColor(x, kShotH - 1 - y, false);
+            double l, ca, cb;
+            PxImage::RGBtoLab(c.rgbRed, c.rgbGreen, c.rgbBlue, &l, &ca, &cb);
+            if (PxImage::ColorDistance(l, ca, cb, kl, ka, kb) <= 20) {
+                n.ground++;
+                n.left += a == 255;
+            }
+        }
+    return n;
+}
+
+}  // namespace
+
+// One click on the ground of photos as shops have them, saturated and pale goods, JPEGs of
+// quality 70 to 95 and PNGs: the ground goes right up to the product's edge, where a JPEG blurs
+// the product's colour into it, and the product stays whole. Beside goods the key would not
+// take anyway, the result is that of the whole-picture key, its soft edge included.
+TEST(GroundKeyOut, TakesTheGroundUpToTheEdgeOfJpegAndPngGoods)
+{
+    const char* box = "roundrectangle 40,40 214,259 24,24";
+    const char* vase = "ellipse 128,150 70,110 0,360";
+    const char* shadow = "-fill '#e4e4e4' -draw 'ellipse 128,268 95,12 0,360'";
+    const GoodsShot goods[] = {
+        {"red box on white", "xc:white", "", "#d01818", box, false},
+        {"red box with a shadow", "xc:white", shadow, "#d01818", box, false},
+        {"blue vase on a studio sweep", "gradient:white-'#c8c8c8'", "", "#2050b0", vase, false},
+        {"dark bottle on off-white", "xc:'#f5f0e6'", "", "#303030", vase, false},
+        {"baby blue with a shadow", "xc:white", shadow, "#dde8f5", box, true},
+        {"lavender on white", "xc:white", "", "#e6e6fa", box, true},
+        {"mint on white", "xc:white", "", "#d5f5e3", box, true},
+        {"baby pink on a studio sweep", "gradient:white-'#d8d8d8'", "", "#f8d7e0", box, true},
+        {"cream mug on white", "xc:white", "", "#e8d8b0", vase, true},
+    };
+    for (const auto& g : goods)
+        for (int quality : {70, 80, 90, 95, 0}) {
+            const GroundLeft n = KeyDrawnShot(g, quality);
+            const std::string name = std::string(g.name) + (quality ? " at quality " + std::to_string(quality) : " as PNG");
+            ASSERT_GT(n.product, 20000) << name;
+            EXPECT_GE(n.opaque, n.product * 95 / 100) << name << ": product pixels left opaque of " << n.product;
+            EXPECT_LE(n.left, 250) << name << ": ground pixels within Lab 20 of the key left opaque of " << n.ground;
+            // Around goods the key leaves whole, the click cuts and feathers as the key does.
+            if (!g.pale)
+                EXPECT_LE(n.unlike, 250) << name << ": pixels keyed unlike the whole-picture key";
+        }
+}

@@ -78,7 +78,7 @@ endforeach()
 designer_gui(print 240 print_test.py)
 # The tool windows that stay open while their picture closes.
 designer_gui(toolwindows 240 toolwindows_test.py)
-foreach(part cut steps closed deleted light pastel logo gif quit)
+foreach(part cut steps closed deleted light pastel ring logo gif quit)
     designer_gui(cutout_${part} 240 cutout_test.py ${part})
 endforeach()
 # 清除域值 on a 4000x3000 photo, the designer asked again and again while it works.

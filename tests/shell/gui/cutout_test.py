@@ -445,6 +445,59 @@ def pastel_ground(des, res, photo):
     res.check(left_over <= 0.05 * ground, f"the ground is cleared: {left_over} of {ground} pixels stay")
 
 
+def lab(p):
+    """CIE Lab (D65) of an sRGB colour."""
+    def linear(c):
+        c /= 255.0
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(float(c)) for c in p)
+    xyz = ((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, 0.2126 * r + 0.7152 * g + 0.0722 * b,
+           (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883)
+    f = [t ** (1 / 3) if t > 0.008856 else 7.787 * t + 16 / 116 for t in xyz]
+    return 116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])
+
+
+def reddish(p):
+    return p[0] > p[1] + 80
+
+
+def jpeg_ring(des, res, photo):
+    """A red box on white as a JPEG of quality 80, one click on the ground with the settings the
+    program ships: after 保 存 no ring of ground (within Lab 20 of the clicked white) stays opaque
+    around the product, right up to its edge, and the product stays whole."""
+    editor = open_editor(des, res)
+    if editor is None:
+        return
+    ex, ey, ew, eh = extents(editor)
+    last = []
+
+    def settled():
+        box = find_in(Shot(des), (0xd0, 0x18, 0x18), (ex, ey, ew - 260, eh), tolerance=30, step=2)
+        same = box is not None and last and last[-1] == box
+        last.append(box)
+        return box if same else None
+
+    shown = des.wait(settled, 15, 0.3)
+    res.check(shown is not None, f"the canvas shows the product: {last[-3:]}")
+    if shown is None:
+        return
+    undo = [b for b in des.find(editor_window(des), role="push button") if b.name == "撤消"]
+    des.click_at(shown[0] - 20, (shown[1] + shown[3]) // 2)
+    res.check(des.wait(lambda: des.enabled(undo[0]), 30) is not None, "the click keys the ground out (撤消 enabled)")
+    saves = [b for b in des.find(editor_window(des), role="push button") if b.name == "保 存"]
+    des.click_at(*centre(saves[0]))
+    saved = written_layer(des, res)
+    white = lab((255, 255, 255))
+    w, h, data = rgba(photo)
+    products = sum(1 for i in range(0, len(data), 4) if reddish(data[i:i + 3]))
+    w, h, data = rgba(saved)
+    opaque = [tuple(data[i:i + 3]) for i in range(0, len(data), 4) if data[i + 3] == 255]
+    kept = sum(1 for p in opaque if reddish(p))
+    ring = sum(1 for p in opaque if sum((a - b) ** 2 for a, b in zip(lab(p), white)) <= 400)
+    res.check(kept >= 0.95 * products, f"the product stays opaque: {kept} of {products} pixels")
+    res.check(ring <= 300, f"no ring of ground stays around the product: {ring} pixels within Lab 20 of white")
+
+
 def big_threshold(des, res):
     """清除域值 on a 4000×3000 picture, its left half checkered opaque and its right half of alpha 128:
     while the clean-up works the designer answers accessibility queries (pings), several of them
@@ -552,6 +605,11 @@ def main():
         photo = os.path.join(folder, "pastel.jpg")
         pastel_photo(photo)
         return run_designer(bin_dir, lambda des, res: pastel_ground(des, res, photo), photo)
+    if part == "ring":
+        photo = os.path.join(folder, "red.jpg")
+        subprocess.run(["convert", "-size", "400x360", "xc:white", "-fill", "#d01818", "-draw",
+                        "roundrectangle 100,80 299,279 24,24", "-quality", "80", photo], check=True)
+        return run_designer(bin_dir, lambda des, res: jpeg_ring(des, res, photo), photo)
     if part == "big":
         # The left half's alpha checkered in 255 and 128: edges everywhere for the feather.
         subprocess.run(["convert", "-size", "4000x3000", "xc:#c02020", "(", "-size", "2000x3000", "pattern:checkerboard",
