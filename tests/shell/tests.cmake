@@ -68,7 +68,8 @@ designer_gui(keys 240 keys_test.py)
 designer_gui(webpanes 240 webpanes_test.py)
 designer_gui(wizard 480 webpanes_test.py wizard)
 designer_gui(materials 240 webpanes_test.py materials)
-foreach(part ads firststart downloads archives lateanswer embedding resources webkeys stoppedload)
+foreach(part ads firststart downloads archives lateanswer embedding resources webkeys stoppedload
+             offlinecopies)
     designer_gui(${part} 240 webpanes_test.py ${part})
 endforeach()
 # Tools that keep to the picture they were opened for while another is shown or their own closes.
