@@ -454,6 +454,12 @@ def late_answer_scenario(bin_dir, display, res):
         res.check(len(browser_children(des)) == 1, "the browser stayed")
         res.check(des.wait(lambda: "晚.png" in des.tabs(), 30) is not None,
                   f"the late archive's picture opens: {des.tabs()} {download_rows(des)}")
+        # It opens behind the page the person went on to, under the site tab still checked.
+        res.check(des.wait(lambda: near(colour_at(des, 400, 600), PAGE), 10) is not None
+                  and des.wait(lambda: not near(colour_at(des, 400, 600), PAGE), 3) is None,
+                  f"the page stays over the picture: {colour_at(des, 400, 600)}")
+        res.check(des.checked(des.button("在线教程")) and not des.checked(des.button("做图设计")),
+                  "the site tab stays checked while its page shows")
     finally:
         close_both(des, server)
         server.wait(scaled(5))
