@@ -797,6 +797,10 @@ TEST_F(BrowserFrame, FilesThePageCannotShowAreRefusedWithANote)
     EXPECT_LT(m_frame->GetMessageDialog()->GetSize().x, kScreenWidth);
     EXPECT_EQ(Url(files), m_site.Url("files.html"));
 
+    // A Chinese name reads as it is called, not as the escapes of its address.
+    files->Navigate(m_site.Url("attach/%E8%AF%B4%E6%98%8E%20%E4%B9%A6.txt"));
+    ASSERT_TRUE(PumpUntil([&] { return unbroken().find("attach/说明 书.txt") != std::string::npos; })) << MessageText();
+
     // WebKit is still whole: the page goes on to another one.
     files->Navigate(m_site.Url("green.html"));
     EXPECT_TRUE(WaitLabel(1, "绿色页面"));
