@@ -108,6 +108,7 @@ void CFlatTabCtrl::SetLabelFontHeight(int pixels)
     m_nLabelFontHeight = pixels;
     RecreateFonts();
     RecomputeTotalWidth();
+    KeepSelectedInView();
     UpdateButtons();
     Refresh();
 }
@@ -150,9 +151,7 @@ wxRect CFlatTabCtrl::CloseBoxRect() const
 {
     if (m_nSel < 0 || m_nSel >= GetItemCount() || GetItemCount() < 2)
         return {};
-    int drawnLeft = kTabAreaStart - m_nScroll;
-    for (int j = 0; j < m_nSel; ++j)
-        drawnLeft += TabWidth(j);
+    int drawnLeft = kTabAreaStart + DrawnLeft(m_nSel) - m_nScroll;
     wxRect box(drawnLeft + TabWidth(m_nSel) + 1 - kCloseBoxWidth, 0, kCloseBoxWidth, kCloseBoxHeight);
     // Tabs scrolled under the buttons are not there to be clicked.
     return box.x >= kTabAreaStart ? box : wxRect();
@@ -164,6 +163,26 @@ int CFlatTabCtrl::UnscrolledLeft(int index) const
     for (int j = 0; j < index; ++j)
         left += TabWidth(j) - 2;
     return left;
+}
+
+int CFlatTabCtrl::DrawnLeft(int index) const
+{
+    int left = 0;
+    for (int j = 0; j < index; ++j)
+        left += TabWidth(j);
+    return left;
+}
+
+void CFlatTabCtrl::KeepSelectedInView()
+{
+    if (m_nSel < 0 || m_nSel >= GetItemCount() || m_nWidth <= kTabAreaStart)
+        return;
+    int left = kTabAreaStart + DrawnLeft(m_nSel) - m_nScroll;
+    int right = left + TabWidth(m_nSel) + 2;
+    if (left < kTabAreaStart)
+        m_nScroll -= kTabAreaStart - left;
+    else if (right > m_nWidth)
+        m_nScroll += std::min(right - m_nWidth, left - kTabAreaStart);   // its left end first
 }
 
 void CFlatTabCtrl::RecomputeTotalWidth()
@@ -239,12 +258,7 @@ int CFlatTabCtrl::SetCurSel(int index)
         return -1;
     int old = m_nSel;
     m_nSel = index;
-    wxRect r;
-    GetItemRect(index, r);
-    if (r.x < kTabAreaStart)
-        m_nScroll -= kTabAreaStart - r.x;
-    else if (r.GetRight() + 1 > m_nWidth)
-        m_nScroll += r.GetRight() + 1 - m_nWidth;
+    KeepSelectedInView();
     UpdateButtons();
     Refresh();
     return old;
@@ -257,6 +271,8 @@ bool CFlatTabCtrl::SetItemText(int index, const wxString& text)
     m_labels[size_t(index)] = text;
     m_tooltips[size_t(index)] = text;
     RecomputeTotalWidth();
+    // A page's title arrives after its tab was selected and may widen it past the edge.
+    KeepSelectedInView();
     UpdateButtons();
     Refresh();
     return true;
@@ -388,6 +404,7 @@ void CFlatTabCtrl::OnSize(wxSizeEvent& event)
     m_pLink->SetSize(110, 3, 60, std::max(cy - 5, 1));
     RecreateFonts();
     RecomputeTotalWidth();
+    KeepSelectedInView();
     UpdateButtons();
     Refresh();
 }

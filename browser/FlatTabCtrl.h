@@ -68,6 +68,11 @@ private:
     int LabelTextWidth(int index) const;
     int TabWidth(int index) const;
     int UnscrolledLeft(int index) const;
+    // Where the strip draws a tab, unscrolled: side by side, its right edge line included in
+    // the width + 2 pixels it covers.
+    int DrawnLeft(int index) const;
+    // Scrolls the selected tab whole into view (its close box with it).
+    void KeepSelectedInView();
     // Where the selected tab's close box is drawn (the strip draws tabs side by side, without
     // the 2-pixel overlap of their hit rectangles); empty when it has none.
     wxRect CloseBoxRect() const;

@@ -73,6 +73,16 @@ constexpr const char* kPageKey = "tesvan-page";
 // held by the view for as long as it lives: the opener may close first.
 constexpr const char* kContentKey = "tesvan-content";
 
+// An address as a person reads it: escaped UTF-8 (a Chinese file name) shown as its letters;
+// escapes of anything else stay as they are.
+std::string ReadableAddress(const std::string& address)
+{
+    char* plain = g_uri_unescape_string(address.c_str(), nullptr);
+    std::string readable = plain && g_utf8_validate(plain, -1, nullptr) ? plain : address;
+    g_free(plain);
+    return readable;
+}
+
 bool IsBlankPage(const wxString& address)
 {
     return address.empty() || address == kHomePage;
@@ -599,7 +609,7 @@ void CIEView::RefuseDownload(const std::string& address, bool mainDocument)
     bool closeTab = mainDocument && !m_bHasDocument;
     CMainFrame* frame = m_pFrame;
     wxWeakRef<CIEView> self(this);
-    wxString text = wxString::FromUTF8("浏览器不下载文件，此文件未被下载：\n") + wxString::FromUTF8(address);
+    wxString text = wxString::FromUTF8("浏览器不下载文件，此文件未被下载：\n" + ReadableAddress(address));
     frame->CallAfter([frame, self, closeTab, text] {
         if (closeTab && self && frame->GetTabCtrl()->GetItemCount() > 1)
             frame->ClosePageOf(self.get());

@@ -43,6 +43,8 @@ CChildFrame* CChildFrame::CreateFor(wxDocument* doc, wxView* view)
         return nullptr;
     auto* frame = new CChildFrame(doc, view, parent);
     frame->Maximize(true);
+    if (auto* main = dynamic_cast<CMainFrame*>(parent); main && main->IsBrowserStaying())
+        main->KeepBrowserOnTop();
     return frame;
 }
 

@@ -147,7 +147,7 @@ bool CDocShellWx::IsDesignTabChecked()
 
 void CDocShellWx::CheckDesignTab()
 {
-    if (CMainFrame* frame = MainFrame(); frame && frame->m_pTopBar)
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pTopBar && !frame->IsBrowserStaying())
         frame->m_pTopBar->CheckDesignTab();
 }
 

@@ -136,6 +136,12 @@ public:
     // address shown before it is gone waits for it and starts a new browser.
     void OnBrowserReport();
     bool HasBrowserChild() const;
+    // Whether the browser child stays up (it runs and is not closing after a report): a
+    // picture that opens meanwhile (a late archive's) opens behind it, and the site's tab
+    // stays the checked one.
+    bool IsBrowserStaying() const;
+    // Puts the browser child back over a picture window that opened under it.
+    void KeepBrowserOnTop();
     // The browser's rectangle: the client area below the top tab bar.
     wxRect BrowserChildRect() const;
 

@@ -59,6 +59,20 @@ bool CMainFrame::HasBrowserChild() const
     return m_pBrowserSocket && m_pBrowserSocket->HasPlug();
 }
 
+bool CMainFrame::IsBrowserStaying() const
+{
+    return HasBrowserChild() && m_pBrowserSocket->GetWindow()->IsShown() && !IsBrowserClosing();
+}
+
+void CMainFrame::KeepBrowserOnTop()
+{
+    // Once the picture's window is up and laid out.
+    CallAfter([this] {
+        if (IsBrowserStaying())
+            PlaceBrowserChild();
+    });
+}
+
 wxRect CMainFrame::BrowserChildRect() const
 {
     const wxSize client = GetClientSize();

@@ -12,6 +12,9 @@ EmbedSocket::EmbedSocket(wxWindow* parent)
     gtk_widget_set_can_focus(m_socket, TRUE);
     g_signal_connect(m_socket, "plug-added", G_CALLBACK(&EmbedSocket::PlugAdded), this);
     g_signal_connect(m_socket, "plug-removed", G_CALLBACK(&EmbedSocket::PlugRemoved), this);
+    // Ahead of the toolkit's own key handlers, which wxNativeWindow connects below.
+    g_signal_connect(m_socket, "key-press-event", G_CALLBACK(&EmbedSocket::KeyToPlug), this);
+    g_signal_connect(m_socket, "key-release-event", G_CALLBACK(&EmbedSocket::KeyToPlug), this);
     m_window = new wxNativeWindow(parent, wxID_ANY, m_socket);
 }
 
@@ -40,6 +43,20 @@ void EmbedSocket::Prepare()
 {
     m_window->Show();
     gtk_widget_show(m_socket);
+}
+
+gboolean EmbedSocket::KeyToPlug(GtkWidget* socket, GdkEventKey* event, gpointer)
+{
+    // A key pressed while the embedded program has the focus is that program's: the toolkit
+    // would run this window's accelerators first (Ctrl+F4 would close the picture behind the
+    // browser), so it goes straight to the socket's forwarding.
+    if (!gtk_socket_get_plug_window(GTK_SOCKET(socket)))
+        return FALSE;
+    auto* widgetClass = GTK_WIDGET_GET_CLASS(socket);
+    auto handler = event->type == GDK_KEY_PRESS ? widgetClass->key_press_event : widgetClass->key_release_event;
+    if (handler)
+        handler(socket, event);
+    return TRUE;
 }
 
 void EmbedSocket::PlugAdded(GtkWidget*, gpointer data)

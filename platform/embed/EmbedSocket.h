@@ -8,6 +8,7 @@
 class wxWindow;
 class wxNativeWindow;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkEventKey GdkEventKey;
 
 class EmbedSocket {
 public:
@@ -34,6 +35,7 @@ public:
 private:
     static void PlugAdded(GtkWidget* socket, gpointer data);
     static gboolean PlugRemoved(GtkWidget* socket, gpointer data);
+    static gboolean KeyToPlug(GtkWidget* socket, GdkEventKey* event, gpointer data);
 
     GtkWidget* m_socket = nullptr;
     wxNativeWindow* m_window = nullptr;

@@ -70,6 +70,8 @@ constexpr Cause kCauses[] = {
     {"connect to server", "网站连接不上"},
     {"Could not connect", "网站连接不上"},
     {"Failure when receiving data", "接收数据时连接中断"},
+    {"Connection terminated unexpectedly", "网站中途断开了连接"},
+    {"Error receiving data", "接收数据时连接中断"},
     {"Server returned nothing", "网站没有回答任何内容"},
     {"SSL", "网站的安全连接无法建立"},
     {"certificate", "网站的安全证书无法验证"},

@@ -5,6 +5,7 @@
 #include "FailureText.h"
 #include "PageCharset.h"
 #include "SiteHosts.h"
+#include "TakenLoads.h"
 
 #include <glib/gstdio.h>
 #include <unistd.h>
@@ -33,7 +34,7 @@ struct PageRead {
     WebKitDownload* download = nullptr;
     std::string file;                  // where its bytes go
     std::string mime;
-    std::string handed;                // the address of the page last handed to the engine
+    TakenLoads taken;                  // the engine's loads we read ourselves
 
     ~PageRead() { Drop(); }
 
@@ -66,11 +67,13 @@ constexpr const char* kStoppedKey = "tesvan-stopped-load";
 
 gboolean SuppressStockErrorPage(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
 {
-    // An answer that we read ourselves (see PageRead) ends the engine's load the same way.
+    // An answer that we read ourselves (see PageRead) ends the engine's load the same way,
+    // also when our read has ended first.
     PageRead* read = ReadOf(view);
+    const bool interrupted =
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     const bool stopped = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                         (read && (read->download || !read->pending.empty()) &&
-                          g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+                         (read && uri && read->taken.EndsTakenLoad(uri, interrupted));
     g_object_set_data_full(G_OBJECT(view), kStoppedKey, stopped && uri ? g_strdup(uri) : nullptr, g_free);
     return !stopped;
 }
@@ -114,17 +117,27 @@ void OnReadFinished(WebKitDownload* download, gpointer data)
     }
     std::string charset = PageCharset::Of(std::string_view(bytes, size));
     GBytes* page = g_bytes_new_take(bytes, size);
-    read->handed = address;
+    read->taken.Handed(address);
     webkit_web_view_load_bytes(read->view, page, mime.c_str(), charset.c_str(), address.c_str());
     g_bytes_unref(page);
 }
 
-void OnReadFailed(WebKitDownload*, GError* error, gpointer data)
+void OnReadFailed(WebKitDownload* download, GError* error, gpointer data)
 {
     auto* read = static_cast<PageRead*>(data);
-    if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
-        fprintf(stderr, "web page: the page could not be read: %s\n", error ? error->message : "");
+    const bool stopped = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    std::string address = uri ? uri : "";
     read->Drop(true);
+    if (stopped)
+        return;
+    // The answer had begun (its header was in): what failed is the rest of the page.
+    std::string reason = error ? error->message : "";
+    fprintf(stderr, "web page: the page could not be read whole: %s\n", reason.c_str());
+    if (!address.empty())
+        webkit_web_view_load_alternate_html(read->view, PartialPage(address, reason).c_str(), address.c_str(),
+                                            nullptr);
 }
 
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer)
@@ -171,6 +184,7 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
         status < 200 || status >= 300 || !HeaderCharset(response).empty())
         return FALSE;
     read->Drop();
+    read->taken.TakeOver(uri);
     read->pending = uri;
     read->mime = mime;
     webkit_policy_decision_download(decision);
@@ -202,16 +216,40 @@ std::string EscapeHtml(const std::string& text)
     return out;
 }
 
-std::string UnreachablePage(const std::string& address, const std::string& reason)
+namespace {
+
+std::string FailurePage(const std::string& title, const std::string& heading, const std::string& address,
+                        const std::string& advice, const std::string& reason)
 {
-    return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>无法打开网页</title></head>"
+    return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title + "</title></head>"
            "<body style='font:13px sans-serif;color:#333;margin:0;padding:16px;background:#fff8e0'>"
-           "<h3 style='margin:0 0 8px'>无法打开网页：网站连接不上</h3>"
+           "<h3 style='margin:0 0 8px'>" + heading + "</h3>"
            "<p style='margin:4px 0'>网址：" + EscapeHtml(address) + "</p>"
-           "<p style='margin:4px 0'>请检查网络连接。网站地址在设置文件 " + EscapeHtml(SiteHosts::ConfigPath()) +
-           " 中设置（WebHost=网站地址，ImageHost=图片地址）。</p>"
+           "<p style='margin:4px 0'>" + advice + "</p>"
            "<p style='margin:4px 0;color:#999;font-size:11px'>" + EscapeHtml(ChineseFailure(reason)) + "</p>"
            "</body></html>";
+}
+
+} // namespace
+
+std::string UnreachablePage(const std::string& address, const std::string& reason)
+{
+    return FailurePage("无法打开网页", "无法打开网页：网站连接不上", address,
+                       "请检查网络连接。网站地址在设置文件 " + EscapeHtml(SiteHosts::ConfigPath()) +
+                           " 中设置（WebHost=网站地址，ImageHost=图片地址）。",
+                       reason);
+}
+
+std::string PartialPage(const std::string& address, const std::string& reason)
+{
+    return FailurePage("网页不完整", "网页只收到一部分：网站中途断开了连接", address,
+                       "此页没有完整收到，请稍后刷新再试。", reason);
+}
+
+bool IsCutOff(const std::string& reason)
+{
+    return reason.find("terminated unexpectedly") != std::string::npos ||
+           reason.find("Error receiving data") != std::string::npos;
 }
 
 void Prepare(WebKitWebView* view)
@@ -241,8 +279,10 @@ bool ReadsPage(WebKitDownload* download)
 void ShowUnreachable(WebKitWebView* view, const std::string& address, const std::string& reason)
 {
     // Shown under the failed address, so reloading tries the site again.
-    if (view)
-        webkit_web_view_load_alternate_html(view, UnreachablePage(address, reason).c_str(), address.c_str(), nullptr);
+    if (!view)
+        return;
+    std::string page = IsCutOff(reason) ? PartialPage(address, reason) : UnreachablePage(address, reason);
+    webkit_web_view_load_alternate_html(view, page.c_str(), address.c_str(), nullptr);
 }
 
 bool Superseded(WebKitWebView* view, const std::string& address)
@@ -295,7 +335,7 @@ bool HasGoodPage(WebKitWebView* view)
         return true;
     // A page handed to the engine after its bytes were read: only good answers are.
     PageRead* read = ReadOf(view);
-    if (!webkit_uri_response_get_http_headers(response) && read && uri && read->handed == uri)
+    if (!webkit_uri_response_get_http_headers(response) && read && uri && read->taken.IsHanded(uri))
         return true;
     guint status = webkit_uri_response_get_status_code(response);
     return status >= 200 && status < 300;

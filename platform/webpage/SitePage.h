@@ -24,7 +24,8 @@ void Prepare(WebKitWebView* view);
 bool ReadsPage(WebKitDownload* download);
 
 // Shows UnreachablePage() in place of the main page that failed to load from `address` (the
-// owner calls it when the load failed for want of the site, not when it was stopped).
+// owner calls it when the load failed for want of the site, not when it was stopped); a page
+// the site began to send and broke off (`reason` says so) gets PartialPage() instead.
 void ShowUnreachable(WebKitWebView* view, const std::string& address, const std::string& reason);
 
 // Whether the load that failed last from `address` was stopped (another load began, or it was
@@ -46,6 +47,11 @@ bool HasGoodPage(WebKitWebView* view);
 // small for whoever asks for help); both are escaped. It names the settings file that holds
 // the site's address.
 std::string UnreachablePage(const std::string& address, const std::string& reason);
+
+// Our page for `address` whose answer the site broke off half way.
+std::string PartialPage(const std::string& address, const std::string& reason);
+// Whether the engine's failure text tells of an answer broken off half way.
+bool IsCutOff(const std::string& reason);
 
 // Text made safe inside HTML.
 std::string EscapeHtml(const std::string& text);

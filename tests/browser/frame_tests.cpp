@@ -404,6 +404,24 @@ TEST_F(BrowserFrame, EveryPageIsFetchedAndRunOnceInItsCharset)
         EXPECT_EQ(runs(name), 1) << name;
 }
 
+// A page the site breaks off half way says so in Chinese, whether its header named its charset
+// or not; the page before it does not stay up as if nothing happened.
+TEST_F(BrowserFrame, APageBrokenOffHalfWaySaysItCameOnlyInPart)
+{
+    Build();
+    SendAddress("blue.html");
+    ASSERT_TRUE(WaitLabel(1, "Blue page"));
+    for (const char* cut : { "cut/plain.htm", "cut/declared.htm" }) {
+        Shown()->Navigate(m_site.Url(cut));
+        EXPECT_TRUE(WaitLabel(1, "网页不完整")) << cut << ": " << Tabs()->GetItemText(1);
+        std::string text = RunPageScript(Shown(), "document.body.innerText");
+        EXPECT_NE(text.find("网页只收到一部分"), std::string::npos) << cut << ": " << text;
+        for (const char* english : { "terminated", "Error", "reset" })
+            EXPECT_EQ(text.find(english), std::string::npos) << cut << ": " << text;
+        ShowSitePage("blue.html", "Blue page");
+    }
+}
+
 // 另存为 writes the page as the site sent it, a GBK page in its GBK bytes; a file that cannot be
 // written is told in Chinese.
 TEST_F(BrowserFrame, SaveAsWritesThePageInItsOwnCharset)
@@ -778,6 +796,10 @@ TEST_F(BrowserFrame, FilesThePageCannotShowAreRefusedWithANote)
     // would only cut the window to the screen's width.
     EXPECT_LT(m_frame->GetMessageDialog()->GetSize().x, kScreenWidth);
     EXPECT_EQ(Url(files), m_site.Url("files.html"));
+
+    // A Chinese name reads as it is called, not as the escapes of its address.
+    files->Navigate(m_site.Url("attach/%E8%AF%B4%E6%98%8E%20%E4%B9%A6.txt"));
+    ASSERT_TRUE(PumpUntil([&] { return unbroken().find("attach/说明 书.txt") != std::string::npos; })) << MessageText();
 
     // WebKit is still whole: the page goes on to another one.
     files->Navigate(m_site.Url("green.html"));

@@ -5,6 +5,7 @@
 #include "IEView.h"
 #include "OExploreApp.h"
 #include "SiteHosts.h"
+#include "TakenLoads.h"
 
 #include <gtest/gtest.h>
 
@@ -202,4 +203,29 @@ TEST(BrowserSettings, SiteHostComesFromTheSettingsFile)
 int main(int argc, char** argv)
 {
     return RunTests(argc, argv, false, false);
+}
+
+// The engine's report that a load we took over ended may come before or after our read of the
+// page has ended and handed it over; neither order may show the site as unreachable, while a
+// real failure of the same page later still counts.
+TEST(BrowserTakenLoads, TheEngineEndingALoadWeTookIsNoFailureInEitherOrder)
+{
+    const std::string page = "http://127.0.0.1:1/a.htm";
+    for (bool reportFirst : { true, false }) {
+        TakenLoads loads;
+        loads.TakeOver(page);
+        if (!reportFirst)
+            loads.Handed(page);
+        EXPECT_TRUE(loads.EndsTakenLoad(page, true)) << reportFirst;
+        if (reportFirst)
+            loads.Handed(page);
+        EXPECT_TRUE(loads.IsHanded(page));
+        EXPECT_FALSE(loads.EndsTakenLoad(page, true)) << "each takeover ends once";
+        EXPECT_FALSE(loads.EndsTakenLoad(page, false)) << "a lost connection stays a failure";
+    }
+    TakenLoads loads;
+    loads.TakeOver(page);
+    EXPECT_FALSE(loads.EndsTakenLoad(page, false)) << "a load we took can still fail for want of the site";
+    EXPECT_FALSE(loads.EndsTakenLoad("http://127.0.0.1:1/b.htm", true)) << "another page's interruption";
+    EXPECT_TRUE(loads.EndsTakenLoad(page, true));
 }

@@ -4,12 +4,16 @@ request as "METHOD PATH USER-AGENT" to a file (and each uploaded file as "FILE N
 answers with a page titled "posted: " and the posted body (to /plain-post: a page titled
 "已发送 ✓" whose script fetches /ran.txt?posted, its header naming no charset); paths under /attach/ answer with
 a small text sent as an attachment. A download link's answer for id=held is logged as "HELD PATH"
-on arrival and held until a file named like the log plus ".go" exists (a late answer)."""
+on arrival and held until a file named like the log plus ".go" exists (a late answer). Paths under
+/cut/ send half of a page and close the connection; /cut/declared names its charset in the header,
+any other does not."""
 import functools
 import html
 import http.server
 import os
 import re
+import socket
+import struct
 import sys
 import time
 
@@ -44,6 +48,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             end = time.time() + 120
             while not os.path.exists(log_path + ".go") and time.time() < end:
                 time.sleep(0.02)
+        if self.path.startswith("/cut/"):
+            page = ("<html><head><title>半页</title></head><body>" + "中文" * 2000 + "</body></html>").encode("utf-8")
+            kind = "text/html; charset=utf-8" if "declared" in self.path else "text/html"
+            half = page[:len(page) // 2]
+            # Chunked, and closed before the last chunk: the answer is known to be unfinished.
+            self.wfile.write(f"HTTP/1.1 200 OK\r\nContent-Type: {kind}\r\nTransfer-Encoding: chunked\r\n\r\n"
+                             f"{len(half):x}\r\n".encode() + half + b"\r\n")
+            self.wfile.flush()
+            time.sleep(0.3)
+            # Broken off: reset, not a tidy end of the answer.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
+            self.close_connection = True
+            return
         if self.path.startswith("/attach/"):
             self.answer("attached text\n", "text/plain; charset=utf-8",
                         [("Content-Disposition", 'attachment; filename="notes.txt"')])

@@ -78,6 +78,20 @@ protected:
         }
     }
 
+    // Where the close cross is drawn: its middle row's rightmost dark pixel, right of the label.
+    int CrossX() const
+    {
+        unsigned long window = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(m_top->GetHandle())));
+        wxPoint origin = Tabs()->GetPosition();
+        int cross = -1;
+        for (int x = L; x < Tabs()->GetSize().x; ++x) {
+            uint32_t p = PixelAt(window, origin.x + x, origin.y + 7);
+            if ((p >> 16 & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60 && (p & 0xFF) < 0x60)
+                cross = x;
+        }
+        return cross;
+    }
+
     bool Enabled(int buttonId) const { return Tabs()->GetButton(buttonId)->IsEnabled(); }
 
     int TabWidth(const wxString& label) const
@@ -190,20 +204,30 @@ TEST_F(TabStrip, TheCloseBoxIsWhereItsCrossIsDrawn)
         Add(wxString::Format("t%d", i));
     Tabs()->SetCurSel(11);
     Pump(300);
-    unsigned long window = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(m_top->GetHandle())));
-    wxPoint origin = Tabs()->GetPosition();
-    // The cross's middle row: its rightmost dark pixel lies in the cross, right of the label.
-    int cross = -1;
-    for (int x = L; x < Tabs()->GetSize().x; ++x) {
-        uint32_t p = PixelAt(window, origin.x + x, origin.y + 7);
-        if ((p >> 16 & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60 && (p & 0xFF) < 0x60)
-            cross = x;
-    }
+    int cross = CrossX();
     wxRect r11;
     Tabs()->GetItemRect(11, r11);
     ASSERT_GT(cross, r11.GetRight()) << "drawn right of the overlapping hit rectangle";
     Click(cross - 22, 5);
     EXPECT_TRUE(m_commands.empty());
+    Click(cross, 5);
+    ASSERT_EQ(m_commands.size(), 1u);
+    EXPECT_EQ(m_commands[0], ID_CLOSE_PAGE);
+}
+
+// As the browser opens pages: each new tab is selected while it says "please wait", then its
+// title comes. With 24 of them the newest one shows whole, its cross in reach.
+TEST_F(TabStrip, TheNewestOfManyTabsShowsWholeWithItsCross)
+{
+    for (int i = 0; i < 24; ++i) {
+        Add(wxString::FromUTF8("请稍候……"));
+        Tabs()->SetCurSel(i);
+        Tabs()->SetItemText(i, wxString::Format("a page title number %d", i));
+    }
+    Pump(300);
+    int cross = CrossX();
+    ASSERT_GT(cross, 0) << "the cross is drawn";
+    EXPECT_LT(cross, Tabs()->GetSize().x - 2) << "the tab's right edge shows beyond its cross";
     Click(cross, 5);
     ASSERT_EQ(m_commands.size(), 1u);
     EXPECT_EQ(m_commands[0], ID_CLOSE_PAGE);
@@ -267,10 +291,13 @@ TEST_F(TabStrip, ScrollButtonsMoveThroughTabsThatDoNotFit)
     Press(IDC_TAB_HOME);
     EXPECT_EQ(Tabs()->GetScrollOffset(), 0);
 
-    // Selecting a tab out of view scrolls it in.
+    // Selecting a tab out of view scrolls it in, whole as it is drawn: side by side with the
+    // tabs before it, its right edge line the last column.
     Tabs()->SetCurSel(7);
-    Tabs()->GetItemRect(7, r);
-    EXPECT_EQ(r.GetRight() + 1, width);
+    int drawnLeft = 0;
+    for (int i = 0; i < 7; ++i)
+        drawnLeft += TabWidth(Tabs()->GetItemText(i));
+    EXPECT_EQ(L + drawnLeft - Tabs()->GetScrollOffset() + TabWidth(Tabs()->GetItemText(7)) + 2, width);
     Tabs()->SetCurSel(0);
     EXPECT_EQ(Tabs()->GetScrollOffset(), 0);
 }

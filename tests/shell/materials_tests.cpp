@@ -1,7 +1,10 @@
 // Where a resource chosen in the materials pane is fetched from and stored.
 #include "CLeftHtmlView.h"
 
+#include "PageCharset.h"
+
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 namespace {
 
@@ -69,4 +72,47 @@ TEST(MaterialsPane, MirroredPagesPointAtTheirSavedPictures)
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(pictures[0].first, kRoot + "pics/a.jpg");
     EXPECT_EQ(pictures[0].second, kApp + "pics/a.jpg");
+}
+
+namespace {
+
+// The text of bytes read in a charset, as a browser reading the saved file would get it.
+std::string ReadAs(const std::string& bytes, const std::string& charset)
+{
+    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == iconv_t(-1))
+        return "(no such charset: " + charset + ")";
+    std::string in = bytes, out(bytes.size() * 4 + 16, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    size_t left = in.size(), room = out.size();
+    size_t done = iconv(cd, &from, &left, &to, &room);
+    iconv_close(cd);
+    return done == size_t(-1) ? "(not " + charset + ")" : out.substr(0, out.size() - room);
+}
+
+} // namespace
+
+// A mirrored page read back offline by what it declares gives its words: a page declaring GBK
+// is written in GBK, an undeclared one (whatever the site sent it in) says it is UTF-8.
+TEST(MaterialsPane, MirroredCopiesAreWrittenInTheCharsetTheyDeclare)
+{
+    const std::string pages[] = {
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\"><title>网络背景</title>"
+        "</head><body>网络背景 相框</body></html>",
+        "<html><head><title>简易相框</title></head><body>简易相框</body></html>",
+        "<html lang=\"zh\"><head id=\"h\"></head><body>前景</body></html>",
+        "<html><head><meta charset=\"utf-8\"></head><body>前景</body></html>",
+    };
+    for (const std::string& page : pages) {
+        std::string copy = CLeftHtmlView::MirrorCopyBytes(page);
+        std::string declared = PageCharset::Declared(copy);
+        ASSERT_FALSE(declared.empty()) << page;
+        EXPECT_EQ(ReadAs(copy, declared), page.find("charset") == std::string::npos
+                                              ? std::string(page).insert(page.find('>', page.find("<head")) + 1,
+                                                                         "<meta charset=\"utf-8\">")
+                                              : page)
+            << page;
+    }
+    EXPECT_EQ(CLeftHtmlView::MirrorCopyBytes(pages[0]).find("网络背景"), std::string::npos) << "not left in UTF-8";
 }

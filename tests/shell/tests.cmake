@@ -68,7 +68,8 @@ designer_gui(keys 240 keys_test.py)
 designer_gui(webpanes 240 webpanes_test.py)
 designer_gui(wizard 480 webpanes_test.py wizard)
 designer_gui(materials 240 webpanes_test.py materials)
-foreach(part ads firststart downloads archives lateanswer embedding resources webkeys stoppedload)
+foreach(part ads firststart downloads archives lateanswer embedding resources webkeys stoppedload
+             offlinecopies)
     designer_gui(${part} 240 webpanes_test.py ${part})
 endforeach()
 # Tools that keep to the picture they were opened for while another is shown or their own closes.
@@ -161,3 +162,6 @@ designer_gui_wm(webkeys 240 webpanes_test.py webkeys)
 # 复制 of a 6000x4000 photo: the designer answers a screen reader while the clipboard's bytes are
 # made, the clipboard's PNG and BMP are the photo, and 粘贴 takes it whole.
 designer_gui(large_copy 600 large_copy_test.py)
+# Ctrl+F4 and Ctrl+W pressed in the embedded browser's page are the browser's, not the picture's.
+designer_gui(browser_keys 240 browser_keys_test.py)
+designer_gui_wm(browser_keys 240 browser_keys_test.py)

@@ -66,6 +66,10 @@ public:
                                            const std::string& appFolder,
                                            std::vector<std::pair<std::string, std::string>>& pictures);
 
+    // The bytes a mirrored page (UTF-8 text) is saved as: in the charset it declares, else as
+    // UTF-8 with that declared at the start of its head.
+    static std::string MirrorCopyBytes(const std::string& html);
+
 protected:
     void OnBeforeNavigate2(wxWebViewEvent& event) override;
     // Resource pages shown online are saved into the data folder, for the offline pane.
@@ -76,8 +80,9 @@ private:
     // Applies a resource to the picture it was chosen for (none: opened as a new picture).
     void ApplyResource(int kind, const Resource& resource, const DocRef& target);
     static std::string LocalMirrorPath(const std::string& address);
-    // Worker: rewrites a saved page and fetches its pictures, one page at a time.
-    static void MirrorPage(const std::string& path, int depth);
+    // Worker: rewrites a saved page (from its text as shown) and fetches its pictures, one
+    // page at a time.
+    static void MirrorPage(const std::string& path, int depth, const std::string& html);
 
     wxTimer m_homeTimer;
     wxTimer m_homeFilesTimer;

@@ -4,14 +4,13 @@
 
 #include "AppGlobals.h"
 #include "CTesvanAppBase.h"
+#include "PageCharset.h"
 #include "SafeSave.h"
 #include "SiteArchive.h"
 #include "SiteHosts.h"
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include <wx/utils.h>
@@ -94,13 +93,23 @@ std::string CLeftHtmlView::RewriteMirroredPage(const std::string& page, int dept
     return text;
 }
 
-void CLeftHtmlView::MirrorPage(const std::string& path, int depth)
+std::string CLeftHtmlView::MirrorCopyBytes(const std::string& html)
+{
+    // The copy is read offline from a file, by what it declares, else as the site's code page.
+    std::string declared = PageCharset::Declared(html);
+    if (!declared.empty())
+        return PageCharset::Encode(html, declared);
+    size_t head = AsciiLower(html.substr(0, 1024)).find("<head");
+    size_t at = head == std::string::npos ? 0 : html.find('>', head);
+    at = at == std::string::npos ? 0 : at + (head == std::string::npos ? 0 : 1);
+    return html.substr(0, at) + "<meta charset=\"utf-8\">" + html.substr(at);
+}
+
+void CLeftHtmlView::MirrorPage(const std::string& path, int depth, const std::string& html)
 {
     std::lock_guard<std::mutex> lock(g_mirrorMutex);
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream read;
-    read << in.rdbuf();
-    std::string page = read.str();
+    // The page's text as the view has it: its picture addresses are matched in one charset.
+    const std::string& page = html;
     if (page.empty() || page.size() > kMaxPageBytes)
         return;
     std::vector<std::pair<std::string, std::string>> pictures;
@@ -114,7 +123,7 @@ void CLeftHtmlView::MirrorPage(const std::string& path, int depth)
         request.maxBytes = 64ull << 20;
         SiteArchive::Download(request);
     }
-    WriteWhole(path, rewritten);
+    WriteWhole(path, MirrorCopyBytes(rewritten));
 }
 
 void CLeftHtmlView::OnDocumentComplete(const std::string& address)
@@ -136,7 +145,8 @@ void CLeftHtmlView::OnDocumentComplete(const std::string& address)
     wxString html;
     if (!GetBrowser()->RunScript("document.documentElement.outerHTML", &html))
         return;
-    if (!WriteWhole(local, html.utf8_string()))
+    std::string text = html.utf8_string();
+    if (!WriteWhole(local, MirrorCopyBytes(text)))
         return;
-    std::thread([local, depth] { MirrorPage(local, depth); }).detach();
+    std::thread([local, depth, text] { MirrorPage(local, depth, text); }).detach();
 }

@@ -454,6 +454,12 @@ def late_answer_scenario(bin_dir, display, res):
         res.check(len(browser_children(des)) == 1, "the browser stayed")
         res.check(des.wait(lambda: "晚.png" in des.tabs(), 30) is not None,
                   f"the late archive's picture opens: {des.tabs()} {download_rows(des)}")
+        # It opens behind the page the person went on to, under the site tab still checked.
+        res.check(des.wait(lambda: near(colour_at(des, 400, 600), PAGE), 10) is not None
+                  and des.wait(lambda: not near(colour_at(des, 400, 600), PAGE), 3) is None,
+                  f"the page stays over the picture: {colour_at(des, 400, 600)}")
+        res.check(des.checked(des.button("在线教程")) and not des.checked(des.button("做图设计")),
+                  "the site tab stays checked while its page shows")
     finally:
         close_both(des, server)
         server.wait(scaled(5))
@@ -713,6 +719,65 @@ def materials_scenario(bin_dir, display, res):
         again.close()
 
 
+# Resource pages as the site writes them: 网络背景 declares GBK, 简易相框 is UTF-8 and 前景 GBK,
+# both saying nothing. Each page's script (ASCII itself) paints the page green when its title
+# reads as the Chinese words it holds, red when they are garbled.
+OFFLINE_PAGES = [("网络背景", 70, "gbk", True), ("简易相框", 55, "utf-8", False), ("前景", 1, "gbk", False)]
+
+
+def offline_page(title, charset, declared):
+    meta = f"<meta http-equiv='Content-Type' content='text/html; charset={charset}'>" if declared else ""
+    wanted = "".join(f"\\u{ord(c):04x}" for c in title)
+    return (f"<html><head>{meta}<title>{title}</title></head><body style='margin:0;height:100vh'>"
+            f"<p>{title}</p><script>document.body.style.background = document.title == '{wanted}' ? "
+            "'#40a040' : '#d02020';</script></body></html>").encode(charset)
+
+
+def offline_copies_scenario(bin_dir, display, res):
+    """The three kinds of resource pages visited online show their Chinese words again from
+    their saved copies once the site is away."""
+    site = tempfile.mkdtemp(prefix="tesvan-site-")
+    for title, number, charset, declared in OFFLINE_PAGES:
+        folder = os.path.join(site, "qsqs", "html", str(number))
+        os.makedirs(folder)
+        with open(os.path.join(folder, f"{number}_1.htm"), "wb") as f:
+            f.write(offline_page(title, charset, declared))
+    server, port, log = start_server(site)
+    des = Designer(bin_dir, display, site_host=f"127.0.0.1:{port}")
+    red = lambda d: Shot(d).find(RED, tolerance=20)  # noqa: E731
+
+    def visit_all(d, when):
+        shown = lambda: page_of(d) is not None and not red(d)  # noqa: E731
+        for title, _, _, _ in OFFLINE_PAGES:
+            # Asked again once: the pane's home page, asked for at its start, may come after.
+            for _ in range(2):
+                activate_menu(d, "资源(R)", title)
+                if d.wait(shown, 15) is not None:
+                    break
+            res.check(shown(), f"{when}, {title}'s page shows its words: red={red(d)}")
+            # The next page is told apart from this one by its colour going first.
+            activate_menu(d, "资源(R)", "Tesvan日志")
+            d.wait(lambda: page_of(d) is None, 10)
+
+    try:
+        visit_all(des, "online")
+        for title, number, _, _ in OFFLINE_PAGES:
+            copy = os.path.join(des.home, "html", str(number), f"{number}_1.htm")
+            res.check(des.wait(lambda: os.path.exists(copy), 10) is not None, f"{title}'s page is saved")
+    finally:
+        try:
+            des.process.terminate()
+            des.process.wait(scaled(15))
+        finally:
+            server.terminate()
+            server.wait(scaled(5))
+    again = Designer(bin_dir, display, root=des.root)
+    try:
+        visit_all(again, "offline")
+    finally:
+        again.close()
+
+
 # Keys the web panes keep from their page (the browser's own help, reload, find, print,
 # new window, favourites, back and forward) and keys the page gets; as xdotool names them and
 # as the page's keydown names them.
@@ -964,7 +1029,8 @@ def main():
                  "wizard": lambda *a: (wizard_scenario(*a), wizard_choices_scenario(*a)),
                  "firststart": first_start_scenario, "webkeys": web_keys_scenario, "downloads": downloads_scenario,
                  "embedding": embedding_scenario, "resources": resources_scenario, "stoppedload": stopped_load_scenario,
-                 "archives": archives_scenario, "lateanswer": late_answer_scenario}
+                 "archives": archives_scenario, "lateanswer": late_answer_scenario,
+                 "offlinecopies": offline_copies_scenario}
     if len(sys.argv) > 2 and sys.argv[2] in scenarios:
         display = Display()
         res = Results()
