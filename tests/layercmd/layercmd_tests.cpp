@@ -328,6 +328,7 @@ struct MergeCase {
     const char* name;
     int photos;
     bool face, designFrame, text;
+    bool emojiUnderLayer = false;   // the text with a colour glyph and a shadow, a round picture over its end
 };
 
 // The designs a shop owner makes on a portrait: one to three framed photos (the second and third
@@ -339,6 +340,8 @@ const MergeCase kMergeCases[] = {
     {"face and two photos", 2, true, false, false},
     {"two photos, design frame, text", 2, false, true, true},
     {"face, three photos, design frame, text", 3, true, true, true},
+    {"emoji text under a round picture", 1, false, false, true, true},
+    {"face, two photos, design frame, emoji text under a round picture", 2, true, true, true, true},
 };
 
 TEST_F(Fixture, FaceAndWholeMergeKeepTheFlattenedDesign)
@@ -357,10 +360,27 @@ TEST_F(Fixture, FaceAndWholeMergeKeepTheFlattenedDesign)
         if (c.text) {
             d.m_pImage->LayerCreate(-1);
             PxImage* text = d.m_pImage->GetLayer(-1);
-            PxImage::TextInfoSetText(*text->GetTextInfo(), "新品上市");
-            text->GetTextInfo()->fcolor = RGB(200, 0, 0);
-            text->GetTextInfo()->lfont.lfHeight = -24;
-            text->SetLeftTop(60, 130, 0, 0);
+            PxTextInfo& t = *text->GetTextInfo();
+            PxImage::TextInfoSetText(t, c.emojiUnderLayer ? "新品🎉上市 五折" : "新品上市");
+            t.fcolor = RGB(200, 0, 0);
+            t.lfont.lfHeight = -24;
+            if (c.emojiUnderLayer) {
+                t.nYYOffset = 3;
+                t.nYYX = t.nYYY = 1;
+                t.crYY = RGB(0, 0, 0);
+                t.nAlpha = 255;
+            }
+            text->SetLeftTop(c.emojiUnderLayer ? 10 : 60, 130, 0, 0);
+            if (c.emojiUnderLayer) {
+                // A red disc on a clear ground, shown larger than its pixels, over the text's end.
+                PxImage* disc = AddLayer(*d.m_pImage, 30, 30, 0, 0, RGBQUAD{0, 0, 255, 0});
+                disc->AlphaCreate(0);
+                for (long y = 0; y < 30; ++y)
+                    for (long x = 0; x < 30; ++x)
+                        if ((x - 15) * (x - 15) + (y - 15) * (y - 15) < 12 * 12)
+                            disc->AlphaSet(x, y, 255);
+                disc->SetLeftTop(120, 115, 60, 60);
+            }
         }
         if (c.designFrame) {
             // 图层转换相框: a picture with a transparent middle over the whole design.
