@@ -16,7 +16,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import activate_menu, centre, close_all, focus_dialog_and_type, run_designer, save_prompt  # noqa: E402
+from designer_session import (Shot, activate_menu, centre, close_all, focus_dialog_and_type, run_designer,  # noqa: E402
+                              save_prompt)
 from dialogs_test import type_file_name  # noqa: E402
 from keep_work_test import (animation, answer_prompt, file_chooser, frame_colours, make, open_animation,  # noqa: E402
                             open_picture, raise_window, select_tab)
@@ -246,8 +247,49 @@ def tiff_pages(des, res, folder):
     res.check(close_all(des, "否"), "关闭所有 closes the pages")
 
 
+def cut_logo_as_png(des, res, folder):
+    """A four-colour logo cut out in the editor and saved by 文件 › 保存 as PNG keeps its new
+    transparency: the ground see-through, the logo opaque."""
+    from cutout_test import GREEN, RED, editor_window, extents, find_in, rgba
+    logo = os.path.join(folder, "logo.png")
+    subprocess.run(["convert", "-size", "200x150", "xc:#00c000", "-fill", "#c02020", "-draw", "rectangle 50,40 149,109",
+                    "-fill", "#2040d0", "-draw", "rectangle 60,50 69,59", "-define", "png:color-type=3",
+                    "PNG8:" + logo], check=True)
+    open_picture(des, res, logo, colour=GREEN)
+    activate_menu(des, "编辑(E)", "编辑(抠图)")
+    editor = des.wait(lambda: editor_window(des), 15)
+    res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
+    ex, ey, ew, eh = extents(editor)
+    canvas = (ex, ey, ew - 260, eh)
+    green = des.wait(lambda: find_in(Shot(des), GREEN, canvas, step=4), 15)
+    res.check(green is not None, "the editor shows the logo")
+    des.click_at(green[0] + 5, green[1] + 5)
+    res.check(des.wait(lambda: find_in(Shot(des), GREEN, canvas, 20) is None, 15) is not None,
+              "a click keys the ground out")
+    save = [b for b in des.find(editor_window(des), role="push button") if b.name == "保 存"]
+    des.click_at(*centre(save[0]))
+    res.check(des.wait(lambda: editor_window(des) is None and "logo.png*" in des.tabs(), 15) is not None,
+              f"保 存 puts the cut into the picture: {des.tabs()}")
+    out = os.path.join(folder, "x.png")
+    activate_menu(des, "文件(F)", "保存")
+    res.check(file_chooser(des) is not None, "文件 › 保存 asks for the file")
+    type_file_name(des, out)
+    res.check(des.wait(lambda: os.path.exists(out) and "x" in des.tabs(), 20) is not None,
+              f"the PNG is written: {des.tabs()} {[d.name for d in des.dialogs()]}")
+    w, h, data = rgba(out)
+
+    def at(x, y):
+        i = (y * w + x) * 4
+        return tuple(data[i:i + 4])
+
+    res.check((w, h) == (200, 150), f"the whole picture: {w}x{h}")
+    res.check(at(5, 5)[3] == 0 and at(190, 140)[3] == 0, f"the ground is see-through: {at(5, 5)} {at(190, 140)}")
+    res.check(at(100, 90) == RED + (255,) and at(65, 55) == (32, 64, 208, 255),
+              f"the logo is opaque in its colours: {at(100, 90)} {at(65, 55)}")
+
+
 PARTS = {"undo": undo_after_written, "strip": strip_keeps_photo_mark, "reading": save_while_reading,
-         "tiff": tiff_pages}
+         "tiff": tiff_pages, "cutout_png": cut_logo_as_png}
 
 
 def main():
