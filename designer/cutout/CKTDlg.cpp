@@ -10,6 +10,7 @@
 #include "CShadedButton.h"
 #include "CTesvanDoc.h"
 #include "CutoutAlpha.h"
+#include "PaletteAlpha.h"
 #include "DocServices.h"
 #include "FailureText.h"
 #include "FileDialogs.h"
@@ -1118,7 +1119,7 @@ bool CKTDlg::SaveToFile(const std::string& path, std::string* error)
     if (extension != ".jpg") {
         // A palette picture with a mask (a cut of a logo or a GIF) goes out as true colour.
         if (working->IsIndexed() && working->AlphaIsValid()) {
-            std::unique_ptr<PxImage> wide = cutout::WidenWithAlpha(*working);
+            std::unique_ptr<PxImage> wide = WidenWithAlpha(*working);
             if (!wide) {
                 if (error)
                     *error = "内存不足";

@@ -36,9 +36,4 @@ void ApplyAlphaLevels(PxImage& picture, COLORREF key, int mode, int threshold, B
 // is feathered by one pixel. Nothing happens without a black mask of the picture's size.
 bool GenerateMatte(PxImage& picture, const std::vector<BYTE>& black, const std::vector<BYTE>& white);
 
-// A palette picture as 24 bits with one alpha mask that holds all its transparency (the mask,
-// the palette's alpha and the transparent index): PNG has no palette with an alpha mask, and a
-// cut of a logo or a GIF is written like a photo's. Null when the copy cannot be made.
-std::unique_ptr<PxImage> WidenWithAlpha(const PxImage& picture);
-
 }  // namespace cutout

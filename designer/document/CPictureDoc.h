@@ -438,9 +438,12 @@ private:
     bool FlattenForSave(PxImage& target);
     // Whether a save to the path writes over the animation this document is a frame of.
     bool WritesOverAnimation(const std::string& path) const;
+    // For a file of several pictures that can be written with one only: whether the person
+    // lets the others go.
+    bool MayDropOtherFrames(const std::string& path, int id);
     // Writes the whole animation over its file, this document's frame being the picture `make`
     // makes; as WriteImageAway, on a worker, with every open frame held and flattened there.
-    bool WriteAnimationAway(const std::string& path, const std::function<PxImage&()>& make,
+    bool WriteAnimationAway(const std::string& path, int id, const std::function<PxImage&()>& make,
                             const std::function<void(bool)>& after, std::string& error);
     // FlattenForSave made ready on the user-interface thread to run on a worker.
     std::function<bool(PxImage&)> PrepareFlattenForSave();

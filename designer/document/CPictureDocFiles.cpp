@@ -6,6 +6,8 @@
 #include "PxImage.h"
 #include "PxImageGIF.h"
 #include "PxImageJPG.h"
+#include "PxImageTIF.h"
+#include "PaletteAlpha.h"
 #include "SafeSave.h"
 #include "DocRef.h"
 #include "TvcObject.h"
@@ -52,6 +54,13 @@ void ConvertForFormat(PxImage& picture, int id)
         picture.Dither(0);
     else if (id == PXIMAGE_FORMAT_PGX && !(picture.IsIndexed() && picture.IsGrayScale()))
         picture.GrayScale();
+    else if (id == PXIMAGE_FORMAT_PNG && NeedsWideningForPng(picture)) {
+        // A logo or GIF frame cut out keeps its new transparency: true colour with alpha.
+        if (std::unique_ptr<PxImage> wide = WidenWithAlpha(picture))
+            picture.Transfer(*wide);
+        else
+            picture.SetLastError("内存不足, 无法把带透明的调色板图片转成真彩色写入 PNG");
+    }
 }
 
 // Why a file cannot be opened, said to the user: missing, unreadable, or not a picture of ours
@@ -578,10 +587,10 @@ bool CPictureDoc::WritesOverAnimation(const std::string& path) const
 
 namespace {
 
-// Writes the frames as an animation that repeats for ever, each frame restored to the
-// background after its delay and carrying its own colour table after the first. The file is
-// replaced only once the whole animation was written.
-bool WriteGifFrames(const std::string& path, std::vector<PxImage*>& frames, std::string& error)
+// Writes the frames as one file of the format: a GIF animation that repeats for ever, each
+// frame restored to the background after its delay and carrying its own colour table after the
+// first, or a TIFF of one page per frame. The file is replaced only once all of it was written.
+bool WriteAllFrames(const std::string& path, int id, std::vector<PxImage*>& frames, std::string& error)
 {
     CSafeSave save(path, CSafeSave::Locked::WriteInPlace);
     if (!save.IsOpen()) {
@@ -589,26 +598,33 @@ bool WriteGifFrames(const std::string& path, std::vector<PxImage*>& frames, std:
         return false;
     }
     PxImageGIF gif;
-    gif.SetComment("tesvan 制作");
-    gif.SetLoops(0);
-    gif.SetDisposalMethod(2);
-    const bool ok = gif.Encode(save.Stream(), frames.data(), int(frames.size()), true);
+    PxImageTIF tif;
+    bool ok;
+    if (id == PXIMAGE_FORMAT_TIF) {
+        ok = tif.Encode(save.Stream(), frames.data(), int(frames.size()));
+    } else {
+        gif.SetComment("tesvan 制作");
+        gif.SetLoops(0);
+        gif.SetDisposalMethod(2);
+        ok = gif.Encode(save.Stream(), frames.data(), int(frames.size()), true);
+    }
     // A write error of the disk is the reason even when the encoder noticed it first.
     if (!save.CheckStream() || (ok && !save.Commit())) {
         error = save.GetLastError();
         return false;
     }
+    const char* reason = id == PXIMAGE_FORMAT_TIF ? tif.GetLastError() : gif.GetLastError();
     if (!ok)
-        error = *gif.GetLastError() ? gif.GetLastError() : "cannot write " + path;
+        error = *reason ? reason : "cannot write " + path;
     return ok;
 }
 
-// A frame of the animation as its file holds it; null when it cannot be read.
-std::unique_ptr<PxImage> ReadAnimationFrame(const std::string& path, long frame, long* frames)
+// A frame of the animation (a page of the file) as its file holds it; null when it cannot be read.
+std::unique_ptr<PxImage> ReadAnimationFrame(const std::string& path, int id, long frame, long* frames)
 {
     auto image = std::make_unique<PxImage>();
     image->SetFrame(frame);
-    if (!image->Load(path.c_str(), PXIMAGE_FORMAT_GIF) || !image->IsValid())
+    if (!image->Load(path.c_str(), DWORD(id)) || !image->IsValid())
         return nullptr;
     if (frames)
         *frames = image->GetNumFrames();
@@ -617,7 +633,19 @@ std::unique_ptr<PxImage> ReadAnimationFrame(const std::string& path, long frame,
 
 }  // namespace
 
-bool CPictureDoc::WriteAnimationAway(const std::string& path, const std::function<PxImage&()>& make,
+bool CPictureDoc::MayDropOtherFrames(const std::string& path, int id)
+{
+    PxImage probe;
+    probe.SetEscape(-1);
+    if (!probe.Load(path.c_str(), DWORD(id)) || probe.GetNumFrames() <= 1)
+        return true;
+    const long others = probe.GetNumFrames() - 1;
+    return DocShell()->AskYesNo(FileNameOf(path) + " 里有 " + std::to_string(others + 1) +
+                                " 张图片, 这种格式只能写入一张: 保存后, 其余 " + std::to_string(others) +
+                                " 张将从文件中删去。\n仍然保存吗?");
+}
+
+bool CPictureDoc::WriteAnimationAway(const std::string& path, int id, const std::function<PxImage&()>& make,
                                      const std::function<void(bool)>& after, std::string& error)
 {
     // The other open frames of the animation, as they are shown: made ready here, where the
@@ -667,7 +695,7 @@ bool CPictureDoc::WriteAnimationAway(const std::string& path, const std::functio
             }
             // The frames no document shows any more come from the file, as it is before the write.
             long count = 0;
-            std::unique_ptr<PxImage> first = ReadAnimationFrame(path, 0, &count);
+            std::unique_ptr<PxImage> first = ReadAnimationFrame(path, id, 0, &count);
             const long last = std::max(count, shown.rbegin()->first + 1);
             std::vector<PxImage*> frames;
             for (long f = 0; f < last; ++f) {
@@ -675,7 +703,7 @@ bool CPictureDoc::WriteAnimationAway(const std::string& path, const std::functio
                     frames.push_back(open->second);
                     continue;
                 }
-                std::unique_ptr<PxImage> frame = f == 0 ? std::move(first) : ReadAnimationFrame(path, f, nullptr);
+                std::unique_ptr<PxImage> frame = f == 0 ? std::move(first) : ReadAnimationFrame(path, id, f, nullptr);
                 if (!frame) {
                     if (f >= count)
                         continue;   // a frame the file never had
@@ -686,7 +714,7 @@ bool CPictureDoc::WriteAnimationAway(const std::string& path, const std::functio
                 frames.push_back(frame.get());
                 made.push_back(std::move(frame));
             }
-            ok = WriteGifFrames(path, frames, error);
+            ok = WriteAllFrames(path, id, frames, error);
             after(ok);
         });
     } catch (...) {
@@ -698,7 +726,7 @@ bool CPictureDoc::WriteAnimationAway(const std::string& path, const std::functio
     if (ok)
         for (auto& [f, frame] : others)
             if (frame.flattened)
-                frame.doc->SetModifiedFlag(false);
+                frame.doc->MarkSavedState();
     return ok;
 }
 
@@ -775,7 +803,10 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
             if (!written || !askJpeg)
                 flat.reset();
         };
-        if (id == PXIMAGE_FORMAT_GIF && WritesOverAnimation(path)) {
+        const bool overFrames = WritesOverAnimation(path);
+        if (overFrames && id != PXIMAGE_FORMAT_GIF && id != PXIMAGE_FORMAT_TIF && !MayDropOtherFrames(path, id)) {
+            ok = false;
+        } else if (overFrames && (id == PXIMAGE_FORMAT_GIF || id == PXIMAGE_FORMAT_TIF)) {
             // One frame written over its animation would lose the others: the whole
             // animation is written, this frame changed.
             // While this thread holds the design, its frame is made here, as below.
@@ -783,9 +814,9 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
             auto release = [&](bool) { flat.reset(); };
             if (saved.HoldsDesign()) {
                 PxImage& made = make();
-                ok = WriteAnimationAway(path, [&]() -> PxImage& { return made; }, release, error);
+                ok = WriteAnimationAway(path, id, [&]() -> PxImage& { return made; }, release, error);
             } else {
-                ok = WriteAnimationAway(path, make, release, error);
+                ok = WriteAnimationAway(path, id, make, release, error);
             }
         } else if (saved.HoldsDesign()) {
             // While this thread holds the design, a worker could not take it: the picture is

@@ -106,7 +106,7 @@ int CPictureDoc::FillTemplatePhotos(const std::vector<std::string>& paths, POINT
     if (!m_pImage)
         return 0;
     // A job's worker must not change the layers meanwhile.
-    std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
+    std::unique_lock<std::recursive_mutex> lock(m_jobMutex);
     long first = -1;
     for (long i = 0; i < m_pImage->GetNumLayers() && first < 0; ++i)
         if (IsPlaceholder(*m_pImage->GetLayer(i)))
@@ -118,6 +118,7 @@ int CPictureDoc::FillTemplatePhotos(const std::vector<std::string>& paths, POINT
     const double z = m_fZoom == 0 ? 1.0 : double(m_fZoom);
     TimeOperation(0);
     int filled = 0;
+    std::string incomplete;   // the photos read only in part, one a line
     for (long n = first; n < m_pImage->GetNumLayers() && filled < int(paths.size()); ++n) {
         PxImage* layer = m_pImage->GetLayer(n);
         if (!IsPlaceholder(*layer))
@@ -132,6 +133,8 @@ int CPictureDoc::FillTemplatePhotos(const std::vector<std::string>& paths, POINT
         const Outline outline = SaveOutline(*layer);
         const int type = GetFileType(path);
         layer->Load(path.c_str(), DWORD(type));
+        if (layer->IsValid() && layer->IsIncomplete())
+            incomplete += "\n" + path;
         if (type == kJpegFileType)
             ShrinkTemplateJpeg(*layer);
         Cover cover{};
@@ -147,6 +150,10 @@ int CPictureDoc::FillTemplatePhotos(const std::vector<std::string>& paths, POINT
         ++filled;
     }
     TimeOperation(1);
+    lock.unlock();
+    if (!incomplete.empty())
+        DocShell()->MessageBox("相片文件不完整（只读出了一部分，其余部分显示为灰色）：" + incomplete +
+                               "\n请换用完整的文件后再导入。");
     return filled;
 }
 

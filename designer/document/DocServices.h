@@ -171,6 +171,8 @@ public:
 
     // Dialogs and the clipboard.
     virtual void MessageBox(const std::string& text) = 0;
+    // A question answered 是 or 否; 否 where nobody can be asked.
+    virtual bool AskYesNo(const std::string& text) { return false; }
     // A save dialog for a layered file; `path` holds the proposed name on entry.
     virtual bool PromptForLayeredFile(const std::string& title, const std::string& filter,
                                       const std::string& defaultExt, const std::string& folder,

@@ -15,6 +15,7 @@ if(NOT TARGET designer_document)
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocTemplate.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocWatermark.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FrameSave.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/PaletteAlpha.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocJobs.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPictureDocLayerJobs.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ImageJob.cpp

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -499,6 +500,7 @@ void CGifFrameDlg::BuildAnimation(const std::shared_ptr<GifBuild>& build)
 {
     std::vector<std::unique_ptr<PxImage>> frames;
     bool stopped = false;
+    size_t notDrawn = 0;   // the first frame that could not be drawn, from 1
     for (const auto& source : build->sources) {
         auto picture = std::make_unique<PxImage>();
         bool flattened = false;
@@ -512,6 +514,8 @@ void CGifFrameDlg::BuildAnimation(const std::shared_ptr<GifBuild>& build)
             frames.push_back(std::move(picture));
             build->percent->store(long(frames.size() * 90 / build->sources.size()));
         } else {
+            if (!stopped)
+                notDrawn = frames.size() + 1;
             stopped = true;
         }
         DocShell()->PostFromWorker([doc = source.doc] {
@@ -523,7 +527,10 @@ void CGifFrameDlg::BuildAnimation(const std::shared_ptr<GifBuild>& build)
     for (auto& frame : frames)
         pictures.push_back(frame.get());
     std::string reason;
-    if (pictures.empty())
+    if (notDrawn > 0)
+        // Written short, the animation would lose its later frames without a word.
+        *build->error = "第 " + std::to_string(notDrawn) + " 帧的图片画不出来(内存不够, 或图片已关闭), 动画没有保存。";
+    else if (pictures.empty())
         *build->error = "没有可以保存的帧";
     else if (!WriteGifAnimation(build->path, pictures, reason))
         *build->error = reason.empty() ? std::string("GIF") : reason;
@@ -535,29 +542,47 @@ void CGifFrameDlg::BuildAnimation(const std::shared_ptr<GifBuild>& build)
 
 namespace {
 
-// A frame's document as 保存GIF found it: its changes up to then are in the file.
+// A frame of an opened animation written back into that animation's own file, at its own place,
+// as 保存GIF found it: its changes up to then are in the file. Any other picture of the strip
+// (a photo, a design, a frame written elsewhere) keeps its mark until it is saved itself.
 struct WrittenFrame {
     DocRef doc;
     unsigned long changes;
 };
 
+bool IsOwnAnimationFile(const CTesvanDoc& doc, const std::string& path, size_t slot)
+{
+    if (!doc.m_pAnimation || doc.m_nAnimationFrame != long(slot) || doc.m_strAnimationPath.empty())
+        return false;
+    std::error_code failed;
+    if (std::filesystem::equivalent(path, doc.m_strAnimationPath, failed))
+        return true;
+    // The animation's file may be gone: its name, written again, is still its own.
+    std::error_code a, b;
+    const auto written = std::filesystem::weakly_canonical(path, a);
+    const auto own = std::filesystem::weakly_canonical(doc.m_strAnimationPath, b);
+    return !a && !b && written == own;
+}
+
 std::vector<WrittenFrame> DocumentsOf(const std::array<CFrameThumbButton*, CGifFrameDlg::kMaxFrames>& buttons,
-                                      size_t count)
+                                      size_t count, const std::string& path)
 {
     std::vector<WrittenFrame> written;
     for (size_t i = 0; i < count; i++)
-        if (auto* doc = dynamic_cast<CTesvanDoc*>(buttons[i]->m_pView->GetDocument()))
+        if (auto* doc = dynamic_cast<CTesvanDoc*>(buttons[i]->m_pView->GetDocument());
+            doc && IsOwnAnimationFile(*doc, path, i))
             written.push_back({DocRef(doc), doc->GetChangeCount()});
     return written;
 }
 
-// The frames' marks go once the animation holds them, unless a frame changed meanwhile.
+// The frames' marks go once their file holds them, unless a frame changed meanwhile; the step
+// written is the one an undo or redo comes back to unmarked.
 void MarkWrittenFramesSaved(const std::vector<WrittenFrame>& written)
 {
     for (const WrittenFrame& frame : written) {
         auto* doc = frame.doc.As<CTesvanDoc>();
         if (doc && !doc->IsBusy() && doc->GetChangeCount() == frame.changes)
-            doc->SetModifiedFlag(false);
+            doc->MarkSavedState();
     }
 }
 
@@ -568,6 +593,10 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
     const wxString what = U(preview ? "GIF预览" : "保存GIF");
     auto build = std::make_shared<GifBuild>();
     build->path = path;
+    // A frame whose picture is still being read has nothing to draw yet: the animation is not
+    // written without it, and the person hears which frames to wait for.
+    if (!SayFramesBeingRead(what))
+        return;
     for (int i = 0, n = GetFrameCount(); i < n; i++) {
         CFrameThumbButton* frame = m_frames[size_t(i)];
         CTesvanView* view = frame->m_pView;
@@ -586,7 +615,7 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
     }
     std::vector<WrittenFrame> written;
     if (!preview)
-        written = DocumentsOf(m_frames, build->sources.size());
+        written = DocumentsOf(m_frames, build->sources.size(), path);
     const WorkDoneToken done = build->done;
     const auto error = build->error;
     auto* progress = new CLoginStatsDlg(nullptr, done, [error, path, preview, what, written] {
@@ -606,6 +635,27 @@ void CGifFrameDlg::StartBuild(const std::string& path, bool preview)
     for (const auto& source : build->sources)
         source.doc.Get()->BeginWritingOut();
     WorkerThreads::Start([build] { BuildAnimation(build); });
+}
+
+bool CGifFrameDlg::SayFramesBeingRead(const wxString& what)
+{
+    wxString reading;
+    int count = 0;
+    for (int i = 0, n = GetFrameCount(); i < n; i++) {
+        CTesvanView* view = m_frames[size_t(i)]->m_pView;
+        CTesvanDoc* doc = view ? view->GetDocument() : nullptr;
+        if (!doc || !doc->IsOpening())
+            continue;
+        if (count++ < 10)
+            reading += wxString::Format(U("\n第 %d 帧: %s"), i + 1, wxFileNameFromPath(doc->GetFilename()));
+    }
+    if (count == 0)
+        return true;
+    if (count > 10)
+        reading += wxString::Format(U("\n等共 %d 帧"), count);
+    wxMessageBox(U("还有帧的图片正在读入, 动画没有保存。请等这些图片读完后再") + what + U(":") + reading, what,
+                 wxOK | wxICON_INFORMATION, MainWindow());
+    return false;
 }
 
 void CGifFrameDlg::SayNoFrames(const wxString& what)

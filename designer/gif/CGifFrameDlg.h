@@ -89,6 +89,8 @@ private:
     void OnContextMenu(wxMouseEvent& event);
     void OnSaveGif();
     void SayNoFrames(const wxString& what);
+    // False, after saying which, while a frame's picture is still being read.
+    bool SayFramesBeingRead(const wxString& what);
     // The desktop's opener could not show the preview file (status -1: it did not start).
     static void SayNoViewer(const std::string& path, int status, const wxString& what);
     // False, with a word to the user, while the strip has no frame.

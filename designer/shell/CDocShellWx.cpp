@@ -275,6 +275,12 @@ void CDocShellWx::MessageBox(const std::string& text)
     ShowProgramMessage(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(text));
 }
 
+bool CDocShellWx::AskYesNo(const std::string& text)
+{
+    return wxMessageBox(wxString::FromUTF8(text), wxString("Tesvan"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                        wxTheApp ? wxTheApp->GetTopWindow() : nullptr) == wxYES;
+}
+
 bool CDocShellWx::PromptForLayeredFile(const std::string& title, const std::string& filter,
                                        const std::string& defaultExt, const std::string& folder,
                                        std::string& path)

@@ -44,6 +44,7 @@ public:
     void StopTextToolBlink() override;
     const PxImage* GetDefaultPhotoFrame() override;
     void MessageBox(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
     bool PromptForLayeredFile(const std::string& title, const std::string& filter,
                               const std::string& defaultExt, const std::string& folder,
                               std::string& path) override;

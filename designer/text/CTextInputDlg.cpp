@@ -422,6 +422,14 @@ void CTextInputDlg::InstallHooks()
     };
     CTesvanView::s_panels.textPanelViewShown = [this](CTesvanView* view) { FollowShownView(view); };
     CTesvanView::s_panels.textPanelPictureReplaced = [this](CTesvanView* view) { FollowReplacedPicture(view); };
+    // Deleting, merging, cutting or a template can take the layer away without replacing the
+    // picture: once the command is done the panel follows what the picture holds, or hides, so
+    // that nothing is typed into a layer that is gone.
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        event.Skip();
+        if (IsShown() && m_pLayer && BoundView() && !BoundLayer())
+            FollowReplacedPicture(m_pView);
+    });
 }
 
 const CTextInputDlg::NumberField* CTextInputDlg::FieldOfEdit(int edit)

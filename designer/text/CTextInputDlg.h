@@ -70,8 +70,8 @@ public:
     void ShowForView(CTesvanView* view);
     // The view came to the front: a shown panel edits its selected text layer, else hides.
     void FollowShownView(CTesvanView* view);
-    // The view's picture was replaced (undo, redo): the panel edits the text layer now at its
-    // layer's place, else hides.
+    // The view's picture was replaced (undo, redo), or its layer went: the panel edits the text
+    // layer now at its layer's place, else hides.
     void FollowReplacedPicture(CTesvanView* view);
     // The bound view and layer while they still exist, else null.
     CTesvanView* BoundView() const;

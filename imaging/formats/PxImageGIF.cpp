@@ -190,6 +190,8 @@ public:
         return true;
     }
 
+    bool AtEnd() { return m_pos >= m_len && !Fill(); }
+
     long Tell() const { return m_start + long(m_pos); }
 
     void Seek(long pos)
@@ -546,16 +548,20 @@ bool PxImageGIF::ReadExtension(GifReader& in, bool& bGceSeen)
     return true;
 }
 
-void PxImageGIF::SkipDataBlocks(GifReader& in)
+bool PxImageGIF::SkipDataBlocks(GifReader& in)
 {
     if (m_bBlocksEnded)
-        return;
+        return true;
+    bool ended = false;
     for (;;) {
         const int len = in.ReadByte();
+        if (len == 0)
+            ended = true;
         if (len <= 0 || !in.Skip(size_t(len)))
             break;
     }
     m_bBlocksEnded = true;
+    return ended;
 }
 
 long PxImageGIF::CountFrames(GifReader& in, long& screenW, long& screenH)
@@ -564,6 +570,7 @@ long PxImageGIF::CountFrames(GifReader& in, long& screenW, long& screenH)
     long count = 0;
     bool atToken = true;
     bool bGce = false;
+    m_bCutShort = false;
     for (;;) {
         const int ch = in.ReadByte();
         if (ch < 0)
@@ -575,8 +582,10 @@ long PxImageGIF::CountFrames(GifReader& in, long& screenW, long& screenH)
         if (ch == 0)
             continue;
         if (ch == '!') {
-            if (!ReadExtension(in, bGce))
+            if (!ReadExtension(in, bGce)) {
+                m_bCutShort = in.AtEnd();
                 break;
+            }
             continue;
         }
         if (ch == ';')
@@ -588,17 +597,24 @@ long PxImageGIF::CountFrames(GifReader& in, long& screenW, long& screenH)
         FrameDesc desc;
         RGBQUAD pal[256];
         int palSize = 0;
-        if (!ReadFrameHeader(in, desc, pal, palSize))
+        if (!ReadFrameHeader(in, desc, pal, palSize)) {
+            m_bCutShort = in.AtEnd();
             break;
+        }
         if (screenW == 0 && screenH == 0) {
             screenW = desc.width;
             screenH = desc.height;
         }
         count++;
-        if (in.ReadByte() < 0)
+        if (in.ReadByte() < 0) {
+            m_bCutShort = true;
             break;
+        }
         m_bBlocksEnded = false;
-        SkipDataBlocks(in);
+        // A file that ends inside a frame's data was cut short: that frame and those after
+        // it are missing, and what is shown of it is only part of it.
+        if (!SkipDataBlocks(in))
+            m_bCutShort = true;
     }
     // The control record keeps the last values seen: without a control block before the first
     // frame, those give the index that fills the first canvas.
@@ -814,6 +830,10 @@ bool PxImageGIF::DecodeStream(PxFile* fp)
     if (!BuildResult(c, *this, true))
         return false;
     m_nNumFrames = st.count;
+    if (m_bCutShort) {
+        SetIncomplete(true);
+        SetLastError(PXWARN_INCOMPLETE);
+    }
     return true;
 }
 

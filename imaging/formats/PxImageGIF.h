@@ -58,7 +58,8 @@ private:
     bool ReadFrameHeader(GifReader& in, FrameDesc& desc, RGBQUAD* pal, int& palSize);
     int DecodeLzw(GifReader& in, Composite& c, long frameW, long frameH, long visW, long visH, bool interlaced);
     int ReadCode(GifReader& in);
-    void SkipDataBlocks(GifReader& in);
+    // False when the file ends before the blocks' terminator.
+    bool SkipDataBlocks(GifReader& in);
     bool BeginFrame(Composite& c, const FrameDesc& desc, const RGBQUAD* pal, int palSize, long visW, long visH,
                     long trans, BYTE disposal, bool first);
     bool BuildResult(Composite& c, PxImage& dst, bool bFinal) const;
@@ -85,6 +86,7 @@ private:
     int m_navail_bytes = 0, m_nbits_left = 0;
     DWORD m_accum = 0;
     bool m_bBlocksEnded = false;
+    bool m_bCutShort = false;   // the frame count's walk ran off the end inside a block
     BYTE m_byte_buff[257] = {};
     BYTE* m_pbytes = nullptr;
     BYTE m_stack[4096] = {};

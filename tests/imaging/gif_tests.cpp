@@ -475,3 +475,27 @@ TEST(GifWrite, TransparencyAndCommentReadBack)
 }
 
 }  // namespace
+
+// A file cut inside a frame's data (a copy or download stopped short) reads as what it holds,
+// said to be only part of the picture, for every frame asked for; a file that merely lacks the
+// trailer byte is whole.
+TEST(GifRead, FileCutInsideAFrameIsIncomplete)
+{
+    std::vector<uint8_t> whole = ReadBytes(Fixture("magick.gif"));
+    ASSERT_GT(whole.size(), 200u);
+    ASSERT_EQ(whole.back(), ';');
+    struct Case {
+        size_t keep;
+        long frame;
+        bool incomplete;
+    } cases[] = {{whole.size(), 0, false},          {whole.size() - 1, 0, false},
+                 {whole.size() - 20, 0, true},      {whole.size() - 20, 3, true},
+                 {whole.size() * 2 / 3, 0, true}};
+    for (const Case& c : cases) {
+        PxImage img;
+        img.SetFrame(c.frame);
+        ASSERT_TRUE(DecodeBytes(img, std::vector<uint8_t>(whole.begin(), whole.begin() + long(c.keep))))
+            << c.keep << ": " << img.GetLastError();
+        EXPECT_EQ(img.IsIncomplete(), c.incomplete) << "cut to " << c.keep << " of " << whole.size();
+    }
+}

@@ -120,6 +120,12 @@ designer_gui(keep_work_quick 400 keep_work_test.py quick)
 foreach(part frame frame_dialogs photo photo_dialogs)
     designer_gui(layer_effects_${part} 900 layer_effects_test.py ${part})
 endforeach()
+# Frames and pages written back into their own file: 撤消 of a written change marks the frame
+# again, 保存GIF keeps a photo's mark, a frame still being read is never left out of the GIF
+# unsaid, and one page of a 3-page TIFF saved over its file keeps the other pages.
+foreach(part undo strip reading tiff)
+    designer_gui(written_frames_${part} 300 written_frames_test.py ${part})
+endforeach()
 # A 60-frame animation: saved as one GIF, then asked about once when closing.
 designer_gui(keep_work_many_frames 480 keep_work_test.py many_frames)
 # 柔焦 kept on a 6000x4000 photo and Ctrl+Z at once: the designer answers while the effect is

@@ -61,6 +61,10 @@ def batch_conversion(des, res, work):
     whole = make_picture(os.path.join(work, "whole.jpg"), "plasma:fractal", "600x400")
     with open(whole, "rb") as f, open(os.path.join(images, "cut short.jpg"), "wb") as cut:
         cut.write(f.read(5000))
+    # A GIF cut inside its picture's data: the batch reads what it can and must say so.
+    gif = make_picture(os.path.join(work, "whole.gif"), "plasma:fractal", "300x200")
+    with open(gif, "rb") as f, open(os.path.join(images, "cut short.gif"), "wb") as cut:
+        cut.write(f.read(os.path.getsize(gif) // 2))
     expected = {"a.jpg": "80 40 JPEG", os.path.join("sub", "b.jpg"): "80 40 JPEG",
                 os.path.join("sub", "-c 中文 x.jpg"): "80 40 JPEG"}
     # A tree of 50 pictures in all (the broken one among them), three levels deep.
@@ -99,6 +103,8 @@ def batch_conversion(des, res, work):
     res.check("坏.jpg" in listed, "the unreadable picture is listed")
     cut = [line for line in listed.split("\n") if "cut short.jpg" in line]
     res.check(bool(cut) and "不完整" in cut[0], f"the photo cut short is listed as incomplete: {cut}")
+    cut = [line for line in listed.split("\n") if "cut short.gif" in line]
+    res.check(bool(cut) and "不完整" in cut[0], f"the GIF cut short is listed as incomplete: {cut}")
     # 取消 only hides the window.
     des.click_at(*centre(des.find(dialog, role="push button", name="取消")[0]))
     res.check(des.wait(lambda: not showing(dialog), 5) is not None, "取消 hides the window")
