@@ -122,8 +122,9 @@ foreach(part frame frame_dialogs photo photo_dialogs)
 endforeach()
 # Frames and pages written back into their own file: 撤消 of a written change marks the frame
 # again, 保存GIF keeps a photo's mark, a frame still being read is never left out of the GIF
-# unsaid, and one page of a 3-page TIFF saved over its file keeps the other pages.
-foreach(part undo strip reading tiff)
+# unsaid, one page of a 3-page TIFF saved over its file keeps the other pages, and a cut-out
+# palette logo saved by 文件 › 保存 as PNG keeps its alpha.
+foreach(part undo strip reading tiff cutout_png)
     designer_gui(written_frames_${part} 300 written_frames_test.py ${part})
 endforeach()
 # A 60-frame animation: saved as one GIF, then asked about once when closing.
