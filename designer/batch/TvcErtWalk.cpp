@@ -11,6 +11,7 @@
 #include "PxImage.h"
 #include "PxImageJPG.h"
 #include "TvcObject.h"
+#include "ops/RowSplit.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -19,6 +20,10 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -45,6 +50,9 @@ std::string TitleOf(const std::string& name)
 // A file cut short (a download or copy that stopped) reads as part of a picture: converting it
 // would write a thumbnail or document of the part, so it is listed instead.
 constexpr const char* kIncompleteText = "文件不完整（只读出了一部分），未转换";
+
+// The niceness of the walk's workers (on Linux a thread's own).
+constexpr int kWorkerNiceness = 10;
 
 std::string Reason(const PxImage& image, const char* fallback)
 {
@@ -148,6 +156,14 @@ bool AnimatedThumbnail(const std::string& path, long frames, int tw, int th, con
     return WriteGifAnimation(target, list, error);
 }
 
+// A walk keeps every core busy for as long as it runs; its workers give way to every other
+// thread of the machine, so the windows, the display and the desktop's bus, which the windows'
+// answers go through, run as soon as they wake.
+void LeaveTheWindowsFirst()
+{
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kWorkerNiceness);
+}
+
 // Files converted several at a time, each on a worker of its own: the walk hands them out in
 // file order and waits while every worker is busy, so no more pictures are held than there are
 // workers, however large the folder.
@@ -195,6 +211,10 @@ public:
 private:
     void Work()
     {
+        LeaveTheWindowsFirst();
+        // Whole files already keep every core busy: a file's pixel loops stay on its worker,
+        // and the shared pixel workers stay free for the windows' own drawing.
+        rowsplit::OneThreadHere oneThread;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             m_ready.wait(lock, [&] { return m_closed || !m_pending.empty(); });

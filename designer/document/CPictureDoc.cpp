@@ -622,6 +622,18 @@ void CPictureDoc::RecenterAfterTransform(const RECT& oldRect, int oldWidth, int 
     TimeOperation(1);
 }
 
+bool CPictureDoc::FitCanvasToWholeLayer(PxImage* layer)
+{
+    if (!m_pImage || !layer || m_pImage->IsValid() || !layer->IsValid())
+        return false;
+    const long frame = m_pImage->GetFrameLayer();
+    if (frame < 0 || frame >= m_pImage->GetNumLayers() || m_pImage->GetLayer(frame) != layer)
+        return false;
+    m_pImage->ResizeHeader(long(layer->GetWidth()), long(layer->GetHeight()));
+    layer->SetLeftTop(0, 0, 0, 0);
+    return true;
+}
+
 void CPictureDoc::MapSquareToDisc(double x, double y, double& ox, double& oy)
 {
     ox = x;

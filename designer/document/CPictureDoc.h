@@ -198,6 +198,11 @@ public:
     void ApplyCrop();
     void RecenterAfterTransform(const RECT& oldRect, int oldWidth, int oldHeight, PxImage* layer,
                                 CDocView* view);
+    // A picture whose pixels all lie in its frame layer (a frame of an opened animation) is
+    // that layer stretched over the canvas: when a transform gives the layer another size, the
+    // canvas takes it, so the picture keeps its shape. False, changing nothing, for any other
+    // layer, which keeps the canvas of its design.
+    bool FitCanvasToWholeLayer(PxImage* layer);
     static void MapSquareToDisc(double x, double y, double& ox, double& oy);
 
     bool HasPicture() const { return m_pImage != nullptr; }

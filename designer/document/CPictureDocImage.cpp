@@ -22,18 +22,23 @@ bool ReturnCropToSource(PxImage& cropped, CPictureDoc& source, int sourceLayer)
         target = source.m_pImage->GetLayer(sourceLayer);
     if (!target || !target->IsValid())
         return false;
+    // The crop is a step of the source's own, which 撤消 there takes back.
+    source.PushUndo();
     source.TimeOperation(0);
     int left, top;
     target->GetLeftTop(left, top);
     int showWidth = target->GetInfo().nShowWidth;
     double zoom = target->GetShowZoom();
     target->Copy(cropped, true, true, true, false, false);
-    int showHeight = 0;
-    if (showWidth != 0 && cropped.GetWidth() > 0)
-        showHeight = int(double(showWidth) / cropped.GetWidth() * cropped.GetHeight());
-    target->SetLeftTop(left, top, showWidth, showHeight);
+    if (!source.FitCanvasToWholeLayer(target)) {
+        int showHeight = 0;
+        if (showWidth != 0 && cropped.GetWidth() > 0)
+            showHeight = int(double(showWidth) / cropped.GetWidth() * cropped.GetHeight());
+        target->SetLeftTop(left, top, showWidth, showHeight);
+    }
     target->SetShowZoom(zoom);
     source.TimeOperation(1);
+    source.UpdateViews(HINT_IMAGE_REPLACED);
     return true;
 }
 

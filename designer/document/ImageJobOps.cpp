@@ -404,9 +404,11 @@ void Resample(JobRun& run)
         run.failure = t->GetLastError()[0] ? t->GetLastError() : "Resample failed";
         return;
     }
-    int l = 0, top = 0;
-    t->GetLeftTop(l, top);
-    t->SetLeftTop(l, top, 0, 0);
+    if (!run.doc->FitCanvasToWholeLayer(t)) {
+        int l = 0, top = 0;
+        t->GetLeftTop(l, top);
+        t->SetLeftTop(l, top, 0, 0);
+    }
 
     // A preview chained behind the resample, in the same job.
     const int next = p->p4;
@@ -440,7 +442,8 @@ void QuarterTurn(JobRun& run, bool left)
         t->RotateLeft(nullptr);
     else
         t->RotateRight(nullptr);
-    run.doc->RecenterAfterTransform(before, w, h, t, run.view);
+    if (!run.doc->FitCanvasToWholeLayer(t))
+        run.doc->RecenterAfterTransform(before, w, h, t, run.view);
 }
 
 }  // namespace
@@ -503,7 +506,8 @@ void Rotate(JobRun& run)
     }
     t->RotateEx(float(p->p1 * 0.001), nullptr, kMethods[std::clamp(p->p2, 0, 6)], kBorders[std::clamp(p->p3, 0, 6)],
                 replacement, true, p->p4 != 0);
-    run.doc->RecenterAfterTransform(before, w, h, t, run.view);
+    if (!run.doc->FitCanvasToWholeLayer(t))
+        run.doc->RecenterAfterTransform(before, w, h, t, run.view);
 }
 
 void SoftLight(JobRun& run)

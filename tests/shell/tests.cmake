@@ -116,6 +116,11 @@ foreach(part ask undo cancel mark frames close_one frame_dialogs)
 endforeach()
 # Soft focus kept at full size several times, each read back through the clipboard.
 designer_gui(keep_work_quick 400 keep_work_test.py quick)
+# A GIF frame turned, resized or mirrored is what the picture alone would be: copied, undone
+# and saved over its GIF at its new size, its disc round.
+foreach(part turned reshaped)
+    designer_gui(frame_shape_${part} 400 frame_shape_test.py ${part})
+endforeach()
 # The adjustment page on pixels kept in a layer: an animation's frame and a photo in a design.
 foreach(part frame frame_dialogs photo photo_dialogs)
     designer_gui(layer_effects_${part} 900 layer_effects_test.py ${part})

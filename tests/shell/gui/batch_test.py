@@ -213,12 +213,19 @@ def queued_walk(des, res, work):
     res.check(des.wait(lambda: files_in(outs[0]), 30) is not None, "the first walk begins writing")
     entries[1].queryEditableText().setTextContents(outs[1])
     des.click_at(*centre(start))
-    # Order, not a clock: answers that come while the first walk still has files to write.
-    (answered,), ended = answered_in_phases(des, [lambda: len(files_in(outs[0])) < count],
-                                            lambda: len(files_in(outs[0])) >= count, timeout=120)
-    res.check(ended, "the first walk writes all its thumbnails")
-    res.check(answered >= 1, f"the designer answers while the first walk runs ({answered} answers)")
-    res.check(des.wait(lambda: len(files_in(outs[1])) >= count, 120) is not None, "the queued walk follows")
+    # Order, not a clock: answers that come while the first walk still has files to write, and
+    # while the queued walk, begun, still has files to write.
+    def first_writing():
+        return len(files_in(outs[0])) < count
+
+    def queued_writing():
+        return not first_writing() and 0 < len(files_in(outs[1])) < count
+
+    (first, queued), ended = answered_in_phases(des, [first_writing, queued_writing],
+                                                lambda: len(files_in(outs[1])) >= count, timeout=240)
+    res.check(ended, "both walks write all their thumbnails, the queued one after the first")
+    res.check(first >= 1, f"the designer answers while the first walk runs ({first} answers)")
+    res.check(queued >= 1, f"the designer answers while the queued walk runs ({queued} answers)")
     res.check(bool(des.wait(lambda: des.find(dialog, role="label", name="转换完成!"), 30)),
               "the queued walk ends with 转换完成!")
     for out in outs:

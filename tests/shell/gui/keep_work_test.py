@@ -10,8 +10,8 @@ and every step undoable ("quick"). A frame of an animation
 whose name an earlier design holds is saved through the dialog, never over it ("frames"); a
 60-frame animation's marks go with 保存GIF, and closing asks once for its frames
 ("many_frames"); Ctrl+W, Ctrl+F4 and a tab's close box close one picture, and the status bar
-keeps nothing of the last ("close_one"); each of 图像's dialogs changes a GIF frame, marks it and undoes
-("frame_dialogs").
+keeps nothing of the last ("close_one"); each of 图像's dialogs changes a GIF frame, which keeps its
+shape at its new size, marks it and undoes ("frame_dialogs").
 
 keep_work_test.py BIN_DIR ask|undo|cancel|mark|quick|frames|many_frames|close_one|frame_dialogs   (under dbus-run-session)"""
 
@@ -30,6 +30,8 @@ from designer_session import (pause, scaled, Shot, activate_menu, answer_prompt,
                               window_ids)
 from effect_documents_gui import adjust_button, make_picture, open_effect  # noqa: E402
 from dialogs_test import changed_area, click_node, region, shown_dialog, type_file_name  # noqa: E402
+from frame_discs import DISCS, disc_animation, round_disc  # noqa: E402
+from frame_discs import size_of as picture_size  # noqa: E402
 
 GREEN, CYAN = (20, 200, 20), (20, 220, 220)
 # Where the picture lies on the screen, found once it opened (the zoom stays as it is).
@@ -447,10 +449,21 @@ def save_first_frame(des, res, folder):
     res.check(select_tab(des, "five.gif"), f"the first frame's tab: {des.tabs()}")
     activate_menu(des, "图像(I)", "反相")
     res.check(des.wait(lambda: "five.gif*" in des.tabs(), 20) is not None, f"反相 marks the first frame: {des.tabs()}")
-    stamp = os.stat(gif).st_mtime_ns
+    save_over(des, res, gif)
+    res.check(des.wait(lambda: "five" in des.tabs(), 30) is not None, f"the save takes the mark away: {des.tabs()}")
+    after = frame_colours(gif)
+    res.check(len(after) == 5, f"the file still holds the five frames: {after}")
+    res.check(after[1:] == before[1:], f"the other frames are as they were: {before} -> {after}")
+    res.check(after[0] != before[0] and after[0].startswith("#2F"), f"the first frame is inverted: {before[0]} -> {after[0]}")
+    res.check(close_all(des, "否"), "关闭所有 closes the frames")
+
+
+def save_over(des, res, path):
+    """文件 › 保存 of the shown picture over the file at path, answering the question to replace it."""
+    stamp = os.stat(path).st_mtime_ns
     activate_menu(des, "文件(F)", "保存")
     res.check(file_chooser(des) is not None, "保存 asks for the file")
-    type_file_name(des, gif)
+    type_file_name(des, path)
 
     def replace_button():
         return next((b for d in des.dialogs() for b in des.find(d, role="push button")
@@ -458,14 +471,9 @@ def save_first_frame(des, res, folder):
 
     button = des.wait(replace_button, 10)
     res.check(button is not None, "writing over the file is asked about")
-    des.click_at(*centre(button))
-    res.check(des.wait(lambda: os.stat(gif).st_mtime_ns != stamp and "five" in des.tabs(), 30) is not None,
-              f"the answer writes the file: {des.tabs()}")
-    after = frame_colours(gif)
-    res.check(len(after) == 5, f"the file still holds the five frames: {after}")
-    res.check(after[1:] == before[1:], f"the other frames are as they were: {before} -> {after}")
-    res.check(after[0] != before[0] and after[0].startswith("#2F"), f"the first frame is inverted: {before[0]} -> {after[0]}")
-    res.check(close_all(des, "否"), "关闭所有 closes the frames")
+    if button is not None:
+        des.click_at(*centre(button))
+    res.check(des.wait(lambda: os.stat(path).st_mtime_ns != stamp, 30) is not None, "the answer writes the file")
 
 
 def answered_prompts(des, answer, timeout=60):
@@ -791,17 +799,31 @@ def slider_at(fraction):
 
 def sizes(width, height):
     def act(des, dialog):
-        for edit, value in zip(des.find(dialog, role="text"), (width, height)):
+        # The edits are the factor's, the width's and the height's, in that order.
+        for edit, value in zip(des.find(dialog, role="text")[1:3], (width, height)):
             edit.queryEditableText().setTextContents(value)
     return act
 
 
-# The 图像 dialogs on a frame, each with what a person does in it before 确定.
+def turned_whole(angle):
+    """The angle typed, 保持原有大小 cleared: the turned frame's whole box is kept."""
+    def act(des, dialog):
+        des.find(dialog, role="text")[0].queryEditableText().setTextContents(angle)
+        keep = des.find(dialog, role="check box", name="保持原有大小")[0]
+        if des.checked(keep):
+            des.click_at(*centre(keep))
+        des.wait(lambda: not des.checked(keep), 5)
+    return act
+
+
+# The 图像 dialogs on a 160x120 frame, each with what a person does in it before 确定, the size
+# the frame then has, and whether its disc keeps its colour (and so can be measured).
 FRAME_DIALOGS = [
-    ("色彩调整...", "色彩调整", slider_at(0.8)),
-    ("色阶调整", "色阶调整", slider_at(0.75)),
-    ("调整大小...", "调整大小", sizes("80", "60")),
-    ("旋转...", "旋转图像", lambda des, dialog: None),   # the angle it proposes
+    ("色彩调整...", "色彩调整", slider_at(0.8), (160, 120), False),
+    ("色阶调整", "色阶调整", slider_at(0.75), (160, 120), False),
+    ("调整大小...", "调整大小", sizes("80", "60"), (80, 60), True),
+    # 160x120 turned by 30 degrees: 160 cos 30 + 120 sin 30 by 160 sin 30 + 120 cos 30.
+    ("旋转...", "旋转图像", turned_whole("30"), (199, 184), True),
 ]
 
 
@@ -822,19 +844,22 @@ def wide_runs_box(shot, colour, length, tolerance=30):
 
 def frame_dialogs(des, res, folder):
     """Each of 图像's dialogs on a frame of an opened GIF (its pixels live in a layer; the picture
-    itself has none): 确定 changes what the frame shows and marks its tab, and 撤消 brings the
-    frame back and takes the mark away."""
-    gif = animation(os.path.join(folder, "frames.gif"), 3, size="160x120")
-    open_animation(des, res, gif, 3)
+    itself has none): 确定 changes what the frame shows and marks its tab, 编辑 › 复制 gives the
+    frame at its new size with its disc round, and 撤消 brings the frame back and takes the mark
+    away."""
+    gif = disc_animation(os.path.join(folder, "frames.gif"), 160, 120)
+    original = os.path.join(folder, "frame0.png")
+    subprocess.run(["convert", gif + "[0]", "+repage", original], check=True)
+    ground, disc = DISCS[0]
+    open_animation(des, res, gif, 2)
     name = des.tabs()[0].rstrip("*")
     res.check(select_tab(des, name), f"the first frame's tab is there: {des.tabs()}")
-    red = tuple(int(FRAME_COLOURS[0][i:i + 2], 16) for i in (1, 3, 5))
-    found = des.wait(lambda: wide_runs_box(Shot(des), red, 100), 10)
+    found = des.wait(lambda: wide_runs_box(Shot(des), ground, 100), 10)
     res.check(found is not None, "the first frame shows")
     # Inside the frame's edge, where the marks of a selected layer are drawn: a smaller or
     # turned frame shows there too.
     box = (found[0] + 8, found[1] + 8, found[2] - 8, found[3] - 8)
-    for item, title, act in FRAME_DIALOGS:
+    for item, title, act, size, shaped in FRAME_DIALOGS:
         before = region(Shot(des), box)
         activate_menu(des, "图像(I)", item)
         dialog = shown_dialog(des, title)
@@ -845,11 +870,20 @@ def frame_dialogs(des, res, folder):
         res.check(des.wait(lambda: region(Shot(des), box) != before, 20) is not None,
                   f"{title}: 确定 changes the frame shown")
         res.check(des.wait(lambda: name + "*" in des.tabs(), 10) is not None, f"{title} marks the tab: {des.tabs()}")
+        changed = copied(des, os.path.join(folder, f"{title}.png"))
+        got = picture_size(changed) if changed else None
+        res.check(got is not None and abs(got[0] - size[0]) <= 1 and abs(got[1] - size[1]) <= 1,
+                  f"{title}: 复制 gives the frame at {size}: {got}")
+        if shaped and changed:
+            ok, disc_size = round_disc(changed, disc)
+            res.check(ok, f"{title}: the frame's disc stays round: {disc_size}")
         activate_menu(des, "编辑(E)", "撤消")
         res.check(des.wait(lambda: region(Shot(des), box) == before, 20) is not None,
                   f"{title}: 撤消 shows the frame as before: {changed_area(region(Shot(des), box), before, box)} "
                   f"of {box}")
         res.check(des.wait(lambda: name in des.tabs(), 10) is not None, f"{title}: 撤消 takes the mark away: {des.tabs()}")
+        res.check(same(copied(des, os.path.join(folder, f"{title} undone.png")), original, "3%"),
+                  f"{title}: 撤消 gives back the frame as the file holds it")
 
 
 def showing_dialog(node):
