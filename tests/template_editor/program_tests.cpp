@@ -729,14 +729,18 @@ TEST_F(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
     // The three records in turn: the outer SPAN, the inner one (gone once the first is
-    // written), the last SPAN.
+    // written over it, which the editor says), the last SPAN.
     const struct {
         const char* shown;
         const char* words;
-    } records[] = {{"One", "First"}, {"inner", "Wrong"}, {"Two", "Third"}};
+        bool gone;
+    } records[] = {{"One", "First", false}, {"inner", "Wrong", true}, {"Two", "Third", false}};
     for (const auto& record : records) {
         ASSERT_TRUE(TypeIntoTextEditor(dialog, box, record.shown, record.words)) << record.shown;
         editor.ClickCentre(box, Text::UpdateCurrent());
+        if (record.gone) {
+            EXPECT_NE(TakeMessage("修改文字").find("已不在页面中"), std::string::npos);
+        }
     }
     editor.ClickCentre(box, Text::Close());
 
