@@ -582,6 +582,7 @@ void CHtmlEditor::ScanPage()
     }
     owner->m_bUploaded = false;
     owner->EnableGenerateCode(false);
+    owner->FollowRebuiltRecords();
 }
 
 bool CHtmlEditor::UpdatePicture(int imgIndex, int recordIndex)
@@ -595,7 +596,30 @@ bool CHtmlEditor::UpdatePicture(int imgIndex, int recordIndex)
     std::string name = TemplateText::SupersededName(record);
     if (!name.empty())
         owner->AddSuperseded(name);
-    return WritePicture(imgIndex, record, owner->m_strTemplateFolder);
+    if (!WritePicture(imgIndex, record, owner->m_strTemplateFolder))
+        return false;
+    FollowWrittenElement("spansAroundPicture", imgIndex);
+    return true;
+}
+
+// The texts of the SPANs around a written element (and, for a SPAN, inside it) become what the
+// page holds there now: shown again in the text dialog, or written at its 保存并退出, they
+// keep the write instead of putting what was found back over it.
+void CHtmlEditor::FollowWrittenElement(const std::string& op, int index)
+{
+    auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
+    std::string list = m_doc.Text(op, {index});
+    if (!owner || list.empty())
+        return;
+    size_t pos = 0;
+    while (pos < list.size()) {
+        size_t end = std::min(list.find(',', pos), list.size());
+        int span = std::atoi(list.substr(pos, end - pos).c_str());
+        for (const auto& record : owner->m_arrTexts)
+            if (record->m_nSpanIndex == span && HasSpan(span))
+                record->m_strNewText = m_doc.Text("spanHtml", {span});
+        pos = end + 1;
+    }
 }
 
 // The picture the record was made from gets its new source and the links around it their new
@@ -616,7 +640,8 @@ void CHtmlEditor::ApplyPictureChanges()
     if (!owner)
         return;
     for (const auto& record : owner->m_arrPictures)
-        WritePicture(record->m_nImgIndex, *record, owner->m_strTemplateFolder);
+        if (WritePicture(record->m_nImgIndex, *record, owner->m_strTemplateFolder))
+            FollowWrittenElement("spansAroundPicture", record->m_nImgIndex);
 }
 
 // The text goes into the SPAN the scan made the record from: an earlier text that added or
@@ -630,24 +655,34 @@ bool CHtmlEditor::UpdateText(int spanIndex, int recordIndex)
     const TEXT_STU& record = *owner->m_arrTexts[size_t(recordIndex)];
     if (record.m_strOldText.empty() || record.m_nSpanIndex != spanIndex)
         return false;
-    return m_doc.Flag("setSpanHtml", {spanIndex, record.m_strNewText});
+    if (!m_doc.Flag("setSpanHtml", {spanIndex, record.m_strNewText}))
+        return false;
+    FollowWrittenElement("spansAroundSpan", spanIndex);
+    return true;
 }
 
 // Every text changed in the dialog goes into its own SPAN, however many SPANs the page holds
 // by now. A text left as found is not written: the page may hold a later edit of it (one
 // typed into the page, or of a SPAN inside it).
-void CHtmlEditor::ApplyTextChanges()
+std::vector<std::string> CHtmlEditor::ApplyTextChanges()
 {
+    std::vector<std::string> unwritten;
     auto* owner = dynamic_cast<CPupuDlg*>(GetParent());
     if (!owner)
-        return;
+        return unwritten;
     for (const auto& record : owner->m_arrTexts) {
         if (record->m_strOldText.empty() || record->m_strNewText == record->m_strOldText)
             continue;
+        if (!HasSpan(record->m_nSpanIndex)) {
+            unwritten.push_back(record->m_strOldText);
+            continue;
+        }
         std::string now = m_doc.Text("spanHtml", {record->m_nSpanIndex});
-        if (!now.empty() && now != record->m_strNewText)
-            m_doc.Flag("setSpanHtml", {record->m_nSpanIndex, record->m_strNewText});
+        if (!now.empty() && now != record->m_strNewText &&
+            m_doc.Flag("setSpanHtml", {record->m_nSpanIndex, record->m_strNewText}))
+            FollowWrittenElement("spansAroundSpan", record->m_nSpanIndex);
     }
+    return unwritten;
 }
 
 bool CHtmlEditor::ExecCommand(int id, const std::string& argument)

@@ -62,6 +62,8 @@ public:
     // A whole page is shown with `baseFolder` (a folder path) as the base of its addresses.
     void SetHtml(bool wholePage, const std::string& html, const std::string& baseFolder = {});
     void StartPageScan() { StartTimer(IDT_EDITOR_SCAN_PAGE, 500); }
+    // The page is loading again or about to be scanned: the records are rebuilt after.
+    bool IsRescanPending() const { return m_scanPage.IsRunning() || !m_ownAddresses.empty(); }
     // The page has been edited since it was opened: typed into, changed by a command or in the
     // source view, or no longer what the first scan after opening found.
     bool IsPageEdited();
@@ -76,7 +78,11 @@ public:
     void ReloadPicture(const std::string& path);
     void ApplyPictureChanges();
     bool UpdateText(int spanIndex, int recordIndex);
-    void ApplyTextChanges();
+    // The texts changed in the dialog that could not be written (their SPAN has left the page),
+    // as found.
+    std::vector<std::string> ApplyTextChanges();
+    // The SPAN a text record was made from, or the one that took its place, is in the page.
+    bool HasSpan(int spanIndex) { return m_doc.Flag("hasSpan", {spanIndex}); }
 
     bool ExecCommand(int id, const std::string& argument = {});
     int QueryCommandLatched(int id);
@@ -112,6 +118,7 @@ private:
     void ShowError(const std::string& text);
     void ScanPage();
     bool WritePicture(int imgIndex, const IMG_STU& record, const std::string& folder);
+    void FollowWrittenElement(const std::string& op, int index);
 
     wxWebView* m_pView = nullptr;
     wxTextCtrl* m_pSource = nullptr;

@@ -185,17 +185,49 @@ void CPicModifyDlg::ShowRecord(int index)
         return;
     m_nIndex = RecordCounter::Show(m_pCounter, index, count);
     m_pRecord = m_pMain->m_arrPictures[size_t(m_nIndex)];
-    if (m_pRecord->m_strOldPath.empty())
-        return;
     m_bShowingRecord = true;
     m_pLink->ChangeValue(wxString::FromUTF8(m_pRecord->m_strNewLink));
     m_bShowingRecord = false;
+    if (m_pRecord->m_strOldPath.empty()) {
+        m_pOldPicture.reset();
+        m_pNewPicture.reset();
+        m_strShownPath.clear();
+        m_nTargetWidth = m_nTargetHeight = 0;
+        m_pReplace->Disable();
+        ReportUnreadable(m_pRecord->m_strSrc, TEXT_PICTURE_OUTSIDE);
+        m_pBand->Refresh();
+        return;
+    }
     LoadOldPicture(m_pRecord->m_strOldPath);
     if (m_pRecord->m_strNewPath != m_pRecord->m_strOldPath)
         LoadNewPicture(m_pRecord->m_strNewPath);
     else
         m_pNewPicture.reset();
     m_pBand->Refresh();
+}
+
+void CPicModifyDlg::FollowRebuiltRecords()
+{
+    const auto& list = m_pMain->m_arrPictures;
+    if (list.empty()) {
+        Close();
+        wxMessageBox(wxString::FromUTF8(TEXT_NO_PICTURES), wxString::FromUTF8(TEXT_PICTURE_MESSAGE_CAPTION), wxOK,
+                     m_pMain);
+        return;
+    }
+    int index = std::min(m_nIndex, int(list.size()) - 1);
+    std::shared_ptr<IMG_STU> now = list[size_t(index)];
+    std::shared_ptr<IMG_STU> before = m_pRecord;
+    if (!before || now->m_nImgIndex != before->m_nImgIndex || now->m_strOldPath != before->m_strNewPath) {
+        m_strImportedPath.clear();
+        ShowRecord(index);
+        ShowCompact();
+        return;
+    }
+    // The link typed here is written with the picture or at 保存并退出, not yet in the page.
+    if (before->m_strNewLink != before->m_strOldLink && now->m_strOldLink == before->m_strOldLink)
+        now->m_strNewLink = before->m_strNewLink;
+    m_pRecord = now;
 }
 
 // The picture read into its box; once read, its size is what a replacement is cut to and the
@@ -239,9 +271,9 @@ bool CPicModifyDlg::LoadNewPicture(const std::string& path)
     return ok;
 }
 
-void CPicModifyDlg::ReportUnreadable(const std::string& path)
+void CPicModifyDlg::ReportUnreadable(const std::string& path, const char* why)
 {
-    wxString text = wxString::FromUTF8(std::string(TEXT_PICTURE_NOT_LOADED) + "\n" + path);
+    wxString text = wxString::FromUTF8(std::string(why) + "\n" + path);
     CallAfter([this, text] {
         wxMessageBox(text, wxString::FromUTF8(TEXT_PICTURE_MESSAGE_CAPTION), wxOK | wxICON_WARNING, this);
     });
@@ -328,6 +360,8 @@ void CPicModifyDlg::OnEditPicture(wxCommandEvent&)
         m_nHandOff = 3;
         path = m_strShownPath;
     }
+    if (path.empty())
+        return;
     m_strHandedOff = path;
     m_pMain->NoteHandOff(this, path);
     std::string designer = DataFolder::ProgramBeside("Tesvan");

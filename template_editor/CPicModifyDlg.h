@@ -21,6 +21,7 @@ class wxTextCtrl;
 inline constexpr const char* TEXT_PICTURE_DLG_CAPTION =
     "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果";
 inline constexpr const char* TEXT_PICTURE_NOT_LOADED = "图片无法读取:";
+inline constexpr const char* TEXT_PICTURE_OUTSIDE = "图片的地址指向模板文件夹以外,不能在这里更换:";
 // The title of the dialog's own messages (a picture not read, a replacement not saved).
 inline constexpr const char* TEXT_PICTURE_MESSAGE_CAPTION = "修改图片";
 
@@ -33,6 +34,9 @@ public:
     ~CPicModifyDlg() override;
 
     void ReloadEditedPicture();
+    // The page was scanned again (a view switch loads it anew): the dialog takes the new record
+    // of its picture, keeping what was imported and typed, or shows the record now at its place.
+    void FollowRebuiltRecords();
     const std::string& HandedOffPath() const { return m_strHandedOff; }
 
     // Used by the crop view.
@@ -65,7 +69,7 @@ private:
     void ShowFull();
     void PlaceOnMain(int clientHeight);
     void DrawPreview(wxDC& dc, const PxImage* picture, const wxRect& box, bool numbered);
-    void ReportUnreadable(const std::string& path);
+    void ReportUnreadable(const std::string& path, const char* why = TEXT_PICTURE_NOT_LOADED);
 
     void OnImportPicture(wxCommandEvent& event);
     void OnReplacePicture(wxCommandEvent& event);

@@ -18,11 +18,14 @@
 #include "WorkAreaFit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/region.h>
 #include <wx/stattext.h>
@@ -71,6 +74,32 @@ int FirstReloadDelayMs()
     return value > 0 ? value : kFirstReloadMs;
 }
 
+// Counts the modal dialogs and choosers on show, ours and the toolkit's.
+class ModalDialogCount : public wxModalDialogHook {
+public:
+    static bool AnyOpen() { return s_open > 0; }
+    static void Install()
+    {
+        static ModalDialogCount hook;
+        static bool registered = false;
+        if (!registered) {
+            hook.Register();
+            registered = true;
+        }
+    }
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        s_open++;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { s_open--; }
+
+private:
+    static inline int s_open = 0;
+};
+
 } // namespace
 
 CPupuDlg::CPupuDlg()
@@ -82,6 +111,7 @@ CPupuDlg::CPupuDlg()
     for (int i = 0; i < 4; i++)
         m_timers[i].SetOwner(this, ids[i]);
     SetBackgroundStyle(wxBG_STYLE_ERASE);
+    ModalDialogCount::Install();
 }
 
 CPupuDlg::~CPupuDlg()
@@ -90,6 +120,7 @@ CPupuDlg::~CPupuDlg()
         timer.Stop();
     m_uploadFind.Stop();
     m_uploadFill.Stop();
+    m_arrivalWait.Stop();
     // The browser's socket no longer calls back into a dialog that is going.
     m_pSocket.reset();
     // The child windows (picture and text dialogs among them) sign off with this dialog as
@@ -429,6 +460,41 @@ void CPupuDlg::CloseTemplateDialogs()
         dialog->Close();
 }
 
+void CPupuDlg::FollowRebuiltRecords()
+{
+    std::vector<CPicModifyDlg*> pictures = m_picDialogs;
+    for (CPicModifyDlg* dlg : pictures)
+        dlg->FollowRebuiltRecords();
+    std::vector<CTextModifyDlg*> texts;
+    for (wxWindow* child : GetChildren())
+        if (auto* dlg = dynamic_cast<CTextModifyDlg*>(child); dlg && !wxPendingDelete.Member(child))
+            texts.push_back(dlg);
+    for (CTextModifyDlg* dlg : texts)
+        dlg->FollowRebuiltRecords();
+}
+
+bool CPupuDlg::AnyDialogUp() const
+{
+    if (ModalDialogCount::AnyOpen() || !m_picDialogs.empty())
+        return true;
+    for (wxWindow* child : GetChildren())
+        if (dynamic_cast<CTextModifyDlg*>(child) && !wxPendingDelete.Member(child))
+            return true;
+    return false;
+}
+
+void CPupuDlg::TakeArrivingTemplate(const std::string& what, std::function<void()> open)
+{
+    if (!AnyDialogUp() && !m_pendingArrival) {
+        open();
+        return;
+    }
+    std::fprintf(stderr, "pupu: the template waits until the dialogs on show are closed: %s\n", what.c_str());
+    m_pendingArrival = std::move(open);
+    if (!m_arrivalWait.IsRunning())
+        m_arrivalWait.Start(250);
+}
+
 void CPupuDlg::ClearTemplateLists()
 {
     m_listSuperseded.clear();
@@ -444,12 +510,12 @@ void CPupuDlg::ApplyPictureChanges()
     }
 }
 
-void CPupuDlg::ApplyTextChanges()
+std::vector<std::string> CPupuDlg::ApplyTextChanges()
 {
-    if (m_pEditor) {
-        m_pEditor->ApplyTextChanges();
-        MarkEdited();
-    }
+    if (!m_pEditor)
+        return {};
+    MarkEdited();
+    return m_pEditor->ApplyTextChanges();
 }
 
 void CPupuDlg::EnableGenerateCode(bool enable)
@@ -485,9 +551,20 @@ void CPupuDlg::OnTimer(wxTimerEvent& event)
         if (MayReloadFirstTemplate())
             OpenTemplate(m_strTemplatePath);
         break;
-    case IDT_OPEN_FOUND:
+    case IDT_OPEN_FOUND: {
         m_timers[1].Stop();
-        OpenFoundTemplates(m_strFoundTemplates);
+        std::string list = m_strFoundTemplates;
+        TakeArrivingTemplate(list, [this, list] { OpenFoundTemplates(list); });
+        break;
+    }
+    case IDT_ARRIVAL_WAIT:
+        if (!AnyDialogUp() && !CDomDocument::InCall()) {
+            m_arrivalWait.Stop();
+            auto open = std::move(m_pendingArrival);
+            m_pendingArrival = nullptr;
+            if (open)
+                open();
+        }
         break;
     case IDT_FIND_UPLOAD_DIALOG:
         FindUploadDialog();

@@ -7,6 +7,7 @@
 #include "SiteArchive.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,7 +47,7 @@ enum {
 };
 enum {
     IDT_RELOAD_FIRST = 111, IDT_OPEN_FOUND = 168, IDT_AFTER_UPLOAD = 558, IDT_UPDATER = 777,
-    IDT_FIND_UPLOAD_DIALOG = 1688, IDT_FILL_UPLOAD_DIALOG = 1689,
+    IDT_FIND_UPLOAD_DIALOG = 1688, IDT_FILL_UPLOAD_DIALOG = 1689, IDT_ARRIVAL_WAIT = 1690,
 };
 
 class CPupuDlg : public wxDialog {
@@ -59,10 +60,13 @@ public:
     // False, with the reason shown and nothing changed, for a template file that cannot be read.
     bool OpenTemplate(const std::string& path);
     void ClearTemplateLists();
+    // The picture and text dialogs on show go on with the records a new scan of the page made.
+    void FollowRebuiltRecords();
     // Ends the picture and text dialogs of the template on show.
     void CloseTemplateDialogs();
     void ApplyPictureChanges();
-    void ApplyTextChanges();
+    // The texts that could not be written, as found.
+    std::vector<std::string> ApplyTextChanges();
     void ShowInBrowser(const std::string& url);
     void EnableGenerateCode(bool enable);
     void AddSuperseded(const std::string& name);
@@ -123,6 +127,11 @@ private:
     void OpenFoundTemplates(const std::string& list);
     void FindUploadDialog();
     void FillUploadDialog();
+    // A template sent by another program or found in an archive opens at once, or once no
+    // dialog or chooser of ours is up: opening ends the template's dialogs, and a dialog ended
+    // under its own chooser or message takes them down with it, and what was typed in it.
+    void TakeArrivingTemplate(const std::string& what, std::function<void()> open);
+    bool AnyDialogUp() const;
 
     wxToggleButton* m_btnTemplateTab = nullptr;
     wxToggleButton* m_btnMakeTab = nullptr;
@@ -143,6 +152,8 @@ private:
     wxTimer m_timers[4];
     wxTimer m_uploadFind{this, IDT_FIND_UPLOAD_DIALOG};
     wxTimer m_uploadFill{this, IDT_FILL_UPLOAD_DIALOG};
+    wxTimer m_arrivalWait{this, IDT_ARRIVAL_WAIT};
+    std::function<void()> m_pendingArrival;   // the last template that arrived while waiting
     std::unique_ptr<SiteArchive::DownloadJob> m_pDownload;
     std::thread m_archiveWork;
     std::atomic<bool> m_bFetching{false};

@@ -134,8 +134,10 @@ int64_t CPupuDlg::OnCopyData(const std::string& text)
         std::string path = command.argument;
         // A refused file leaves the gallery the user came from on show.
         CallAfter([this, path] {
-            if (OpenTemplate(path))
-                CloseBrowserChild();
+            TakeArrivingTemplate(path, [this, path] {
+                if (OpenTemplate(path))
+                    CloseBrowserChild();
+            });
         });
         return 1;
     }

@@ -264,6 +264,23 @@ void CTextModifyDlg::ShowRecord(int index)
     }
 }
 
+void CTextModifyDlg::FollowRebuiltRecords()
+{
+    const auto& list = m_pMain->m_arrTexts;
+    if (list.empty()) {
+        Close();
+        wxMessageBox(wxString::FromUTF8(TEXT_NO_TEXTS), wxString::FromUTF8(TEXT_DLG_MESSAGE_CAPTION), wxOK, m_pMain);
+        return;
+    }
+    int index = std::min(m_nIndex, int(list.size()) - 1);
+    std::shared_ptr<TEXT_STU> now = list[size_t(index)];
+    if (!m_pRecord || now->m_nSpanIndex != m_pRecord->m_nSpanIndex || now->m_strOldText != m_pRecord->m_strNewText) {
+        ShowRecord(index);
+        return;
+    }
+    m_pRecord = now;
+}
+
 void CTextModifyDlg::OnPrevious(wxCommandEvent&)
 {
     ShowRecord(m_nIndex - 1);
@@ -278,10 +295,36 @@ void CTextModifyDlg::OnUpdateCurrent(wxCommandEvent&)
 {
     if (!m_pEditor || !m_pRecord)
         return;
+    CHtmlEditor* page = m_pMain->m_pEditor;
+    if (!page)
+        return;
+    if (page->IsRescanPending()) {
+        wxMessageBox(wxString::FromUTF8(TEXT_PAGE_RELOADING), wxString::FromUTF8(TEXT_DLG_MESSAGE_CAPTION),
+                     wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    const std::string before = m_pRecord->m_strNewText;
     m_pRecord->m_strNewText = m_pEditor->GetHtml(false);
-    if (m_pMain->m_pEditor && m_pMain->m_pEditor->UpdateText(m_pRecord->m_nSpanIndex, m_nIndex))
+    if (page->UpdateText(m_pRecord->m_nSpanIndex, m_nIndex)) {
         m_pMain->MarkEdited();
+    }
+    else if (!page->HasSpan(m_pRecord->m_nSpanIndex)) {
+        // Kept as it was, 保存并退出 does not try it again.
+        m_pRecord->m_strNewText = before;
+        ReportUnwritten({m_pRecord->m_strOldText});
+    }
     ShowRecord(m_nIndex + 1);
+}
+
+void CTextModifyDlg::ReportUnwritten(const std::vector<std::string>& texts)
+{
+    if (texts.empty())
+        return;
+    std::string message = TEXT_SPAN_GONE;
+    for (const std::string& text : texts)
+        message += "\n" + text;
+    wxMessageBox(wxString::FromUTF8(message), wxString::FromUTF8(TEXT_DLG_MESSAGE_CAPTION), wxOK | wxICON_WARNING,
+                 this);
 }
 
 void CTextModifyDlg::OnToolCommand(wxCommandEvent& event)
@@ -417,7 +460,11 @@ void CTextModifyDlg::ShowFontName(const std::string& face)
 
 void CTextModifyDlg::OnOK()
 {
-    m_pMain->ApplyTextChanges();
+    wxWeakRef<CTextModifyDlg> self(this);
+    std::vector<std::string> unwritten = m_pMain->ApplyTextChanges();
+    if (!self)
+        return;
+    ReportUnwritten(unwritten);
     Destroy();
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <wx/timer.h>
 
 class CaptionBar;
@@ -21,6 +22,10 @@ class wxToggleButton;
 inline constexpr const char* TEXT_TEXT_DLG_CAPTION = "修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】";
 inline constexpr const char* TEXT_INVALID_FOR_FUNCTION = "The selection or cursor position is invalid for this function!";
 inline constexpr const char* TEXT_INVALID_FONT = "The selection or cursor position is invalid!";
+inline constexpr const char* TEXT_SPAN_GONE =
+    "这段文字原来所在的位置已不在页面中(包含它的文字改写时去掉了它),修改无法写入:";
+inline constexpr const char* TEXT_DLG_MESSAGE_CAPTION = "修改文字";
+inline constexpr const char* TEXT_PAGE_RELOADING = "页面正在重新载入,文字没有写入,请稍后再点“更新当前”。";
 
 // The text dialog is rolled up to its title bar.
 extern bool g_bTextDlgRolledUp;
@@ -33,6 +38,9 @@ public:
     static std::string ColorToHtml(unsigned char red, unsigned char green, unsigned char blue);
 
     bool Destroy() override;
+    // The page was scanned again (a view switch loads it anew): the dialog takes the new record
+    // of its SPAN, keeping what was typed, or shows the record now at its place.
+    void FollowRebuiltRecords();
 
 protected:
     bool OnInitDialog() override;
@@ -56,6 +64,7 @@ private:
     void RefreshToolStates();
     bool m_bRefreshing = false;   // a refresh is asking the page
     void ShowFontName(const std::string& face);
+    void ReportUnwritten(const std::vector<std::string>& texts);
 
     CPupuDlg* m_pMain;
     CaptionBar* m_pCaption = nullptr;

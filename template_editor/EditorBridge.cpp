@@ -337,6 +337,12 @@ function linksIn(scope) {
     if (scope.hasAttribute("href")) list.unshift(scope);
     return list;
 }
+function isBody(e) { return e && e.tagName.toUpperCase() === "BODY"; }
+// A picture's links: those around it in its parent, or its own when it stands in BODY.
+function linksOfImage(img) {
+    var p = img.parentElement;
+    return p ? linksIn(isBody(p) ? img : p) : [];
+}
 // A picture standing directly in BODY is a record of its own: its own HTML stands for it, and
 // the BODY (once, as "P") tells whether the page holds a link at all.
 function scan() {
@@ -347,8 +353,8 @@ function scan() {
     var bodySent = false;
     for (var i = 0; i < images.length; i++) {
         var img = images[i], p = img.parentElement;
-        var inBody = p && p.tagName.toUpperCase() === "BODY";
-        scannedImages.push({ img: img, links: p ? linksIn(inBody ? img : p) : [] });
+        var inBody = isBody(p);
+        scannedImages.push({ img: img, links: linksOfImage(img) });
         if (inBody && !bodySent) { out.push("P" + p.outerHTML); bodySent = true; }
         out.push(inBody ? "B" + img.outerHTML : "I" + (p ? p.outerHTML : ""));
     }
@@ -389,6 +395,57 @@ function setPicture(i, src, oldLink, newLink) {
     return changed ? "1" : "0";
 }
 
+// The elements of `before` (taken from an element's content before it was written anew)
+// matched to those of `after` (its new content): by place when as many stand there, else in
+// order by what they hold. One whose like is no longer there has no match.
+function matchElements(before, after, key) {
+    var map = new Map();
+    if (before.length === after.length) {
+        before.forEach(function (e, k) { map.set(e, after[k]); });
+        return map;
+    }
+    var from = 0;
+    before.forEach(function (e) {
+        for (var k = from; k < after.length; k++) {
+            if (key(after[k]) === key(e)) {
+                map.set(e, after[k]);
+                from = k + 1;
+                return;
+            }
+        }
+    });
+    return map;
+}
+function elementsIn(scope, tag) { return Array.prototype.slice.call(scope.getElementsByTagName(tag)); }
+// A SPAN's content written anew replaces the SPANs and pictures inside it: the records of
+// those go on with the elements that now stand in their places.
+function setSpanHtml(i, html) {
+    var s = scannedSpan(i);
+    if (!s) return "0";
+    var spans = elementsIn(s, "SPAN"), images = elementsIn(s, "IMG");
+    s.innerHTML = html;
+    var spanMap = matchElements(spans, elementsIn(s, "SPAN"), function (e) { return e.textContent; });
+    var imageMap = matchElements(images, elementsIn(s, "IMG"), function (e) { return e.getAttribute("src"); });
+    scannedSpans = scannedSpans.map(function (e) { return spanMap.get(e) || e; });
+    scannedImages.forEach(function (r) {
+        var now = imageMap.get(r.img);
+        if (now) {
+            r.img = now;
+            r.links = linksOfImage(now);
+        }
+    });
+    return "1";
+}
+// The scanned SPANs (in the page) around an element or inside it, by index.
+function spansAround(e) {
+    var list = [];
+    if (!inPage(e)) return "";
+    scannedSpans.forEach(function (s, k) {
+        if (s !== e && inPage(s) && (s.contains(e) || e.contains(s))) list.push(k);
+    });
+    return list.join(",");
+}
+
 // ---- Operations --------------------------------------------------------------------------
 var ops = {
     ready: function () { return document.readyState !== "loading" && body(false) ? "1" : "0"; },
@@ -412,12 +469,13 @@ var ops = {
     scan: scan,
     setPicture: setPicture,
     reloadPictures: function (url) {
-        // Pictures of a file saved over under its own name are loaded again; their markup stays.
+        // Pictures of a file saved over under its own name, whatever query their address adds,
+        // are loaded again; their markup stays.
         var images = document.getElementsByTagName("IMG"), n = 0, want;
         try { want = decodeURI(url); } catch (e) { return "0"; }
         for (var i = 0; i < images.length; i++) {
             var img = images[i], shown, src = img.getAttribute("src");
-            try { shown = decodeURI(img.src); } catch (e) { continue; }
+            try { shown = decodeURI(img.src.split(/[?#]/)[0]); } catch (e) { continue; }
             if (shown !== want) continue;
             img.removeAttribute("src");
             img.setAttribute("src", src);
@@ -426,7 +484,10 @@ var ops = {
         return n ? "1" : "0";
     },
     spanHtml: function (i) { var s = scannedSpan(i); return s ? s.innerHTML : ""; },
-    setSpanHtml: function (i, html) { var s = scannedSpan(i); if (!s) return "0"; s.innerHTML = html; return "1"; }
+    hasSpan: function (i) { return scannedSpan(i) ? "1" : "0"; },
+    setSpanHtml: setSpanHtml,
+    spansAroundSpan: function (i) { return spansAround(scannedSpans[i]); },
+    spansAroundPicture: function (i) { var r = scannedImages[i]; return r ? spansAround(r.img) : ""; }
 };
 // The guard that kept the page's own scripts from running goes once the page is parsed (its
 // policy stays in force): the page reads back as it was given.

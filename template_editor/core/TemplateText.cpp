@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace TemplateText {
 
@@ -135,19 +136,62 @@ std::string MakeFileUrl(const std::string& path, const std::string& folder)
 
 namespace {
 
+std::string Unescaped(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Both paths with their links and ".." resolved as far as they exist.
+bool LiesInside(const std::string& path, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path inner = fs::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    fs::path outer = fs::weakly_canonical(folder, ec);
+    if (ec)
+        return false;
+    auto [end, at] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    // The folder's trailing '/' gives it an empty last part.
+    return (end == outer.end() || (std::next(end) == outer.end() && end->empty())) && at != inner.end();
+}
+
+} // namespace
+
+std::string LocalPictureFile(const std::string& address, const std::string& folder)
+{
+    std::string plain = address.substr(0, address.find_first_of("?#"));
+    std::string path;
+    if (size_t at = FindNoCase(plain, "file://"); at != std::string::npos)
+        path = Unescaped(plain.substr(at + 7));
+    else
+        path = folder + ReplaceAll(Unescaped(plain), "\\", "/");
+    if (path.find('\0') != std::string::npos || folder.empty() || !LiesInside(path, folder))
+        return {};
+    return path;
+}
+
+namespace {
+
 IMG_STU RecordOf(const std::string& html, const std::string& source, const std::string& link, int imgIndex,
                  const std::string& folder)
 {
     IMG_STU record;
-    std::string path;
-    if (size_t at = FindNoCase(source, "file://"); at != std::string::npos) {
-        path = ReplaceAll(source.substr(at + 7), "%20", " ");
-        record.m_strSrc = source;
-    }
-    else {
-        record.m_strSrc = ReplaceAll(source, "\\", "/");
-        path = folder + record.m_strSrc;
-    }
+    bool fileUrl = FindNoCase(source, "file://") != std::string::npos;
+    record.m_strSrc = fileUrl ? source : ReplaceAll(source, "\\", "/");
+    std::string path = LocalPictureFile(source, folder);
     record.m_strOldLink = record.m_strNewLink = link;
     record.m_strOldPath = record.m_strNewPath = path;
     record.m_strHtml = html;
@@ -202,7 +246,8 @@ std::optional<std::string> RewrittenPictureHtml(const IMG_STU& record, const std
 
 std::string SupersededName(const IMG_STU& record)
 {
-    std::string src = ReplaceAll(record.m_strSrc, "\\", "/");
+    std::string src = record.m_strSrc.substr(0, record.m_strSrc.find_first_of("?#"));
+    src = Unescaped(ReplaceAll(src, "\\", "/"));
     size_t slash = src.rfind('/');
     if (slash == std::string::npos || slash == 0)
         return {};

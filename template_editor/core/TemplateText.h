@@ -36,6 +36,10 @@ void SplitImageTag(const std::string& html, std::string& source, std::string& li
 std::string SplitLink(const std::string& html);
 // The address a picture path gets in the page.
 std::string MakeFileUrl(const std::string& path, const std::string& folder);
+// The file a picture's address names: its query and fragment dropped, its %-escapes decoded,
+// a relative one read from the folder. Empty when it would lie outside the folder (a picture
+// given back by the designer is written there) or holds a NUL.
+std::string LocalPictureFile(const std::string& address, const std::string& folder);
 
 // The record of a picture whose parent's HTML holds a link; nullopt when it is not editable.
 std::optional<IMG_STU> PictureRecordOf(const std::string& parentHtml, int imgIndex, const std::string& folder);

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -292,6 +293,41 @@ TEST(TemplateText, SplitsPictureAndLink)
     EXPECT_EQ(*TemplateText::RewrittenPictureHtml(*record, "/t/"),
               "<a href=\"y.htm\" target=\"_blank\"><img src=\"file:///t/images/120000.jpg\"></a>");
     EXPECT_EQ(TemplateText::SupersededName(*record), "p1.jpg");
+}
+
+// A picture's address names a file of the template's folder whatever query, fragment or
+// escapes it carries; one that would lead out of the folder, through ".." written plainly or
+// escaped or through a link, names none.
+TEST(TemplateText, PictureAddressesNameFilesOfTheFolderOnly)
+{
+    TempFolder temp;
+    const std::string folder = temp.Path() + "/shop/";
+    std::filesystem::create_directories(folder + "images");
+    std::filesystem::create_directory_symlink("/etc", folder + "images/out");
+    const struct {
+        std::string address;
+        std::string file;
+    } cases[] = {
+        {"images/p1.jpg", folder + "images/p1.jpg"},
+        {"images/p4.jpg?v=2", folder + "images/p4.jpg"},
+        {"images/p4.jpg#top", folder + "images/p4.jpg"},
+        {"images/%E5%95%86%E5%93%81%E4%BA%8C.jpg", folder + "images/商品二.jpg"},
+        {"images/a%20b.jpg?x=%2F..%2F", folder + "images/a b.jpg"},
+        {"images\\p1.jpg", folder + "images/p1.jpg"},
+        {"file://" + folder + "images/%E5%95%86.jpg?v=1", folder + "images/商.jpg"},
+        {"../other/p1.jpg", ""},
+        {"images/%2E%2E/%2e%2e/x.jpg", ""},
+        {"images/out/passwd", ""},
+        {"file:///etc/passwd", ""},
+        {"images/a%00.jpg", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TemplateText::LocalPictureFile(c.address, folder), c.file) << c.address;
+
+    auto record = TemplateText::PictureRecordOf("<a href=x.htm><img src=\"images/%E5%95%86.jpg?v=2\"></a>", 0, folder);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->m_strOldPath, folder + "images/商.jpg");
+    EXPECT_EQ(TemplateText::SupersededName(*record), "商.jpg");
 }
 
 // Command words are matched without case; what follows them keeps its case.

@@ -1,0 +1,553 @@
+// The template editor started as a program for a test: a display, user folders and a stand-in
+// site of the test's own, the editor's windows driven with xdotool at the places its layout
+// gives and through the channel the other programs use, and what it shows read back.
+#pragma once
+
+#include "CopyDataChannel.h"
+#include "PupuLayout.h"
+#include "ShellTestSupport.h"
+#include "support/CodecTools.h"
+#include "WindowRegistry.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTitle = "铺铺～ V1.0 Beta 泰斯万之网店装修软件";
+constexpr unsigned kGalleryColour = 0x30A050;
+constexpr unsigned kTemplateColour = 0x2040C0;
+
+const std::string kPictureDialog =
+    "修改图片         双击此标题栏可以伸缩此窗口,从而预览更换图片(单击更换图片按钮)后的效果";
+const std::string kTextDialog = "修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】";
+const std::string kDesignerTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
+const std::string kPictureMessage = "修改图片";
+// Where the picture dialog's band starts in its full layout, below the crop view.
+const int kBandTop = PupuLayout::PicBandTop(true);
+
+// A box of the picture dialog's band where the compact layout shows it, below the title bar.
+inline PupuLayout::Box InCompactBand(PupuLayout::Box box)
+{
+    box.y += PupuLayout::PicBandTop(false);
+    return box;
+}
+
+using codectest::Capture;
+
+inline bool IsRed(unsigned c)
+{
+    return (c >> 16) > 0xE0 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) < 0x20;
+}
+
+inline bool IsBlue(unsigned c)
+{
+    return (c >> 16) < 0x20 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) > 0xE0;
+}
+
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+// How often `part` occurs in `text`.
+inline size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+// The rightmost column of a box of the screen with a pixel of another colour than `colour`
+// (the box's left edge when there is none).
+inline int RightmostOtherThan(const Screenshot& shot, const PupuLayout::Box& box, unsigned colour)
+{
+    int right = box.x;
+    for (int y = std::max(box.y, 0); y < std::min(box.y + box.h, shot.Height()); y++)
+        for (int x = std::max(box.x, 0); x < std::min(box.x + box.w, shot.Width()); x++)
+            if (shot.Pixel(x, y) != colour)
+                right = std::max(right, x);
+    return right;
+}
+
+// A user with empty folders, a site whose gallery page is green, and the editor started with
+// the programs beside it in the build.
+class Editor {
+public:
+    Editor()
+    {
+        fs::create_directories(Root() + "/runtime");
+        fs::permissions(Root() + "/runtime", fs::perms::owner_all);
+        WriteTextFile(Root() + "/site/qsqs/home/pilo.php",
+                      "<html><body style='margin:0;background:#30a050'>gallery</body></html>");
+        WriteTextFile(Root() + "/site/tvcupdate.htm", "<p>RELEASEDATE:20000101;</p>");
+        m_server = std::make_unique<SiteServer>(Root() + "/site");
+        WriteTextFile(Root() + "/config/tesvan/site.ini",
+                      "WebHost=" + m_server->Host() + "\nImageHost=img." + m_server->Host() + "\n");
+        setenv("XDG_RUNTIME_DIR", (Root() + "/runtime").c_str(), 1);
+        setenv("DISPLAY", m_display.Name().c_str(), 1);
+        std::vector<std::string> env = {
+            "DISPLAY=" + m_display.Name(), "GDK_BACKEND=x11", "HOME=" + Root() + "/user",
+            "XDG_CONFIG_HOME=" + Root() + "/config", "TESVAN_HOME=" + Root() + "/home",
+            "XDG_RUNTIME_DIR=" + Root() + "/runtime", "NO_AT_BRIDGE=1", "NO_PROXY=*", "LANG=C.UTF-8",
+            // A test's own stand-ins for desktop programs go into bin/.
+            "PATH=" + Root() + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+        m_env = env;
+        m_windows = std::make_unique<XWindows>(m_display.Name());
+        Start();
+    }
+
+    // The program ended and started again on the same display, site and folders: the new
+    // process knows nothing of the templates the one before opened. False when the program did
+    // not end cleanly (its report stays in Stderr()) or did not come back.
+    bool Restart(const std::vector<std::string>& extraEnv = {})
+    {
+        if (Close() != 0)
+            return false;
+        m_env.insert(m_env.end(), extraEnv.begin(), extraEnv.end());
+        Start();
+        return m_window != 0;
+    }
+
+    std::string Root() const { return m_temp.Path(); }
+    std::string ServerLog() const { return m_server->Log(); }
+    unsigned long Window() const { return m_window; }
+    std::string Stderr() const { return ReadTextFile(Root() + "/stderr.txt"); }
+    const std::string& Display() const { return m_display.Name(); }
+    XWindows& Windows() { return *m_windows; }
+    // Ends the program (by closing its window) and gives its exit status.
+    int Close()
+    {
+        m_windows->RequestClose(m_window);
+        return m_program->Wait(15000);
+    }
+
+    // The colour at a point of the editor's client area, once it is there (0xFFFFFFFF: never).
+    unsigned WaitForColour(int x, int y, unsigned colour, int timeoutMs = 15000)
+    {
+        unsigned seen = 0xFFFFFFFF;
+        auto end = std::chrono::steady_clock::now() + Scaled(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            Screenshot shot(m_display.Name(), Root() + "/screen.png");
+            seen = shot.Pixel(x, y);
+            if (seen == colour)
+                return seen;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return seen;
+    }
+
+    // The site's gallery in the browser over the editor.
+    unsigned WaitForGallery()
+    {
+        PupuLayout::Box main = Geometry(m_window);
+        PupuLayout::Box browser = PupuLayout::BrowserArea(main.w, main.h);
+        return WaitForColour(main.x + browser.CenterX(), main.y + browser.CenterY(), kGalleryColour);
+    }
+
+    unsigned PixelAt(int x, int y)
+    {
+        Screenshot shot(m_display.Name(), Root() + "/screen.png");
+        return shot.Pixel(x, y);
+    }
+
+    // A text command to the editor's window as the other programs send it.
+    bool Send(const std::string& text)
+    {
+        auto record = WindowRegistry::FindWindowByTitlePart("铺铺～");
+        return record && CopyDataChannel::SendCopyData(record->id, text, 256);
+    }
+
+    void Keys(unsigned long window, const std::string& keys)
+    {
+        std::system(("DISPLAY=" + m_display.Name() + " xdotool windowfocus --sync " + std::to_string(window) + " " +
+                     keys).c_str());
+    }
+
+    void Click(int x, int y)
+    {
+        std::system(("DISPLAY=" + m_display.Name() + " xdotool mousemove " + std::to_string(x) + " " +
+                     std::to_string(y) + " click 1").c_str());
+    }
+
+    void DoubleClick(int x, int y)
+    {
+        std::system(("DISPLAY=" + m_display.Name() + " xdotool mousemove " + std::to_string(x) + " " +
+                     std::to_string(y) + " click --repeat 2 --delay 80 1").c_str());
+    }
+
+    // The left button pressed at one place and let go at another, moved at a hand's pace (the
+    // toolkit passes on no move that arrives with the press and the release at once).
+    void Drag(int x, int y, int toX, int toY)
+    {
+        std::system(("DISPLAY=" + m_display.Name() + " xdotool mousemove " + std::to_string(x) + " " +
+                     std::to_string(y) + " mousedown 1 sleep 0.2 mousemove " + std::to_string((x + toX) / 2) + " " +
+                     std::to_string((y + toY) / 2) + " sleep 0.1 mousemove " + std::to_string(toX) + " " +
+                     std::to_string(toY) + " sleep 0.2 mouseup 1").c_str());
+    }
+
+    // A click on the middle of a box of a window at the given place on the screen.
+    void ClickCentre(const PupuLayout::Box& window, const PupuLayout::Box& box)
+    {
+        Click(window.x + box.CenterX(), window.y + box.CenterY());
+    }
+
+    // Two clicks sent together: the second is queued before the editor handles the first.
+    void ClickCentresAtOnce(const PupuLayout::Box& window, const PupuLayout::Box& first, const PupuLayout::Box& second)
+    {
+        std::system(("DISPLAY=" + m_display.Name() + " xdotool mousemove " + std::to_string(window.x + first.CenterX()) +
+                     " " + std::to_string(window.y + first.CenterY()) + " click 1 mousemove " +
+                     std::to_string(window.x + second.CenterX()) + " " + std::to_string(window.y + second.CenterY()) +
+                     " click 1").c_str());
+    }
+
+    // The site's host as the editor's settings give it.
+    std::string WebHost() const
+    {
+        std::string host = ReadTextFile(Root() + "/config/tesvan/site.ini");
+        return host.substr(8, host.find('\n') - 8);
+    }
+
+    std::string Clipboard() { return Capture("DISPLAY=" + m_display.Name() + " timeout 5 xclip -o -selection clipboard"); }
+
+    // Position and size of a top-level window on the screen (its client area: inside a window
+    // manager's frame, when there is one).
+    PupuLayout::Box Geometry(unsigned long window)
+    {
+        std::string out = Capture("DISPLAY=" + m_display.Name() + " xwininfo -id " + std::to_string(window));
+        auto value = [&](const char* key) {
+            size_t at = out.find(key);
+            return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + std::strlen(key));
+        };
+        return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("\n  Width:"),
+                value("\n  Height:")};
+    }
+
+private:
+    void Start()
+    {
+        m_program = std::make_unique<ChildProcess>(std::vector<std::string>{std::string(TESVAN_BINARY_DIR) + "/bin/pupu"},
+                                                   m_env, Root() + "/stderr.txt");
+        m_window = m_windows->WaitForTitle(kTitle, 20000);
+    }
+
+    TempFolder m_temp;
+    VirtualDisplay m_display;
+    std::vector<std::string> m_env;
+    std::unique_ptr<SiteServer> m_server;
+    std::unique_ptr<ChildProcess> m_program;
+    std::unique_ptr<XWindows> m_windows;
+    unsigned long m_window = 0;
+};
+
+// Every test starts the editor and knows where its main window and page area are.
+class PupuProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(editor.Window(), 0u) << editor.Stderr();
+        main = editor.Geometry(editor.Window());
+        area = PupuLayout::EditorArea(main.w, main.h);
+    }
+
+    // The site's gallery shown, then a template opened through the channel (in designer mode
+    // when asked).
+    void OpenTemplate(const std::string& path, bool designerMode = false)
+    {
+        ASSERT_EQ(editor.WaitForGallery(), kGalleryColour);
+        if (designerMode) {
+            ASSERT_TRUE(editor.Send("designerpower"));
+        }
+        ASSERT_TRUE(editor.Send("open|" + path));
+    }
+
+    // A template opened and shown, past the page scan and the second load of the first
+    // template two seconds on.
+    void OpenTemplateAndSettle(const std::string& path, bool designerMode = false)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenTemplate(path, designerMode));
+        ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
+        std::this_thread::sleep_for(Scaled(2600));
+    }
+
+    // The same for a page whose first picture is red.
+    void OpenPictureTemplateAndSettle(const std::string& path)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenTemplate(path));
+        ASSERT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << "the page's picture";
+        std::this_thread::sleep_for(Scaled(2600));
+    }
+
+    // "Shop/index.htm" beside the test: `body` on the template's blue under a HEAD that declares
+    // UTF-8, with the page's red 200x100 picture images/p1.jpg. Gives the folder, with its '/'.
+    std::string WriteShopWithPicture(const std::string& body)
+    {
+        std::string folder = editor.Root() + "/Shop/";
+        fs::create_directories(folder + "images");
+        EXPECT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+        WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                            "background:#2040c0'>" + body + "</body></html>");
+        return folder;
+    }
+
+    // The picture and the text dialog over a shop page with a linked picture and a text, opened
+    // and settled.
+    void OpenShopForTheDialogs()
+    {
+        std::string folder = WriteShopWithPicture("<a href=\"x.htm\" target=\"_blank\"><img src=\"images/p1.jpg\"></a>"
+                                                  "<span>Old words</span>");
+        ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
+    }
+
+    // The template's background at the foot of the page area, once it is there.
+    unsigned WaitForTemplate() { return editor.WaitForColour(PageFootX(), PageFootY(), kTemplateColour); }
+    int PageFootX() const { return main.x + area.CenterX(); }
+    int PageFootY() const { return main.y + area.y + area.h - 20; }
+
+    // The colour where the page shows its first picture.
+    unsigned PagePicture() { return editor.PixelAt(main.x + 100, main.y + area.y + 50); }
+
+    void ClickInMain(const PupuLayout::Box& box) { editor.ClickCentre(main, box); }
+    void ClickStep(int index) { ClickInMain(PupuLayout::WorkflowButton(index, main.w, main.h)); }
+
+    // A workflow step's dialog, given time to settle once it is there (0: it never came).
+    unsigned long OpenFromStep(int index, const std::string& title, int settleMs)
+    {
+        ClickStep(index);
+        unsigned long dialog = editor.Windows().WaitForTitle(title, 10000);
+        if (dialog)
+            std::this_thread::sleep_for(Scaled(settleMs));
+        return dialog;
+    }
+
+    // What a copy puts on the clipboard, once it is there: the clipboard holds a marker first,
+    // so an unchanged text copied twice is still seen arriving.
+    std::string CopiedBy(const std::function<void()>& copy)
+    {
+        const std::string marker = "(nothing copied yet)";
+        std::system(("printf '%s' '" + marker + "' | DISPLAY=" + editor.Display() +
+                     " xclip -selection clipboard -i >/dev/null 2>&1").c_str());
+        copy();
+        std::string text;
+        WaitFor([&] {
+            text = editor.Clipboard();
+            return !text.empty() && text != marker && text.find("Error:") != 0;
+        }, 10000);
+        return text;
+    }
+
+    // "复制此代码" in the open code dialog, and what it put on the clipboard.
+    std::string CopyCode(const PupuLayout::Box& dialog)
+    {
+        return CopiedBy([&] { editor.ClickCentre(dialog, PupuLayout::CodeDlg::Copy()); });
+    }
+
+    // Waits until the text dialog's editor holds `words`: its whole text, selected and copied,
+    // comes after every key sent before in the page's own process.
+    bool TextEditorHolds(unsigned long dialog, const PupuLayout::Box& box, const std::string& words)
+    {
+        namespace Text = PupuLayout::TextDlg;
+        editor.Click(box.x + Text::Editor().CenterX(), box.y + Text::Editor().y + 10);
+        return WaitFor([&] {
+            return CopiedBy([&] { editor.Keys(dialog, "key ctrl+a key ctrl+c"); }).find(words) != std::string::npos;
+        }, 10000);
+    }
+
+    // The text dialog's editor, once it shows `shown`, typed over with `words` and holding them.
+    bool TypeIntoTextEditor(unsigned long dialog, const PupuLayout::Box& box, const std::string& shown,
+                            const std::string& words)
+    {
+        if (!TextEditorHolds(dialog, box, shown))
+            return false;
+        editor.Keys(dialog, "key ctrl+a");
+        editor.Keys(dialog, "type --delay 30 '" + words + "'");
+        return TextEditorHolds(dialog, box, words);
+    }
+
+    // "My Shop/Shop.pqt" as the independent script writes it, beside its red picture.
+    void WriteIndependentTemplate(std::string& fixture)
+    {
+        std::string folder = editor.Root() + "/My Shop/";
+        fs::create_directories(folder + "images");
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#ff0000' '" + folder + "images/p1.jpg'").c_str()), 0);
+        fixture = folder + "Shop.pqt";
+        ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " page '" + fixture + "'").c_str()), 0);
+    }
+
+    // The page code as step 5 gives it after a reported upload, read back from the clipboard.
+    std::string PageCodeOnClipboard()
+    {
+        if (!editor.Send("upload|http://" + editor.WebHost() + "/photo/x.jpg")) {
+            ADD_FAILURE() << "the upload report did not reach the editor";
+            return {};
+        }
+        unsigned long code = OpenFromStep(4, "生成代码", 300);
+        if (!code) {
+            ADD_FAILURE() << "no code dialog: " << editor.Stderr();
+            return {};
+        }
+        return CopyCode(editor.Geometry(code));
+    }
+
+    // The text of the message box the editor shows under the title given (its label, selected
+    // by the keyboard and copied), after which the box is closed; "" when none came.
+    std::string TakeMessage(const std::string& title = "")
+    {
+        unsigned long box = 0;
+        auto find = [&] {
+            std::istringstream ids(
+                Capture("DISPLAY=" + editor.Display() + " xdotool search --onlyvisible --class pupu 2>/dev/null"));
+            for (std::string id; ids >> id;)
+                if (unsigned long w = std::stoul(id); w != editor.Window() &&
+                                                      editor.Windows().Property(w, "_NET_WM_NAME") == title &&
+                                                      editor.Windows().Property(w, "WM_CLASS").find("pupu") == 0)
+                    box = w;
+            return box != 0;
+        };
+        if (!WaitFor(find, 10000))
+            return "";
+        std::this_thread::sleep_for(Scaled(300));
+        editor.Keys(box, "key shift+Tab key ctrl+c");
+        std::string text;
+        WaitFor([&] { return !(text = editor.Clipboard()).empty() && text.find("Error:") != 0; }, 5000);
+        editor.Windows().RequestClose(box);
+        EXPECT_TRUE(WaitFor([&] { box = 0; return !find(); }, 10000)) << "the message box closes";
+        return text;
+    }
+
+    // The program's windows on show that have a title.
+    std::set<unsigned long> TitledWindows()
+    {
+        std::set<unsigned long> found;
+        std::istringstream ids(
+            Capture("DISPLAY=" + editor.Display() + " xdotool search --onlyvisible --class pupu 2>/dev/null"));
+        for (std::string id; ids >> id;)
+            if (unsigned long w = std::stoul(id); !editor.Windows().Property(w, "_NET_WM_NAME").empty())
+                found.insert(w);
+        return found;
+    }
+
+    // Step 5's page code, copied, with its dialog closed again ("" when it does not open).
+    std::string CodeOfStep5()
+    {
+        unsigned long dialog = OpenFromStep(4, "生成代码", 300);
+        if (!dialog)
+            return "";
+        std::string code = CopyCode(editor.Geometry(dialog));
+        editor.Windows().RequestClose(dialog);
+        WaitFor([&] { return editor.Windows().WaitForTitle("生成代码", 100) == 0; }, 10000);
+        return code;
+    }
+
+    // A picture chosen in the picture dialog's "打开" chooser, shown in the full layout.
+    bool ImportIntoPictureDialog(unsigned long dialog, const std::string& source)
+    {
+        editor.ClickCentre(editor.Geometry(dialog), InCompactBand(PupuLayout::PicBand::Import()));
+        unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
+        if (!chooser)
+            return false;
+        std::this_thread::sleep_for(Scaled(500));
+        editor.Keys(chooser, "type --delay 30 '" + source + "'");
+        editor.Keys(chooser, "key Return");
+        bool full = WaitFor([&] { return editor.Geometry(dialog).h > kBandTop; }, 10000);
+        std::this_thread::sleep_for(Scaled(500));
+        return full;
+    }
+
+    // Ctrl+S on the page in the design view: the "另存为" chooser it shows (0: none). The page
+    // takes the click and the keys in the web engine's own process: on a busy machine they may
+    // come before it has the focus, and are given once more.
+    unsigned long AskToSavePage()
+    {
+        unsigned long save = 0;
+        for (int attempt = 0; attempt < 2 && !save; ++attempt) {
+            editor.Click(PageFootX(), PageFootY());
+            editor.Keys(editor.Window(), "key ctrl+s");
+            save = editor.Windows().WaitForTitle("另存为", 8000);
+        }
+        return save;
+    }
+
+    // Words typed at the end of the page's first line in the design view, once the line shows
+    // them. The page takes the clicks and keys in the web engine's own process, where a view
+    // still on its way to the design mode drops them: they are given again until the line
+    // grows. The band read leaves out the page's edges, where a focus ring may come.
+    bool TypeAtEndOfFirstLine(const std::string& words)
+    {
+        const PupuLayout::Box line = {main.x + area.x + 3, main.y + area.y + 3, 300, 15};
+        auto right = [&] {
+            return RightmostOtherThan(Screenshot(editor.Display(), editor.Root() + "/line.png"), line, kTemplateColour);
+        };
+        const int before = right();
+        return WaitFor([&] {
+            ClickInMain(PupuLayout::ViewButton(1));   // 设计
+            std::system(("DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " +
+                         std::to_string(editor.Window()) + " mousemove " + std::to_string(line.x + 15) + " " +
+                         std::to_string(line.y + 6) + " click 1 sleep 0.2 key End sleep 0.1 type '" + words + "'")
+                            .c_str());
+            // A caret beside the line's end adds a pixel or two; a typed word, many.
+            return WaitFor([&] { return right() >= before + 15; }, 3000);
+        }, 30000);
+    }
+
+    // The page saved under the name given through the "另存为" chooser shown.
+    void SaveThrough(unsigned long save, const std::string& saved)
+    {
+        std::this_thread::sleep_for(Scaled(500));
+        editor.Keys(save, "key ctrl+a");
+        editor.Keys(save, "type --delay 20 '" + saved + "'");
+        editor.Keys(save, "key Return");
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
+    }
+
+    // The page in the editor saved with Ctrl+S through the "另存为" chooser.
+    void SavePageAs(const std::string& saved)
+    {
+        unsigned long save = AskToSavePage();
+        ASSERT_NE(save, 0u) << editor.Stderr();
+        SaveThrough(save, saved);
+    }
+
+    // The template saved with "保存模板" (designer mode) under the name given.
+    void SaveTemplateAs(const std::string& saved)
+    {
+        ClickInMain(PupuLayout::SaveButton(main.w));
+        unsigned long save = editor.Windows().WaitForTitle("保存", 10000);
+        ASSERT_NE(save, 0u) << editor.Stderr();
+        std::this_thread::sleep_for(Scaled(500));
+        editor.Keys(save, "key ctrl+a");
+        editor.Keys(save, "type --delay 20 '" + saved + "'");
+        std::this_thread::sleep_for(Scaled(500));
+        editor.Keys(save, "key Return");
+        // A completion list the chooser may show takes the first Return.
+        if (!WaitFor([&] { return fs::exists(saved); }, 3000) && editor.Windows().WaitForTitle("保存", 100))
+            editor.Keys(save, "key Return");
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
+    }
+
+    Editor editor;
+    PupuLayout::Box main{};
+    PupuLayout::Box area{};
+};
+
+} // namespace
