@@ -117,6 +117,7 @@ private:
     bool PolyPolyline(uint32_t type, const BYTE* p, size_t size);
     bool ReadPolyPoly(const BYTE* p, size_t size, bool small, std::vector<std::vector<PointF>>& figures) const;
     void CombineClip(const std::vector<BYTE>& shape, int mode);
+    void ClipRect(PointF a, PointF b, bool intersect);
     std::vector<BYTE> RectMask(PointF a, PointF b) const;
     std::vector<BYTE> PolygonMask(const std::vector<std::vector<PointF>>& rings, int fillMode) const;
     bool RegionMask(const BYTE* p, size_t size, std::vector<BYTE>& mask) const;

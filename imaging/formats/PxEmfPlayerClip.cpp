@@ -184,6 +184,31 @@ bool PxEmfPlayer::RegionMask(const BYTE* p, size_t size, std::vector<BYTE>& mask
     return true;
 }
 
+// A clip rectangle intersected with the clip, or cut out of it: the old mask copied, and the
+// rows and spans outside (or inside) the rectangle cleared, as files clip once per shape.
+void PxEmfPlayer::ClipRect(PointF a, PointF b, bool intersect)
+{
+    const double l = std::min(a.x, b.x), r = std::max(a.x, b.x), t = std::min(a.y, b.y), bt = std::max(a.y, b.y);
+    const long x0 = std::clamp(long(std::ceil(l - 0.5)), 0L, m_width), x1 = std::clamp(long(std::ceil(r - 0.5)), x0, m_width);
+    const long y0 = std::clamp(long(std::ceil(t - 0.5)), 0L, m_height), y1 = std::clamp(long(std::ceil(bt - 0.5)), y0, m_height);
+    auto out = m_state.clip ? std::make_shared<std::vector<BYTE>>(*m_state.clip)
+                            : std::make_shared<std::vector<BYTE>>(size_t(m_width) * m_height, BYTE(1));
+    BYTE* m = out->data();
+    for (long y = 0; y < m_height; ++y) {
+        BYTE* row = m + size_t(y) * m_width;
+        const bool inRows = y >= y0 && y < y1;
+        if (intersect && !inRows) {
+            std::fill_n(row, m_width, BYTE(0));
+        } else if (intersect) {
+            std::fill(row, row + x0, BYTE(0));
+            std::fill(row + x1, row + m_width, BYTE(0));
+        } else if (inRows) {
+            std::fill(row + x0, row + x1, BYTE(0));
+        }
+    }
+    m_state.clip = out;
+}
+
 void PxEmfPlayer::CombineClip(const std::vector<BYTE>& shape, int mode)
 {
     auto out = std::make_shared<std::vector<BYTE>>(shape);
@@ -208,8 +233,7 @@ bool PxEmfPlayer::ClipRecord(uint32_t type, const BYTE* p, size_t size)
     case EMR_EXCLUDECLIPRECT: {
         if (size < 24)
             return false;
-        CombineClip(RectMask(Map(I32(p + 8), I32(p + 12)), Map(I32(p + 16), I32(p + 20))),
-                    type == EMR_INTERSECTCLIPRECT ? RGN_AND : RGN_DIFF);
+        ClipRect(Map(I32(p + 8), I32(p + 12)), Map(I32(p + 16), I32(p + 20)), type == EMR_INTERSECTCLIPRECT);
         return true;
     }
     case EMR_EXTSELECTCLIPRGN: {

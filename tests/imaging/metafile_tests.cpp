@@ -361,6 +361,8 @@ TEST(Metafile, RecordsTheOfficeSuiteSkipsDrawAsTheSystemDoes)
         {"emf/brushes.emf", 72, 20, dark},     {"emf/brushes.emf", 73, 20, white},
         {"emf/brushes.emf", 17, 113, red},     {"emf/brushes.emf", 21, 113, green},
         {"emf/brushes.emf", 17, 117, blue},    {"emf/brushes.emf", 29, 125, yellow},
+        {"wmf/brushes.wmf", 17, 11, red},      {"wmf/brushes.wmf", 21, 13, yellow},
+        {"wmf/brushes.wmf", 150, 16, red},     {"wmf/brushes.wmf", 150, 17, white},
     };
     for (const auto& p : probes) {
         SCOPED_TRACE(std::string(p.file) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
