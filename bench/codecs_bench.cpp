@@ -1,10 +1,10 @@
-// Speed of the JPEG, PNG and GIF codecs on a 4000x3000 photo.
+// Speed of the JPEG, PNG, GIF and PNM codecs on a 4000x3000 photo.
 //
 //   codecs_bench [benchmark options]        in-process timings (Google Benchmark)
 //   codecs_bench once OP INPUT [OUTPUT]     one whole operation, for timing against the tools
 //
 // OP is one of jpeg-decode, png-decode (INPUT read, pixels dropped) or jpeg-encode, png-encode,
-// gif-encode (INPUT read, written to OUTPUT). The photo for the in-process run is
+// gif-encode, pnm-encode (INPUT read, written to OUTPUT). The photo for the in-process run is
 // $TESVAN_BENCH_PHOTO, or one ImageMagick makes in the temporary folder.
 #include "PxImage.h"
 
@@ -30,6 +30,8 @@ int RunOnce(const char* op, const char* input, const char* output)
         format = PXIMAGE_FORMAT_PNG;
     else if (!strcmp(op, "gif-encode"))
         format = PXIMAGE_FORMAT_GIF;
+    else if (!strcmp(op, "pnm-encode"))
+        format = PXIMAGE_FORMAT_PNM;
     if (format == 0)
         return 0;
     img.SetJpegQuality(90);

@@ -1,6 +1,6 @@
 #!/bin/bash
-# Times our JPEG, PNG and GIF codecs against libjpeg-turbo's djpeg/cjpeg (the practical limit)
-# and ImageMagick on a 4000x3000 photo, whole process against whole process, and prints the
+# Times our JPEG, PNG, GIF and PNM codecs against libjpeg-turbo's djpeg/cjpeg (the practical limit),
+# vips and ImageMagick on a 4000x3000 photo, whole process against whole process, and prints the
 # ratio of the median times (ours / theirs; below 1 means we are faster).
 #
 #   bench/codecs_vs_tools.sh [BUILD_DIR] [RUNS]
@@ -18,6 +18,7 @@ $convert -size 4000x3000 -seed 7 plasma:fractal -blur 0x1 -depth 8 "$work/photo.
 $convert "$work/photo.ppm" "$work/photo.bmp"
 $convert "$work/photo.ppm" PNG24:"$work/photo.png"
 cjpeg -quality 92 "$work/photo.ppm" > "$work/photo.jpg"
+$convert "$work/photo.ppm" -compress none "$work/plain.ppm"
 
 # Median wall time in seconds of running the command line $runs times.
 median() {
@@ -49,3 +50,8 @@ compare "JPEG encode q90" "$bench once jpeg-encode $w/photo.bmp $w/o.jpg" "$conv
 compare "PNG decode" "$bench once png-decode $w/photo.png" "$convert $w/photo.png ppm:/dev/null" ImageMagick
 compare "PNG encode" "$bench once png-encode $w/photo.bmp $w/o.png" "$convert $w/photo.ppm $w/m.png" ImageMagick
 compare "GIF encode (quantize + LZW)" "$bench once gif-encode $w/photo.bmp $w/o.gif" "$convert $w/photo.ppm $w/m.gif" ImageMagick
+# A PPM read and written again as a binary one: plain (text samples) and binary.
+compare "PPM plain read + write" "$bench once pnm-encode $w/plain.ppm $w/o.ppm" "vips copy $w/plain.ppm $w/v.ppm" vips
+compare "PPM plain read + write" "$bench once pnm-encode $w/plain.ppm $w/o.ppm" "$convert $w/plain.ppm $w/m.ppm" ImageMagick
+compare "PPM binary read + write" "$bench once pnm-encode $w/photo.ppm $w/o.ppm" "vips copy $w/photo.ppm $w/v.ppm" vips
+compare "PPM binary read + write" "$bench once pnm-encode $w/photo.ppm $w/o.ppm" "$convert $w/photo.ppm $w/m.ppm" ImageMagick

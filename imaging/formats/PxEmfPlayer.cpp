@@ -20,7 +20,7 @@ constexpr uint32_t EMR_HEADER = 1, EMR_POLYBEZIER = 2, EMR_POLYGON = 3, EMR_POLY
                    EMR_ELLIPSE = 42, EMR_RECTANGLE = 43, EMR_ROUNDRECT = 44, EMR_LINETO = 54,
                    EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61, EMR_FILLPATH = 62,
                    EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_FLATTENPATH = 65, EMR_WIDENPATH = 66,
-                   EMR_SELECTCLIPPATH = 67, EMR_ABORTPATH = 68,
+                   EMR_ABORTPATH = 68,
                    EMR_STRETCHDIBITS = 81, EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84,
                    EMR_POLYBEZIER16 = 85, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYBEZIERTO16 = 88,
                    EMR_POLYLINETO16 = 89, EMR_POLYPOLYGON16 = 91, EMR_EXTCREATEPEN = 95;
@@ -28,7 +28,6 @@ constexpr uint32_t kEmfSignature = 0x464D4520;
 constexpr uint32_t kStockFlag = 0x80000000u;
 constexpr uint32_t kMaxObjects = 65536;
 constexpr uint32_t kMaxPoints = 1u << 20;
-constexpr int kEllipseSteps = 72;
 constexpr int kBezierSteps = 24;   // line pieces per cubic segment
 constexpr size_t kMaxPathPoints = 1u << 22;
 constexpr uint32_t MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3;
@@ -55,6 +54,14 @@ RGBQUAD FromColorRef(uint32_t c)
 }
 
 } // namespace
+
+// Line pieces for a whole ellipse whose box has these corners on the canvas: short enough that
+// the outline stays within a fraction of a pixel of the curve.
+int PxEmfPlayer::CurveSteps(PointF a, PointF b)
+{
+    const double span = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    return int(std::clamp(span, 72.0, 1440.0)) / 4 * 4;
+}
 
 PxEmfPlayer::PxEmfPlayer(long width, long height, RGBQUAD background)
     : m_width(std::clamp(width, 1L, kMaxSide)), m_height(std::clamp(height, 1L, kMaxSide))
@@ -123,14 +130,20 @@ double PxEmfPlayer::ScaleY() const
     return std::fabs(MapF(0.0, 1.0).y - MapF(0.0, 0.0).y);
 }
 
+void PxEmfPlayer::SolidBrush(RGBQUAD colour)
+{
+    m_state.brush = Brush{};
+    m_state.brush.colour = colour;
+}
+
 void PxEmfPlayer::SelectStock(uint32_t index)
 {
     switch (index & ~kStockFlag) {
-    case 0: m_state.brush = Brush{false, {255, 255, 255, 0}}; break;
-    case 1: m_state.brush = Brush{false, {192, 192, 192, 0}}; break;
-    case 2: m_state.brush = Brush{false, {128, 128, 128, 0}}; break;
-    case 3: m_state.brush = Brush{false, {64, 64, 64, 0}}; break;
-    case 4: m_state.brush = Brush{false, {0, 0, 0, 0}}; break;
+    case 0: SolidBrush({255, 255, 255, 0}); break;
+    case 1: SolidBrush({192, 192, 192, 0}); break;
+    case 2: SolidBrush({128, 128, 128, 0}); break;
+    case 3: SolidBrush({64, 64, 64, 0}); break;
+    case 4: SolidBrush({0, 0, 0, 0}); break;
     case 5: m_state.brush.none = true; break;
     case 6: m_state.pen = Pen{false, 1, {255, 255, 255, 0}}; break;
     case 7: m_state.pen = Pen{false, 1, {0, 0, 0, 0}}; break;
@@ -193,10 +206,11 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
         }
         return true;
     }
+    case EMR_CREATEBRUSHINDIRECT:
+        return BrushRecord(type, p, size);
     case EMR_CREATEPEN:
-    case EMR_EXTCREATEPEN:
-    case EMR_CREATEBRUSHINDIRECT: {
-        if (!need(type == EMR_EXTCREATEPEN ? 44 : type == EMR_CREATEPEN ? 28 : 24))
+    case EMR_EXTCREATEPEN: {
+        if (!need(type == EMR_EXTCREATEPEN ? 44 : 28))
             return false;
         const uint32_t index = U32(p + 8);
         if (index >= kMaxObjects)
@@ -204,15 +218,11 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
         if (index >= m_objects.size())
             m_objects.resize(index + 1);
         Object& o = m_objects[index];
-        if (type == EMR_CREATEBRUSHINDIRECT) {
-            o.kind = Object::BrushObject;
-            o.brush = Brush{U32(p + 12) == 1, FromColorRef(U32(p + 16))};
-        } else {
-            const size_t at = type == EMR_CREATEPEN ? 12 : 28;
-            o.kind = Object::PenObject;
-            o.pen = Pen{(U32(p + at) & 0xF) == 5, std::max<long>(0, I32(p + at + 4)),
-                        FromColorRef(U32(p + (type == EMR_CREATEPEN ? 24 : 40)))};
-        }
+        const size_t at = type == EMR_CREATEPEN ? 12 : 28;
+        o = Object{};
+        o.kind = Object::PenObject;
+        o.pen = Pen{(U32(p + at) & 0xF) == 5, std::max<long>(0, I32(p + at + 4)),
+                    FromColorRef(U32(p + (type == EMR_CREATEPEN ? 24 : 40)))};
         return true;
     }
     case EMR_SELECTOBJECT: {
@@ -282,27 +292,9 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
     }
     case EMR_POLYPOLYGON:
     case EMR_POLYPOLYGON16: {
-        if (!need(32))
-            return false;
-        const bool small = type == EMR_POLYPOLYGON16;
-        const uint32_t polys = U32(p + 24), total = U32(p + 28);
-        const size_t step = small ? 4 : 8;
-        if (polys > kMaxPoints || total > kMaxPoints || 32 + size_t(polys) * 4 + size_t(total) * step > size)
-            return false;
         std::vector<std::vector<PointF>> rings;
-        size_t at = 32 + size_t(polys) * 4, used = 0;
-        for (uint32_t k = 0; k < polys; ++k) {
-            const uint32_t n = U32(p + 32 + k * 4);
-            if (n > total - used)
-                return false;
-            used += n;
-            std::vector<PointF> ring;
-            for (uint32_t i = 0; i < n; ++i, at += step) {
-                const BYTE* q = p + at;
-                ring.push_back(small ? Map(I16(q), I16(q + 2)) : Map(I32(q), I32(q + 4)));
-            }
-            rings.push_back(std::move(ring));
-        }
+        if (!ReadPolyPoly(p, size, type == EMR_POLYPOLYGON16, rings))
+            return false;
         if (m_inPath) {
             for (const auto& ring : rings)
                 AddFigure(ring, true);
@@ -352,20 +344,46 @@ bool PxEmfPlayer::Record(uint32_t type, const BYTE* p, size_t size)
     case EMR_STROKEPATH:
     case EMR_FLATTENPATH:
     case EMR_WIDENPATH:
-    case EMR_SELECTCLIPPATH:
     case EMR_ABORTPATH:
         return PathRecord(type, p, size);
     default:
-        return true;   // records that do not draw are passed over
+        return MoreRecord(type, p, size);
     }
+}
+
+// The figures of a POLYPOLYGON or POLYPOLYLINE record (16- or 32-bit points); false when the
+// counts do not fit the record.
+bool PxEmfPlayer::ReadPolyPoly(const BYTE* p, size_t size, bool small, std::vector<std::vector<PointF>>& figures) const
+{
+    if (size < 32)
+        return false;
+    const uint32_t polys = U32(p + 24), total = U32(p + 28);
+    const size_t step = small ? 4 : 8;
+    if (polys > kMaxPoints || total > kMaxPoints || 32 + size_t(polys) * 4 + size_t(total) * step > size)
+        return false;
+    size_t at = 32 + size_t(polys) * 4, used = 0;
+    for (uint32_t k = 0; k < polys; ++k) {
+        const uint32_t n = U32(p + 32 + k * 4);
+        if (n > total - used)
+            return false;
+        used += n;
+        std::vector<PointF> figure;
+        for (uint32_t i = 0; i < n; ++i, at += step) {
+            const BYTE* q = p + at;
+            figure.push_back(small ? Map(I16(q), I16(q + 2)) : Map(I32(q), I32(q + 4)));
+        }
+        figures.push_back(std::move(figure));
+    }
+    return true;
 }
 
 std::vector<PxEmfPlayer::PointF> PxEmfPlayer::Ellipse(long l, long t, long r, long b) const
 {
     std::vector<PointF> pts;
     const double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
-    for (int i = 0; i < kEllipseSteps; ++i) {
-        const double a = 2 * M_PI * i / kEllipseSteps;
+    const int steps = CurveSteps(MapF(l, t), MapF(r, b));
+    for (int i = 0; i < steps; ++i) {
+        const double a = 2 * M_PI * i / steps;
         pts.push_back(MapF(cx + rx * std::cos(a), cy + ry * std::sin(a)));
     }
     return pts;
@@ -386,7 +404,7 @@ std::vector<PxEmfPlayer::PointF> PxEmfPlayer::RoundRect(long l, long t, long r, 
         double cx, cy, from;
     } corners[4] = {{r - rx, t + ry, -M_PI / 2}, {r - rx, b - ry, 0.0}, {l + rx, b - ry, M_PI / 2},
                     {l + rx, t + ry, M_PI}};
-    constexpr int steps = kEllipseSteps / 4;
+    const int steps = CurveSteps(MapF(l, t), MapF(r, b)) / 4;
     std::vector<PointF> pts;
     for (const auto& c : corners)
         for (int i = 0; i <= steps; ++i) {
@@ -452,23 +470,31 @@ void PxEmfPlayer::Shape(const std::vector<PointF>& outline)
         StrokePolyline(outline, true);
 }
 
+bool PxEmfPlayer::Clipped(long x, long y) const
+{
+    return m_state.clip && !(*m_state.clip)[size_t(y) * m_width + x];
+}
+
 void PxEmfPlayer::Plot(long x, long y, RGBQUAD c)
 {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height || Clipped(x, y))
         return;
+    m_drew = true;
     BYTE* px = &m_pixels[(size_t(y) * m_width + x) * 4];
     px[0] = c.rgbBlue;
     px[1] = c.rgbGreen;
     px[2] = c.rgbRed;
 }
 
-void PxEmfPlayer::FillSpan(long y, double x0, double x1, RGBQUAD c)
+// Pixels whose centres lie inside the span, in the brush.
+void PxEmfPlayer::FillSpan(long y, double x0, double x1)
 {
-    // Pixels whose centres lie inside the span.
     const long from = std::max(0L, long(std::ceil(x0 - 0.5)));
     const long to = std::min(m_width - 1, long(std::ceil(x1 - 0.5)) - 1);
+    RGBQUAD c;
     for (long x = from; x <= to; ++x)
-        Plot(x, y, c);
+        if (BrushAt(x, y, c))
+            Plot(x, y, c);
 }
 
 // Scan-line fill at pixel centres, alternate or winding as the fill mode says.
@@ -503,7 +529,7 @@ void PxEmfPlayer::FillPolygon(const std::vector<std::vector<PointF>>& rings)
             winding += xs[i].dir;
             const bool inside = m_state.fillMode == 2 ? winding != 0 : (i % 2) == 0;
             if (inside)
-                FillSpan(y, xs[i].x, xs[i + 1].x, m_state.brush.colour);
+                FillSpan(y, xs[i].x, xs[i + 1].x);
         }
     }
 }
@@ -591,66 +617,33 @@ void PxEmfPlayer::FillRect(long x0, long y0, long x1, long y1)
             Plot(x, y, m_state.pen.colour);
 }
 
-// A device-independent bitmap stretched into its destination rectangle (nearest pixel).
+// STRETCHDIBITS: a device-independent bitmap into its destination rectangle through the raster
+// operation; the source rectangle of a bottom-up bitmap counts from its foot.
 bool PxEmfPlayer::StretchDib(const BYTE* p, size_t size)
 {
     if (size < 80)
         return false;
-    const long xDest = I32(p + 24), yDest = I32(p + 28), xSrc = I32(p + 32), ySrc = I32(p + 36);
-    const long cxSrc = I32(p + 40), cySrc = I32(p + 44);
-    const uint32_t offBmi = U32(p + 48), cbBmi = U32(p + 52), offBits = U32(p + 56), cbBits = U32(p + 60);
-    const long cxDest = I32(p + 72), cyDest = I32(p + 76);
-    if (offBmi < 80 || cbBmi < 40 || offBmi > size || cbBmi > size - offBmi || offBits > size ||
-        cbBits > size - offBits)
+    Blit b{};
+    b.xDest = I32(p + 24);
+    b.yDest = I32(p + 28);
+    b.xSrc = I32(p + 32);
+    b.ySrc = I32(p + 36);
+    b.cxSrc = I32(p + 40);
+    b.cySrc = I32(p + 44);
+    b.rop = U32(p + 68);
+    b.cxDest = I32(p + 72);
+    b.cyDest = I32(p + 76);
+    Dib dib;
+    const int read = ReadDib(p, size, U32(p + 48), U32(p + 52), U32(p + 56), U32(p + 60), dib);
+    if (read < 0)
         return false;
-    const BYTE* bmi = p + offBmi;
-    const long bw = I32(bmi + 4), bh = I32(bmi + 8);
-    const int bpp = I16(bmi + 14);
-    const uint32_t compression = U32(bmi + 16);
-    if (bw <= 0 || bh == 0 || bw > 65535 || std::labs(bh) > 65535 || compression != 0 ||
-        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
-        return true;   // kinds of bitmap this player does not draw
-    const size_t stride = (size_t(bw) * bpp + 31) / 32 * 4;
-    const long rows = std::labs(bh);
-    if (stride * rows > cbBits)
-        return false;
-    uint32_t colours = U32(bmi + 32);
-    if (bpp <= 8 && colours == 0)
-        colours = 1u << bpp;
-    const uint32_t headerSize = U32(bmi);
-    if (headerSize < 40 || headerSize > cbBmi || (bpp <= 8 && (colours > 256 || headerSize + colours * 4 > cbBmi)))
-        return false;
-    const BYTE* palette = bmi + headerSize;
-    const BYTE* bits = p + offBits;
-
-    const PointF d0 = Map(xDest, yDest), d1 = Map(xDest + cxDest, yDest + cyDest);
-    const long x0 = long(std::floor(std::min(d0.x, d1.x))), x1 = long(std::ceil(std::max(d0.x, d1.x)));
-    const long y0 = long(std::floor(std::min(d0.y, d1.y))), y1 = long(std::ceil(std::max(d0.y, d1.y)));
-    if (x1 <= x0 || y1 <= y0 || cxSrc == 0 || cySrc == 0)
+    if (read == 0) {
+        ++m_unknown;
         return true;
-    for (long y = std::max(0L, y0); y < std::min(m_height, y1); ++y) {
-        const long sy = ySrc + long((y - y0 + 0.5) * cySrc / double(y1 - y0));
-        if (sy < 0 || sy >= rows)
-            continue;
-        const BYTE* row = bits + stride * size_t(bh > 0 ? rows - 1 - sy : sy);   // bottom-up when positive
-        for (long x = std::max(0L, x0); x < std::min(m_width, x1); ++x) {
-            const long sx = xSrc + long((x - x0 + 0.5) * cxSrc / double(x1 - x0));
-            if (sx < 0 || sx >= bw)
-                continue;
-            RGBQUAD c;
-            if (bpp >= 24) {
-                const BYTE* q = row + size_t(sx) * (bpp / 8);
-                c = RGBQUAD{q[0], q[1], q[2], 0};
-            } else {
-                const uint32_t index = bpp == 8 ? row[sx] : bpp == 4 ? (row[sx / 2] >> (sx % 2 ? 0 : 4)) & 15
-                                                                     : (row[sx / 8] >> (7 - sx % 8)) & 1;
-                if (index >= colours)
-                    continue;
-                c = RGBQUAD{palette[index * 4], palette[index * 4 + 1], palette[index * 4 + 2], 0};
-            }
-            Plot(x, y, c);
-        }
     }
+    if (dib.height > 0)
+        b.ySrc = dib.height - b.ySrc - b.cySrc;
+    DrawDib(dib, b);
     return true;
 }
 
@@ -698,7 +691,6 @@ bool PxEmfPlayer::PathRecord(uint32_t type, const BYTE* p, size_t size)
         m_figureOpen = false;
         return true;
     case EMR_ABORTPATH:
-    case EMR_SELECTCLIPPATH:   // no clipping here: the path is used up all the same
         m_path.clear();
         m_pathPoints = 0;
         m_inPath = false;

@@ -222,6 +222,7 @@ bool PxEmfPlayer::TextOut(const BYTE* p, size_t size)
     api.descSetStyle(desc.get(), f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     api.descSetAbsoluteSize(desc.get(), height * PANGO_SCALE);
 
+    const std::vector<BYTE> before = m_state.clip ? m_pixels : std::vector<BYTE>();
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(api.surfaceForData(
         m_pixels.data(), CAIRO_FORMAT_RGB24, int(m_width), int(m_height), int(m_width * 4)));
     std::unique_ptr<cairo_t, CairoDeleter> cr(api.create(surface.get()));
@@ -296,7 +297,20 @@ bool PxEmfPlayer::TextOut(const BYTE* p, size_t size)
         api.showLayout(cr.get(), layout.get());
     }
     api.surfaceFlush(surface.get());
+    RestoreOutsideClip(before);
+    m_drew = true;
     if (m_state.textAlign & TA_UPDATECP)
         m_state.current.x += long(std::lround(width / std::max(unitX, 1e-9)));
     return true;
+}
+
+// Pixels outside the clip region back as they were before text drew over them.
+void PxEmfPlayer::RestoreOutsideClip(const std::vector<BYTE>& before)
+{
+    if (!m_state.clip || before.size() != m_pixels.size())
+        return;
+    const std::vector<BYTE>& clip = *m_state.clip;
+    for (size_t k = 0; k < clip.size(); ++k)
+        if (!clip[k])
+            std::memcpy(&m_pixels[k * 4], &before[k * 4], 4);
 }

@@ -88,9 +88,16 @@ bool PxImageJAS::Decode(PxFile* file, DWORD imagetype)
     if (format == 0)
         return Fail(kUnknownFormat);
 
+    const bool headerOnly = GetEscape() == -1;
+    if (format == PXIMAGE_FORMAT_PNM && !headerOnly) {
+        bool declined = false;
+        const bool ok = DecodePnm(file, declined);
+        if (!declined)
+            return ok;
+        file->Seek(start, SEEK_SET);
+    }
     PxJasImage jas;
     jas.format = format;
-    const bool headerOnly = GetEscape() == -1;
     std::string error;
     switch (format) {
     case PXIMAGE_FORMAT_JP2:
@@ -214,6 +221,12 @@ bool PxImageJAS::Encode(PxFile* file, DWORD imagetype)
         return Fail(kOnlyRgbOrGrey);
     if (imagetype == PXIMAGE_FORMAT_PGX && !IsIndexed())
         return Fail(kPgxOnlyGrey);
+    if (imagetype == PXIMAGE_FORMAT_PNM) {
+        bool declined = false;
+        const bool ok = EncodePnm(file, declined);
+        if (!declined)
+            return ok;
+    }
     PxJasImage jas;
     jas.format = imagetype;
     FromImage(jas);

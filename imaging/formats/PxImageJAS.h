@@ -18,4 +18,9 @@ private:
     bool ToColour(const PxJasImage& jas, DWORD type);
     bool ToGreyFrame(const PxJasImage& jas, DWORD type);
     bool FromImage(PxJasImage& jas);
+    // PNM straight into and out of the picture's rows, with no components in between: colour
+    // and grey pictures (the direct reader declines other frames than the first, which the
+    // component path refuses in its own words); false with an empty text when declined.
+    bool DecodePnm(PxFile* file, bool& declined);
+    bool EncodePnm(PxFile* file, bool& declined);
 };

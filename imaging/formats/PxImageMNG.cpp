@@ -432,11 +432,34 @@ bool ReadFram(PxFile* file, const BYTE* head, uint32_t length, int& mode)
     return !delay || BigEndian32(p) != 0;
 }
 
+// Reads a DEFI chunk's data, with its check sum, at the stream's place: true when it only names
+// the object of the pictures that follow, shown at the frame's corner and not clipped inside it.
+bool PlainDefi(PxFile* file, const BYTE* head, uint32_t length, uint32_t width, uint32_t height)
+{
+    BYTE data[28], crc[4];
+    if ((length != 2 && length != 3 && length != 4 && length != 12 && length != 28) ||
+        file->Read(data, 1, length) != length || file->Read(crc, 1, 4) != 4 ||
+        crc32(crc32(0, head + 4, 4), data, uInt(length)) != BigEndian32(crc))
+        return false;
+    if (length >= 3 && data[2] != 0)   // not shown
+        return false;
+    if (length >= 12 && (BigEndian32(data + 4) != 0 || BigEndian32(data + 8) != 0))
+        return false;
+    if (length == 28) {
+        const int32_t left = int32_t(BigEndian32(data + 12)), right = int32_t(BigEndian32(data + 16));
+        const int32_t top = int32_t(BigEndian32(data + 20)), bottom = int32_t(BigEndian32(data + 24));
+        if (left > 0 || top > 0 || int64_t(right) < int64_t(width) || int64_t(bottom) < int64_t(height))
+            return false;
+    }
+    return true;
+}
+
 // Where the PNG datastreams of the frame asked for lie, when the MNG is nothing more than
 // pictures the size of the frame shown one after another (as ImageMagick writes a still picture
-// or an animation): no object, position, palette, transparency or colour space that libmng
+// or an animation): no position, clipping, palette, transparency or colour space that libmng
 // would apply, only the header, a repeat, an advisory background, a white bKGD, the sRGB note,
-// the framing (see PlainFraming), text and time around IHDR ... IEND datastreams with 8 or 16
+// the framing (see PlainFraming), objects defined in place (see PlainDefi), physical pixel
+// sizes, text and time around IHDR ... IEND datastreams with 8 or 16
 // bits per sample. The pictures of an animation with alpha must not be interlaced: each is laid
 // row by row over the ones before. spans gets the pictures up to the last of the frame, each
 // marked when the background comes back under it; frames gives how many frames there are,
@@ -497,6 +520,11 @@ bool FindPlainPng(PxFile* file, long start, long frame, std::vector<PxMngSpan>& 
             if (framing.Current() <= frame)
                 spans.push_back(PxMngSpan{chunk, 0, background});
             at = kInside;
+        } else if ((at == kBefore || at == kAfter) && IsChunk(head, "DEFI")) {
+            if (!PlainDefi(file, head, length, width, height))
+                return false;
+        } else if (IsChunk(head, "pHYs") || (at != kInside && IsChunk(head, "pHYg"))) {
+            // The size of a pixel on paper: no pixel changes.
         } else if (at == kInside && IsChunk(head, "IDAT")) {
         } else if (at == kInside && IsChunk(head, "IEND")) {
             if (framing.Current() <= frame)
@@ -736,11 +764,13 @@ bool PxImageMNG::DecodePlainPng(PxFile* file, long start)
     if (!png.Decode(&stream) || png.GetBpp() != 24)
         return false;
     const DWORD pngOption = GetCodecOption(PXIMAGE_FORMAT_PNG);
-    const long frame = GetFrame();
+    const long frame = GetFrame(), xDpi = GetXDPI(), yDpi = GetYDPI();
     if (!Transfer(png, false))
         return false;
     SetCodecOption(pngOption, PXIMAGE_FORMAT_PNG);
     SetFrame(frame);
+    SetXDPI(xDpi);   // a picture's pHYs is not the animation's, as libmng has it
+    SetYDPI(yDpi);
     m_info.dwType = PXIMAGE_FORMAT_MNG;
     m_nNumFrames = frames;
     if (AlphaIsValid()) {

@@ -12,6 +12,7 @@ namespace {
 
 constexpr char kCorrupted[] = "corrupted WMF";
 constexpr char kEmpty[] = "empty WMF";
+constexpr char kOnlyUnknown[] = "WMF holds only records that cannot be drawn";
 constexpr char kCancelled[] = "Cancelled";
 constexpr char kNoSave[] = "Save WMF not supported";
 
@@ -164,6 +165,8 @@ bool PxImageWMF::RenderEmf(const std::vector<BYTE>& data, long width, long heigh
     PxEmfPlayer player(width, height, RGBQUAD{255, 255, 255, 0});
     if (!player.Play(data.data(), data.size()))
         return Fail(kCorrupted);
+    if (player.OnlyUnknownRecords())
+        return Fail(kOnlyUnknown);
     if (!Create(DWORD(player.Width()), DWORD(player.Height()), 24, PXIMAGE_FORMAT_WMF))
         return Fail("");
     for (long y = 0; y < player.Height(); ++y) {

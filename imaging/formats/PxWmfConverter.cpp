@@ -25,7 +25,16 @@ constexpr uint16_t META_EOF = 0x0000, META_SAVEDC = 0x001E, META_SETBKMODE = 0x0
                    META_ROUNDRECT = 0x061C, META_PATBLT = 0x061D, META_DIBBITBLT = 0x0940,
                    META_EXTTEXTOUT = 0x0A32, META_DIBSTRETCHBLT = 0x0B41, META_STRETCHDIB = 0x0F43,
                    META_CREATEPALETTE = 0x00F7, META_DIBCREATEPATTERNBRUSH = 0x0142,
-                   META_CREATEPATTERNBRUSH = 0x01F9, META_CREATEREGION = 0x06FF;
+                   META_CREATEPATTERNBRUSH = 0x01F9, META_CREATEREGION = 0x06FF, META_EXCLUDECLIPRECT = 0x0415,
+                   META_INTERSECTCLIPRECT = 0x0416, META_OFFSETCLIPRGN = 0x0220, META_SELECTCLIPREGION = 0x012C,
+                   META_ARC = 0x0817, META_PIE = 0x081A, META_CHORD = 0x0830, META_SETDIBTODEV = 0x0D33,
+                   META_SETPIXEL = 0x041F, META_FILLREGION = 0x0228, META_FRAMEREGION = 0x0429,
+                   META_INVERTREGION = 0x012A, META_PAINTREGION = 0x012B;
+// Functions that set state this conversion does not need; any other function it does not
+// convert draws something the player cannot, and is passed on as a record it will not know.
+constexpr uint16_t kStateFunctions[] = {0x0103, 0x0104, 0x0105, 0x0107, 0x0108, 0x020A, 0x020D, 0x020E, 0x0211,
+                                        0x0412, 0x0626, 0x0231, 0x0234, 0x0035, 0x0037, 0x0139, 0x0436, 0x0149};
+constexpr uint32_t kUnknownRecord = 0x10000;
 // Enhanced-metafile records written.
 constexpr uint32_t EMR_HEADER = 1, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYPOLYGON16 = 91,
                    EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11,
@@ -34,8 +43,12 @@ constexpr uint32_t EMR_HEADER = 1, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_
                    EMR_MOVETOEX = 27, EMR_SAVEDC = 33, EMR_RESTOREDC = 34, EMR_SELECTOBJECT = 37,
                    EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40, EMR_ELLIPSE = 42,
                    EMR_RECTANGLE = 43, EMR_ROUNDRECT = 44, EMR_LINETO = 54, EMR_STRETCHDIBITS = 81,
-                   EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84;
-constexpr uint32_t kEmfSignature = 0x464D4520, MM_ANISOTROPIC = 8, NULL_PEN = 0x80000008u, PATCOPY = 0x00F00021;
+                   EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84, EMR_OFFSETCLIPRGN = 26,
+                   EMR_EXCLUDECLIPRECT = 29, EMR_INTERSECTCLIPRECT = 30, EMR_ARC = 45, EMR_CHORD = 46,
+                   EMR_PIE = 47, EMR_SETPIXELV = 15, EMR_BITBLT = 76, EMR_SETDIBITSTODEVICE = 80,
+                   EMR_EXTSELECTCLIPRGN = 75, EMR_FILLRGN = 71, EMR_FRAMERGN = 72, EMR_INVERTRGN = 73,
+                   EMR_PAINTRGN = 74, EMR_CREATEDIBPATTERNBRUSHPT = 94;
+constexpr uint32_t kEmfSignature = 0x464D4520, MM_ANISOTROPIC = 8, RGN_COPY = 5;
 constexpr uint16_t ETO_OPAQUE = 2, ETO_CLIPPED = 4;
 constexpr size_t kMaxObjects = 65535, kFaceBytes = 32;   // the player numbers them 1..65535
 
@@ -86,6 +99,8 @@ struct PxWmfConverter::Output {
     int charset = 0;          // of the selected font
     std::vector<int> savedCharsets;
     long orgX = 0, orgY = 0, extX = 1, extY = 1;   // the window
+    long width = 1, height = 1;                    // the picture, the window's viewport
+    std::vector<std::vector<RECT>> regions;        // per object slot: a region's rectangles
 
     void Put32(uint32_t v)
     {
@@ -125,7 +140,11 @@ struct PxWmfConverter::Output {
             it = slots.insert(slots.end(), -1);
         }
         *it = charset;
-        return long(it - slots.begin());
+        const size_t slot = size_t(it - slots.begin());
+        if (regions.size() <= slot)
+            regions.resize(slot + 1);
+        regions[slot].clear();
+        return long(slot);
     }
 };
 
@@ -193,6 +212,8 @@ bool PxWmfConverter::Convert(const BYTE* records, size_t size, const RECT& frame
     out.orgY = frame.top;
     out.extX = long(frame.right) - frame.left;
     out.extY = long(frame.bottom) - frame.top;
+    out.width = width;
+    out.height = height;
     out.Emit(EMR_SETMAPMODE, {MM_ANISOTROPIC});
     out.Window();
     out.Emit(EMR_SETVIEWPORTORGEX, {0, 0});
@@ -364,9 +385,42 @@ bool PxWmfConverter::Record(Output& out, uint16_t function, const BYTE* p, size_
     }
     case META_CREATEPALETTE:
     case META_CREATEPATTERNBRUSH:
-    case META_DIBCREATEPATTERNBRUSH:
-    case META_CREATEREGION:
         out.Allocate(0);   // numbered like any object, though not drawn with
+        return true;
+    case META_DIBCREATEPATTERNBRUSH:
+        return PatternBrush(out, p, words);
+    case META_CREATEREGION:
+        return Region(out, p, words);
+    case META_INTERSECTCLIPRECT:
+    case META_EXCLUDECLIPRECT:
+        if (!need(4))
+            return false;
+        out.Emit(function == META_INTERSECTCLIPRECT ? EMR_INTERSECTCLIPRECT : EMR_EXCLUDECLIPRECT,
+                 {P(p, 3), P(p, 2), P(p, 1), P(p, 0)});
+        return true;
+    case META_OFFSETCLIPRGN:
+        if (!need(2))
+            return false;
+        out.Emit(EMR_OFFSETCLIPRGN, {P(p, 1), P(p, 0)});
+        return true;
+    case META_SELECTCLIPREGION:
+    case META_FILLREGION:
+    case META_FRAMEREGION:
+    case META_INVERTREGION:
+    case META_PAINTREGION:
+        return RegionUse(out, function, p, words);
+    case META_ARC:
+    case META_PIE:
+    case META_CHORD:
+        if (!need(8))
+            return false;
+        out.Emit(function == META_ARC ? EMR_ARC : function == META_PIE ? EMR_PIE : EMR_CHORD,
+                 {P(p, 7), P(p, 6), P(p, 5), P(p, 4), P(p, 3), P(p, 2), P(p, 1), P(p, 0)});
+        return true;
+    case META_SETPIXEL:
+        if (!need(4))
+            return false;
+        out.Emit(EMR_SETPIXELV, {P(p, 3), P(p, 2), ColorRef(p, 0)});
         return true;
     case META_SELECTOBJECT:
     case META_DELETEOBJECT: {
@@ -375,6 +429,8 @@ bool PxWmfConverter::Record(Output& out, uint16_t function, const BYTE* p, size_
         const size_t slot = U16(p);
         if (slot >= out.slots.size() || out.slots[slot] < 0)
             return true;
+        if (function == META_SELECTOBJECT && slot < out.regions.size() && !out.regions[slot].empty())
+            return RegionUse(out, META_SELECTCLIPREGION, p, words);
         if (function == META_SELECTOBJECT) {
             out.charset = out.slots[slot];
             out.Emit(EMR_SELECTOBJECT, {int64_t(slot) + 1});
@@ -395,15 +451,10 @@ bool PxWmfConverter::Record(Output& out, uint16_t function, const BYTE* p, size_
             return false;
         out.Emit(EMR_ROUNDRECT, {P(p, 5), P(p, 4), P(p, 3), P(p, 2), P(p, 1), P(p, 0)});
         return true;
-    case META_PATBLT:
+    case META_PATBLT:   // the brush through the raster operation, as a blit without a source
         if (!need(6))
             return false;
-        if (ColorRef(p, 0) == PATCOPY) {   // the brush over the rectangle, without an outline
-            out.Emit(EMR_SAVEDC, {});
-            out.Emit(EMR_SELECTOBJECT, {NULL_PEN});
-            out.Emit(EMR_RECTANGLE, {P(p, 5), P(p, 4), P(p, 5) + P(p, 3), P(p, 4) + P(p, 2)});
-            out.Emit(EMR_RESTOREDC, {-1});
-        }
+        PatternBlt(out, ColorRef(p, 0), P(p, 5), P(p, 4), P(p, 3), P(p, 2));
         return true;
     case META_POLYGON:
     case META_POLYLINE: {
@@ -445,6 +496,14 @@ bool PxWmfConverter::Record(Output& out, uint16_t function, const BYTE* p, size_
         const size_t at = function == META_STRETCHDIB ? 3 : 2;   // a usage word follows the operation
         if (!need(at + fields))
             return false;
+        if (function != META_STRETCHDIB && words == at + fields + 1) {   // no bitmap: a pattern blit
+            const BYTE* q = p + 2 * at + 2;
+            if (function == META_DIBBITBLT)
+                PatternBlt(out, ColorRef(p, 0), P(q, 4), P(q, 3), P(q, 2), P(q, 1));
+            else
+                PatternBlt(out, ColorRef(p, 0), P(q, 6), P(q, 5), P(q, 4), P(q, 3));
+            return true;
+        }
         const BYTE* q = p + 2 * at;
         long cySrc, cxSrc, ySrc, xSrc, cyDest, cxDest, yDest, xDest;
         if (function == META_DIBBITBLT) {
@@ -471,8 +530,12 @@ bool PxWmfConverter::Record(Output& out, uint16_t function, const BYTE* p, size_
             out.Emit(EMR_STRETCHDIBITS, payload);
         return true;
     }
+    case META_SETDIBTODEV:
+        return DibToDevice(out, p, words);
     default:
-        return true;   // records that do not draw, or that this player leaves out
+        if (std::find(std::begin(kStateFunctions), std::end(kStateFunctions), function) == std::end(kStateFunctions))
+            out.Emit(kUnknownRecord + function, {});
+        return true;
     }
 }
 
@@ -522,5 +585,139 @@ bool PxWmfConverter::TextOut(Output& out, bool extended, const BYTE* p, size_t w
         }
     }
     out.Emit(EMR_EXTTEXTOUTW, payload);
+    return true;
+}
+
+namespace {
+
+// The bytes of a packed bitmap's header, masks and colours; 0 when they do not fit.
+uint64_t InfoBytes(const BYTE* dib, size_t bytes)
+{
+    const uint32_t header = U32(dib), bpp = U16(dib + 14), compression = U32(dib + 16), used = U32(dib + 32);
+    const uint64_t colours = used ? used : bpp <= 8 ? (1u << bpp) : 0;
+    const uint64_t bmi = uint64_t(header) + (compression == 3 && header == 40 ? 12 : 0) + colours * 4;
+    return header < 40 || bmi > bytes ? 0 : bmi;
+}
+
+} // namespace
+
+void PxWmfConverter::PatternBlt(Output& out, uint32_t rop, long x, long y, long cx, long cy)
+{
+    std::vector<BYTE> payload;
+    Put(payload, {0, 0, 0, 0, x, y, cx, cy, rop, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    out.Emit(EMR_BITBLT, payload);
+}
+
+// DIBCREATEPATTERNBRUSH (style, colour usage, bitmap) as the enhanced record of a brush whose
+// bitmap follows the record's fixed part.
+bool PxWmfConverter::PatternBrush(Output& out, const BYTE* p, size_t words)
+{
+    const long slot = out.Allocate(0);
+    if (slot < 0)
+        return true;
+    const size_t bytes = words * 2;
+    if (bytes < 4 + 40)
+        return true;   // numbered, though not drawn with
+    const BYTE* dib = p + 4;
+    const size_t dibBytes = bytes - 4;
+    const uint64_t bmi = InfoBytes(dib, dibBytes);
+    if (bmi == 0)
+        return true;
+    std::vector<BYTE> payload;
+    Put(payload, {slot + 1, U16(p + 2), 32, int64_t(bmi), int64_t(32 + bmi), int64_t(dibBytes - bmi)});
+    payload.insert(payload.end(), dib, dib + dibBytes);
+    out.Emit(EMR_CREATEDIBPATTERNBRUSHPT, payload);
+    return true;
+}
+
+// CREATEREGION: the region object's scans (top, bottom, then left and right pairs) kept as
+// rectangles in logical units under the object's slot.
+bool PxWmfConverter::Region(Output& out, const BYTE* p, size_t words)
+{
+    const long slot = out.Allocate(0);
+    if (slot < 0)
+        return true;
+    const size_t bytes = words * 2;
+    if (bytes < 22)
+        return true;
+    const size_t scans = U16(p + 10);
+    std::vector<RECT> rects;
+    size_t at = 22;
+    for (size_t s = 0; s < scans && at + 6 <= bytes; ++s) {
+        const size_t count = U16(p + at);
+        const long top = I16(p + at + 2), bottom = I16(p + at + 4);
+        if (at + 6 + count * 2 + 2 > bytes)
+            break;
+        for (size_t k = 0; k + 1 < count; k += 2)
+            rects.push_back(RECT{I16(p + at + 6 + 2 * k), LONG(top), I16(p + at + 8 + 2 * k), LONG(bottom)});
+        at += 6 + count * 2 + 2;
+    }
+    if (rects.empty()) {   // an empty region: its bounds, which are then empty too
+        const RECT b{I16(p + 14), I16(p + 16), I16(p + 18), I16(p + 20)};
+        if (b.right > b.left && b.bottom > b.top)
+            rects.push_back(b);
+    }
+    out.regions[size_t(slot)] = rects;
+    return true;
+}
+
+// A region selected as the clip (in device units, through the window onto the picture), or
+// filled, framed, inverted or painted (in logical units).
+bool PxWmfConverter::RegionUse(Output& out, uint16_t function, const BYTE* p, size_t words)
+{
+    if (words < (function == META_FILLREGION ? 2u : function == META_FRAMEREGION ? 4u : 1u))
+        return false;
+    const size_t slot = U16(p);
+    if (slot >= out.regions.size() || out.slots[slot] < 0)
+        return true;
+    const std::vector<RECT>& rects = out.regions[slot];
+    const bool device = function == META_SELECTCLIPREGION;
+    auto dx = [&](long x) { return out.extX ? (x - out.orgX) * out.width / out.extX : 0; };
+    auto dy = [&](long y) { return out.extY ? (y - out.orgY) * out.height / out.extY : 0; };
+    std::vector<BYTE> rgn;
+    Put(rgn, {32, 1, int64_t(rects.size()), int64_t(rects.size() * 16), 0, 0, 0, 0});
+    for (const RECT& r : rects)
+        if (device)
+            Put(rgn, {dx(r.left), dy(r.top), dx(r.right), dy(r.bottom)});
+        else
+            Put(rgn, {r.left, r.top, r.right, r.bottom});
+    std::vector<BYTE> payload;
+    if (device) {
+        Put(payload, {int64_t(rgn.size()), RGN_COPY});
+    } else {
+        Put(payload, {0, 0, 0, 0, int64_t(rgn.size())});
+        if (function == META_FILLREGION || function == META_FRAMEREGION)
+            Put(payload, uint32_t(U16(p + 2)) + 1);
+        if (function == META_FRAMEREGION)
+            Put(payload, {P(p, 3), P(p, 2)});
+    }
+    payload.insert(payload.end(), rgn.begin(), rgn.end());
+    out.Emit(device ? EMR_EXTSELECTCLIPRGN
+             : function == META_FILLREGION ? EMR_FILLRGN
+             : function == META_FRAMEREGION ? EMR_FRAMERGN
+             : function == META_INVERTREGION ? EMR_INVERTRGN : EMR_PAINTRGN,
+             payload);
+    return true;
+}
+
+// SETDIBTODEV (usage, scans, first scan, source y and x, height, width, destination y and x,
+// bitmap) as the enhanced record with the bitmap after its fixed part.
+bool PxWmfConverter::DibToDevice(Output& out, const BYTE* p, size_t words)
+{
+    if (words < 9)
+        return false;
+    const size_t bytes = words * 2, dibAt = 18;
+    if (bytes < dibAt + 40)
+        return true;
+    const BYTE* dib = p + dibAt;
+    const size_t dibBytes = bytes - dibAt;
+    const uint64_t bmi = InfoBytes(dib, dibBytes);
+    if (bmi == 0)
+        return true;
+    std::vector<BYTE> payload;
+    Put(payload, {0, 0, 0, 0, P(p, 8), P(p, 7), P(p, 4), P(p, 3), P(p, 6), P(p, 5), 76, int64_t(bmi),
+                  int64_t(76 + bmi), int64_t(dibBytes - bmi), U16(p), U16(p + 4), U16(p + 2)});
+    payload.insert(payload.end(), dib, dib + dibBytes);
+    out.Emit(EMR_SETDIBITSTODEVICE, payload);
     return true;
 }

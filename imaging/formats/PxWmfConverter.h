@@ -27,4 +27,9 @@ private:
     struct Output;
     static bool Record(Output& out, uint16_t function, const BYTE* p, size_t words);
     static bool TextOut(Output& out, bool extended, const BYTE* p, size_t words);
+    static void PatternBlt(Output& out, uint32_t rop, long x, long y, long cx, long cy);
+    static bool PatternBrush(Output& out, const BYTE* p, size_t words);
+    static bool Region(Output& out, const BYTE* p, size_t words);
+    static bool RegionUse(Output& out, uint16_t function, const BYTE* p, size_t words);
+    static bool DibToDevice(Output& out, const BYTE* p, size_t words);
 };

@@ -65,6 +65,7 @@ constexpr LibraryText kWholeTexts[] = {
     {"SKA Images must be 8 bit or less", "SKA 只能保存 256 色以下的图片"},
     {"corrupted WMF", "WMF 文件已损坏"},
     {"empty WMF", "WMF 文件中没有图形"},
+    {"WMF holds only records that cannot be drawn", "图元文件中只有本程序不能绘制的记录（例如 EMF+ 记录），无法显示"},
     {"Error encountered while opening TIFF file", "TIFF 文件无法打开：文件不完整或已损坏"},
     {"Error: page not present in TIFF file", "TIFF 文件中没有这一页"},
     {"No space for raster buffer", "内存不够，无法读出 TIFF 图像"},

@@ -54,6 +54,20 @@ inline bool PutBefore(Bytes& stream, const char* type, const Bytes& chunk)
     return false;
 }
 
+// Puts the chunk before every IHDR, or after it; the number of pictures it went with.
+inline size_t PutWithEveryPicture(Bytes& stream, const Bytes& chunk, bool after)
+{
+    const std::vector<size_t> starts = ChunkStarts(stream);
+    size_t put = 0;
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+        if (IsType(stream, *it, "IHDR")) {
+            const size_t at = after ? *it + 8 + 13 + 4 : *it;
+            stream.insert(stream.begin() + long(at), chunk.begin(), chunk.end());
+            ++put;
+        }
+    return put;
+}
+
 // A stream taken apart: what comes before the first picture (signature and header chunks), each
 // picture's datastream (IHDR ... IEND), and what follows the last (MEND).
 struct Parts {

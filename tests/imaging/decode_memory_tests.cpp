@@ -31,6 +31,7 @@ struct PeakCase {
     bool alpha;   // the reader gives the picture an alpha channel
     int frames = 1;   // an animation of the picture and its negative, each frame read in turn
     bool framed = false;   // a FRAM chunk is put before the first picture (see PutFramBeforeFirstPicture)
+    const char* perPicture = nullptr;   // a chunk put with every picture (see PutWithEveryPicture)
 };
 
 class DecodePeak : public ::testing::TestWithParam<PeakCase> {};
@@ -82,6 +83,21 @@ bool PutFramBeforeFirstPicture(const std::string& path)
     return true;
 }
 
+// Chunks that writers put with each picture and that change none of its pixels: a DEFI chunk
+// naming the picture's object at the frame's corner before each IHDR, or a pHYs chunk giving
+// 72 dots per inch after it.
+bool PutWithEveryPicture(const std::string& path, const std::string& type)
+{
+    mngkit::Bytes bytes = ReadBytes(path);
+    const bool defi = type == "DEFI";
+    const mngkit::Bytes chunk = defi ? mngkit::Chunk("DEFI", {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0})
+                                     : mngkit::Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1});
+    if (mngkit::PutWithEveryPicture(bytes, chunk, !defi) == 0)
+        return false;
+    WriteBytes(path, bytes);
+    return true;
+}
+
 TEST_P(DecodePeak, StaysWithinOneAndAHalfBlocks)
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -101,6 +117,10 @@ TEST_P(DecodePeak, StaysWithinOneAndAHalfBlocks)
     if (c.framed) {
         ASSERT_TRUE(PutFramBeforeFirstPicture(tiny));
         ASSERT_TRUE(PutFramBeforeFirstPicture(big));
+    }
+    if (c.perPicture) {
+        ASSERT_TRUE(PutWithEveryPicture(tiny, c.perPicture));
+        ASSERT_TRUE(PutWithEveryPicture(big, c.perPicture));
     }
     if (std::string(c.name).find("Framed") != std::string::npos) {
         const mngkit::Bytes bytes = ReadBytes(big);
@@ -152,7 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
                  PXIMAGE_FORMAT_MNG, true, 2},
         PeakCase{"mngFramedStillWithAlpha", "fram-still.mng",
                  "-alpha set -channel A -evaluate set 40% +channel -depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true, 1,
-                 true}),
+                 true},
+        PeakCase{"mngDefiPerPicture", "defi.mng",
+                 "-alpha set -channel A -evaluate set 40% +channel -depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true, 2,
+                 false, "DEFI"},
+        PeakCase{"mngPhysPerPicture", "phys.mng", "-depth 8 -quality 10", PXIMAGE_FORMAT_MNG, true, 2, false,
+                 "pHYs"}),
     [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,8 @@
 // WMF and EMF: metafiles written here and by LibreOffice play close to LibreOffice's raster of
 // the same file (shapes, text in its font's character set, curves, paths, world transforms,
-// bitmaps), a placeable frame gives the picture, sizes are bounded, and broken files are refused.
+// clipping, arcs, pies and chords, bitmaps), records LibreOffice skips draw as the system draws
+// them, a placeable frame gives the picture, sizes are bounded, broken files are refused, and so
+// are pictures of nothing but records the player does not know.
 #include "FormatTestKit.h"
 #include "support/TestPaths.h"
 
@@ -287,8 +289,8 @@ Raster OfficeRaster(const std::string& fixture)
     return ReferencePixels(copy);
 }
 
-// The fixtures of tests/fixtures/emf and tests/fixtures/wmf (written by their make_*.py; panel and
-// shop exported by LibreOffice from their .fodg drawings), each against LibreOffice's raster:
+// The fixtures of tests/fixtures/emf and tests/fixtures/wmf (written by their make_*.py; panel,
+// shop and glow exported by LibreOffice from their .fodg drawings), each against LibreOffice's raster:
 // every inked pixel of either has one of a close colour within `reach` pixels in the other.
 TEST(Metafile, FixturesDrawAsTheOfficeSuiteDoes)
 {
@@ -302,7 +304,9 @@ TEST(Metafile, FixturesDrawAsTheOfficeSuiteDoes)
         {"wmf/panel.wmf", 2, 0.02},     {"wmf/frame.wmf", 1, 0.0},      {"wmf/margins.wmf", 2, 0.02},
         {"wmf/text16.wmf", 2, 0.05},    {"wmf/text32.wmf", 2, 0.05},    {"wmf/text48.wmf", 2, 0.05},
         {"wmf/gb2312.wmf", 3, 0.10},    {"wmf/big5.wmf", 3, 0.10},      {"emf/shop.emf", 3, 0.10},
-        {"wmf/shop.wmf", 3, 0.10},
+        {"wmf/shop.wmf", 3, 0.10},      {"emf/clip.emf", 2, 0.02},      {"emf/arcs.emf", 2, 0.03},
+        {"emf/bitmaps.emf", 2, 0.03},   {"emf/glow.emf", 2, 0.03},      {"wmf/glow.wmf", 2, 0.03},
+        {"wmf/records.wmf", 2, 0.03},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -315,6 +319,145 @@ TEST(Metafile, FixturesDrawAsTheOfficeSuiteDoes)
         EXPECT_LE(UnmatchedInk(ours, theirs, c.reach), c.unmatched);
         EXPECT_LE(UnmatchedInk(theirs, ours, c.reach), c.unmatched);
     }
+}
+
+Raster Played(const std::string& fixture)
+{
+    PxImage img;
+    const std::string file = std::string(TESVAN_FIXTURES) + "/" + fixture;
+    EXPECT_TRUE(img.Load(file.c_str(), PXIMAGE_FORMAT_WMF)) << fixture << ": " << img.GetLastError();
+    return FromImage(img);
+}
+
+// Pixels of the records LibreOffice does not draw as the system does (region clips, gradient
+// fills, hatch and pattern brushes, bitmaps set to the device) and of the bitmaps' placement.
+TEST(Metafile, RecordsTheOfficeSuiteSkipsDrawAsTheSystemDoes)
+{
+    const int red[] = {255, 0, 0}, green[] = {0, 160, 0}, blue[] = {0, 0, 255}, yellow[] = {255, 200, 0},
+              white[] = {255, 255, 255}, black[] = {0, 0, 0}, dark[] = {0, 128, 0}, magenta[] = {255, 0, 255},
+              purple[] = {128, 0, 128}, lime[] = {0, 200, 0}, olive[] = {255, 255, 0};
+    const struct {
+        const char* file;
+        int x, y;
+        const int* rgb;
+    } probes[] = {
+        // Two region rectangles, then the whole picture again, then an ellipse's path.
+        {"emf/region.emf", 50, 30, dark},      {"emf/region.emf", 150, 110, dark},
+        {"emf/region.emf", 100, 75, white},    {"emf/region.emf", 5, 140, white},
+        {"emf/region.emf", 145, 40, magenta},  {"emf/region.emf", 102, 12, white},
+        // Across red to blue, down green to yellow, a triangle of red, blue and green.
+        {"emf/gradient.emf", 10, 30, red},     {"emf/gradient.emf", 189, 30, blue},
+        {"emf/gradient.emf", 100, 30, purple}, {"emf/gradient.emf", 50, 60, lime},
+        {"emf/gradient.emf", 50, 139, olive},  {"emf/gradient.emf", 99, 100, white},
+        // The bitmaps' quadrants, the stretched 8-bit one and the 1-bit one set to the device.
+        {"emf/bitmaps.emf", 15, 15, red},      {"emf/bitmaps.emf", 45, 45, yellow},
+        {"emf/bitmaps.emf", 70, 20, red},      {"emf/bitmaps.emf", 130, 20, green},
+        {"emf/bitmaps.emf", 70, 60, blue},     {"emf/bitmaps.emf", 160, 80, blue},
+        {"emf/bitmaps.emf", 11, 101, black},   {"emf/bitmaps.emf", 15, 101, white},
+        {"emf/bitmaps.emf", 15, 105, black},   {"wmf/records.wmf", 152, 112, red},
+        {"wmf/records.wmf", 164, 124, yellow},
+        // Hatches over a transparent background; the 8x8 pattern brush's quadrants repeat.
+        {"emf/brushes.emf", 30, 16, red},      {"emf/brushes.emf", 30, 17, white},
+        {"emf/brushes.emf", 72, 20, dark},     {"emf/brushes.emf", 73, 20, white},
+        {"emf/brushes.emf", 17, 113, red},     {"emf/brushes.emf", 21, 113, green},
+        {"emf/brushes.emf", 17, 117, blue},    {"emf/brushes.emf", 29, 125, yellow},
+        {"wmf/brushes.wmf", 17, 11, red},      {"wmf/brushes.wmf", 21, 13, yellow},
+        {"wmf/brushes.wmf", 150, 16, red},     {"wmf/brushes.wmf", 150, 17, white},
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(std::string(p.file) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+        const Raster r = Played(p.file);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(r.at(p.x, p.y, c), p.rgb[c], 6) << "channel " << c;
+    }
+    // Every hatch is lines of its colour one pixel wide, eight pixels apart.
+    const Raster hatched = Played("emf/brushes.emf");
+    const double shares[] = {1 / 8.0, 1 / 8.0, 1 / 8.0, 1 / 8.0, 15 / 64.0, 14 / 64.0};
+    for (int i = 0; i < 6; ++i) {
+        const int x0 = 10 + 60 * (i % 3), y0 = 10 + 50 * (i / 3);
+        int inked = 0;
+        for (int y = y0; y < y0 + 45; ++y)
+            for (int x = x0; x < x0 + 55; ++x)
+                inked += hatched.at(x, y, 0) != 255 || hatched.at(x, y, 1) != 255 || hatched.at(x, y, 2) != 255;
+        EXPECT_NEAR(double(inked) / (55 * 45), shares[i], 0.03) << "hatch " << i;
+    }
+}
+
+// Clip rectangles: drawing stays inside the intersection less the exclusion, and RestoreDC
+// brings the whole picture back; the WMF record does the same.
+TEST(Metafile, ClipRectanglesBoundDrawingUntilRestored)
+{
+    auto box = [](const Raster& r, const int rgb[3], int& count) {
+        std::vector<int> b{r.w, r.h, -1, -1};
+        count = 0;
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x)
+                if (r.at(x, y, 0) == rgb[0] && r.at(x, y, 1) == rgb[1] && r.at(x, y, 2) == rgb[2]) {
+                    ++count;
+                    b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x + 1), std::max(b[3], y + 1)};
+                }
+        return b;
+    };
+    const int red[] = {255, 0, 0}, blue[] = {0, 0, 255};
+    int count = 0;
+    const Raster clip = Played("emf/clip.emf");
+    EXPECT_EQ(box(clip, red, count), (std::vector<int>{40, 30, 160, 110}));
+    EXPECT_EQ(count, 120 * 80);
+    EXPECT_EQ(box(clip, blue, count), (std::vector<int>{0, 0, 30, 20}));   // after RestoreDC
+    const Raster wmf = Played("wmf/records.wmf");
+    box(wmf, red, count);
+    EXPECT_EQ(count, 90 * 60 + 8 * 8);   // the box (10,10)-(100,70) and the bitmap's red quarter
+    EXPECT_EQ(wmf.at(10, 10, 1), 0);
+    EXPECT_EQ(wmf.at(99, 69, 1), 0);
+    EXPECT_EQ(wmf.at(100, 40, 1), 255);
+    EXPECT_EQ(wmf.at(50, 70, 1), 255);
+
+    Bytes rec;
+    EmfRecord(rec, 39, {1, 0, 0x0000FF, 0});
+    EmfRecord(rec, 37, {1});
+    EmfRecord(rec, 37, {0x80000008});
+    EmfRecord(rec, 30, {10, 10, 90, 70});   // intersect
+    EmfRecord(rec, 29, {40, 30, 60, 50});   // exclude a hole
+    EmfRecord(rec, 43, {0, 0, 101, 81});
+    PxImage img;
+    ASSERT_TRUE(DecodeBytes(img, EmfAround(rec), PXIMAGE_FORMAT_WMF)) << img.GetLastError();
+    const Raster holed = FromImage(img);
+    EXPECT_EQ(box(holed, red, count), (std::vector<int>{10, 10, 90, 70}));
+    EXPECT_EQ(count, 80 * 60 - 20 * 20);
+    EXPECT_EQ(holed.at(50, 40, 1), 255);
+}
+
+// A record the player does not know is passed over; a picture of nothing else (here EMF+
+// records only, or a WMF flood fill) is refused with its reason instead of opening blank.
+TEST(Metafile, PicturesOfUnknownRecordsOnlyAreRefused)
+{
+    Bytes plus;
+    plus.w32(70);
+    plus.w32(28);
+    for (uint32_t v : {16u, 0x2B464D45u, 0x00014001u, 12u, 0u})   // an EMF+ header record in a comment
+        plus.w32(v);
+    EXPECT_TRUE(FailsWith(EmfAround(plus), PXIMAGE_FORMAT_WMF, "WMF holds only records that cannot be drawn"));
+
+    Bytes mixed = plus;
+    EmfRecord(mixed, 200, {1, 2, 3});   // no such record
+    EmfRecord(mixed, 39, {1, 0, 0x0000FF, 0});
+    EmfRecord(mixed, 37, {1});
+    EmfRecord(mixed, 43, {10, 10, 50, 40});
+    PxImage img;
+    ASSERT_TRUE(DecodeBytes(img, EmfAround(mixed), PXIMAGE_FORMAT_WMF)) << img.GetLastError();
+    EXPECT_EQ(FromImage(img).at(30, 25, 1), 0);
+
+    std::vector<unsigned char> flood = DrawnWmf(200, 150);
+    const size_t records = 22 + 18;
+    Bytes fill;
+    WmfRecord(fill, 0x0419, {0, 0, 10, 10});   // FLOODFILL
+    WmfRecord(fill, 0x0000, {});
+    flood.resize(records);
+    flood.insert(flood.end(), fill.b.begin(), fill.b.end());
+    const uint32_t words = uint32_t((flood.size() - 22) / 2);
+    for (int i = 0; i < 4; ++i)
+        flood[22 + 6 + i] = BYTE(words >> (8 * i));
+    EXPECT_TRUE(FailsWith(flood, PXIMAGE_FORMAT_WMF, "WMF holds only records that cannot be drawn"));
 }
 
 // The placeable frame is the picture: text of any size in a 240 x 100 frame gives 240 x 100.
@@ -384,7 +527,15 @@ TEST(Emf, MustStartTheStreamAndHaveSoundRecords)
     Bytes pen;
     EmfRecord(pen, 38, {1, 0, 1, 0});   // a pen record without its colour
     shortPen.insert(shortPen.begin() + 108, pen.b.begin(), pen.b.end());
-    for (auto* bytes : {&badRecord, &manyPoints, &shortPen})
+    std::vector<unsigned char> manyVertices = emf;
+    Bytes fill;
+    EmfRecord(fill, 118, {0, 0, 10, 10, 0x10000, 1, 0});   // a gradient claiming vertices it has not
+    manyVertices.insert(manyVertices.begin() + 108, fill.b.begin(), fill.b.end());
+    std::vector<unsigned char> bitmapOutside = emf;
+    Bytes blit;
+    EmfRecord(blit, 76, {0, 0, 10, 10, 0, 0, 10, 10, 0xCC0020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 40, 100, 64});
+    bitmapOutside.insert(bitmapOutside.begin() + 108, blit.b.begin(), blit.b.end());   // its bitmap beyond it
+    for (auto* bytes : {&badRecord, &manyPoints, &shortPen, &manyVertices, &bitmapOutside})
         EXPECT_TRUE(FailsWith(*bytes, PXIMAGE_FORMAT_WMF, "corrupted WMF"));
 }
 

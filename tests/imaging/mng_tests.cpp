@@ -107,7 +107,7 @@ TEST(MngRead, AnimationFramesAreCountedAndChosen)
 }
 
 // ImageMagick's still MNG is one plain PNG datastream, which the PNG reader takes; a chunk
-// that is not plain (here pHYs) sends the same picture through libmng. Both give the same,
+// that is not plain (here a private one) sends the same picture through libmng. Both give the same,
 // with or without alpha (and white where it is wholly transparent, as libmng's canvas).
 TEST(MngRead, PlainStillPicturesReadAsLibmngReadsThem)
 {
@@ -120,8 +120,8 @@ TEST(MngRead, PlainStillPicturesReadAsLibmngReadsThem)
         const std::string text(other.begin(), other.end());
         const size_t firstData = text.find("IDAT");
         ASSERT_NE(firstData, std::string::npos) << options;
-        const std::vector<unsigned char> phys = Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1});
-        other.insert(other.begin() + long(firstData) - 4, phys.begin(), phys.end());
+        const std::vector<unsigned char> privateChunk = Chunk("noTe", {1});
+        other.insert(other.begin() + long(firstData) - 4, privateChunk.begin(), privateChunk.end());
 
         PxImage plain, viaLibmng;
         ASSERT_TRUE(Loads(plain, out, PXIMAGE_FORMAT_MNG)) << options;
@@ -137,12 +137,12 @@ TEST(MngRead, PlainStillPicturesReadAsLibmngReadsThem)
     }
 }
 
-// Each frame of a stream read as it is and, through libmng, with a pHYs chunk in its first
+// Each frame of a stream read as it is and, through libmng, with a private chunk in its first
 // picture: both count the frames alike and give the same pixels and alpha.
 void ExpectStreamReadsAsLibmngReadsIt(const std::vector<unsigned char>& stream, long frames, const std::string& label)
 {
     std::vector<unsigned char> other = stream;
-    ASSERT_TRUE(mngkit::PutBefore(other, "IDAT", Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1}))) << label;
+    ASSERT_TRUE(mngkit::PutBefore(other, "IDAT", Chunk("noTe", {1}))) << label;
     for (long frame = 0; frame < frames; ++frame) {
         PxImage plain, viaLibmng;
         plain.SetFrame(frame);
@@ -190,6 +190,19 @@ TEST(MngRead, PlainAnimationsReadAsLibmngReadsThem)
                 << options << " frame " << frame;
         }
     }
+}
+
+// A DEFI chunk naming each picture's object at the frame's corner, and a pHYs chunk in each
+// picture, change no pixel: the stream still reads as libmng reads it.
+TEST(MngRead, ObjectsInPlaceAndPixelSizesReadAsLibmngReadsThem)
+{
+    const std::string out = Scratch("defi-phys.mng");
+    ASSERT_EQ(Sh("convert '" + Source() + "' \\( '" + Source() + "' -negate \\) \\( '" + Source() +
+                 "' -flop \\) -alpha set -channel A -evaluate set 40% +channel -depth 8 '" + out + "'"), 0);
+    std::vector<unsigned char> stream = ReadBytes(out);
+    ASSERT_EQ(mngkit::PutWithEveryPicture(stream, Chunk("DEFI", {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}), false), 3u);
+    ASSERT_EQ(mngkit::PutWithEveryPicture(stream, Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1}), true), 3u);
+    ExpectStreamReadsAsLibmngReadsIt(stream, 3, "DEFI and pHYs");
 }
 
 // ImageMagick's animation of frames with alpha: each frame lies over the ones before on
@@ -280,7 +293,7 @@ TEST(MngRead, FramedAnimationsReadAsLibmngReadsThem)
 }
 
 // libmng pauses part-way through a large picture to show what it has; the pause is no frame of
-// its own: a large still picture that goes through libmng (here for its pHYs) is one frame.
+// its own: a large still picture that goes through libmng (here for a private chunk) is one frame.
 TEST(MngRead, ALargeStillPictureIsOneFrame)
 {
     const std::string out = Scratch("large.mng");
@@ -288,8 +301,8 @@ TEST(MngRead, ALargeStillPictureIsOneFrame)
     std::vector<unsigned char> bytes = ReadBytes(out);
     const size_t firstData = std::string(bytes.begin(), bytes.end()).find("IDAT");
     ASSERT_NE(firstData, std::string::npos);
-    const std::vector<unsigned char> phys = Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1});
-    bytes.insert(bytes.begin() + long(firstData) - 4, phys.begin(), phys.end());
+    const std::vector<unsigned char> privateChunk = Chunk("noTe", {1});
+    bytes.insert(bytes.begin() + long(firstData) - 4, privateChunk.begin(), privateChunk.end());
     PxImage img;
     ASSERT_TRUE(DecodeBytes(img, bytes, PXIMAGE_FORMAT_MNG)) << img.GetLastError();
     EXPECT_EQ(img.GetNumFrames(), 1);
