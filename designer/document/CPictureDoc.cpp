@@ -193,7 +193,7 @@ void CPictureDoc::FreeUndo()
 
 bool CPictureDoc::CanUndo() const
 {
-    return m_pImage && !IsBusyBeyondEffect() && m_nUndoLevel > 0;
+    return m_pImage && (m_bEffectOpen || (!IsBusyBeyondEffect() && m_nUndoLevel > 0));
 }
 
 bool CPictureDoc::CanRedo() const
@@ -204,7 +204,7 @@ bool CPictureDoc::CanRedo() const
 
 void CPictureDoc::Undo()
 {
-    if (m_bShowsEffectPreview && s_cancelEffectPreview) {
+    if ((m_bShowsEffectPreview || m_bEffectOpen) && s_cancelEffectPreview) {
         s_cancelEffectPreview(this);
         return;
     }
@@ -226,7 +226,7 @@ void CPictureDoc::Undo()
 
 void CPictureDoc::Redo()
 {
-    if (!CanRedo() || m_bShowsEffectPreview)
+    if (!CanRedo() || m_bShowsEffectPreview || m_bEffectOpen)
         return;
     CommitPendingEffect();
     if (!CanRedo() || IsBusy())

@@ -394,7 +394,10 @@ public:
     // Makes the result of a kept live effect the picture: waits for its final run (a moment)
     // and flattens it with its backup. Whatever acts on the picture next calls it first.
     void CommitPendingEffect();
-    // Undo while a reduced effect preview shows ends that effect as its "取消" does.
+    // An effect dialog works on this picture (set and cleared by the window that runs it).
+    bool m_bEffectOpen = false;
+    // Undo while an effect dialog works on the picture (its reduced preview shown, or the
+    // retouch brushes at work) ends that effect as its "取消" does.
     static std::function<void(CPictureDoc*)> s_cancelEffectPreview;
     std::atomic<uintptr_t> m_hWorkerThread{0};
     std::atomic<uintptr_t> m_hProgressThread{0};

@@ -83,13 +83,14 @@ bool CTxtzDlg::Create(wxWindow* parent, int id)
     auto* texts = new wxGridSizer(2, 4, 4);
     for (const TextButton& b : kTextButtons)
         texts->Add(new wxButton(this, b.id, U(b.text)), 0, wxEXPAND);
-    // The picture buttons carry their tool tip as their text too, so that a screen reader
-    // names them.
+    // The picture buttons carry their tool tip as their text, so that a screen reader names
+    // them. They show no tip besides: it would only repeat the text, and it lies over the
+    // button below, whose click it would take while the pointer rests (after an effect dialog
+    // over the page closes, say).
     auto* pictures = new wxGridSizer(2, 4, 4);
     for (const PictureButton& b : kPictureButtons) {
         auto* button = new wxButton(this, b.id, U(b.tip));
         button->SetBitmap(Swatch(b.colour));
-        button->SetToolTip(U(b.tip));
         if (b.id == IDC_ADJUST_FILM_GRAIN)
             button->Hide();
         pictures->Add(button, 0, wxEXPAND);

@@ -241,6 +241,9 @@ void CTxtzMeifuDlg::OnCharHook(wxKeyEvent& event)
     const int key = event.GetKeyCode();
     if (key == '[' || key == ']')
         OnBracketKey(key);
+    // Ctrl+Z takes the retouch back, as in every effect dialog.
+    else if (key == 'Z' && event.GetModifiers() == wxMOD_CONTROL)
+        OnCancel();
 }
 
 void CTxtzMeifuDlg::OnButton(wxCommandEvent& event)

@@ -206,6 +206,7 @@ void CMainFrame::ShowModelessEffect(wxDialog* dialog, CTesvanDoc* doc, int tool)
     if (!made)
         return;
     m_effectDialog = dialog;
+    doc->m_bEffectOpen = true;
     doc->SetTool(tool);
 }
 
@@ -408,6 +409,8 @@ CTesvanDoc* CMainFrame::EffectDoc() const
 
 void CMainFrame::EndEffect(CTesvanDoc* doc)
 {
+    if (doc)
+        doc->m_bEffectOpen = false;
     if (!m_effectDoc.Is(doc))
         return;
     m_effectDoc.Reset();

@@ -1,0 +1,324 @@
+"""The adjustment page's effects as a quick person uses them, through the real designer: seeded
+random sequences of 柔光镜, 柔肤, 柔焦, 黑白彩色显现, 美肤 and 暗度, each ended by its 确定 or 取消 or
+by Ctrl+Z in its preview, of 撤消 and 恢复 by key and by the page's buttons, and of switches
+between two pictures' tabs. Each sequence is done twice, in two designers started alike: slowly,
+every step waiting until the designer has settled, and quickly, every step given as soon as the
+window it needs shows. After each sequence both pictures are looked at: each tab's "*", the
+enabled state of the tool bar's 撤消 and 恢复 against what a model of the undo ring says the steps
+leave, and the picture on the screen (its size and its pixels) against the slow run's.
+
+effect_sequences_gui.py BIN_DIR small|large   (under dbus-run-session)
+  small  24 sequences on two 320 x 240 pictures
+  large  4 sequences on two 1200 x 900 pictures, whose final runs last long enough for the next
+         click to come while they run"""
+
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from designer_session import Shot, centre, run_designer, settled_shot, showing, view_box  # noqa: E402
+from effect_documents_gui import TAB_POINTS, adjust_button  # noqa: E402
+from answering_test import open_and_wait  # noqa: E402
+
+MODELESS = ("柔肤", "柔焦", "黑白彩色显现", "美肤")
+EFFECTS = ("柔光镜", "暗度") + MODELESS
+# The dialog each effect shows, and its buttons that keep and that cancel.
+DIALOG = {"暗度": ("快速调整", "应 用", "取 消")}
+UNDO_LEVELS = 12
+
+
+def dialog_of(name):
+    return DIALOG.get(name, (name, "确定", "取消"))
+
+
+# ---- What the steps should leave ----
+
+class Ring:
+    """A picture's undo ring as the person sees it: the steps below, the steps above (redo),
+    and the step that holds the picture as in its file (-1 once none does)."""
+
+    def __init__(self):
+        self.level, self.top, self.saved = 0, 0, 0
+
+    def push(self):
+        if self.level >= UNDO_LEVELS:
+            self.level = UNDO_LEVELS - 1
+            self.saved = max(self.saved - 1, -1)
+        if self.saved > self.level:
+            self.saved = -1
+        self.level += 1
+        self.top = self.level
+
+    def undo(self):
+        self.level = max(self.level - 1, 0)
+
+    def redo(self):
+        self.level = min(self.level + 1, self.top)
+
+    def expected(self):
+        return {"modified": self.level != self.saved, "undo": self.level > 0, "redo": self.top > self.level}
+
+
+def play_model(model, active, steps):
+    """The rings after the steps, and the picture active then."""
+    for step in steps:
+        if step[0] == "effect" and step[2] == "keep":
+            model[active].push()
+        elif step[0] == "undo":
+            model[active].undo()
+        elif step[0] == "redo":
+            model[active].redo()
+        elif step[0] == "switch":
+            active = 1 - active
+    return active
+
+
+def keeps_a_step(name):
+    # 美肤 changes only what is painted with its brushes, and nothing is painted here.
+    return name != "美肤"
+
+
+def random_sequence(rng, length):
+    steps = []
+    for _ in range(length):
+        kind = rng.choice(("effect", "effect", "effect", "effect", "undo", "redo", "switch"))
+        if kind == "effect":
+            name = rng.choice(EFFECTS)
+            end = rng.choice(("keep", "cancel", "ctrl+z") if name in MODELESS else ("keep", "cancel"))
+            steps.append(("effect", name, end))
+        elif kind in ("undo", "redo"):
+            steps.append((kind, rng.choice(("key", "page"))))
+        else:
+            steps.append(("switch",))
+    return steps
+
+
+def model_step(step):
+    """The step as the model counts it: a kept 美肤 that painted nothing is no step."""
+    if step[0] == "effect" and step[2] == "keep" and not keeps_a_step(step[1]):
+        return ("effect", step[1], "cancel")
+    return step
+
+
+# The faults quick hands met: the next effect clicked while 柔光镜's final run still draws, and
+# Ctrl+Z in each modeless effect's preview.
+HAND_PICKED = [
+    [("effect", "柔光镜", "keep"), ("effect", "美肤", "cancel"), ("effect", "柔光镜", "keep"),
+     ("effect", "美肤", "keep"), ("undo", "key")],
+    [("effect", "柔肤", "ctrl+z"), ("effect", "美肤", "ctrl+z"), ("effect", "柔焦", "ctrl+z"),
+     ("effect", "黑白彩色显现", "ctrl+z"), ("switch",), ("effect", "柔光镜", "keep"), ("effect", "柔肤", "ctrl+z")],
+]
+
+
+def sequences(part):
+    rng = random.Random(20261217)
+    if part == "small":
+        return HAND_PICKED + [random_sequence(rng, rng.randint(3, 7)) for _ in range(22)]
+    return [HAND_PICKED[0], [("switch",)] + HAND_PICKED[0][:2]] + \
+        [random_sequence(rng, rng.randint(3, 5)) for _ in range(2)]
+
+
+# ---- The designer's windows ----
+
+def busy(des):
+    """A window saying the designer works shows: an image job's please-wait window (its hint
+    names the ESC key) or a progress window."""
+    return any(w.name == "进度" or des.find(w, role="label", pred=lambda n: "ESC" in n.name)
+               for w in des.dialogs())
+
+
+def effect_dialog(des):
+    return next((w for w in des.dialogs() if w.name in {dialog_of(e)[0] for e in EFFECTS}), None)
+
+
+def settle(des):
+    """Waits until no effect dialog or work window shows and the view stays as it is."""
+    des.wait(lambda: not busy(des) and effect_dialog(des) is None, 120, 0.3)
+    settled_shot(des, view_box(des), 30)
+
+
+def picture_tabs(des):
+    return sorted((t for t in des.find(des.frame, role="page tab", showing=False, skip=("menu bar",))
+                   if t.name.rstrip("*") in ("one.png", "two.png")), key=lambda t: t.name)
+
+
+def tool_bar_button(des, name):
+    """The tool bar's button of the name (the adjustment page has one of the same name, lower)."""
+    found = sorted((b for b in des.buttons() if b.name == name and showing(b)),
+                   key=lambda b: b.queryComponent().getExtents(0).y)
+    return found[0] if found else None
+
+
+def quick_key(des, keys):
+    des.key(keys)
+
+
+def do_step(des, res, step, slow):
+    what = " ".join(step)
+    if step[0] == "effect":
+        name, end = step[1], step[2]
+        title, keep, cancel = dialog_of(name)
+        button = des.wait(lambda: adjust_button(des, name), 10)
+        res.check(button is not None, f"{what}: the page shows {name}")
+        des.click_at(*centre(button))
+        dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == title), None), 15)
+        res.check(dialog is not None, f"{what}: a click on {name} opens its dialog")
+        if slow:
+            settled_shot(des, view_box(des), 30)
+        if end == "ctrl+z":
+            quick_key(des, "ctrl+z")
+            res.check(des.wait(lambda: not showing(dialog), 15) is not None,
+                      f"{what}: Ctrl+Z in the preview takes {name} back and closes its dialog")
+        else:
+            found = des.wait(lambda: des.find(dialog, role="push button", name=keep if end == "keep" else cancel), 5)
+            res.check(bool(found), f"{what}: the dialog has its buttons")
+            des.click_at(*centre(found[0]))
+    elif step[0] in ("undo", "redo"):
+        if step[1] == "key":
+            quick_key(des, "ctrl+z" if step[0] == "undo" else "ctrl+y")
+        else:
+            button = des.wait(lambda: adjust_button(des, "撤消" if step[0] == "undo" else "恢复"), 10)
+            res.check(button is not None, f"{what}: the page shows the button")
+            des.click_at(*centre(button))
+    elif step[0] == "switch":
+        tabs = picture_tabs(des)
+        other = next((t for t in tabs if not t.getState().contains(pyatspi.STATE_SELECTED)), None)
+        res.check(other is not None, f"{what}: the other picture's tab: {[t.name for t in tabs]}")
+        des.click_at(*centre(other))
+    if slow:
+        settle(des)
+
+
+def active_index(des):
+    tabs = picture_tabs(des)
+    for t in tabs:
+        if t.getState().contains(pyatspi.STATE_SELECTED):
+            return 0 if t.name.startswith("one") else 1
+    return None
+
+
+def show_picture(des, res, index):
+    if active_index(des) == index:
+        return
+    tab = next(t for t in picture_tabs(des) if t.name.startswith(("one", "two")[index]))
+    des.click_at(*centre(tab))
+    res.check(des.wait(lambda: active_index(des) == index, 10) is not None, "a click on a tab shows its picture")
+    settled_shot(des, view_box(des), 30)
+
+
+def picture_box(shot, box):
+    """The picture's place in the view: the box of the pixels other than the view's ground."""
+    x0, y0, x1, y1 = box
+    ground = shot.pixel(x0 + 2, y1 - 3)
+    xs, ys = [], []
+    for y in range(y0, y1, 2):
+        for x in range(x0, x1, 2):
+            if shot.pixel(x, y) != ground:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+def view_pixels(shot, box):
+    x0, y0, x1, y1 = box
+    return b"".join(shot.rgb[(y * shot.width + x0) * 3:(y * shot.width + x1) * 3] for y in range(y0, y1))
+
+
+def look(des, res, index, box):
+    """What the person sees of the picture: its tab's "*", the tool bar's 撤消 and 恢复, and the view."""
+    show_picture(des, res, index)
+    shot = settled_shot(des, box, 30)
+    tab = next(t for t in picture_tabs(des) if t.name.startswith(("one", "two")[index]))
+    undo, redo = tool_bar_button(des, "撤消"), tool_bar_button(des, "恢复")
+    return {"modified": tab.name.endswith("*"), "undo": des.enabled(undo), "redo": des.enabled(redo),
+            "pixels": view_pixels(shot, box), "box": picture_box(shot, box)}
+
+
+def agrees(des, res, index, box, want, reference, opened_box):
+    """Looks at the picture until it shows what the model and the slow run say (the tool bar
+    takes its state at the designer's next idle time); the last look when it never does."""
+    seen = {}
+
+    def matches():
+        seen.update(look(des, res, index, box))
+        return (all(seen[k] == want[k] for k in ("modified", "undo", "redo")) and seen["box"] == opened_box and
+                (reference is None or seen["pixels"] == reference))
+
+    des.wait(matches, 10, 0.5)
+    return seen
+
+
+def run(bin_dir, folder, part, slow, reference):
+    """Plays every sequence, checking after each; returns the pixels seen after each (the slow
+    run's are the quick run's reference)."""
+    pictures = [os.path.join(folder, n) for n in ("one.png", "two.png")]
+    seen_pixels = []
+
+    def steps(des, res):
+        for p in pictures:
+            open_and_wait(des, res, p)
+        box = view_box(des)
+        for x, y in TAB_POINTS:
+            des.click_at(x, y)
+            if des.wait(lambda: adjust_button(des, "柔光镜"), 2):
+                break
+        res.check(des.wait(lambda: adjust_button(des, "柔光镜"), 10) is not None, "the page 调整 shows")
+        opened = {i: look(des, res, i, box)["box"] for i in (1, 0)}
+        model, active = [Ring(), Ring()], active_index(des)
+        res.check(active is not None, "one of the pictures is shown")
+        for n, sequence in enumerate(sequences(part)):
+            print(f"sequence {n} ({'slow' if slow else 'quick'}): {sequence}", flush=True)
+            for step in sequence:
+                do_step(des, res, step, slow)
+            settle(des)
+            active = play_model(model, active, [model_step(s) for s in sequence])
+            after = []
+            # The picture left active is looked at last, so that the next sequence starts on it.
+            for index in (1 - active, active):
+                want = model[index].expected()
+                ref = reference[n][index] if reference else None
+                got = agrees(des, res, index, box, want, ref, opened[index])
+                label = f"sequence {n}, picture {index + 1}"
+                for key in ("modified", "undo", "redo"):
+                    res.check(got[key] == want[key], f"{label}: {key} is {got[key]}, the steps leave {want[key]}")
+                res.check(got["box"] == opened[index],
+                          f"{label}: the picture shows at the size it opened with: {got['box']} against {opened[index]}")
+                if ref is not None:
+                    res.check(got["pixels"] == ref, f"{label}: the quick run leaves the pixels the slow run leaves")
+                after.append((index, got["pixels"]))
+            seen_pixels.append(dict(after))
+
+    status = run_designer(bin_dir, steps)
+    return status, seen_pixels
+
+
+def make_pictures(folder, size):
+    for name, colours in (("one.png", "#f0c0a0-#905838"), ("two.png", "#60a0e0-#f0e070")):
+        subprocess.run(["convert", "-size", size, f"gradient:{colours}", "-attenuate", "0.4", "+noise", "Uniform",
+                        "PNG24:" + os.path.join(folder, name)], check=True)
+
+
+def main():
+    bin_dir, part = sys.argv[1], sys.argv[2]
+    folder = tempfile.mkdtemp(prefix="tesvan-effect-sequences-")
+    try:
+        make_pictures(folder, "320x240" if part == "small" else "1200x900")
+        status, reference = run(bin_dir, folder, part, True, None)
+        if status:
+            print("the slow run failed: the quick one is not tried", flush=True)
+            return status
+        status, _ = run(bin_dir, folder, part, False, reference)
+        return status
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
