@@ -212,8 +212,8 @@ protected:
     // A script run in the page without waiting for it: it may end the page.
     void StartPageScript(CIEView* page, const char* script)
     {
-        webkit_web_view_run_javascript(static_cast<WebKitWebView*>(page->GetBrowser()->GetNativeBackend()), script,
-                                       nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(static_cast<WebKitWebView*>(page->GetBrowser()->GetNativeBackend()), script,
+                                            -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 
     bool WaitUrl(CIEView* page, const std::string& url)

@@ -654,7 +654,8 @@ TEST(GroundKeyOut, TakesTheGroundUpToTheEdgeOfJpegAndPngGoods)
             EXPECT_GE(n.opaque, n.product * 95 / 100) << name << ": product pixels left opaque of " << n.product;
             EXPECT_LE(n.left, 250) << name << ": ground pixels within Lab 20 of the key left opaque of " << n.ground;
             // Around goods the key leaves whole, the click cuts and feathers as the key does.
-            if (!g.pale)
+            if (!g.pale) {
                 EXPECT_LE(n.unlike, 250) << name << ": pixels keyed unlike the whole-picture key";
+            }
         }
 }
