@@ -161,3 +161,11 @@ designer_gui_wm(webkeys 240 webpanes_test.py webkeys)
 # 复制 of a 6000x4000 photo: the designer answers a screen reader while the clipboard's bytes are
 # made, the clipboard's PNG and BMP are the photo, and 粘贴 takes it whole.
 designer_gui(large_copy 600 large_copy_test.py)
+
+# Small things met in passing: the text panel's place under a window manager on a small screen,
+# undo and redo pressed in it, the mask after full screen; the status read-out after 关闭所有,
+# the cartoon panel's merges, choosers' titles, recent files, the photo page's hints, the
+# animation question; a start naming missing files.
+foreach(part panel words start)
+    designer_gui(small_things_${part} 400 small_things_test.py ${part})
+endforeach()
