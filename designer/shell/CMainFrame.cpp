@@ -131,10 +131,7 @@ CMainFrame::CMainFrame()
     Bind(wxEVT_TIMER, [](wxTimerEvent&) {}, TIMER_MENU_STATES);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SayMissingFiles(); }, TIMER_MISSING_FILES);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LayMaskAgain(); }, TIMER_MASK_AGAIN);
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        MaskFollowsWindow();
-    });
+
     // The design tools reach the frame through these two while it lives.
     SetShell(this);
     SetEffectHub(this);
@@ -227,6 +224,11 @@ wxMDIClientWindow* CMainFrame::OnCreateClient()
     // The client area has no sunken edge of its own; its background and redraws are ours.
     m_pMdiClient = new CMdiClientWnd;
     m_pMdiClient->Attach(client);
+    // The layout manager keeps the frame's own size events: the client's tell of a new size.
+    client->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        MaskFollowsWindow();
+    });
     // File managers watch the desktop folder themselves: a new launcher needs no announcement.
     CreateDesktopShortcut(DataFolder::ProgramBeside(kShortcutTarget), DesktopLauncherPath(kShortcutName),
                           ShellFileTypes::kPupuIcon);

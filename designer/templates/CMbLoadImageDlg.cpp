@@ -23,8 +23,26 @@
 
 namespace {
 
-// The hints' margin at the pane's sides.
+// The hints' margin at the pane's sides, and the room left at their lines' ends.
 constexpr int kHintMargin = 6;
+constexpr int kHintSlack = 24;
+
+// The text in lines no wider than `width`, broken between any two characters (Chinese has no
+// spaces to break at).
+wxString BrokenToWidth(const wxWindow& window, const wxString& text, int width)
+{
+    wxString out, line;
+    for (const wxUniChar c : text) {
+        const wxString longer = line + c;
+        if (!line.empty() && window.GetTextExtent(longer).x > width) {
+            out += line + "\n";
+            line = wxString(c);
+        } else {
+            line = longer;
+        }
+    }
+    return out + line;
+}
 
 std::vector<CTesvanDoc*> OpenDocuments()
 {
@@ -117,10 +135,10 @@ void CMbLoadImageDlg::OnSize(wxSizeEvent& event)
     const int width = event.GetSize().x - 2 * kHintMargin;
     if (width > 0 && width != m_nHintWidth) {
         m_nHintWidth = width;
-        for (auto& [label, text] : m_hints) {
-            label->SetLabel(text);
-            label->Wrap(width);
-        }
+        // The toolkit lays a line out a little wider than it is measured: the lines are broken
+        // short of the edge, before the toolkit would break one below the label's height.
+        for (auto& [label, text] : m_hints)
+            label->SetLabel(BrokenToWidth(*label, text, width - kHintSlack));
     }
     event.Skip();
 }

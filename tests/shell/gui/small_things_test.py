@@ -250,14 +250,17 @@ def check_cartoon_merges(des, res, folder):
     button = lambda name: des.find(panel[0], name=name, role="push button")[0]  # noqa: E731
     box = picture_box(des)
     des.click_at(box[0] + 10, box[3] - 10)    # the panel works on the picture clicked last
-    res.check(des.wait(lambda: not des.enabled(button("整体合并")) and not des.enabled(button("合并脸部")), 5)
-              is not None, "a one-layer picture without an outline has neither merge enabled")
-    new_text_layer(des, box[0] + 20, box[1] + 20)
-    escape_dialog(des)
-    des.click_at(box[2] - 10, box[3] - 10)
-    res.check(des.wait(lambda: des.enabled(button("整体合并")), 5) is not None,
-              "with a text layer on the picture 整体合并 is enabled")
-    res.check(not des.enabled(button("合并脸部")), "without an outline 合并脸部 stays disabled")
+    # Without an outline 合并脸部 has nothing to merge; 整体合并 needs two layers to merge.
+    for layers in range(3):
+        if layers:
+            res.check(new_text_layer(des, box[0] + 20, box[1] + 20 + 60 * layers) is not None,
+                      "the text tool makes a layer")
+            activate_menu(des, "工具(T)", "选择工具")
+            des.click_at(box[2] - 10, box[3] - 10)
+        merge = des.wait(lambda: des.enabled(button("整体合并")) == (layers >= 2), 5)
+        res.check(merge is not None, f"with {layers} text layers 整体合并 is "
+                  f"{'enabled' if layers >= 2 else 'disabled'}")
+        res.check(not des.enabled(button("合并脸部")), f"with {layers} text layers and no outline 合并脸部 is disabled")
 
 
 def gif_button(des, name):
@@ -305,7 +308,8 @@ def check_photo_hints(des, res):
     res.check(show_page(des, "浏览图片"), "the 浏览图片 page shows")
     pane = page(des, "浏览图片")
     hints = {"提示: 单击'导入相片' 选择图片并导入到模板中.", "在列表中单击拖动图到套版中,松开鼠标左键即可!"}
-    labels = [n for n in des.find(pane, role="label") if n.name.replace("\n", "") in hints]
+    whole = lambda text: "".join(text.split())  # noqa: E731  (a wrapped line breaks at a space)
+    labels = [n for n in des.find(pane, role="label") if whole(n.name) in {whole(h) for h in hints}]
     res.check(len(labels) == 2, f"the page holds both hints: {[n.name for n in des.find(pane, role='label')]}")
     px, py, pw, ph = extents(pane)
     for label in labels:
