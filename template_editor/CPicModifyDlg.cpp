@@ -110,6 +110,7 @@ void CPicModifyDlg::CreateControls()
                                                               "按住鼠标左键拖动裁切框可以移动位置; 调整完后,双击或单击更换按钮完成."),
                                wxPoint(4, PupuLayout::kCaptionHeight + PupuLayout::kCropViewHeight + 2));
     m_pHint->SetForegroundColour(*wxBLUE);
+    m_pHint->Wrap(PupuLayout::kPicDlgWidth - 8);
 }
 
 bool CPicModifyDlg::OnInitDialog()
@@ -188,6 +189,10 @@ void CPicModifyDlg::ShowRecord(int index)
     m_bShowingRecord = true;
     m_pLink->ChangeValue(wxString::FromUTF8(m_pRecord->m_strNewLink));
     m_bShowingRecord = false;
+    // Only a link the picture lies in can be changed: the page gets no new one.
+    const bool linked = !m_pRecord->m_strOldLink.empty();
+    m_pLink->Enable(linked);
+    m_pLink->SetToolTip(linked ? wxString() : wxString::FromUTF8("这张图片没有链接，无法修改图片链接"));
     if (m_pRecord->m_strOldPath.empty()) {
         m_pOldPicture.reset();
         m_pNewPicture.reset();

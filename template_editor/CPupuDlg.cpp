@@ -572,6 +572,9 @@ void CPupuDlg::OnTimer(wxTimerEvent& event)
     case IDT_FILL_UPLOAD_DIALOG:
         FillUploadDialog();
         break;
+    case IDT_CLOSE_STARTING_BROWSER:
+        CloseStartingBrowser();
+        break;
     case IDT_AFTER_UPLOAD:
         ShowMakeTab();
         if (!BrowserChildExists()) {

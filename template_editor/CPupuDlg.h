@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <wx/datetime.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -48,6 +49,7 @@ enum {
 enum {
     IDT_RELOAD_FIRST = 111, IDT_OPEN_FOUND = 168, IDT_AFTER_UPLOAD = 558, IDT_UPDATER = 777,
     IDT_FIND_UPLOAD_DIALOG = 1688, IDT_FILL_UPLOAD_DIALOG = 1689, IDT_ARRIVAL_WAIT = 1690,
+    IDT_CLOSE_STARTING_BROWSER = 1691,
 };
 
 class CPupuDlg : public wxDialog {
@@ -117,6 +119,7 @@ private:
     void ShowMakeTab();
     bool BrowserChildExists() const;
     void CloseBrowserChild();
+    void CloseStartingBrowser();
     void StartBrowser(const std::string& url);
     void StartChannel();
     void DecideUpdate();
@@ -154,6 +157,10 @@ private:
     wxTimer m_uploadFill{this, IDT_FILL_UPLOAD_DIALOG};
     wxTimer m_arrivalWait{this, IDT_ARRIVAL_WAIT};
     std::function<void()> m_pendingArrival;   // the last template that arrived while waiting
+    // A browser asked to close while it was still starting is told once its window is there,
+    // until this time.
+    wxTimer m_closeStartingBrowser{this, IDT_CLOSE_STARTING_BROWSER};
+    wxDateTime m_browserCloseUntil;
     std::unique_ptr<SiteArchive::DownloadJob> m_pDownload;
     std::thread m_archiveWork;
     std::atomic<bool> m_bFetching{false};

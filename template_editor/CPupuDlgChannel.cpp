@@ -35,6 +35,9 @@ namespace {
 
 // The browser's frame takes the address of a navigation in a 256-byte buffer.
 constexpr size_t kNavigateBufferSize = 255;
+// How long a browser may take to show its window, and how often the editor looks for it.
+constexpr int kBrowserStartSeconds = 60;
+constexpr int kBrowserLookMs = 200;
 
 } // namespace
 
@@ -84,6 +87,7 @@ void CPupuDlg::ShowInBrowser(const std::string& url)
     }
     m_btnTemplateTab->SetValue(true);
     m_btnMakeTab->SetValue(false);
+    m_closeStartingBrowser.Stop();
     StartBrowser(address);
 }
 
@@ -112,8 +116,27 @@ void CPupuDlg::CloseBrowserChild()
 {
     if (!m_pSocket)
         return;
-    if (auto frame = WindowRegistry::FindChild(m_pSocket->GetId(), kBrowserFrameClass))
+    m_closeStartingBrowser.Stop();
+    if (auto frame = WindowRegistry::FindChild(m_pSocket->GetId(), kBrowserFrameClass)) {
         CopyDataChannel::Post(frame->id, ChannelMessage::Close(), "pupu: the browser was not closed");
+        return;
+    }
+    // A browser still starting has no window to tell yet: it would come up over the page the
+    // user went on to. It is told as soon as its window is there.
+    if (m_pSocket->GetWindow()->IsShown()) {
+        m_browserCloseUntil = wxDateTime::UNow() + wxTimeSpan::Seconds(kBrowserStartSeconds);
+        m_closeStartingBrowser.Start(kBrowserLookMs);
+    }
+}
+
+void CPupuDlg::CloseStartingBrowser()
+{
+    if (auto frame = WindowRegistry::FindChild(m_pSocket->GetId(), kBrowserFrameClass)) {
+        m_closeStartingBrowser.Stop();
+        CopyDataChannel::Post(frame->id, ChannelMessage::Close(), "pupu: the browser was not closed");
+    } else if (wxDateTime::UNow() > m_browserCloseUntil) {
+        m_closeStartingBrowser.Stop();
+    }
 }
 
 // Command words are recognised without regard to case; paths and addresses keep theirs.

@@ -55,7 +55,9 @@ constexpr int kCaptionHeight = 24;
 constexpr int kPicDlgWidth = X(499);
 constexpr int kCropViewHeight = Y(291);
 constexpr int kPicBandHeight = 220;
-constexpr int PicBandTop(bool full) { return kCaptionHeight + (full ? kCropViewHeight + 22 : 0); }
+// The hint between the crop view and the band takes two lines.
+constexpr int kPicHintHeight = 40;
+constexpr int PicBandTop(bool full) { return kCaptionHeight + (full ? kCropViewHeight + kPicHintHeight : 0); }
 namespace PicBand {
 inline Box Counter() { return {6, 44, 114, 42}; }
 inline Box Previous() { return {6, 96, 55, 28}; }

@@ -833,6 +833,7 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
             SetPathName(path);
             m_strProposedPath.clear();
             SetDocTitle(NameWithoutExtension(path));
+            DocShell()->NoteSavedFile(path);
         }
     }
     TimeOperation(1);
@@ -904,6 +905,7 @@ bool CPictureDoc::SaveLayeredDocument(const std::string& path)
     MarkSavedState();
     SetPathName(path);
     m_strProposedPath.clear();
+    DocShell()->NoteSavedFile(path);
     // Saved under another name, the document is that file's now: the next save goes there,
     // not back to the file the template editor handed over.
     CDocApp& app = *DocApp();

@@ -101,23 +101,34 @@ CTesvanDoc::ClosingAll::~ClosingAll()
     s_pClosingAll = m_pOuter;
 }
 
-int CTesvanDoc::ModifiedFramesOfAnimation() const
+// The changed frames of this document's animation, and whether the animation's own file is
+// among them: that frame's save writes the whole animation, the other frames' changes with it.
+int CTesvanDoc::ModifiedFramesOfAnimation(bool* animationFile) const
 {
     int frames = 0;
+    if (animationFile)
+        *animationFile = false;
     if (wxDocManager* manager = GetDocumentManager())
         for (wxDocument* doc : manager->GetDocumentsVector())
             if (auto* ours = dynamic_cast<CTesvanDoc*>(doc); ours && ours->m_pAnimation == m_pAnimation &&
-                                                           ours->IsModified())
+                                                           ours->IsModified()) {
                 frames++;
+                if (animationFile && !ours->m_strAnimationPath.empty() &&
+                    ours->GetPathName() == ours->m_strAnimationPath)
+                    *animationFile = true;
+            }
     return frames;
 }
 
-int CTesvanDoc::AskAboutAnimation(int frames)
+int CTesvanDoc::AskAboutAnimation(int frames, bool animationFile)
 {
+    const wxString yes = animationFile
+        ? wxString::Format(wxString::FromUTF8("是: 这 %d 帧的修改一并存入动画文件 %s"), frames,
+                           wxFileName(wxString::FromUTF8(m_strAnimationPath)).GetFullName())
+        : wxString::FromUTF8("是: 每帧各存为自己的文件");
     const wxString text = wxString::Format(
-        wxString::FromUTF8("动画 %s 的 %d 帧已修改。\n是否保存修改至这 %d 帧？\n"
-                           "是: 每帧各存为自己的文件; 否: 这 %d 帧都不保存。"),
-        wxString::FromUTF8(*m_pAnimation), frames, frames, frames);
+        wxString::FromUTF8("动画 %s 的 %d 帧已修改。\n是否保存修改至这 %d 帧？\n%s; 否: 这 %d 帧都不保存。"),
+        wxString::FromUTF8(*m_pAnimation), frames, frames, yes, frames);
     return wxMessageBox(text, wxTheApp->GetAppDisplayName(), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE,
                         GetDocumentWindow());
 }
@@ -132,10 +143,11 @@ bool CTesvanDoc::OnSaveModified()
     if (known != answers.end()) {
         answer = known->second;
     } else {
-        const int frames = ModifiedFramesOfAnimation();
+        bool animationFile = false;
+        const int frames = ModifiedFramesOfAnimation(&animationFile);
         if (frames < 2)
             return wxDocument::OnSaveModified();
-        answer = AskAboutAnimation(frames);
+        answer = AskAboutAnimation(frames, animationFile);
         if (answer != wxCANCEL)
             answers[m_pAnimation] = answer;
     }

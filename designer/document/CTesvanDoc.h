@@ -110,8 +110,8 @@ private:
     std::atomic<int> m_nPendingModified{-1};
     unsigned long m_nChangeCount = 0;
     static ClosingAll* s_pClosingAll;
-    int ModifiedFramesOfAnimation() const;
-    int AskAboutAnimation(int frames);
+    int ModifiedFramesOfAnimation(bool* animationFile) const;
+    int AskAboutAnimation(int frames, bool animationFile);
 
     // The layer commands and their update handler (CTesvanDocLayers.cpp).
     void BindLayerCommands();

@@ -179,6 +179,8 @@ public:
                                       std::string& path) = 0;
     // The JPEG options dialog, which rewrites the file with the quality chosen there.
     virtual void ShowJpegOptions(PxImage& image, const std::string& path) = 0;
+    // A picture was written to the file: it comes first in the recent files.
+    virtual void NoteSavedFile(const std::string& path) {}
     // The clipboard takes a picture in two steps, so that a large one leaves the windows
     // answering: MakeClipboardCopy makes the bytes it is offered as (slow; callable from any
     // thread), SetClipboardCopy hands them to the clipboard on the windows' thread. Null, or
@@ -205,8 +207,10 @@ public:
     // false when cancelled.
     virtual bool ChooseFiles(const std::string& filter, std::vector<std::string>& files) { return false; }
     // The same through the open dialog with preview, which remembers the folder of each kind
-    // of opening (29 inserting pictures, 28 photo-frame templates, 24 a placeholder's picture).
-    virtual bool ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files)
+    // of opening (29 inserting pictures, 28 photo-frame templates, 24 a placeholder's picture),
+    // titled `title` or, when that is empty, after the kind.
+    virtual bool ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files,
+                                   const std::string& title = {})
     {
         return ChooseFiles(filter, files);
     }

@@ -411,7 +411,8 @@ void CGifFrameDlg::OnContextMenu(wxMouseEvent& event)
 void CGifFrameDlg::AddPictures(bool addFrame)
 {
     std::vector<std::string> paths;
-    if (!DocShell() || !DocShell()->ChooseFilesOfKind(kAddPicturesKind, kPictureFilter, paths))
+    if (!DocShell() ||
+        !DocShell()->ChooseFilesOfKind(kAddPicturesKind, kPictureFilter, paths, addFrame ? "添加帧" : "插入图片"))
         return;
     CFrameSetionDlg choice(MainWindow());
     choice.m_bAddFrame = addFrame ? TRUE : FALSE;

@@ -49,6 +49,7 @@ public:
                               const std::string& defaultExt, const std::string& folder,
                               std::string& path) override;
     void ShowJpegOptions(PxImage& image, const std::string& path) override;
+    void NoteSavedFile(const std::string& path) override;
     std::unique_ptr<CClipboardCopy> MakeClipboardCopy(const PxImage& image) override;
     bool SetClipboardCopy(std::unique_ptr<CClipboardCopy> copy) override;
     void BeginWaitCursor() override;
@@ -60,7 +61,8 @@ public:
     bool RunColorAdjustDialog(CPictureDoc& doc, PxImage* target, PxImage* backup) override;
     bool RunLevelsDialog(CPictureDoc& doc, float gamma) override;
     bool ChooseFiles(const std::string& filter, std::vector<std::string>& files) override;
-    bool ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files) override;
+    bool ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files,
+                           const std::string& title = {}) override;
     bool ChooseAutomaticInsert() override;
     CEditorHandoff& EditorHandoff() override { return *m_pHandoff; }
 

@@ -90,6 +90,8 @@ const wxColour kStatusBackground(0xA9, 0xA9, 0xA9);
 constexpr int kPaneBlanks[] = {6, 38, 8, 18};
 const char* const kIndicators[] = {"CAP", "NUM", "SCRL"};
 constexpr int kFieldCount = 8;
+// How long after its last change of size the window has drawn its bars again.
+constexpr int kMaskSettleMs = 300;
 
 constexpr int kProgressLeft = 200;
 constexpr int kProgressTop = 2;
@@ -121,10 +123,15 @@ bool ReadClipboardPicture(ClipboardImage& clipboard, PxImage& picture)
 
 } // namespace
 
-CMainFrame::CMainFrame() : m_updateTimer(this, TIMER_RUN_UPDATER), m_menuTimer(this, TIMER_MENU_STATES)
+CMainFrame::CMainFrame()
+    : m_updateTimer(this, TIMER_RUN_UPDATER), m_menuTimer(this, TIMER_MENU_STATES),
+      m_missingTimer(this, TIMER_MISSING_FILES), m_maskTimer(this, TIMER_MASK_AGAIN)
 {
     // Its only work is the idle time that follows it.
     Bind(wxEVT_TIMER, [](wxTimerEvent&) {}, TIMER_MENU_STATES);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SayMissingFiles(); }, TIMER_MISSING_FILES);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LayMaskAgain(); }, TIMER_MASK_AGAIN);
+
     // The design tools reach the frame through these two while it lives.
     SetShell(this);
     SetEffectHub(this);
@@ -217,6 +224,11 @@ wxMDIClientWindow* CMainFrame::OnCreateClient()
     // The client area has no sunken edge of its own; its background and redraws are ours.
     m_pMdiClient = new CMdiClientWnd;
     m_pMdiClient->Attach(client);
+    // The layout manager keeps the frame's own size events: the client's tell of a new size.
+    client->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        MaskFollowsWindow();
+    });
     // File managers watch the desktop folder themselves: a new launcher needs no announcement.
     CreateDesktopShortcut(DataFolder::ProgramBeside(kShortcutTarget), DesktopLauncherPath(kShortcutName),
                           ShellFileTypes::kPupuIcon);
@@ -446,6 +458,29 @@ void CMainFrame::SetResourcePaneShown(bool shown)
     }
 }
 
+void CMainFrame::MaskFollowsWindow()
+{
+    if (!m_pMaskDlg)
+        return;
+    m_pMaskDlg->Hide();
+    m_maskTimer.StartOnce(kMaskSettleMs);
+}
+
+void CMainFrame::LayMaskAgain()
+{
+    if (!m_pMaskDlg || m_pMaskDlg->IsShown())
+        return;
+    m_pMaskDlg->OnOK();
+    m_pMaskDlg = new CWindowMaskDlg(nullptr);
+    if (!m_pMaskDlg->Create(this)) {
+        m_pMaskDlg->Destroy();
+        m_pMaskDlg = nullptr;
+        m_maskDoc.Reset();
+        return;
+    }
+    m_pMaskDlg->CoverTopOf(this);
+}
+
 void CMainFrame::CloseMask()
 {
     m_maskDoc.Reset();
@@ -554,13 +589,19 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
 }
 
 // The type and size panes describe the active picture whichever document last wrote them (a
-// job of another one, a file that failed to open), and are empty without one. A picture that
+// job of another one, a file that failed to open), and are empty without one, as are the
+// read-out and selection panes once no picture is open. A picture that
 // a job is changing is read once the job lets go of it.
 void CMainFrame::FollowActivePicture()
 {
     wxStatusBar* bar = GetStatusBar();
     if (!bar || bar->GetFieldsCount() < 5)
         return;
+    // With every picture closed, nothing is left to read out or measure either.
+    if (wxDocManager* manager = GetDocumentManager(); manager && manager->GetDocuments().empty())
+        for (int pane : {0, 2})
+            if (!bar->GetStatusText(pane).empty())
+                bar->SetStatusText(wxString(), pane);
     std::string type, size;
     if (CTesvanDoc* doc = GetActiveDoc()) {
         if (IsJobRunning(doc) || !doc->m_jobMutex.try_lock())

@@ -91,6 +91,10 @@ public:
     // Opens the mask over the top of the frame (ending one still open) and closes it.
     void OpenMask() override;
     void CloseMask() override;
+    // A window that changed its size (full screen left) loses the mask, a copy of its bars as
+    // they were, at once, and gets it again over its new bars once they are drawn.
+    void MaskFollowsWindow();
+    void LayMaskAgain();
     bool IsMaskOpen() const override { return m_pMaskDlg != nullptr; }
     // Full-screen mode on or off.
     void SetFullScreen(bool on);
@@ -111,6 +115,10 @@ public:
     // Opens the paths given, else those of the comma-separated open list, one by one.
     void StartBatchOpen(std::vector<std::string> paths = {});
     void OnBatchOpenFile(const std::string& path) override;
+    // Files named to be opened that are not there are said in one message, once a moment has
+    // passed without another.
+    void NoteMissingFile(const std::string& path);
+    void SayMissingFiles();
     void OpenFileList(const std::string& list) override;
     void QueueDownload(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
                        std::function<void(bool ok)> done) override;
@@ -304,6 +312,9 @@ private:
     CMdiClientWnd* m_pMdiClient = nullptr;
     wxTimer m_updateTimer;
     wxTimer m_menuTimer;
+    wxTimer m_missingTimer;
+    wxTimer m_maskTimer;
+    std::vector<std::string> m_missingFiles;
     int m_nIndicatorState = -1;
     // How far the program's close has come: a second request meanwhile is left to the first.
     enum class Closing { No, Asking, Done } m_closing = Closing::No;

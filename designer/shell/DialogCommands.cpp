@@ -14,7 +14,9 @@
 #include "NewPicture.h"
 #include "ShellIds.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 
@@ -34,6 +36,9 @@ constexpr const char* kOpenFilter =
 constexpr int kStepPauseMs = 555;
 constexpr int kBusyPauseMs = 333;
 constexpr int kEndPauseMs = 300;
+// Missing files named together (a start's, a hand-over's) are said once this long after the last.
+constexpr int kMissingFilesPauseMs = 400;
+constexpr size_t kMissingFilesListed = 12;
 
 } // namespace
 
@@ -109,11 +114,45 @@ void CMainFrame::StartBatchOpen(std::vector<std::string> paths)
 
 void CMainFrame::OnBatchOpenFile(const std::string& path)
 {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error) {
+        NoteMissingFile(path);
+        TesvanApp()->m_nDocNumber++;
+        return;
+    }
     m_bBusy = true;
     if (wxDocManager* manager = GetDocumentManager())
         manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
     TesvanApp()->m_nDocNumber++;
     m_bBusy = false;
+}
+
+void CMainFrame::NoteMissingFile(const std::string& path)
+{
+    if (std::find(m_missingFiles.begin(), m_missingFiles.end(), path) == m_missingFiles.end())
+        m_missingFiles.push_back(path);
+    m_missingTimer.StartOnce(kMissingFilesPauseMs);
+}
+
+void CMainFrame::SayMissingFiles()
+{
+    // Files that come while the message shows are said in the next one.
+    std::vector<std::string> files = std::move(m_missingFiles);
+    m_missingFiles.clear();
+    if (files.empty())
+        return;
+    std::string text;
+    if (files.size() == 1) {
+        text = "无法打开 " + files.front() + "：文件不存在";
+    } else {
+        text = "以下 " + std::to_string(files.size()) + " 个文件无法打开：文件不存在";
+        const size_t shown = std::min(files.size(), kMissingFilesListed);
+        for (size_t i = 0; i < shown; i++)
+            text += "\n" + files[i];
+        if (files.size() > shown)
+            text += "\n……另有 " + std::to_string(files.size() - shown) + " 个";
+    }
+    ShowProgramMessage(this, wxString::FromUTF8(text));
 }
 
 // Sleeps in short steps; false when the frame asked the batch to stop.
@@ -189,6 +228,12 @@ void CDocShellWx::ShowJpegOptions(PxImage& image, const std::string& path)
     dialog.ShowModal();
 }
 
+void CDocShellWx::NoteSavedFile(const std::string& path)
+{
+    if (m_pManager && !path.empty())
+        m_pManager->AddFileToHistory(wxString::FromUTF8(path));
+}
+
 namespace {
 
 // The picking dialogs' titles, by the folder kind they remember.
@@ -204,10 +249,12 @@ const char* TitleOfKind(int kind)
 
 }  // namespace
 
-bool CDocShellWx::ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files)
+bool CDocShellWx::ChooseFilesOfKind(int kind, const std::string& filter, std::vector<std::string>& files,
+                                    const std::string& title)
 {
     CDesignerOpenDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, true, "*.*", "",
-                           wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, filter, TitleOfKind(kind));
+                           wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, filter,
+                           title.empty() ? TitleOfKind(kind) : title.c_str());
     dialog.m_nKind = kind;
     if (dialog.DoModal() != wxID_OK)
         return false;

@@ -87,5 +87,7 @@ enum : int {
     TIMER_OPEN_FOUND = 168,
     TIMER_TEXT_TOOL_BLINK = 555,
     TIMER_MENU_STATES = 779,   // one more look at the closed menus' states
+    TIMER_MISSING_FILES = 780,   // the files found missing in a row of openings are said once
+    TIMER_MASK_AGAIN = 781,   // the mask laid again over a window that changed its size
 };
 

@@ -32,9 +32,9 @@ bool HandToFirstStart(const StartupRules::CommandLineFile& given, std::vector<st
     for (const std::string& path : given.paths) {
         std::error_code ec;
         const std::filesystem::path whole = std::filesystem::absolute(path, ec);
-        // A name that is no file stays here, to be said so by this start.
-        if (ec || !std::filesystem::is_regular_file(whole, ec))
+        if (ec)
             return false;
+        // A name that is not there goes too: the designer that opens the others says so.
         files.push_back(whole.string());
     }
     if (given.returnPath || files.empty())

@@ -286,19 +286,23 @@ void CCartoonMakeDlg::OnMergeAll(wxCommandEvent&)
     wxMessageBox(U(kMergeFaceFirst), wxEmptyString, wxOK, this);
 }
 
-// With a target document: the smoothness follows an outline being there, "整体合并" its
-// absence. The two merges wait while the document is busy (a job, a copy being written out),
-// which would make their click do nothing.
+// With a target document: the smoothness and "合并脸部" follow an outline being there,
+// "整体合并" its absence and a design of two layers or more. The two merges wait while the
+// document is busy (a job, a copy being written out): a click then would do nothing.
 void CCartoonMakeDlg::OnUpdateControls(wxUpdateUIEvent& event)
 {
     CTesvanDoc* doc = GetTargetDoc();
-    if (!doc)
+    if (!doc) {
+        if (event.GetId() != IDC_SMOOTHNESS)
+            event.Enable(false);
         return;
+    }
     const bool outline = doc->m_nOutlinePoints > 0;
+    const bool layers = doc->m_pImage && doc->m_pImage->GetNumLayers() >= 2;
     switch (event.GetId()) {
     case IDC_SMOOTHNESS: event.Enable(outline); break;
-    case IDC_MERGE_ALL: event.Enable(!outline && !doc->IsBusy()); break;
-    case IDC_MERGE_FACE: event.Enable(!doc->IsBusy()); break;
+    case IDC_MERGE_ALL: event.Enable(!outline && layers && !doc->IsBusy()); break;
+    case IDC_MERGE_FACE: event.Enable(outline && !doc->IsBusy()); break;
     default: break;
     }
 }

@@ -23,6 +23,27 @@
 
 namespace {
 
+// The hints' margin at the pane's sides, and the room left at their lines' ends.
+constexpr int kHintMargin = 6;
+constexpr int kHintSlack = 24;
+
+// The text in lines no wider than `width`, broken between any two characters (Chinese has no
+// spaces to break at).
+wxString BrokenToWidth(const wxWindow& window, const wxString& text, int width)
+{
+    wxString out, line;
+    for (const wxUniChar c : text) {
+        const wxString longer = line + c;
+        if (!line.empty() && window.GetTextExtent(longer).x > width) {
+            out += line + "\n";
+            line = wxString(c);
+        } else {
+            line = longer;
+        }
+    }
+    return out + line;
+}
+
 std::vector<CTesvanDoc*> OpenDocuments()
 {
     std::vector<CTesvanDoc*> out;
@@ -84,12 +105,13 @@ bool CMbLoadImageDlg::Create(wxWindow* parent, int id)
     buttons->Add(new wxButton(this, IDC_CLEAR, U("清空")), 0, wxEXPAND);
     buttons->Add(new wxButton(this, IDC_DELETE, U("删除")), 0, wxEXPAND);
 
+    for (const char* hint : {"提示: 单击'导入相片' 选择图片并导入到模板中.", "在列表中单击拖动图到套版中,松开鼠标左键即可!"})
+        m_hints.emplace_back(new wxStaticText(this, wxID_ANY, U(hint)), U(hint));
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, U("提示: 单击'导入相片' 选择图片并导入到模板中.")), 0, wxALL, 6);
+    top->Add(m_hints[0].first, 0, wxALL, kHintMargin);
     top->Add(buttons, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
     top->Add(m_pCount, 0, wxALL | wxEXPAND, 6);
-    top->Add(new wxStaticText(this, wxID_ANY, U("在列表中单击拖动图到套版中,松开鼠标左键即可!")), 0,
-             wxLEFT | wxRIGHT, 6);
+    top->Add(m_hints[1].first, 0, wxLEFT | wxRIGHT, kHintMargin);
     top->Add(m_pList, 1, wxALL | wxEXPAND, 6);
     SetSizer(top);
 
@@ -101,9 +123,24 @@ bool CMbLoadImageDlg::Create(wxWindow* parent, int id)
     Bind(wxEVT_TIMER, &CMbLoadImageDlg::OnAttentionTimer, this, TIMER_ATTENTION);
     Bind(wxEVT_SHOW, &CMbLoadImageDlg::OnShow, this);
     Bind(wxEVT_PAINT, &CMbLoadImageDlg::OnPaint, this);
+    Bind(wxEVT_SIZE, &CMbLoadImageDlg::OnSize, this);
     Bind(wxEVT_USER_MESSAGE, &CMbLoadImageDlg::OnUpdateCount, this, WM_UPDATE_PHOTO_COUNT);
     UpdatePhotoCount();
     return true;
+}
+
+// A pane narrower than a hint would cut it: the hints wrap to the pane's width.
+void CMbLoadImageDlg::OnSize(wxSizeEvent& event)
+{
+    const int width = event.GetSize().x - 2 * kHintMargin;
+    if (width > 0 && width != m_nHintWidth) {
+        m_nHintWidth = width;
+        // The toolkit lays a line out a little wider than it is measured: the lines are broken
+        // short of the edge, before the toolkit would break one below the label's height.
+        for (auto& [label, text] : m_hints)
+            label->SetLabel(BrokenToWidth(*label, text, width - kHintSlack));
+    }
+    event.Skip();
 }
 
 // ---- The count ----

@@ -9,6 +9,7 @@
 #include "PhotoFilling.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/panel.h>
@@ -19,6 +20,7 @@ class CTesvanView;
 class CThumbnailGrid;
 class CThumbnailGridEvent;
 class wxButton;
+class wxStaticText;
 class wxTextCtrl;
 
 // The panel's message: recount the photos needed (sent by the filling when it has handed out
@@ -74,6 +76,7 @@ private:
     void OnAttentionTimer(wxTimerEvent& event);
     void OnShow(wxShowEvent& event);
     void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
     // The placeholder of the target document's first view under a screen point: its layer
     // index (-1 when none), the view, and the box of its ticks.
     int PlaceholderUnder(const wxPoint& screen, CTesvanView** view, RECT* box);
@@ -86,6 +89,9 @@ private:
     CThumbnailGrid* m_pList = nullptr;
     wxTextCtrl* m_pCount = nullptr;
     wxButton* m_pImport = nullptr;
+    // The hints with their texts, wrapped to the pane's width.
+    std::vector<std::pair<wxStaticText*, wxString>> m_hints;
+    int m_nHintWidth = 0;
     std::vector<PhotoRow> m_rows;
     int m_nPhotosNeeded = 0;
 

@@ -66,8 +66,9 @@ std::vector<std::string> TakeUnusedPhotos(std::vector<PhotoRow>& rows, int neede
         if (PhotoIsUsed(row.used))
             continue;
         photos.push_back(row.path);
+        // assign(count, char): GCC 12 warns falsely about overlapping copies on `= "1"` here.
         if (int(photos.size()) <= needed)
-            row.used = "1";
+            row.used.assign(1, '1');
     }
     return photos;
 }

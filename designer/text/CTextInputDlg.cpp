@@ -30,6 +30,7 @@
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
+#include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
 wxBEGIN_EVENT_TABLE(CTextInputDlg, wxDialog)
@@ -216,6 +217,8 @@ bool CTextInputDlg::Create(wxWindow* parent, int id)
     CreateControls();
     FillFaceList();
     PlaceAtScreenEdge();
+    if (GtkWidget* widget = GetHandle())
+        g_signal_connect(widget, "map-event", G_CALLBACK(&CTextInputDlg::OnMapped), this);
     g_pTextInputDlg = this;
     InstallHooks();
     LoadTextLayer();
@@ -380,12 +383,35 @@ void CTextInputDlg::FillFaceList()
     m_pFace->Append(items);
 }
 
+// At the work area's right edge, clear of the menus and tool bar on the left. A window
+// manager may place a window anew each time it is shown, where it likes (over the menus): the
+// place is asked for again once the window is on the screen.
 void CTextInputDlg::PlaceAtScreenEdge()
 {
     const wxRect area = WorkAreaFit::WorkAreaOf(this);
     const wxSize size = GetSize();
     Move(area.GetRight() + 1 - size.x, area.GetBottom() + 1 - size.y - kBottomGap);
     WorkAreaFit::FitNow(this);
+    m_edgePlace = GetPosition();
+    KeepEdgePlace();
+}
+
+// Hidden, the window forgets the size of its frame: the place reckoned with the frame, when the
+// panel was made, is asked for again each time it is shown.
+void CTextInputDlg::KeepEdgePlace()
+{
+    if (GtkWidget* widget = GetHandle())
+        gtk_window_move(GTK_WINDOW(widget), m_edgePlace.x, m_edgePlace.y);
+}
+
+gboolean CTextInputDlg::OnMapped(GtkWidget* widget, GdkEvent*, gpointer data)
+{
+    const wxPoint place = static_cast<CTextInputDlg*>(data)->m_edgePlace;
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    if (x != place.x || y != place.y)
+        gtk_window_move(GTK_WINDOW(widget), place.x, place.y);
+    return FALSE;
 }
 
 // The view reaches the panel through its hooks: binding and showing, the look a new text
@@ -540,6 +566,8 @@ void CTextInputDlg::ShowForView(CTesvanView* view)
 // window over it, stays above it.
 void CTextInputDlg::ShowOnTop()
 {
+    if (!IsShown())
+        KeepEdgePlace();
     Show();
     m_pText->SetFocus();
     CallAfter([this] {
@@ -893,6 +921,15 @@ void CTextInputDlg::OnCharHook(wxKeyEvent& event)
                 if (CTesvanView* target = BoundView())
                     target->OnKeyDown(forwarded);
             });
+        }
+        return;
+    }
+    // Undo and redo act on the design as in the main window; the panel then shows the layer
+    // as they leave it.
+    if (event.GetModifiers() == wxMOD_CONTROL && (key == 'Z' || key == 'Y')) {
+        if (CTesvanView* view = BoundView()) {
+            wxCommandEvent command(wxEVT_MENU, key == 'Z' ? wxID_UNDO : wxID_REDO);
+            view->ProcessEvent(command);
         }
         return;
     }

@@ -81,6 +81,8 @@ public:
     PxImage* m_pLayer = nullptr;
     // Where the bound layer stood among the picture's layers when last seen.
     long m_nLayerIndex = -1;
+    // Where the panel is shown: the screen's right edge.
+    wxPoint m_edgePlace;
     // The layer and undo level of the panel's last undo step: a run of edits to one layer is
     // one step, until another step comes between.
     const PxImage* m_pStepLayer = nullptr;
@@ -123,6 +125,9 @@ private:
     // The next text layer above (+1) or below (-1) the selected one becomes the bound layer.
     void StepToTextLayer(int step);
     void PlaceAtScreenEdge();
+    void KeepEdgePlace();
+    // Asks for the edge place again once the window manager has put the window on the screen.
+    static int OnMapped(struct _GtkWidget* widget, union _GdkEvent* event, void* panel);
     void InstallHooks();
     void ShowOnTop();
     static const NumberField* FieldOfEdit(int edit);

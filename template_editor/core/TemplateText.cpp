@@ -14,12 +14,6 @@ char Lower(char c)
     return char(std::tolower(static_cast<unsigned char>(c)));
 }
 
-std::string RemoveQuotes(std::string text)
-{
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '"' || c == '\''; }), text.end());
-    return text;
-}
-
 bool Contains(const std::string& text, const std::string& what)
 {
     return FindNoCase(text, what) != std::string::npos;

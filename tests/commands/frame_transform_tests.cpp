@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A picture in which every turn and mirror shows: a gradient with a dark disc off its centre.
-PxImage* Picture(long w, long h)
+PxImage* DiscPicture(long w, long h)
 {
     auto* img = new PxImage(DWORD(w), DWORD(h), 24);
     for (long y = 0; y < h; ++y)
@@ -38,9 +38,9 @@ public:
     void CloseDocument() override { closed = true; }
 };
 
-class Host : public CJobHost {
+class FrameHost : public CJobHost {
 public:
-    explicit Host(CPictureDoc& doc) : view(doc) {}
+    explicit FrameHost(CPictureDoc& doc) : view(doc) {}
     CDocView* JobView() override { return &view; }
     void PostJobStarted(bool) override {}
     void PostJobDone() override {}
@@ -51,13 +51,13 @@ public:
 struct FrameJobs : ::testing::Test {
     static constexpr long W = 40, H = 30;
     JobDoc alone, frame;
-    Host aloneHost{alone}, frameHost{frame};
-    std::unique_ptr<PxImage> original{Picture(W, H)};
+    FrameHost aloneHost{alone}, frameHost{frame};
+    std::unique_ptr<PxImage> original{DiscPicture(W, H)};
 
     FrameJobs()
     {
-        alone.m_pImage = Picture(W, H);
-        frame.m_pImage = Picture(W, H);
+        alone.m_pImage = DiscPicture(W, H);
+        frame.m_pImage = DiscPicture(W, H);
         frame.m_pImage->MoveToBottomLayer();
         frame.m_pImage->SetFrameLayer(0);
         RegisterJobHost(&alone, &aloneHost);

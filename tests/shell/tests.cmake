@@ -177,3 +177,11 @@ designer_gui(large_copy 600 large_copy_test.py)
 # Ctrl+F4 and Ctrl+W pressed in the embedded browser's page are the browser's, not the picture's.
 designer_gui(browser_keys 240 browser_keys_test.py)
 designer_gui_wm(browser_keys 240 browser_keys_test.py)
+
+# Small things met in passing: the text panel's place under a window manager on a small screen,
+# undo and redo pressed in it, the mask after full screen; the status read-out after 关闭所有,
+# the cartoon panel's merges, choosers' titles, recent files, the photo page's hints, the
+# animation question; a start naming missing files.
+foreach(part panel words start)
+    designer_gui(small_things_${part} 400 small_things_test.py ${part})
+endforeach()

@@ -353,7 +353,8 @@ def cartoon(des, res, folder):
 
     press("合并脸部")
 
-    res.check(des.wait(lambda: des.enabled(button("整体合并")), 10) is not None, "合并脸部 takes the outline")
+    # With the outline taken there is nothing left for 合并脸部.
+    res.check(des.wait(lambda: not des.enabled(button("合并脸部")), 10) is not None, "合并脸部 takes the outline")
     res.check(des.wait(lambda: os.path.exists(os.path.join(des.home, "temp", "face2.png")), 10) is not None,
               "合并脸部 works in the data folder's temporary folder")
     now = {n: os.stat(os.path.join(start, n)).st_mtime_ns for n in ("face.png", "face2.png")
