@@ -149,11 +149,21 @@ def picture_tabs(des):
                    if t.name.rstrip("*") in ("one.png", "two.png")), key=lambda t: t.name)
 
 
+def buttons_from_top(des, name):
+    """The showing buttons of the name, from the top: the tool bar's 撤消 and 恢复 come before
+    the adjustment page's buttons of the same names."""
+    return sorted((b for b in des.buttons() if b.name == name and showing(b)),
+                  key=lambda b: b.queryComponent().getExtents(0).y)
+
+
 def tool_bar_button(des, name):
-    """The tool bar's button of the name (the adjustment page has one of the same name, lower)."""
-    found = sorted((b for b in des.buttons() if b.name == name and showing(b)),
-                   key=lambda b: b.queryComponent().getExtents(0).y)
+    found = buttons_from_top(des, name)
     return found[0] if found else None
+
+
+def page_button(des, name):
+    found = buttons_from_top(des, name)
+    return found[-1] if len(found) > 1 else None
 
 
 def quick_key(des, keys):
@@ -184,7 +194,7 @@ def do_step(des, res, step, slow):
         if step[1] == "key":
             quick_key(des, "ctrl+z" if step[0] == "undo" else "ctrl+y")
         else:
-            button = des.wait(lambda: adjust_button(des, "撤消" if step[0] == "undo" else "恢复"), 10)
+            button = des.wait(lambda: page_button(des, "撤消" if step[0] == "undo" else "恢复"), 10)
             res.check(button is not None, f"{what}: the page shows the button")
             des.click_at(*centre(button))
     elif step[0] == "switch":
