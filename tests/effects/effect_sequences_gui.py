@@ -7,12 +7,14 @@ window it needs shows. After each sequence both pictures are looked at: each tab
 enabled state of the tool bar's 撤消 and 恢复 against what a model of the undo ring says the steps
 leave, and the picture on the screen (its size and its pixels) against the slow run's.
 
-effect_sequences_gui.py BIN_DIR small|large   (under dbus-run-session)
-  small  24 sequences on two 320 x 240 pictures
+effect_sequences_gui.py BIN_DIR small|large [FOLDER]   (under dbus-run-session; with the folder
+  of the slow run's pictures and pixels, only the quick run)
+  small  10 sequences on two 320 x 240 pictures
   large  4 sequences on two 1200 x 900 pictures, whose final runs last long enough for the next
          click to come while they run"""
 
 import os
+import pickle
 import random
 import shutil
 import subprocess
@@ -117,10 +119,15 @@ HAND_PICKED = [
 ]
 
 
+# Enough random sequences to meet every effect's ends, page and key 撤消/恢复, and switches
+# between them, in a run of a few minutes.
+RANDOM_SMALL = 8
+
+
 def sequences(part):
     rng = random.Random(20261217)
     if part == "small":
-        return HAND_PICKED + [random_sequence(rng, rng.randint(3, 7)) for _ in range(22)]
+        return HAND_PICKED + [random_sequence(rng, rng.randint(3, 7)) for _ in range(RANDOM_SMALL)]
     return [HAND_PICKED[0], [("switch",)] + HAND_PICKED[0][:2]] + \
         [random_sequence(rng, rng.randint(3, 5)) for _ in range(2)]
 
@@ -149,11 +156,21 @@ def picture_tabs(des):
                    if t.name.rstrip("*") in ("one.png", "two.png")), key=lambda t: t.name)
 
 
+def buttons_from_top(des, name):
+    """The showing buttons of the name, from the top: the tool bar's 撤消 and 恢复 come before
+    the adjustment page's buttons of the same names."""
+    return sorted((b for b in des.buttons() if b.name == name and showing(b)),
+                  key=lambda b: b.queryComponent().getExtents(0).y)
+
+
 def tool_bar_button(des, name):
-    """The tool bar's button of the name (the adjustment page has one of the same name, lower)."""
-    found = sorted((b for b in des.buttons() if b.name == name and showing(b)),
-                   key=lambda b: b.queryComponent().getExtents(0).y)
+    found = buttons_from_top(des, name)
     return found[0] if found else None
+
+
+def page_button(des, name):
+    found = buttons_from_top(des, name)
+    return found[-1] if len(found) > 1 else None
 
 
 def quick_key(des, keys):
@@ -184,7 +201,7 @@ def do_step(des, res, step, slow):
         if step[1] == "key":
             quick_key(des, "ctrl+z" if step[0] == "undo" else "ctrl+y")
         else:
-            button = des.wait(lambda: adjust_button(des, "撤消" if step[0] == "undo" else "恢复"), 10)
+            button = des.wait(lambda: page_button(des, "撤消" if step[0] == "undo" else "恢复"), 10)
             res.check(button is not None, f"{what}: the page shows the button")
             des.click_at(*centre(button))
     elif step[0] == "switch":
@@ -307,6 +324,8 @@ def make_pictures(folder, size):
 
 def main():
     bin_dir, part = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3:
+        return quick_run(bin_dir, part, sys.argv[3])
     folder = tempfile.mkdtemp(prefix="tesvan-effect-sequences-")
     try:
         make_pictures(folder, "320x240" if part == "small" else "1200x900")
@@ -314,10 +333,20 @@ def main():
         if status:
             print("the slow run failed: the quick one is not tried", flush=True)
             return status
-        status, _ = run(bin_dir, folder, part, False, reference)
-        return status
+        with open(os.path.join(folder, "reference.pickle"), "wb") as f:
+            pickle.dump(reference, f)
+        # The accessibility registry of a process sees the first display's bus only: the
+        # quick run's designer is watched from a process of its own.
+        return subprocess.run([sys.executable, os.path.abspath(__file__), bin_dir, part, folder]).returncode
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def quick_run(bin_dir, part, folder):
+    with open(os.path.join(folder, "reference.pickle"), "rb") as f:
+        reference = pickle.load(f)
+    status, _ = run(bin_dir, folder, part, False, reference)
+    return status
 
 
 if __name__ == "__main__":

@@ -23,3 +23,11 @@ foreach(part save switch close ends)
     set_tests_properties(effects_documents_${part} PROPERTIES LABELS shell TIMEOUT 240)
 endforeach()
 
+# Seeded random sequences of the effects, 撤消/恢复 and tab switches on two pictures, done
+# slowly and then quickly: the quick run leaves the slow run's pictures, marks and undo state.
+foreach(part small large)
+    add_test(NAME effect_sequences_${part}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${effects_tests_dir}/effect_sequences_gui.py
+                     ${CMAKE_BINARY_DIR}/bin ${part})
+    set_tests_properties(effect_sequences_${part} PROPERTIES LABELS shell TIMEOUT 900)
+endforeach()
