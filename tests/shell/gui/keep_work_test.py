@@ -502,15 +502,22 @@ def many_frames(des, res, folder):
     res.check(bool(maker), "the GIF maker is open")
     if not maker:
         return
-    written = os.path.join(folder, "written.gif")
+    # Written over the animation's own file, the frames it wrote lose their marks (written into
+    # another file, they would keep them).
+    stamp = os.stat(gif).st_mtime_ns
     # The frames' tabs came up over the maker's strip: it is raised, as a window manager keeps
     # a tool window above its owner, and clicked (a modal dialog opened from an accessibility
     # action would hold that action's answer).
     raise_window(des, "制作GIF动画")
     des.click_at(*centre(maker[0]))
     res.check(file_chooser(des) is not None, "保存GIF asks for the file")
-    type_file_name(des, written)
-    res.check(des.wait(lambda: os.path.exists(written) and identify_frames(written) == 60, 60) is not None,
+    type_file_name(des, gif)
+    replace = des.wait(lambda: next((b for d in des.dialogs() for b in des.find(d, role="push button")
+                                     if b.name.startswith(("替换", "是", "Replace"))), None), 10)
+    res.check(replace is not None, "writing over the animation is asked about")
+    if replace is not None:
+        des.click_at(*centre(replace))
+    res.check(des.wait(lambda: os.stat(gif).st_mtime_ns != stamp and identify_frames(gif) == 60, 60) is not None,
               "保存GIF writes the 60 frames")
     res.check(des.wait(lambda: not modified(des), 20) is not None, f"and their marks go: {[t for t in des.tabs() if t.endswith('*')]}")
     for name in ("sixty_4", "sixty_5"):
