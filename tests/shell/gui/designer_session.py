@@ -666,10 +666,35 @@ def open_menu_by_key(des, title):
     des.key("alt+" + letter)
 
 
+class _MenuGone(Exception):
+    """A menu's item went away while it was being read, before it was clicked."""
+
+
 def activate_menu(des, *path, by_key=False):
     """Chooses a menu item with the mouse as a person does: the menu's title (or its key, when
     another window lies over the menu bar), the sub-menus, the item. Returns whether the item
-    was enabled when it was clicked."""
+    was enabled when it was clicked. An item that no longer exists when it is read, before the
+    click, is chosen again from the menu's title, as a person whose menu closed would."""
+    for attempt in range(3):
+        try:
+            return _activate_menu_once(des, path, by_key)
+        except _MenuGone:
+            subprocess.run(["xdotool", "key", "Escape", "Escape", "Escape"], env=des.env)
+            des.wait(lambda: des.menu_bar() is not None, 10)
+    return _activate_menu_once(des, path, by_key)
+
+
+def _read_item(read):
+    """Reads an open menu's item; an item that no longer exists is a menu gone."""
+    try:
+        return read()
+    except Exception as e:
+        if "does not exist" in str(e):
+            raise _MenuGone() from e
+        raise
+
+
+def _activate_menu_once(des, path, by_key):
     bar = des.wait(des.menu_bar, 10)
 
     def title():
@@ -682,7 +707,7 @@ def activate_menu(des, *path, by_key=False):
     if by_key:
         open_menu_by_key(des, path[0])
     else:
-        des.click_at(*centre(node))
+        des.click_at(*_read_item(lambda: centre(node)))
     for depth, name in enumerate(path[1:]):
         parent = node
         # A name may be (name, n): the n-th item of that name (menus may repeat a text).
@@ -704,13 +729,13 @@ def activate_menu(des, *path, by_key=False):
         if node is None:
             subprocess.run(["xdotool", "key", "Escape", "Escape", "Escape"], env=des.env)
             raise KeyError("/".join(path))
-        if node.getRoleName() == "menu":
+        if _read_item(node.getRoleName) == "menu":
             # A sub-menu opens when the pointer rests on its title.
-            x, y = centre(node)
+            x, y = _read_item(lambda: centre(node))
             subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=des.env)
             pause(0.4)
-    enabled = des.enabled(node)
-    des.click_at(*centre(node))
+    enabled = _read_item(lambda: des.enabled(node))
+    des.click_at(*_read_item(lambda: centre(node)))
     if not enabled:
         subprocess.run(["xdotool", "key", "Escape", "Escape", "Escape"], env=des.env)
         des.wait(lambda: not showing(node), 5)
