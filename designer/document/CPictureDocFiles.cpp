@@ -529,10 +529,10 @@ bool CPictureDoc::FlattenForSave(PxImage& target)
     return FlattenPicture(*m_pImage, target);
 }
 
-std::function<bool(PxImage&)> CPictureDoc::PrepareFlattenForSave()
+std::function<bool(PxImage&)> CPictureDoc::PrepareFlattenForSave(bool keepClear)
 {
     CDocView* view = FirstView();
-    std::function<bool(PxImage&)> byView = view ? view->PrepareFlatten() : nullptr;
+    std::function<bool(PxImage&)> byView = view ? view->PrepareFlatten(keepClear) : nullptr;
     return [this, byView](PxImage& target) {
         std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
         return (byView && byView(target)) || FlattenPicture(*m_pImage, target);
@@ -780,7 +780,7 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
         // document's stays free for the windows.
         std::function<bool(PxImage&)> flatten;
         if (id != PXIMAGE_FORMAT_PNG || m_pImage->GetNumLayers() > 0)
-            flatten = PrepareFlattenForSave();
+            flatten = PrepareFlattenForSave(id == PXIMAGE_FORMAT_PNG);
         std::unique_ptr<PxImage> flat;
         const BYTE quality = app.m_nJpegQuality;
         auto make = [&]() -> PxImage& {

@@ -3,9 +3,12 @@ back by ImageMagick: after 保存GIF or 文件 › 保存 of an animation over i
 written frame marks it again and closing asks ("undo"); 保存GIF keeps the mark of a photo of the
 strip ("strip"); 保存GIF while a frame's picture is still being read writes no short animation
 and says which frame ("reading"); 文件 › 保存 of one page of a 3-page TIFF over its file keeps
-every page, the changed ones changed ("tiff").
+every page, the changed ones changed ("tiff"); a palette logo cut out and saved by 文件 › 保存 as
+PNG keeps its alpha, also when its background was made a layer first ("cutout_png",
+"cutout_layer_png").
 
-written_frames_test.py BIN_DIR undo|strip|reading|tiff   (under dbus-run-session)"""
+written_frames_test.py BIN_DIR undo|strip|reading|tiff|cutout_png|cutout_layer_png
+(under dbus-run-session)"""
 
 import os
 import signal
@@ -247,18 +250,22 @@ def tiff_pages(des, res, folder):
     res.check(close_all(des, "否"), "关闭所有 closes the pages")
 
 
-def cut_logo_as_png(des, res, folder):
+def cut_logo_as_png(des, res, folder, layer=False):
     """A four-colour logo cut out in the editor and saved by 文件 › 保存 as PNG keeps its new
-    transparency: the ground see-through, the logo opaque."""
-    from cutout_test import GREEN, RED, editor_window, extents, find_in, rgba
+    transparency: the ground see-through, the logo opaque. With `layer`, the background was made
+    a layer first (背景转换为图层), so the cut is a layer over a picture without pixels."""
+    from cutout_test import GREEN, RED, editor_window, extents, find_in, open_editor, rgba
     logo = os.path.join(folder, "logo.png")
     subprocess.run(["convert", "-size", "200x150", "xc:#00c000", "-fill", "#c02020", "-draw", "rectangle 50,40 149,109",
                     "-fill", "#2040d0", "-draw", "rectangle 60,50 69,59", "-define", "png:color-type=3",
                     "PNG8:" + logo], check=True)
     open_picture(des, res, logo, colour=GREEN)
-    activate_menu(des, "编辑(E)", "编辑(抠图)")
-    editor = des.wait(lambda: editor_window(des), 15)
-    res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
+    if layer:
+        editor = open_editor(des, res)
+    else:
+        activate_menu(des, "编辑(E)", "编辑(抠图)")
+        editor = des.wait(lambda: editor_window(des), 15)
+        res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
     ex, ey, ew, eh = extents(editor)
     canvas = (ex, ey, ew - 260, eh)
     green = des.wait(lambda: find_in(Shot(des), GREEN, canvas, step=4), 15)
@@ -289,7 +296,8 @@ def cut_logo_as_png(des, res, folder):
 
 
 PARTS = {"undo": undo_after_written, "strip": strip_keeps_photo_mark, "reading": save_while_reading,
-         "tiff": tiff_pages, "cutout_png": cut_logo_as_png}
+         "tiff": tiff_pages, "cutout_png": cut_logo_as_png,
+         "cutout_layer_png": lambda des, res, folder: cut_logo_as_png(des, res, folder, layer=True)}
 
 
 def main():
