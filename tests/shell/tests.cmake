@@ -103,7 +103,7 @@ designer_gui(desktop 240 desktop_test.py)
 designer_gui(batch 360 batch_test.py)
 
 # The template, photo and cartoon panels and the frame-making window, reached as a person does.
-foreach(part fill cartoon cartoon_design frame paths)
+foreach(part fill fill_incomplete cartoon cartoon_design frame paths)
     designer_gui(templates_${part} 180 templates_test.py ${part})
 endforeach()
 
