@@ -635,11 +635,16 @@ std::unique_ptr<PxImage> ReadAnimationFrame(const std::string& path, int id, lon
 
 bool CPictureDoc::MayDropOtherFrames(const std::string& path, int id)
 {
+    // The header tells the count where the format keeps it there; an MNG counts its frames
+    // only as it plays them, so its first picture is read.
     PxImage probe;
     probe.SetEscape(-1);
-    if (!probe.Load(path.c_str(), DWORD(id)) || probe.GetNumFrames() <= 1)
+    long count = probe.Load(path.c_str(), DWORD(id)) ? probe.GetNumFrames() : 0;
+    if (count <= 0)
+        ReadAnimationFrame(path, id, 0, &count);
+    if (count <= 1)
         return true;
-    const long others = probe.GetNumFrames() - 1;
+    const long others = count - 1;
     return DocShell()->AskYesNo(FileNameOf(path) + " 里有 " + std::to_string(others + 1) +
                                 " 张图片, 这种格式只能写入一张: 保存后, 其余 " + std::to_string(others) +
                                 " 张将从文件中删去。\n仍然保存吗?");
