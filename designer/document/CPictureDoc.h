@@ -453,8 +453,9 @@ private:
     // makes; as WriteImageAway, on a worker, with every open frame held and flattened there.
     bool WriteAnimationAway(const std::string& path, int id, const std::function<PxImage&()>& make,
                             const std::function<void(bool)>& after, std::string& error);
-    // FlattenForSave made ready on the user-interface thread to run on a worker.
-    std::function<bool(PxImage&)> PrepareFlattenForSave();
+    // FlattenForSave made ready on the user-interface thread to run on a worker; `keepClear`
+    // as the view's PrepareFlatten.
+    std::function<bool(PxImage&)> PrepareFlattenForSave(bool keepClear = false);
     bool HasPlaceholderLayer() const;
 
     // The ring as a tentative change found it. Its pictures that the ring lets go meanwhile

@@ -529,10 +529,10 @@ bool CPictureDoc::FlattenForSave(PxImage& target)
     return FlattenPicture(*m_pImage, target);
 }
 
-std::function<bool(PxImage&)> CPictureDoc::PrepareFlattenForSave()
+std::function<bool(PxImage&)> CPictureDoc::PrepareFlattenForSave(bool keepClear)
 {
     CDocView* view = FirstView();
-    std::function<bool(PxImage&)> byView = view ? view->PrepareFlatten() : nullptr;
+    std::function<bool(PxImage&)> byView = view ? view->PrepareFlatten(keepClear) : nullptr;
     return [this, byView](PxImage& target) {
         std::lock_guard<std::recursive_mutex> lock(m_jobMutex);
         return (byView && byView(target)) || FlattenPicture(*m_pImage, target);
@@ -635,11 +635,16 @@ std::unique_ptr<PxImage> ReadAnimationFrame(const std::string& path, int id, lon
 
 bool CPictureDoc::MayDropOtherFrames(const std::string& path, int id)
 {
+    // The header tells the count where the format keeps it there; an MNG counts its frames
+    // only as it plays them, so its first picture is read.
     PxImage probe;
     probe.SetEscape(-1);
-    if (!probe.Load(path.c_str(), DWORD(id)) || probe.GetNumFrames() <= 1)
+    long count = probe.Load(path.c_str(), DWORD(id)) ? probe.GetNumFrames() : 0;
+    if (count <= 0)
+        ReadAnimationFrame(path, id, 0, &count);
+    if (count <= 1)
         return true;
-    const long others = probe.GetNumFrames() - 1;
+    const long others = count - 1;
     return DocShell()->AskYesNo(FileNameOf(path) + " 里有 " + std::to_string(others + 1) +
                                 " 张图片, 这种格式只能写入一张: 保存后, 其余 " + std::to_string(others) +
                                 " 张将从文件中删去。\n仍然保存吗?");
@@ -780,7 +785,7 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
         // document's stays free for the windows.
         std::function<bool(PxImage&)> flatten;
         if (id != PXIMAGE_FORMAT_PNG || m_pImage->GetNumLayers() > 0)
-            flatten = PrepareFlattenForSave();
+            flatten = PrepareFlattenForSave(id == PXIMAGE_FORMAT_PNG);
         std::unique_ptr<PxImage> flat;
         const BYTE quality = app.m_nJpegQuality;
         auto make = [&]() -> PxImage& {

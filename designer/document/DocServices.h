@@ -77,8 +77,9 @@ public:
     virtual bool FlattenToImage(PxImage& target) = 0;
     // FlattenToImage made ready here, on the user-interface thread, to run on a worker: what
     // it reads of the view is taken now; it takes the document's job lock while it draws.
-    // Empty when the view cannot draw.
-    virtual std::function<bool(PxImage&)> PrepareFlatten() { return {}; }
+    // Empty when the view cannot draw. With `keepClear`, a design whose ground is see-through in
+    // places (a background made a layer, a cut-out picture) keeps them so, for a file with alpha.
+    virtual std::function<bool(PxImage&)> PrepareFlatten(bool keepClear = false) { return {}; }
     // The cached on-screen picture rectangle, not recomputed (safe off the UI thread).
     virtual RECT GetCachedImageRect() { return GetImageRect(); }
     // The scrolled area's size; 0 × 0 before it is known.

@@ -426,19 +426,24 @@ PxImage* CLayerCompositor::Drawn(PxImage* image, long index) const
     return m_drawn[slot];
 }
 
+// An opaque picture without a path covers every pixel of its rectangle that the clip lets
+// through.
+bool CLayerCompositor::GroundCovers() const
+{
+    const PxImage* image = m_doc.pImage;
+    const PxImageInfo& info = image->GetInfo();
+    return image->IsValid() && info.bEnabled && !image->IsTransparent() && !image->AlphaIsValid() &&
+           !info.bAlphaPaletteEnabled && image->GetPathPointCount() < 2;
+}
+
 void CLayerCompositor::DrawUnderLayers(GdiCanvas& dc, const RECT& shown, double zoom, bool placement, bool furniture,
                                        const DrawLayersArgs& args)
 {
     PxImage* image = m_doc.pImage;
     if (args.part == DrawnPart::Layers)
         return;
-    // An opaque picture without a path covers every pixel of its rectangle that the clip
-    // lets through: the checkerboard would not show.
-    const PxImageInfo& info = image->GetInfo();
-    const bool pictureCovers = image->IsValid() && info.bEnabled && !image->IsTransparent() &&
-                               !image->AlphaIsValid() && !info.bAlphaPaletteEnabled &&
-                               image->GetPathPointCount() < 2;
-    if (furniture && !pictureCovers)
+    // Where the picture covers its rectangle the checkerboard would not show.
+    if (furniture && !GroundCovers())
         FillChecker(dc, shown);
 
     if (image->IsValid()) {
@@ -754,7 +759,7 @@ bool CLayerCompositor::FlattenToImage(PxImage* target, bool noBackground, double
     return target->CreateFromHBITMAP(&canvas);
 }
 
-bool CLayerCompositor::FlattenLayers(PxImage* target)
+bool CLayerCompositor::FlattenLayers(PxImage* target, bool withGround)
 {
     if (!target)
         return false;
@@ -777,15 +782,17 @@ bool CLayerCompositor::FlattenLayers(PxImage* target)
     overWhite.Clear(RGB(255, 255, 255));
     under.Clear(RGB(255, 255, 255));
     whole.Clear(RGB(255, 255, 255));
+    // With the ground, what lies under it is the white canvas alone.
     DrawLayersArgs args;
     args.unzoomed = true;
     args.plain = true;
-    args.part = DrawnPart::Layers;
+    args.part = withGround ? DrawnPart::Everything : DrawnPart::Layers;
     DrawLayers(overBlack, args);
     DrawLayers(overWhite, args);
     args.plain = false;
     args.part = DrawnPart::UnderLayers;
-    DrawLayers(under, args);
+    if (!withGround)
+        DrawLayers(under, args);
     args.part = DrawnPart::Everything;
     DrawLayers(whole, args);
     if (!target->Create(DWORD(w), DWORD(h), 24, 0) || !target->AlphaCreate(0))

@@ -126,8 +126,14 @@ public:
     // Renders the layers alone, as the design shows them (frames, shadows, texts, the design
     // frame), into a 24-bit picture of the picture's size with their coverage as its alpha,
     // coloured so that laid over what lies under the layers it gives the flattened design.
-    // Empty placeholders are left out.
-    bool FlattenLayers(PxImage* target);
+    // Empty placeholders are left out. With `withGround` the picture under the layers is
+    // rendered too, its own transparency kept in the alpha: the whole design as a file with
+    // alpha holds it.
+    bool FlattenLayers(PxImage* target, bool withGround = false);
+
+    // Whether the picture under the layers covers all of its rectangle: no pixels of its own
+    // (a background made a layer), transparency or a path leave parts see-through.
+    bool GroundCovers() const;
 
     // Draws a picture into r of a canvas first filled white (smoothed, at its own zoom); the
     // road by which the jobs scale pictures down through a bitmap.

@@ -188,7 +188,7 @@ public:
     // covers): its cost follows the result's size, not the picture's. False without a picture
     // or while a job holds it.
     bool FlattenScaled(PxImage& target, double scale);
-    std::function<bool(PxImage&)> PrepareFlatten() override;
+    std::function<bool(PxImage&)> PrepareFlatten(bool keepClear = false) override;
 
     // ---- What the document asks of its views (safe off the user-interface thread) ----
     bool HasWindow() const override;

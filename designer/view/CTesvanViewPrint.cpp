@@ -300,7 +300,7 @@ bool CTesvanView::FlattenScaled(PxImage& target, double scale)
     return target.CreateFromHBITMAP(&canvas);
 }
 
-std::function<bool(PxImage&)> CTesvanView::PrepareFlatten()
+std::function<bool(PxImage&)> CTesvanView::PrepareFlatten(bool keepClear)
 {
     CTesvanDoc* doc = GetDocument();
     if (!doc)
@@ -309,7 +309,7 @@ std::function<bool(PxImage&)> CTesvanView::PrepareFlatten()
     CompositorView view = SceneOfView();
     view.pSelection = nullptr;
     view.pTracker = nullptr;
-    return [doc, view](PxImage& target) {
+    return [doc, view, keepClear](PxImage& target) {
         std::lock_guard<std::recursive_mutex> held(doc->m_jobMutex);
         PxImage* image = doc->m_pImage;
         if (!image)
@@ -317,6 +317,11 @@ std::function<bool(PxImage&)> CTesvanView::PrepareFlatten()
         // The design is read under the lock: a job that held it may have replaced the picture.
         DisplaySizes keep(image);
         CompositorView shown = view;
-        return CLayerCompositor(doc->Scene(), shown).FlattenToImage(&target, false, 1.0, -1);
+        CLayerCompositor compositor(doc->Scene(), shown);
+        // Where the ground shows as see-through (a background made a layer, a cut-out picture)
+        // it is written so.
+        if (keepClear && image->GetNumLayers() > 0 && !compositor.GroundCovers())
+            return compositor.FlattenLayers(&target, true);
+        return compositor.FlattenToImage(&target, false, 1.0, -1);
     };
 }

@@ -103,7 +103,7 @@ designer_gui(desktop 240 desktop_test.py)
 designer_gui(batch 360 batch_test.py)
 
 # The template, photo and cartoon panels and the frame-making window, reached as a person does.
-foreach(part fill cartoon cartoon_design frame paths)
+foreach(part fill fill_incomplete cartoon cartoon_design frame paths)
     designer_gui(templates_${part} 180 templates_test.py ${part})
 endforeach()
 
@@ -128,8 +128,9 @@ endforeach()
 # Frames and pages written back into their own file: 撤消 of a written change marks the frame
 # again, 保存GIF keeps a photo's mark, a frame still being read is never left out of the GIF
 # unsaid, one page of a 3-page TIFF saved over its file keeps the other pages, and a cut-out
-# palette logo saved by 文件 › 保存 as PNG keeps its alpha.
-foreach(part undo strip reading tiff cutout_png)
+# palette logo saved by 文件 › 保存 as PNG keeps its alpha, also when cut as a layer made of its
+# background; one picture of a 3-picture ICO or MNG is written over its file only once asked.
+foreach(part undo strip reading tiff cutout_png cutout_layer_png ico mng)
     designer_gui(written_frames_${part} 300 written_frames_test.py ${part})
 endforeach()
 # A 60-frame animation: saved as one GIF, then asked about once when closing.

@@ -19,9 +19,10 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/shell/gui/designer_session.py)
         set_tests_properties(textpanel_program_${case} PROPERTIES LABELS textpanel TIMEOUT 120)
     endforeach()
 endif()
-# The panel hides or follows what the picture holds once 合并图层 took its text layer.
+# The panel hides or follows what the picture holds once 合并图层, the tool bar's 删除, 整体合并 or
+# closing the picture took its text layer.
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/shell/gui/designer_session.py)
-    foreach(case merge)
+    foreach(case merge delete merge_all close)
         add_test(NAME textpanel_layer_gone_${case}
                  COMMAND dbus-run-session -- /usr/bin/python3 ${textpanel_gui_dir}/text_layer_gone_test.py
                          ${CMAKE_BINARY_DIR}/bin ${case})

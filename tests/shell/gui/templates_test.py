@@ -2,7 +2,8 @@
 制套版's 自动创建模板; 浏览图片's 导入相片 opens the import window, where a folder of three photos
 is shown as thumbnails, chosen and imported, which fills the three placeholders (the count text
 follows); each photo dragged from the list onto another template replaces its photo, and a
-template saved and opened again keeps it; the cartoon panel opens from its menu item and turns a
+template saved and opened again keeps it; a photo copied only in part is named as incomplete
+when imported; the cartoon panel opens from its menu item and turns a
 clicked outline into a face; 制作相框's window saves a frame file, read back apart from the
 program, whose frame 添加相框模板 then draws on another picture."""
 
@@ -285,6 +286,43 @@ def fill_templates(des, res, folder):
     res.check(des.wait(shows(des, filled[names[0]]), 10) is not None, "the reopened template shows its photo")
     res.check(des.wait(lambda: count_text(des) == "需要 0 张图片, 4/4 ", 10) is not None,
               f"the reopened placeholder counts as filled: {count_text(des)!r}")
+
+
+def message_saying(des, *words):
+    """The message box whose texts hold all the words, with its texts."""
+    for dialog in des.dialogs():
+        texts = " ".join(n.name for n in des.find(dialog, pred=lambda n: bool(n.name)))
+        if all(w in texts for w in words) and des.find(dialog, role="push button"):
+            return dialog, texts
+    return None
+
+
+def fill_incomplete(des, res, folder):
+    """A 12 MP photo copied only in part (its first 40 % of bytes), imported into a template:
+    the placeholder takes what could be read and a message names the photo as incomplete."""
+    photos = os.path.join(folder, "photos")
+    os.makedirs(photos)
+    whole = make(os.path.join(folder, "whole.jpg"), GREEN, size="4000x3000")
+    cut = os.path.join(photos, "half.jpg")
+    with open(whole, "rb") as source, open(cut, "wb") as target:
+        data = source.read()
+        target.write(data[:len(data) * 2 // 5])
+    open_picture(des, res, make(os.path.join(folder, "one.jpg"), RED))
+    activate_menu(des, "图层(L)", "制作套版")
+    res.check(des.wait(lambda: page(des, "制套版"), 5) is not None, "制作套版 shows the template page")
+    click(des, page_button(des, "制套版", "自动创建模板"))
+    res.check(des.wait(lambda: picture_box(des, RED) is None, 5) is not None, "the placeholder covers one.jpg")
+    res.check(show_page(des, "浏览图片"), "the photo page's tab")
+    if not import_photos(des, res, photos, (GREEN,)):
+        return
+    said = des.wait(lambda: message_saying(des, "不完整", "half.jpg"), 60)
+    res.check(said is not None, f"the import names the incomplete photo: {[d.name for d in des.dialogs()]}")
+    if said is None:
+        return
+    click(des, des.find(said[0], role="push button")[0])
+    res.check(des.wait(lambda: message_saying(des, "不完整") is None, 10) is not None, "the message closes")
+    res.check(des.wait(lambda: count_text(des) == "需要 0 张图片, 1/1 ", 10) is not None,
+              f"the placeholder holds what was read: {count_text(des)!r}")
 
 
 def open_portrait(des, res, folder, name="portrait.png"):
@@ -598,7 +636,7 @@ def path_tools(des, res, folder):
         res.check(chosen is not None, f"a click chooses {name} alone")
 
 
-PARTS = {"fill": fill_templates, "cartoon": cartoon, "cartoon_design": cartoon_design, "frame": frame_making, "paths": path_tools}
+PARTS = {"fill": fill_templates, "fill_incomplete": fill_incomplete, "cartoon": cartoon, "cartoon_design": cartoon_design, "frame": frame_making, "paths": path_tools}
 
 
 def main():

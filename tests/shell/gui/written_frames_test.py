@@ -3,9 +3,13 @@ back by ImageMagick: after 保存GIF or 文件 › 保存 of an animation over i
 written frame marks it again and closing asks ("undo"); 保存GIF keeps the mark of a photo of the
 strip ("strip"); 保存GIF while a frame's picture is still being read writes no short animation
 and says which frame ("reading"); 文件 › 保存 of one page of a 3-page TIFF over its file keeps
-every page, the changed ones changed ("tiff").
+every page, the changed ones changed ("tiff"); a palette logo cut out and saved by 文件 › 保存 as
+PNG keeps its alpha, also when its background was made a layer first ("cutout_png",
+"cutout_layer_png"); 文件 › 保存 of one picture of a 3-picture ICO or MNG over its file asks before
+the others go, and 否 keeps the file ("ico", "mng").
 
-written_frames_test.py BIN_DIR undo|strip|reading|tiff   (under dbus-run-session)"""
+written_frames_test.py BIN_DIR undo|strip|reading|tiff|cutout_png|cutout_layer_png|ico|mng
+(under dbus-run-session)"""
 
 import os
 import signal
@@ -247,18 +251,70 @@ def tiff_pages(des, res, folder):
     res.check(close_all(des, "否"), "关闭所有 closes the pages")
 
 
-def cut_logo_as_png(des, res, folder):
+def drop_question(des):
+    """The question whether the file's other pictures may go, with its texts."""
+    for dialog in des.dialogs():
+        texts = " ".join(n.name for n in des.find(dialog, role="label") if n.name)
+        if "张图片" in texts and any(b.name.startswith("否") for b in des.find(dialog, role="push button")):
+            return dialog
+    return None
+
+
+def md5(path):
+    return subprocess.run(["md5sum", path], capture_output=True, text=True).stdout.split()[0]
+
+
+def one_picture_kept(des, res, folder, extension):
+    """文件 › 保存 of the first page of a 3-picture file whose format holds one picture in our
+    writing: asked before the other two go; 否 leaves the file as it was and the page marked, 是
+    writes the changed page."""
+    path = os.path.join(folder, "three." + extension)
+    make(path, "-size", "48x32", "gradient:red-blue", "-size", "48x32", "gradient:lime-black",
+         "-size", "48x32", "gradient:yellow-cyan")
+    before, original = page_colours(path), md5(path)
+    res.check(len(before) == 3, f"the file holds three pictures: {before}")
+    open_animation(des, res, path, 3)
+    first = os.path.basename(path)
+    change(des, res, first, "垂直翻转")
+    for answer in ("否", "是"):
+        activate_menu(des, "文件(F)", "保存")
+        res.check(file_chooser(des) is not None, "the file is asked for")
+        type_file_name(des, path)
+        button = des.wait(lambda: replace_button(des), 10)
+        res.check(button is not None, "writing over the file is asked about")
+        des.click_at(*centre(button))
+        question = des.wait(lambda: drop_question(des), 15)
+        res.check(question is not None, f"the loss of the other pictures is asked about: {[d.name for d in des.dialogs()]}")
+        answer_prompt(des, question, answer)
+        res.check(des.wait(lambda: drop_question(des) is None, 10) is not None, "the question closes")
+        if answer == "否":
+            res.check(des.wait(lambda: first + "*" in des.tabs() and not des.dialogs(), 10) is not None,
+                      f"否 keeps the page marked: {des.tabs()}")
+            res.check(md5(path) == original, "否 leaves the file as it was")
+    res.check(des.wait(lambda: md5(path) != original and not [t for t in des.tabs() if t.startswith("three.")
+                                                               and t.endswith("*")], 20) is not None,
+              f"是 writes the page: {des.tabs()}")
+    after = page_colours(path)
+    res.check(after[:1] == [before[0][::-1]], f"the file holds the page flipped: {before} -> {after}")
+    res.check(close_all(des, "否"), "关闭所有 closes the pages")
+
+
+def cut_logo_as_png(des, res, folder, layer=False):
     """A four-colour logo cut out in the editor and saved by 文件 › 保存 as PNG keeps its new
-    transparency: the ground see-through, the logo opaque."""
-    from cutout_test import GREEN, RED, editor_window, extents, find_in, rgba
+    transparency: the ground see-through, the logo opaque. With `layer`, the background was made
+    a layer first (背景转换为图层), so the cut is a layer over a picture without pixels."""
+    from cutout_test import GREEN, RED, editor_window, extents, find_in, open_editor, rgba
     logo = os.path.join(folder, "logo.png")
     subprocess.run(["convert", "-size", "200x150", "xc:#00c000", "-fill", "#c02020", "-draw", "rectangle 50,40 149,109",
                     "-fill", "#2040d0", "-draw", "rectangle 60,50 69,59", "-define", "png:color-type=3",
                     "PNG8:" + logo], check=True)
     open_picture(des, res, logo, colour=GREEN)
-    activate_menu(des, "编辑(E)", "编辑(抠图)")
-    editor = des.wait(lambda: editor_window(des), 15)
-    res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
+    if layer:
+        editor = open_editor(des, res)
+    else:
+        activate_menu(des, "编辑(E)", "编辑(抠图)")
+        editor = des.wait(lambda: editor_window(des), 15)
+        res.check(editor is not None, "编辑(抠图) opens the cut-out editor")
     ex, ey, ew, eh = extents(editor)
     canvas = (ex, ey, ew - 260, eh)
     green = des.wait(lambda: find_in(Shot(des), GREEN, canvas, step=4), 15)
@@ -289,7 +345,10 @@ def cut_logo_as_png(des, res, folder):
 
 
 PARTS = {"undo": undo_after_written, "strip": strip_keeps_photo_mark, "reading": save_while_reading,
-         "tiff": tiff_pages, "cutout_png": cut_logo_as_png}
+         "tiff": tiff_pages, "cutout_png": cut_logo_as_png,
+         "cutout_layer_png": lambda des, res, folder: cut_logo_as_png(des, res, folder, layer=True),
+         "ico": lambda des, res, folder: one_picture_kept(des, res, folder, "ico"),
+         "mng": lambda des, res, folder: one_picture_kept(des, res, folder, "mng")}
 
 
 def main():
