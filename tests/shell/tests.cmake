@@ -77,7 +77,9 @@ foreach(part text resources mask)
     designer_gui(own_picture_${part} 240 own_picture_test.py ${part})
 endforeach()
 # What other programs hand over while a dialog is up waits for it.
-designer_gui(arrival_textcolour 240 arrival_under_dialog_test.py textcolour)
+foreach(part textcolour gifsave)
+    designer_gui(arrival_${part} 240 arrival_under_dialog_test.py ${part})
+endforeach()
 designer_gui(print 240 print_test.py)
 # The tool windows that stay open while their picture closes.
 designer_gui(toolwindows 240 toolwindows_test.py)
