@@ -88,6 +88,7 @@ foreach(part cut steps closed deleted light pastel ring logo gif quit)
 endforeach()
 # 清除域值 on a 4000x3000 photo, the designer asked again and again while it works.
 designer_gui(cutout_big 600 cutout_test.py big)
+designer_gui(cutout_big_chooser 600 cutout_test.py big_chooser)
 # The shared dialogs reached through the program's menus, keys and panel buttons.
 # The colourise result is checked by the effects' reference program.
 foreach(part new jpeg shadow shadow_photo insert framed_cutout adjust colorize frame job)
