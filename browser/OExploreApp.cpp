@@ -9,6 +9,7 @@
 #include "CopyDataChannel.h"
 #include "IEView.h"
 #include "MainFrame.h"
+#include "ModalDialogs.h"
 #include "WindowRegistry.h"
 
 #include <climits>
@@ -142,6 +143,7 @@ bool COExploreApp::OnInit()
     DropEmptyMessageLabels();
     // A message box would block the caller's window that the frame lives in.
     LogToolkitAssertions("TesvanIE");
+    ModalDialogs::Install();
     const RECT& r = s_start.rect;
     wxSize size(std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1));
     std::string error;
@@ -158,7 +160,7 @@ bool COExploreApp::OnInit()
     }
 
     m_pFrame = new CMainFrame(m_plug.GetContainer(), GetProfilePath());
-    m_pFrame->m_onClosed = [this] { ExitMainLoop(); };
+    m_pFrame->m_onClosed = [this] { ExitWhenNoDialog(); };
     m_pFrame->m_onPageClicked = [this] { m_plug.RequestFocus(); };
     m_pFrame->SetSize(m_plug.GetContainer()->GetClientSize());
     m_pFrame->OnInitialUpdate();
@@ -192,7 +194,14 @@ void COExploreApp::OnCallerGone()
     m_pFrame = nullptr;
     m_watch.reset();
     m_endpoint.Close();
-    ExitMainLoop();
+    ExitWhenNoDialog();
+}
+
+// Asked to end from a chooser's modal loop, the main loop would not hear it: the program ends
+// once the chooser is answered.
+void COExploreApp::ExitWhenNoDialog()
+{
+    ModalDialogs::WhenNoneOpen(nullptr, [this] { ExitMainLoop(); });
 }
 
 int COExploreApp::OnExit()

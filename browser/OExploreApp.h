@@ -55,6 +55,7 @@ public:
 
 private:
     void OnCallerGone();
+    void ExitWhenNoDialog();
 
     static BrowserStart s_start;
     EmbedPlug m_plug;

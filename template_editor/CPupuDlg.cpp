@@ -11,6 +11,7 @@
 #include "ChannelEndpoint.h"
 #include "GLibEndpointWatch.h"
 #include "EmbedSocket.h"
+#include "ModalDialogs.h"
 #include "PupuLayout.h"
 #include "SiteHosts.h"
 #include "TemplateFile.h"
@@ -25,7 +26,6 @@
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
-#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/region.h>
 #include <wx/stattext.h>
@@ -74,32 +74,6 @@ int FirstReloadDelayMs()
     return value > 0 ? value : kFirstReloadMs;
 }
 
-// Counts the modal dialogs and choosers on show, ours and the toolkit's.
-class ModalDialogCount : public wxModalDialogHook {
-public:
-    static bool AnyOpen() { return s_open > 0; }
-    static void Install()
-    {
-        static ModalDialogCount hook;
-        static bool registered = false;
-        if (!registered) {
-            hook.Register();
-            registered = true;
-        }
-    }
-
-protected:
-    int Enter(wxDialog*) override
-    {
-        s_open++;
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override { s_open--; }
-
-private:
-    static inline int s_open = 0;
-};
-
 } // namespace
 
 CPupuDlg::CPupuDlg()
@@ -111,7 +85,7 @@ CPupuDlg::CPupuDlg()
     for (int i = 0; i < 4; i++)
         m_timers[i].SetOwner(this, ids[i]);
     SetBackgroundStyle(wxBG_STYLE_ERASE);
-    ModalDialogCount::Install();
+    ModalDialogs::Install();
 }
 
 CPupuDlg::~CPupuDlg()
@@ -475,7 +449,7 @@ void CPupuDlg::FollowRebuiltRecords()
 
 bool CPupuDlg::AnyDialogUp() const
 {
-    if (ModalDialogCount::AnyOpen() || !m_picDialogs.empty())
+    if (ModalDialogs::AnyOpen() || !m_picDialogs.empty())
         return true;
     for (wxWindow* child : GetChildren())
         if (dynamic_cast<CTextModifyDlg*>(child) && !wxPendingDelete.Member(child))

@@ -15,6 +15,7 @@
 #include "FailureText.h"
 #include "FileDialogs.h"
 #include "GroundFill.h"
+#include "ModalDialogs.h"
 #include "PxImage.h"
 #include "SliderBoth.h"
 #include "UserMessage.h"
@@ -582,7 +583,7 @@ void CKTDlg::RunFinished(bool manual)
         // Closed while the run worked: it closes now, asking about the work as any close does.
         m_bCloseAsked = false;
         m_pColourText->SetLabel(wxString());
-        CallAfter([this] { Close(); });
+        CallAfter([this] { ModalDialogs::WhenNoneOpen(this, [this] { Close(); }); });
         return;
     }
     if (manual && m_pCanvas->GetTool() == CKTView::TOOL_MANUAL)
@@ -709,9 +710,12 @@ void CKTDlg::SaveIfAsked()
     m_bSaveAsked = false;
     if (wxWindow* save = FindWindow(wxID_OK))
         save->Enable();
+    // The save closes the editor: a chooser or message of the editor still up is answered first.
     CallAfter([this] {
-        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
-        OnSave(click);
+        ModalDialogs::WhenNoneOpen(this, [this] {
+            wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+            OnSave(click);
+        });
     });
 }
 

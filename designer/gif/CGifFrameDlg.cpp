@@ -28,6 +28,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <gtk/gtk.h>
 
@@ -376,7 +377,9 @@ void CGifFrameDlg::RunFrameCommand(int command, long index)
     case GIF_FRAME_DELAY: {
         CFrameDlg dialog(this);
         dialog.m_dDelay = frame->m_dDelay;
-        if (dialog.ShowModal() == wxID_OK) {
+        // The frame goes with its picture, which may close while the dialog is up.
+        wxWeakRef<CFrameThumbButton> shown(frame);
+        if (dialog.ShowModal() == wxID_OK && shown) {
             // The frame shows what the file will hold: a frame keeps whole hundredths up to 655.35 s.
             frame->m_dDelay = GifStoredDelaySeconds(dialog.m_dDelay);
             frame->m_bDelaySetByUser = true;

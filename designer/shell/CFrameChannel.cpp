@@ -9,6 +9,7 @@
 #include "ChannelEndpoint.h"
 #include "CopyDataChannel.h"
 #include "GLibEndpointWatch.h"
+#include "ModalDialogs.h"
 #include "SiteArchive.h"
 #include "SiteHosts.h"
 #include "WindowRegistry.h"
@@ -148,7 +149,18 @@ bool CFrameChannel::HandToRunning(std::vector<std::string>& paths)
 int64_t CFrameChannel::OnCopyData(const std::string& text)
 {
     Command command = Parse(text);
-    auto later = [this](auto work) { m_link->Post(work); };
+    // A file opened or a picture placed while a dialog of the designer is up would change the
+    // picture under the dialog, which goes on working on what it was opened for: it waits.
+    auto later = [this, what = command.argument](auto work) {
+        m_link->Post([this, link = m_link, work, what] {
+            const bool now = ModalDialogs::WhenNoneOpen(m_pFrame, [link, work] {
+                if (!link->StopAsked())
+                    work();
+            });
+            if (!now)
+                std::fprintf(stderr, "Tesvan: %s waits until the dialogs on show are closed\n", what.c_str());
+        });
+    };
     switch (command.kind) {
     case Kind::Insert:
         later([this, path = command.argument] { InsertPicture(path); });

@@ -11,10 +11,12 @@
 #include "CTesvanAppBase.h"
 #include "FailureText.h"
 #include "FatalMessage.h"
+#include "ModalDialogs.h"
 #include "NewPicture.h"
 #include "ShellIds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -172,13 +174,22 @@ bool CMainFrame::RunOnFrame(std::function<void()> work)
 {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    CallAfter([work = std::move(work), done] {
-        work();
-        done->set_value();
+    // A step waits while a dialog is up (the dialog goes on with the picture it was opened
+    // for); one still waiting when the batch stops never runs, as what it writes is gone.
+    auto givenUp = std::make_shared<std::atomic<bool>>(false);
+    CallAfter([this, work = std::move(work), done, givenUp] {
+        ModalDialogs::WhenNoneOpen(this, [work, done, givenUp] {
+            if (*givenUp)
+                return;
+            work();
+            done->set_value();
+        });
     });
     while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-        if (m_bStopBatch)
+        if (m_bStopBatch) {
+            *givenUp = true;
             return false;
+        }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "CFrameChannel.h"
 #include "CTesvanApp.h"
 #include "FatalMessage.h"
+#include "ModalDialogs.h"
 #include "StartLock.h"
 #include "StartupRules.h"
 
@@ -61,6 +62,7 @@ public:
     bool OnInit() override
     {
         LogToolkitAssertions("Tesvan");
+        ModalDialogs::Install();
         return InitInstance();
     }
     int OnExit() override

@@ -343,3 +343,37 @@ int main(int argc, char** argv)
 {
     return RunTests(argc, argv, true, false);
 }
+
+namespace {
+
+// The shown window of the display whose title holds the text ("" when none): a Chinese title
+// is only in _NET_WM_NAME.
+std::string ShownWindowTitled(const std::string& text)
+{
+    return Trim(ShellOutput("for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do "
+                            "xprop -id $w _NET_WM_NAME 2>/dev/null | grep -q '" + text + "' && echo $w && break; done"));
+}
+
+} // namespace
+
+// The caller closes the browser while its 另存为 chooser is up: the chooser stays for its answer
+// and the page behind it lives on; once it is answered the browser ends.
+TEST_F(EmbeddedBrowser, ClosedUnderItsSaveChooserItEndsOnceTheChooserIsAnswered)
+{
+    StartCaller("green.html");
+    ASSERT_TRUE(WaitPixel(kPageX, kPageY, kGreen));
+    ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(m_top) + " 450 400 click 1"), 0);
+    ASSERT_EQ(XDoTool("key ctrl+s"), 0);
+    std::string chooser;
+    ASSERT_TRUE(WaitUntil([&] { return !(chooser = ShownWindowTitled("另存为")).empty(); })) << "no 另存为 chooser";
+    auto frame = WindowRegistry::FindChild(m_socket, "TesvanIEFrame");
+    ASSERT_TRUE(frame);
+    int64_t answer = 0;
+    ASSERT_TRUE(CopyDataChannel::Send(frame->id, ChannelMessage::Close(), &answer));
+    // The caller's next message is answered: the browser has taken the close up.
+    ASSERT_TRUE(CopyDataChannel::Send(frame->id, ChannelMessage::Move(0, 29, 900, 671), &answer));
+    EXPECT_FALSE(ProcessGone(m_browserPid)) << "the browser ended under its chooser";
+    EXPECT_EQ(ShownWindowTitled("另存为"), chooser) << "the chooser went without an answer";
+    ASSERT_EQ(XDoTool("windowfocus --sync " + chooser + " key Escape"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(m_browserPid); }, 30000)) << "the browser stays after the answer";
+}

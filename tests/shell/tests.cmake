@@ -76,6 +76,10 @@ endforeach()
 foreach(part text resources mask)
     designer_gui(own_picture_${part} 240 own_picture_test.py ${part})
 endforeach()
+# What other programs hand over while a dialog is up waits for it.
+foreach(part textcolour gifsave)
+    designer_gui(arrival_${part} 240 arrival_under_dialog_test.py ${part})
+endforeach()
 designer_gui(print 240 print_test.py)
 # The tool windows that stay open while their picture closes.
 designer_gui(toolwindows 240 toolwindows_test.py)
@@ -84,6 +88,7 @@ foreach(part cut steps closed deleted light pastel ring logo gif quit)
 endforeach()
 # 清除域值 on a 4000x3000 photo, the designer asked again and again while it works.
 designer_gui(cutout_big 600 cutout_test.py big)
+designer_gui(cutout_big_chooser 600 cutout_test.py big_chooser)
 # The shared dialogs reached through the program's menus, keys and panel buttons.
 # The colourise result is checked by the effects' reference program.
 foreach(part new jpeg shadow shadow_photo insert framed_cutout adjust colorize frame job)

@@ -9,7 +9,8 @@ shows on the canvas, and a rectangle grabbed
 with Ctrl+C becomes a layer at the page's corner (the part "steps"). The editor outlives its
 picture closed or its layer deleted, and keeps its cut until it is written (the parts "closed"
 and "deleted"). One click on the white ground between four pastel goods takes the ground and
-keeps the goods (the part "pastel")."""
+keeps the goods (the part "pastel"). A clean-up that lands while the editor's colour chooser is up
+saves only once the chooser is answered (the part "big_chooser")."""
 
 import os
 import subprocess
@@ -498,12 +499,13 @@ def jpeg_ring(des, res, photo):
     res.check(ring <= 300, f"no ring of ground stays around the product: {ring} pixels within Lab 20 of white")
 
 
-def big_threshold(des, res):
+def big_threshold(des, res, chooser=False):
     """清除域值 on a 4000×3000 picture, its left half checkered opaque and its right half of alpha 128:
     while the clean-up works the designer answers accessibility queries (pings), several of them
     while the progress window still says it works; 保 存 pressed then waits for the clean-up
     (shaded meanwhile) and closes the editor once it landed; the saved layer holds alpha
-    128 - 100 everywhere in the right half."""
+    128 - 100 everywhere in the right half. With `chooser` the 背景颜色 chooser is opened after
+    保 存 and is still up when the clean-up lands: the editor waits for its answer, then saves."""
     editor = open_editor(des, res)
     if editor is None:
         return
@@ -564,6 +566,19 @@ def big_threshold(des, res):
     shaded = des.wait(lambda: not des.enabled(saves[0]), 10, 0.02)
     res.check(shaded is not None and working() and editor_window(des) is not None,
               "保 存 pressed while the clean-up works waits for it, shaded, the editor still open")
+    if chooser:
+        before = {d.name for d in des.dialogs()}
+        # The swatch, a plain panel, lies right of the 背景色 check box.
+        check = [c for c in des.find(editor_window(des), role="check box") if c.name == "背景色"]
+        res.check(bool(check), "the editor shows its 背景色 check box")
+        x, y, w, h = extents(check[0])
+        des.click_at(x + w + 6 + 20, y + h // 2)
+        res.check(des.wait(lambda: [d for d in des.dialogs() if d.name not in before], 10) is not None,
+                  "the swatch opens the colour chooser")
+        res.check(des.wait(lambda: progress_label() is None, 120) is not None, "the clean-up lands")
+        res.check(des.process.poll() is None, "the designer lives as the clean-up lands under the chooser")
+        res.check(editor_window(des) is not None, "the editor waits for its chooser's answer")
+        res.check(escape_dialog(des), "the chooser is answered")
     # 保 存 closes the editor once the clean-up has landed.
     saved = written_layer(des, res, 120)
     stats = subprocess.run(["convert", saved, "-alpha", "extract", "-format",
@@ -610,13 +625,13 @@ def main():
         subprocess.run(["convert", "-size", "400x360", "xc:white", "-fill", "#d01818", "-draw",
                         "roundrectangle 100,80 299,279 24,24", "-quality", "80", photo], check=True)
         return run_designer(bin_dir, lambda des, res: jpeg_ring(des, res, photo), photo)
-    if part == "big":
+    if part in ("big", "big_chooser"):
         # The left half's alpha checkered in 255 and 128: edges everywhere for the feather.
         subprocess.run(["convert", "-size", "4000x3000", "xc:#c02020", "(", "-size", "2000x3000", "pattern:checkerboard",
                         "-threshold", "50%", "+level", "50.196%,100%", "-size", "2000x3000", "xc:gray(50.196%)",
                         "+append", ")", "-alpha", "off", "-compose", "CopyOpacity", "-composite", "PNG32:" + photo],
                        check=True)
-        return run_designer(bin_dir, lambda des, res: big_threshold(des, res), photo)
+        return run_designer(bin_dir, lambda des, res: big_threshold(des, res, part == "big_chooser"), photo)
 
     def steps(des, res):
         editor = open_editor(des, res)
