@@ -213,6 +213,8 @@ TEST_F(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
         editor.Keys(designer, "key ctrl+v");
         return WaitFor(designerShowsBlue, 3000);
     }, 30000)) << "the designer shows no pasted picture: " << editor.Stderr();
+    // The designer goes aside, clear of the page's picture.
+    std::system(("DISPLAY=" + editor.Display() + " xdotool windowmove " + std::to_string(designer) + " 1700 0").c_str());
     editor.Keys(designer, "key ctrl+s");
     EXPECT_TRUE(WaitFor([&] { return fs::last_write_time(replacement) != before; }, 15000)) << editor.Stderr();
     // A JPEG then asks for its options; Esc leaves the file as written.
@@ -508,15 +510,14 @@ TEST_F(PupuProgram, ItsOtherWindowsLieInsideTheSmallScreen)
         const std::set<unsigned long> before = shown();
         open();
         unsigned long window = 0;
+        // A chooser may show a window of the toolkit's own before its titled one.
         ASSERT_TRUE(WaitFor([&] {
             for (unsigned long id : shown())
-                if (!before.count(id) && editor.Geometry(id).w > 1)
+                if (!before.count(id) && editor.Geometry(id).w > 1 &&
+                    (title.empty() || editor.Windows().Property(id, "_NET_WM_NAME") == title))
                     window = id;
             return window != 0;
-        }, 10000)) << editor.Stderr();
-        if (!title.empty()) {
-            EXPECT_EQ(editor.Windows().Property(window, "_NET_WM_NAME"), title);
-        }
+        }, 10000)) << "no window" << (title.empty() ? "" : " titled " + title) << ": " << editor.Stderr();
         PupuLayout::Box box{};
         EXPECT_TRUE(WaitFor([&] {
             box = editor.Geometry(window);
