@@ -573,10 +573,6 @@ document.addEventListener("contextmenu", function (ev) {
 document.addEventListener("paste", function () { post("paste"); }, true);
 document.addEventListener("input", function () { post("edit"); }, true);
 document.addEventListener("selectionchange", function () { keepFocusedSelection(); post("ui"); });
-// The selection a click or a key made is kept at once as well: a click into a field of the
-// dialog that follows closely takes the focus before the selection's change is told.
-document.addEventListener("mouseup", keepFocusedSelection, true);
-document.addEventListener("keyup", keepFocusedSelection, true);
 window.addEventListener("blur", function () { post("blur"); });
 })();
 )JS";
