@@ -400,23 +400,15 @@ void CTextModifyDlg::OnEditorNotify(wxCommandEvent& event)
 // or closed and deleted, so it is looked at again only while it still stands.
 void CTextModifyDlg::RefreshToolStates()
 {
-    if (m_bRefreshing) {
-        // The caret moved while the page answered: the answers may be of the place it left.
-        m_bRefreshAgain = true;
+    if (m_bRefreshing)
         return;
-    }
     wxWeakRef<CTextModifyDlg> self(this);
     struct Done {
         wxWeakRef<CTextModifyDlg>& dlg;
         ~Done()
         {
-            if (!dlg)
-                return;
-            dlg->m_bRefreshing = false;
-            if (dlg->m_bRefreshAgain) {
-                dlg->m_bRefreshAgain = false;
-                dlg->CallAfter(&CTextModifyDlg::RefreshToolStates);
-            }
+            if (dlg)
+                dlg->m_bRefreshing = false;
         }
     } done{self};
     m_bRefreshing = true;

@@ -63,7 +63,6 @@ private:
     void OnSize(wxSizeEvent& event);
     void RefreshToolStates();
     bool m_bRefreshing = false;   // a refresh is asking the page
-    bool m_bRefreshAgain = false;  // asked for once more meanwhile
     void ShowFontName(const std::string& face);
     void ReportUnwritten(const std::vector<std::string>& texts);
 

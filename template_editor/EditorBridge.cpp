@@ -126,13 +126,6 @@ function restoreFocusedSelection() {
     var r = focusedRange, root = document.body;
     if (document.hasFocus() || !r || !root || !root.contains(r.startContainer) || !root.contains(r.endContainer)) return;
     var s = window.getSelection();
-    // Put back only when it went: each change of the selection asks the dialog for a refresh,
-    // whose questions come back here.
-    if (s.rangeCount === 1) {
-        var now = s.getRangeAt(0);
-        if (now.startContainer === r.startContainer && now.startOffset === r.startOffset &&
-            now.endContainer === r.endContainer && now.endOffset === r.endOffset) return;
-    }
     s.removeAllRanges();
     s.addRange(r.cloneRange());
 }
@@ -224,7 +217,6 @@ function setFontSize(px) {
     return true;
 }
 function getFontSize() {
-    restoreFocusedSelection();
     var e = selectedElement(true);
     for (;;) {
         e = skipAncestors(e, SIZE_SKIP);
@@ -463,16 +455,8 @@ var ops = {
     clean: cleanHtml,
     design: function () { return designOn() ? "1" : "0"; },
     exec: function (name, value) { restoreFocusedSelection(); return document.execCommand(name, false, value) ? "1" : "0"; },
-    // Asked while the focus is in a field of the dialog (a refresh that comes late on a busy
-    // machine), the state and value are those of the selection the page had while focused.
-    state: function (name) {
-        restoreFocusedSelection();
-        try { return document.queryCommandState(name) ? "1" : "0"; } catch (e) { return "0"; }
-    },
-    value: function (name) {
-        restoreFocusedSelection();
-        try { return String(document.queryCommandValue(name)); } catch (e) { return ""; }
-    },
+    state: function (name) { try { return document.queryCommandState(name) ? "1" : "0"; } catch (e) { return "0"; } },
+    value: function (name) { try { return String(document.queryCommandValue(name)); } catch (e) { return ""; } },
     setFontSize: function (px) { return setFontSize(px) ? "1" : "0"; },
     getFontSize: function () { return String(getFontSize()); },
     insertTable: function (rows, columns) { return insertTable(rows, columns) ? "1" : "0"; },
