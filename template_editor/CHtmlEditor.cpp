@@ -15,6 +15,7 @@
 #include "WorkAreaFit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -214,8 +215,10 @@ bool CHtmlEditor::LoadPageFile(const std::string& path)
 void CHtmlEditor::OnNavigating(wxWebViewEvent& event)
 {
     std::string address = Unescaped(event.GetURL().utf8_string());
-    if (std::find(m_ownAddresses.begin(), m_ownAddresses.end(), address) == m_ownAddresses.end())
+    if (std::find(m_ownAddresses.begin(), m_ownAddresses.end(), address) == m_ownAddresses.end()) {
+        std::fprintf(stderr, "pupu: the page may not go to %s\n", address.c_str());
         event.Veto();
+    }
 }
 
 // Loads started one after the other may reach the view in any order: each is let through until
@@ -583,6 +586,8 @@ void CHtmlEditor::ScanPage()
     owner->m_bUploaded = false;
     owner->EnableGenerateCode(false);
     owner->FollowRebuiltRecords();
+    std::fprintf(stderr, "pupu: page scanned: %zu pictures, %zu texts\n", owner->m_arrPictures.size(),
+                 owner->m_arrTexts.size());
 }
 
 bool CHtmlEditor::UpdatePicture(int imgIndex, int recordIndex)

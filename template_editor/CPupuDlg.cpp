@@ -522,8 +522,13 @@ void CPupuDlg::OnTimer(wxTimerEvent& event)
     switch (event.GetId()) {
     case IDT_RELOAD_FIRST:
         m_timers[0].Stop();
-        if (MayReloadFirstTemplate())
+        if (MayReloadFirstTemplate()) {
+            std::fprintf(stderr, "pupu: the first template is loaded again\n");
             OpenTemplate(m_strTemplatePath);
+        }
+        else {
+            std::fprintf(stderr, "pupu: the first template is not loaded again: it is being edited\n");
+        }
         break;
     case IDT_OPEN_FOUND: {
         m_timers[1].Stop();

@@ -36,6 +36,11 @@ const std::string kPictureDialog =
 const std::string kTextDialog = "修改文字 【双击此标题栏可以伸缩窗口,从而预览更新后的效果】";
 const std::string kDesignerTitle = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”";
 const std::string kPictureMessage = "修改图片";
+// What the editor notes on its error output as it goes: each scan of the page it shows, and
+// whether the first template it opened was loaded again.
+const std::string kScannedNote = "pupu: page scanned:";
+const std::string kReloadedNote = "pupu: the first template is loaded again";
+const std::string kKeptNote = "pupu: the first template is not loaded again";
 // Where the picture dialog's band starts in its full layout, below the crop view.
 const int kBandTop = PupuLayout::PicBandTop(true);
 
@@ -124,7 +129,14 @@ public:
     {
         if (Close() != 0)
             return false;
-        m_env.insert(m_env.end(), extraEnv.begin(), extraEnv.end());
+        for (const std::string& setting : extraEnv) {
+            // A setting given again replaces the one before.
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            m_env.erase(std::remove_if(m_env.begin(), m_env.end(),
+                                       [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; }),
+                        m_env.end());
+            m_env.push_back(setting);
+        }
         Start();
         return m_window != 0;
     }
@@ -278,16 +290,46 @@ protected:
         if (designerMode) {
             ASSERT_TRUE(editor.Send("designerpower"));
         }
+        openedAt = editor.Stderr().size();
         ASSERT_TRUE(editor.Send("open|" + path));
     }
 
+    // Once the editor has scanned a page opened after `since` (a length of its error output,
+    // where it notes each scan) and has decided on the second load of its first template, the
+    // page that load brings scanned too.
+    bool WaitForSettledPage(size_t since, int timeoutMs = 20000)
+    {
+        return WaitFor([&] {
+            const std::string notes = editor.Stderr();
+            const size_t reloaded = notes.rfind(kReloadedNote), kept = notes.rfind(kKeptNote);
+            if (reloaded == std::string::npos && kept == std::string::npos)
+                return false;
+            size_t from = since;
+            if (reloaded != std::string::npos && (kept == std::string::npos || reloaded > kept))
+                from = std::max(from, reloaded);
+            return notes.find(kScannedNote, from) != std::string::npos;
+        }, timeoutMs);
+    }
+
+    // A click on a view button that loads the page anew (设计 from 浏览 or 源码), once the
+    // editor has scanned the page it loaded. The click is given again while none comes: a
+    // button that designer mode has just shown may not take the first.
+    bool SwitchView(int view)
+    {
+        return WaitFor([&] {
+            const size_t at = editor.Stderr().size();
+            ClickInMain(PupuLayout::ViewButton(view));
+            return WaitFor([&] { return editor.Stderr().find(kScannedNote, at) != std::string::npos; }, 5000);
+        }, 20000);
+    }
+
     // A template opened and shown, past the page scan and the second load of the first
-    // template two seconds on.
+    // template.
     void OpenTemplateAndSettle(const std::string& path, bool designerMode = false)
     {
         ASSERT_NO_FATAL_FAILURE(OpenTemplate(path, designerMode));
         ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
-        std::this_thread::sleep_for(Scaled(2600));
+        ASSERT_TRUE(WaitForSettledPage(openedAt)) << editor.Stderr();
     }
 
     // The same for a page whose first picture is red.
@@ -295,7 +337,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(OpenTemplate(path));
         ASSERT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << "the page's picture";
-        std::this_thread::sleep_for(Scaled(2600));
+        ASSERT_TRUE(WaitForSettledPage(openedAt)) << editor.Stderr();
     }
 
     // "Shop/index.htm" beside the test: `body` on the template's blue under a HEAD that declares
@@ -330,14 +372,60 @@ protected:
     void ClickInMain(const PupuLayout::Box& box) { editor.ClickCentre(main, box); }
     void ClickStep(int index) { ClickInMain(PupuLayout::WorkflowButton(index, main.w, main.h)); }
 
-    // A workflow step's dialog, given time to settle once it is there (0: it never came).
-    unsigned long OpenFromStep(int index, const std::string& title, int settleMs)
+    // A workflow step's dialog once it stands at its place (0: it never came): the picture
+    // dialog centred on the main window's foot, the text dialog in its lower right corner with
+    // its editor ready to type into (a click at the start of its text brings the face and size
+    // at the caret into the font fields, which they show in the design view only), any other
+    // dialog once it stops moving.
+    unsigned long OpenFromStep(int index, const std::string& title)
     {
         ClickStep(index);
         unsigned long dialog = editor.Windows().WaitForTitle(title, 10000);
-        if (dialog)
-            std::this_thread::sleep_for(Scaled(settleMs));
+        if (!dialog)
+            return 0;
+        PupuLayout::Box last{};
+        int polls = 0;
+        auto ready = [&](const PupuLayout::Box& box) {
+            if (TextFieldsFilled(box))
+                return true;
+            if (polls++ % 10 == 0)
+                editor.Click(box.x + PupuLayout::TextDlg::Editor().x + 4, box.y + PupuLayout::TextDlg::Editor().y + 10);
+            return false;
+        };
+        auto placed = [&] {
+            const PupuLayout::Box box = editor.Geometry(dialog), was = last;
+            last = box;
+            // Inside a window manager's frame the main window's bottom edge lies a border lower.
+            const bool onFoot = std::abs(box.y + box.h - (main.y + main.h)) <= 8;
+            // One wider than the main window is moved to the screen's left edge.
+            if (title == kPictureDialog)
+                return onFoot && (std::abs(box.x + box.w / 2 - (main.x + main.w / 2)) <= 8 || box.x == 0);
+            if (title == kTextDialog)
+                return onFoot && std::abs(box.x + box.w - (main.x + main.w)) <= 8 && ready(box);
+            return box.w > 1 && box.x == was.x && box.y == was.y && box.w == was.w && box.h == was.h;
+        };
+        EXPECT_TRUE(WaitFor(placed, 15000)) << title << " at " << last.x << "," << last.y << " " << last.w << "x"
+                                            << last.h << " over the main window's " << main.x << "," << main.y << " "
+                                            << main.w << "x" << main.h;
         return dialog;
+    }
+
+    // The text dialog's font fields show a face and a size: text in the part of each field
+    // left of its drop-down button.
+    bool TextFieldsFilled(const PupuLayout::Box& dialog)
+    {
+        namespace Text = PupuLayout::TextDlg;
+        Screenshot shot(editor.Display(), editor.Root() + "/fields.png");
+        auto inked = [&](const PupuLayout::Box& field) {
+            int dark = 0;
+            for (int y = dialog.y + field.y + 3; y < dialog.y + field.y + field.h - 3; y++)
+                for (int x = dialog.x + field.x + 3; x < dialog.x + field.x + field.w / 2; x++) {
+                    const unsigned c = shot.Pixel(x, y);
+                    dark += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 110;
+                }
+            return dark >= 6;
+        };
+        return inked(Text::FontName()) && inked(Text::FontSize());
     }
 
     // What a copy puts on the clipboard, once it is there: the clipboard holds a marker first,
@@ -401,7 +489,7 @@ protected:
             ADD_FAILURE() << "the upload report did not reach the editor";
             return {};
         }
-        unsigned long code = OpenFromStep(4, "生成代码", 300);
+        unsigned long code = OpenFromStep(4, "生成代码");
         if (!code) {
             ADD_FAILURE() << "no code dialog: " << editor.Stderr();
             return {};
@@ -450,7 +538,7 @@ protected:
     // Step 5's page code, copied, with its dialog closed again ("" when it does not open).
     std::string CodeOfStep5()
     {
-        unsigned long dialog = OpenFromStep(4, "生成代码", 300);
+        unsigned long dialog = OpenFromStep(4, "生成代码");
         if (!dialog)
             return "";
         std::string code = CopyCode(editor.Geometry(dialog));
@@ -548,6 +636,7 @@ protected:
     Editor editor;
     PupuLayout::Box main{};
     PupuLayout::Box area{};
+    size_t openedAt = 0;   // the length of the editor's error output when the last template was sent
 };
 
 } // namespace

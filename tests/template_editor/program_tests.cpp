@@ -54,9 +54,10 @@ TEST_F(PupuProgram, OpensTemplatesAndRefusesABrokenOne)
     refused("over the gallery");
     EXPECT_EQ(editor.WaitForGallery(), kGalleryColour) << "the gallery stays: " << editor.Stderr();
 
+    openedAt = editor.Stderr().size();
     ASSERT_TRUE(editor.Send("OPEN|" + folder + "index.htm"));
     ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(2600));
+    ASSERT_TRUE(WaitForSettledPage(openedAt)) << editor.Stderr();
     ASSERT_TRUE(editor.Send("upload|http://" + editor.WebHost() + "/photo/x.jpg"));
     const std::string code = CodeOfStep5();
     ASSERT_NE(code.find("<span>公告</span>"), std::string::npos) << code;
@@ -65,7 +66,7 @@ TEST_F(PupuProgram, OpensTemplatesAndRefusesABrokenOne)
     refused("over a template");
     EXPECT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
     EXPECT_EQ(CodeOfStep5(), code) << "the template and its upload stay";
-    EXPECT_NE(OpenFromStep(1, kPictureDialog, 300), 0u) << "the page's picture records stay: " << editor.Stderr();
+    EXPECT_NE(OpenFromStep(1, kPictureDialog), 0u) << "the page's picture records stay: " << editor.Stderr();
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
@@ -85,7 +86,7 @@ TEST_F(PupuProgram, PageCodeGoesToTheClipboardWithUploadedAddresses)
 
     std::string webHost = editor.WebHost();
     ASSERT_TRUE(editor.Send("upload|http://" + webHost + "/photo/2010/x.jpg"));
-    unsigned long dialog = OpenFromStep(4, "生成代码", 300);
+    unsigned long dialog = OpenFromStep(4, "生成代码");
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     PupuLayout::Box box = editor.Geometry(dialog);
     std::string code = CopyCode(box);
@@ -156,7 +157,7 @@ TEST_F(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
                                         "target=\"_blank\"><img src=\"images/p1.jpg\"></a></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
 
-    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long dialog = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     namespace Band = PupuLayout::PicBand;
     // The imported picture brings the full layout: the crop view above the band.
@@ -187,13 +188,33 @@ TEST_F(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
         return ((c >> 8) & 0xFF) > (c >> 16) + 0x30;
     }, 5000));
 
-    // The replacement goes to the designer, which saves it back and reports "saveok:".
+    // The replacement goes to the designer, where a blue picture of its size is pasted over
+    // it (given again until the designer shows it: its first keys may come before it takes
+    // them); the designer saves it back and reports "saveok:", and the page then shows it.
     box = editor.Geometry(dialog);
     auto before = fs::last_write_time(replacement);
     editor.ClickCentre(box, InCompactBand(Band::EditInDesigner()));
     unsigned long designer = editor.Windows().WaitForTitle(kDesignerTitle, 30000);
     ASSERT_NE(designer, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(1500));
+    const std::string blue = editor.Root() + "/blue.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#0000ff' '" + blue + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("DISPLAY=" + editor.Display() + " xclip -selection clipboard -t image/png -i '" + blue +
+                           "' >/dev/null 2>&1").c_str()), 0);
+    auto designerShowsBlue = [&] {
+        const PupuLayout::Box d = editor.Geometry(designer);
+        Screenshot shot(editor.Display(), editor.Root() + "/designer.png");
+        int blueSeen = 0;
+        for (int y = std::max(d.y, 0); y < std::min(d.y + d.h, shot.Height()); y += 2)
+            for (int x = std::max(d.x, 0); x < std::min(d.x + d.w, shot.Width()); x += 2)
+                blueSeen += IsBlue(shot.Pixel(x, y));
+        return blueSeen >= 50 * 25;
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        editor.Keys(designer, "key ctrl+v");
+        return WaitFor(designerShowsBlue, 3000);
+    }, 30000)) << "the designer shows no pasted picture: " << editor.Stderr();
+    // The designer goes aside, clear of the page's picture.
+    std::system(("DISPLAY=" + editor.Display() + " xdotool windowmove " + std::to_string(designer) + " 1700 0").c_str());
     editor.Keys(designer, "key ctrl+s");
     EXPECT_TRUE(WaitFor([&] { return fs::last_write_time(replacement) != before; }, 15000)) << editor.Stderr();
     // A JPEG then asks for its options; Esc leaves the file as written.
@@ -203,6 +224,10 @@ TEST_F(PupuProgram, ReplacesAPictureThroughTheCropViewAndTheDesigner)
         editor.Keys(options, "key Escape");
     EXPECT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kDesignerTitle, 100) == 0; }, 15000))
         << "the designer closes after reporting";
+    const std::string saved = Capture("/usr/bin/convert '" + replacement + "' -format '%[hex:p{100,50}]' info:");
+    EXPECT_TRUE(!saved.empty() && IsBlue(unsigned(std::stoul(saved, nullptr, 16)))) << "the designer saved " << saved;
+    EXPECT_TRUE(WaitFor([&] { return IsBlue(PagePicture()); }, 10000))
+        << "the page does not show the picture as the designer saved it: " << std::hex << PagePicture();
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
@@ -246,7 +271,7 @@ TEST_F(PupuProgram, ImportStartsInTheFolderPickedBeforeAndPreviewsThePicture)
     ASSERT_EQ(std::system(("/usr/bin/convert -size 300x200 xc:'#00ffff' '" + photos + "/a.png'").c_str()), 0);
     ASSERT_EQ(std::system(("/usr/bin/convert -size 300x200 xc:'#ffff00' '" + photos + "/b.png'").c_str()), 0);
     ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
-    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long dialog = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
 
     ASSERT_TRUE(ImportIntoPictureDialog(dialog, photos + "/b.png")) << editor.Stderr();
@@ -296,7 +321,7 @@ TEST_F(PupuProgram, ReplacesATextThroughTheTextDialog)
                                         "<p><span>公告</span></p></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
 
-    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);   // the record reaches the editor
+    unsigned long dialog = OpenFromStep(2, kTextDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
@@ -314,19 +339,18 @@ TEST_F(PupuProgram, ReplacesATextThroughTheTextDialog)
 
 namespace {
 
-// The two dialogs with a title bar of their own: the workflow step that opens each, the time
-// its editor takes to settle, its height as it opens and its 退出.
+// The two dialogs with a title bar of their own: the workflow step that opens each, its height
+// as it opens and its 退出.
 struct RollUpDialog {
     int step;
     const std::string& title;
-    int settleMs;
     int height;
     PupuLayout::Box close;
 };
 const RollUpDialog kRollUpDialogs[] = {
-    {1, kPictureDialog, 300, PupuLayout::PicBandTop(false) + PupuLayout::kPicBandHeight,
+    {1, kPictureDialog, PupuLayout::PicBandTop(false) + PupuLayout::kPicBandHeight,
      InCompactBand(PupuLayout::PicBand::Close())},
-    {2, kTextDialog, 1500, PupuLayout::kTextDlgHeight, PupuLayout::TextDlg::Close()},
+    {2, kTextDialog, PupuLayout::kTextDlgHeight, PupuLayout::TextDlg::Close()},
 };
 
 } // namespace
@@ -340,7 +364,7 @@ TEST_F(PupuProgram, TheDialogsRollUpToTheirTitleBarOnADoubleClick)
 
     for (const RollUpDialog& c : kRollUpDialogs) {
         SCOPED_TRACE(c.title);
-        unsigned long dialog = OpenFromStep(c.step, c.title, c.settleMs);
+        unsigned long dialog = OpenFromStep(c.step, c.title);
         ASSERT_NE(dialog, 0u) << editor.Stderr();
         PupuLayout::Box full{};
         ASSERT_TRUE(WaitFor([&] { return (full = editor.Geometry(dialog)).h == c.height; }, 10000)) << full.h;
@@ -425,7 +449,7 @@ TEST_F(PupuProgram, TheRolledUpDialogsUncoverThePageAtOnce)
 
     for (const RollUpDialog& c : kRollUpDialogs) {
         SCOPED_TRACE(c.title);
-        unsigned long dialog = OpenFromStep(c.step, c.title, c.settleMs);
+        unsigned long dialog = OpenFromStep(c.step, c.title);
         ASSERT_NE(dialog, 0u) << editor.Stderr();
         const PupuLayout::Box full = editor.Geometry(dialog);
         double share = 0;
@@ -486,15 +510,14 @@ TEST_F(PupuProgram, ItsOtherWindowsLieInsideTheSmallScreen)
         const std::set<unsigned long> before = shown();
         open();
         unsigned long window = 0;
+        // A chooser may show a window of the toolkit's own before its titled one.
         ASSERT_TRUE(WaitFor([&] {
             for (unsigned long id : shown())
-                if (!before.count(id) && editor.Geometry(id).w > 1)
+                if (!before.count(id) && editor.Geometry(id).w > 1 &&
+                    (title.empty() || editor.Windows().Property(id, "_NET_WM_NAME") == title))
                     window = id;
             return window != 0;
-        }, 10000)) << editor.Stderr();
-        if (!title.empty()) {
-            EXPECT_EQ(editor.Windows().Property(window, "_NET_WM_NAME"), title);
-        }
+        }, 10000)) << "no window" << (title.empty() ? "" : " titled " + title) << ": " << editor.Stderr();
         PupuLayout::Box box{};
         EXPECT_TRUE(WaitFor([&] {
             box = editor.Geometry(window);
@@ -510,7 +533,7 @@ TEST_F(PupuProgram, ItsOtherWindowsLieInsideTheSmallScreen)
     check("open chooser", [&] { ClickInMain(PupuLayout::OpenButton(main.w)); }, "打开");
     check("template save chooser", [&] { ClickInMain(PupuLayout::SaveButton(main.w)); }, "保存");
 
-    unsigned long text = OpenFromStep(2, kTextDialog, 1500);
+    unsigned long text = OpenFromStep(2, kTextDialog);
     ASSERT_NE(text, 0u) << editor.Stderr();
     const PupuLayout::Box textBox = editor.Geometry(text);
     check("colour chooser", [&] { editor.ClickCentre(textBox, PupuLayout::TextDlg::Tool(10)); });
@@ -527,8 +550,7 @@ TEST_F(PupuProgram, ItsOtherWindowsLieInsideTheSmallScreen)
     editor.ClickCentre(textBox, PupuLayout::TextDlg::Close());
     ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kTextDialog, 50) == 0; }, 10000));
 
-    ClickInMain(PupuLayout::ViewButton(1));   // 设计
-    std::this_thread::sleep_for(Scaled(1200));
+    ASSERT_TRUE(SwitchView(1)) << editor.Stderr();   // 设计
     check("page save chooser", [&] { AskToSavePage(); }, "另存为");
     ClickInMain(PupuLayout::ViewButton(0));   // 源码: 浏览 then loads the file again over the view
     check("browse question", [&] { ClickInMain(PupuLayout::ViewButton(2)); }, "浏览");
@@ -548,11 +570,7 @@ TEST_F(PupuProgram, EditsAPageInDesignAndSourceViews)
                   "<form>Form text</form><h1>Head</h1><p>Para</p><span>公告</span></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm", true));
 
-    auto clickView = [&](int i) {
-        ClickInMain(PupuLayout::ViewButton(i));
-        std::this_thread::sleep_for(Scaled(1200));
-    };
-    clickView(1);   // 设计
+    ASSERT_TRUE(SwitchView(1)) << editor.Stderr();   // 设计
     std::string focus = "DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " + std::to_string(editor.Window());
     std::system(focus.c_str());
     std::string at = std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9);
@@ -563,7 +581,7 @@ TEST_F(PupuProgram, EditsAPageInDesignAndSourceViews)
     std::system(("DISPLAY=" + editor.Display() + " xdotool key ctrl+b End ctrl+t").c_str());
     std::this_thread::sleep_for(Scaled(500));
 
-    clickView(0);   // 源码: the cleaning pass reports the script it removed
+    ClickInMain(PupuLayout::ViewButton(0));   // 源码: the cleaning pass reports the script it removed
     unsigned long report = editor.Windows().WaitForTitle("Unsupported Tags", 5000);
     EXPECT_NE(report, 0u) << editor.Stderr();
     if (report)
@@ -572,7 +590,7 @@ TEST_F(PupuProgram, EditsAPageInDesignAndSourceViews)
     ClickInMain(area);
     editor.Keys(editor.Window(), "key ctrl+End");
     editor.Keys(editor.Window(), "type --delay 20 '<div>Added</div>'");
-    clickView(1);   // back to design: the edited text is the page
+    ASSERT_TRUE(SwitchView(1)) << editor.Stderr();   // back to design: the edited text is the page
 
     std::string saved = editor.Root() + "/saved.htm";
     ASSERT_NO_FATAL_FAILURE(SavePageAs(saved));
@@ -601,8 +619,7 @@ TEST_F(PupuProgram, CtrlZTakesBackAnInsertedTableRowAndColumn)
                   "font:16px sans-serif'><div>Hello</div><table border=1><tr><td>a1</td><td>b1</td></tr>"
                   "</table></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm", true));
-    ClickInMain(PupuLayout::ViewButton(1));   // 设计
-    std::this_thread::sleep_for(Scaled(1200));
+    ASSERT_TRUE(SwitchView(1)) << editor.Stderr();   // 设计
 
     auto count = [](const std::string& page, const std::string& part) {
         size_t n = 0;
@@ -724,7 +741,7 @@ TEST_F(PupuProgram, TextsGoIntoTheSpansTheyWereFoundIn)
                                         "<p><span>Two</span></p></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
 
-    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    unsigned long dialog = OpenFromStep(2, kTextDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
@@ -760,7 +777,7 @@ TEST_F(PupuProgram, ClosingTheTextDialogDuringAnUpdateKeepsTheUpdate)
     WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
                                         "background:#2040c0'><p><span>One</span></p><p><span>Two</span></p></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
-    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    unsigned long dialog = OpenFromStep(2, kTextDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
@@ -784,7 +801,7 @@ protected:
         std::string folder = WriteShopWithPicture(body);
         ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
 
-        unsigned long pictures = OpenFromStep(1, kPictureDialog, 300);
+        unsigned long pictures = OpenFromStep(1, kPictureDialog);
         ASSERT_NE(pictures, 0u) << editor.Stderr();
         ASSERT_TRUE(ImportIntoPictureDialog(pictures, source));
         PupuLayout::Box box = editor.Geometry(pictures);
@@ -795,13 +812,12 @@ protected:
         editor.ClickCentre(editor.Geometry(pictures), InCompactBand(Band::Close()));
         ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kPictureDialog, 100) == 0; }, 10000));
 
-        unsigned long texts = OpenFromStep(2, kTextDialog, 1500);
+        unsigned long texts = OpenFromStep(2, kTextDialog);
         ASSERT_NE(texts, 0u) << editor.Stderr();
         box = editor.Geometry(texts);
         namespace Text = PupuLayout::TextDlg;
         ASSERT_TRUE(TypeIntoTextEditor(texts, box, "99", "Price NEW")) << editor.Stderr();
         editor.ClickCentre(box, Text::UpdateCurrent());
-        std::this_thread::sleep_for(Scaled(500));
         editor.ClickCentre(box, Text::SaveAndClose());
         ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kTextDialog, 100) == 0; }, 10000));
 
@@ -848,7 +864,7 @@ protected:
                                             "background:#2040c0'>" + body + "</body></html>");
         ASSERT_NO_FATAL_FAILURE(OpenTemplate(folder + "index.htm", true));
         ASSERT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << "the page's picture";
-        std::this_thread::sleep_for(Scaled(2600));
+        ASSERT_TRUE(WaitForSettledPage(openedAt)) << editor.Stderr();
     }
 
     // 导入图片 and 更换图片 in the open picture dialog: the new JPEG it wrote, as ImageMagick
@@ -906,7 +922,7 @@ TEST_F(KeepsWhatWasTyped, ThePriceBesideAPictureThroughSteps2Then3Then2)
         ASSERT_NE(Capture("/usr/bin/identify -format '%r' '" + picture + "'").find("PseudoClass"), std::string::npos)
             << picture << " has a palette";
 
-    unsigned long pictures = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long pictures = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(pictures, 0u) << editor.Stderr();
     EXPECT_EQ(ReplaceFrom(pictures, gif), "JPEG 200x100 sRGB") << editor.Stderr();
     std::string first = Newest();
@@ -914,7 +930,7 @@ TEST_F(KeepsWhatWasTyped, ThePriceBesideAPictureThroughSteps2Then3Then2)
 
     // Step 3: the other text first gets a background colour (the colour chooser's own choice,
     // black), then the price is typed over.
-    unsigned long texts = OpenFromStep(2, kTextDialog, 1500);
+    unsigned long texts = OpenFromStep(2, kTextDialog);
     ASSERT_NE(texts, 0u) << editor.Stderr();
     PupuLayout::Box box = editor.Geometry(texts);
     namespace Text = PupuLayout::TextDlg;
@@ -941,7 +957,7 @@ TEST_F(KeepsWhatWasTyped, ThePriceBesideAPictureThroughSteps2Then3Then2)
     ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kTextDialog, 100) == 0; }, 10000));
 
     // Step 2 again: a second replacement, and 保存并退出 once more.
-    pictures = OpenFromStep(1, kPictureDialog, 300);
+    pictures = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(pictures, 0u) << editor.Stderr();
     EXPECT_EQ(ReplaceFrom(pictures, png), "JPEG 200x100 sRGB") << editor.Stderr();
     std::string second = Newest();
@@ -973,7 +989,7 @@ TEST_F(KeepsWhatWasTyped, ABannerDirectlyInBodyIsItsOwnRecord)
     std::string source = editor.Root() + "/source.png";
     ASSERT_EQ(std::system(("/usr/bin/convert -size 800x600 xc:'#20e040' '" + source + "'").c_str()), 0);
 
-    unsigned long pictures = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long pictures = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(pictures, 0u) << editor.Stderr();
     namespace Band = PupuLayout::PicBand;
     auto oldBox = [&] {
@@ -999,7 +1015,7 @@ TEST_F(KeepsWhatWasTyped, APageWithItsOwnScriptPolicy)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPage("<a href=\"x.htm\"><img src=\"images/p1.jpg\"></a><span>公告</span>",
                                      "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">"));
-    unsigned long pictures = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long pictures = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(pictures, 0u) << "message instead: " << TakeMessage() << editor.Stderr();
     editor.ClickCentre(editor.Geometry(pictures), InCompactBand(PupuLayout::PicBand::Close()));
     ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kPictureDialog, 100) == 0; }, 10000));
@@ -1026,7 +1042,7 @@ TEST_F(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
     ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
 
     namespace Band = PupuLayout::PicBand;
-    unsigned long first = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long first = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(first, 0u) << editor.Stderr();
     editor.ClickCentre(editor.Geometry(first), InCompactBand(Band::EditInDesigner()));
     unsigned long designer = editor.Windows().WaitForTitle(kDesignerTitle, 30000);
@@ -1040,13 +1056,12 @@ TEST_F(PupuProgram, SaveOkReachesTheDialogThatHandedThePictureOver)
     ClickStep(1);
     unsigned long second = editor.Windows().WaitForTitle(kPictureDialog, 10000, first);
     ASSERT_NE(second, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(500));
     auto oldBox = [&](unsigned long dialog) {
         PupuLayout::Box b = editor.Geometry(dialog);
         return editor.PixelAt(b.x + Band::OldBox().CenterX(), b.y + InCompactBand(Band::OldBox()).CenterY());
     };
     ASSERT_TRUE(IsRed(oldBox(first)));
-    ASSERT_TRUE(IsRed(oldBox(second)));
+    ASSERT_TRUE(WaitFor([&] { return IsRed(oldBox(second)); }, 10000));
 
     // What the designer does on its save: the picture changes on disk and "saveok:" follows.
     ASSERT_EQ(std::system(("/usr/bin/convert -size 200x100 xc:'#0000ff' '" + picture + "'").c_str()), 0);
@@ -1077,7 +1092,7 @@ TEST_F(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
     ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
 
     namespace Band = PupuLayout::PicBand;
-    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long dialog = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     auto replace = [&] {
         PupuLayout::Box box = editor.Geometry(dialog);
@@ -1134,7 +1149,7 @@ TEST_F(PupuProgram, AReplacementThatFailedCanBeMadeAgain)
                                         "<img src=\"pics/p1.jpg\"></a></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
     namespace Band = PupuLayout::PicBand;
-    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long dialog = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
     PupuLayout::Box box = editor.Geometry(dialog);
@@ -1164,34 +1179,40 @@ TEST_F(PupuProgram, AReplacementThatFailedCanBeMadeAgain)
 }
 
 // The first template is loaded a second time a while after it opened, but never over edits: a
-// word typed into the page in the design view before then stays. The program is started with
-// a wait long enough for a busy machine to type in; each load of the page asks the stand-in
-// site for a picture of its own.
+// word typed into the page in the design view before then stays. The word counts as typed
+// before that load was due when the editor's note of its decision is still to come once the
+// word shows; on a machine too busy for that, the program starts again with a longer wait.
+// Each load of the page asks the stand-in site for a picture of its own.
 TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
 {
-    const auto reload = std::chrono::duration_cast<std::chrono::milliseconds>(Scaled(10000));
-    ASSERT_TRUE(editor.Restart({"TESVAN_FIRST_RELOAD_MS=" + std::to_string(reload.count())})) << editor.Stderr();
     std::string folder = editor.Root() + "/Shop/";
     WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
                                         "background:#2040c0;font:16px sans-serif'><div>Hello</div><img src=\"http://" +
                                             editor.WebHost() + "/loads/mark.png\"></body></html>");
     auto loads = [&] { return Occurrences(editor.ServerLog(), "GET /loads/mark.png"); };
-    ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
-    ASSERT_TRUE(editor.Send("designerpower"));
-    ASSERT_TRUE(editor.Send("open|" + folder + "index.htm"));
-    // The editor opens the template after it has answered: its second load is due no sooner.
-    const auto due = std::chrono::steady_clock::now() + reload;
-    ASSERT_TRUE(WaitFor([&] { return loads() > 0; }, 15000)) << editor.ServerLog();
-    ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
-    ASSERT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
-    ASSERT_LT(std::chrono::steady_clock::now(), due) << "the word came after the second load was due";
-    // The design view loads the page too: what counts is that no load comes after the word.
-    const size_t typed = loads();
+    auto decided = [&](size_t since) {
+        const std::string notes = editor.Stderr();
+        return notes.find(kReloadedNote, since) != std::string::npos || notes.find(kKeptNote, since) != std::string::npos;
+    };
+    size_t since = 0, typed = 0;
+    for (int reloadMs = 6000;; reloadMs *= 2) {
+        ASSERT_LE(reloadMs, 48000) << "the word never came before the second load was due";
+        const auto reload = std::chrono::duration_cast<std::chrono::milliseconds>(Scaled(reloadMs));
+        ASSERT_TRUE(editor.Restart({"TESVAN_FIRST_RELOAD_MS=" + std::to_string(reload.count())})) << editor.Stderr();
+        since = editor.Stderr().size();
+        const size_t before = loads();
+        ASSERT_NO_FATAL_FAILURE(OpenTemplate(folder + "index.htm", true));
+        ASSERT_TRUE(WaitFor([&] { return loads() > before; }, 15000)) << editor.ServerLog();
+        ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
+        ASSERT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
+        // The design view loads the page too: what counts is that no load comes after the word.
+        typed = loads();
+        if (!decided(since))
+            break;
+    }
 
-    // Two answers of the editor's window after the moment its timer was due come after it.
-    std::this_thread::sleep_until(due);
-    ASSERT_TRUE(editor.Send("designerpower"));
-    ASSERT_TRUE(editor.Send("designerpower"));
+    ASSERT_TRUE(WaitFor([&] { return decided(since); }, 60000)) << editor.Stderr();
+    EXPECT_EQ(editor.Stderr().find(kReloadedNote, since), std::string::npos) << "loaded again over the word";
     unsigned long save = AskToSavePage();
     ASSERT_NE(save, 0u) << editor.Stderr();
     std::string saved = editor.Root() + "/saved.htm";
@@ -1210,7 +1231,7 @@ TEST_F(PupuProgram, OpensAnIndependentTemplateFileAndSavesTheSameBytes)
     EXPECT_EQ(Capture("xxd -l 5 -p '" + fixture + "'"), "0100000006\n");   // one record, then "x1.htm"
     ASSERT_NO_FATAL_FAILURE(OpenTemplate(fixture, true));
     EXPECT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(2600));   // the scan and the second load
+    ASSERT_TRUE(WaitForSettledPage(openedAt)) << editor.Stderr();
 
     std::string saved = editor.Root() + "/saved.pqt";
     ASSERT_NO_FATAL_FAILURE(SaveTemplateAs(saved));
@@ -1279,13 +1300,15 @@ protected:
                 ASSERT_EQ(std::system(("python3 " + std::string(TESVAN_PQT_MAKER) + " raw '" + opened + "' '" + page +
                                        "'").c_str()), 0);
             }
+            openedAt = editor.Stderr().size();
             ASSERT_TRUE(editor.Send("open|" + opened));
             std::string mark = "/seen/" + std::to_string(n) + ".png";
             EXPECT_TRUE(WaitFor([&] { return editor.ServerLog().find(mark) != std::string::npos; }, 15000))
                 << n << ": " << editor.ServerLog();
         }
-        // The last page had time to run anything it would: its scan and a view switch later.
-        std::this_thread::sleep_for(Scaled(2600));
+        // The last page had time to run anything it would: it is scanned, past the second load
+        // of the first one.
+        EXPECT_TRUE(WaitForSettledPage(openedAt)) << editor.Stderr();
         EXPECT_EQ(editor.ServerLog().find("/beacon/"), std::string::npos) << editor.ServerLog();
         EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
     }
@@ -1323,10 +1346,10 @@ TEST_F(PupuProgram, UndeclaredAndGb2312PagesKeepTheirChinese)
     ASSERT_NO_FATAL_FAILURE(writeAs(declared, "<html><head><script type=\"text/javascript\" charset=\"utf-8\">"
                                               "</script><meta http-equiv=\"Content-Type\" content=\"text/html; "
                                               "charset=gb2312\"></head>" + body + "</html>", "GB18030"));
+    openedAt = editor.Stderr().size();
     ASSERT_TRUE(editor.Send("open|" + declared));
-    std::this_thread::sleep_for(Scaled(2600));
-    ClickInMain(PupuLayout::ViewButton(1));   // 设计: Ctrl+S belongs to the design view
-    std::this_thread::sleep_for(Scaled(1000));
+    ASSERT_TRUE(WaitForSettledPage(openedAt)) << editor.Stderr();
+    ASSERT_TRUE(SwitchView(1)) << editor.Stderr();   // 设计: Ctrl+S belongs to the design view
     std::string copy = editor.Root() + "/copy.htm";
     ASSERT_NO_FATAL_FAILURE(SavePageAs(copy));
     std::string text = Capture("iconv -f GB18030 -t UTF-8 '" + copy + "'");
@@ -1370,7 +1393,9 @@ TEST_F(PupuProgram, APagesRefreshDoesNotNavigate)
                                             "background:#2040c0'><span>t</span></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplate(folder + "index.htm"));
     ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(3000));
+    // The editor notes each load it turns away.
+    EXPECT_TRUE(WaitFor([&] { return editor.Stderr().find("may not go to http://" + editor.WebHost() + "/refreshed.htm") !=
+                                     std::string::npos; }, 15000)) << editor.Stderr();
     EXPECT_EQ(editor.PixelAt(PageFootX(), PageFootY()), kTemplateColour);
     EXPECT_EQ(editor.ServerLog().find("/refreshed.htm"), std::string::npos) << editor.ServerLog();
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
@@ -1446,7 +1471,7 @@ TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
                                         "background:#2040c0'><span>plain plain plain <b>BOLD BOLD BOLD</b></span>"
                                         "</body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
-    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    unsigned long dialog = OpenFromStep(2, kTextDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
@@ -1481,24 +1506,27 @@ TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
     // The caret into the plain words, into the bold ones, and back.
     const PupuLayout::Box bold = Text::Tool(0);
     auto boldButton = [&] { return editor.PixelAt(box.x + bold.x + 5, box.y + bold.y + bold.h - 7); };
-    auto caretAt = [&](int x) {
+    // The dialog opens with the caret at the start of the plain words.
+    const unsigned plain = boldButton();
+    unsigned inBold = plain;
+    auto caretAt = [&](int x, const std::function<bool(unsigned)>& shows) {
         editor.Click(box.x + x, box.y + Text::Editor().y + 10);
-        std::this_thread::sleep_for(Scaled(800));
-        return boldButton();
+        return WaitFor([&] { return shows(boldButton()); }, 10000);
     };
-    unsigned plain = caretAt(30);
-    unsigned inBold = caretAt(190);
-    EXPECT_NE(inBold, plain);
-    EXPECT_EQ(caretAt(30), plain);
-    EXPECT_EQ(caretAt(190), inBold);
+    EXPECT_TRUE(caretAt(190, [&](unsigned c) { return (inBold = c) != plain; })) << "B is not ticked in bold text";
+    EXPECT_TRUE(caretAt(30, [&](unsigned c) { return c == plain; })) << "B stays ticked in plain text";
+    EXPECT_TRUE(caretAt(190, [&](unsigned c) { return c == inBold; })) << "B is not ticked again";
     editor.ClickCentre(box, Text::Close());
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
 // The text dialog's font field names the face the text at the caret is drawn in: the dialog's
 // own default face for plain text, and for a generic family the face the font configuration
-// draws it in, never a name of the engine's own such as "-webkit-standard". The field is read
-// as a person would take its text: selected and copied.
+// draws it in, never a name of the engine's own such as "-webkit-standard". The click into the
+// words and the click into the field come at once, as a quick hand gives them: the field names
+// the face at the caret set by the first, though the page has lost the focus to the field by
+// the time the editor asks it. The field is read as a person would take its text: selected and
+// copied.
 TEST_F(PupuProgram, TheTextDialogsFontFieldNamesTheFaceAtTheCaret)
 {
     std::string folder = editor.Root() + "/Shop/";
@@ -1506,10 +1534,11 @@ TEST_F(PupuProgram, TheTextDialogsFontFieldNamesTheFaceAtTheCaret)
                                         "background:#2040c0'><span>plain plain plain <font face='monospace'>"
                                         "mono mono mono</font></span></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
-    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    unsigned long dialog = OpenFromStep(2, kTextDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
+    ASSERT_TRUE(TextEditorHolds(dialog, box, "mono mono mono")) << editor.Stderr();
     std::string mono = Capture("fc-match -f '%{family[0]}' monospace");
     ASSERT_FALSE(mono.empty());
 
@@ -1517,17 +1546,15 @@ TEST_F(PupuProgram, TheTextDialogsFontFieldNamesTheFaceAtTheCaret)
         int x;
         std::string face;
     } cases[] = {{30, "Arial"}, {200, mono}, {30, "Arial"}};
+    const PupuLayout::Box field = {Text::FontName().x + 30 - 1, Text::FontName().CenterY() - 1, 2, 2};
     for (const auto& c : cases) {
-        editor.Click(box.x + c.x, box.y + Text::Editor().y + 10);
+        const PupuLayout::Box words = {c.x - 1, Text::Editor().y + 10 - 1, 2, 2};
+        editor.ClickCentresAtOnce(box, words, field);
         std::string shown;
         EXPECT_TRUE(WaitFor([&] {
-            editor.Click(box.x + Text::FontName().x + 30, box.y + Text::FontName().CenterY());
-            editor.Keys(dialog, "key ctrl+a key ctrl+c");
-            shown = editor.Clipboard();
-            if (shown != c.face)
-                editor.Click(box.x + c.x, box.y + Text::Editor().y + 10);
+            shown = CopiedBy([&] { editor.Keys(dialog, "key ctrl+a key ctrl+c"); });
             return shown == c.face;
-        }, 8000)) << "at x " << c.x << " the field reads \"" << shown << "\"";
+        }, 10000)) << "at x " << c.x << " the field reads \"" << shown << "\"";
     }
     editor.ClickCentre(box, Text::Close());
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
@@ -1559,7 +1586,7 @@ TEST_F(PupuProgram, ASizeTypedIntoTheTextDialogGoesToTheSelectedWords)
                                         "background:#2040c0'><span>Old words</span><p><span>Big sale</span></p>"
                                         "</body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm"));
-    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    unsigned long dialog = OpenFromStep(2, kTextDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
@@ -1623,10 +1650,8 @@ TEST_F(PupuProgram, TheContextMenuShowsInBrowseViewOnly)
     EXPECT_TRUE(menuShown(8000)) << "no menu in the browse view";
 
     ASSERT_TRUE(editor.Send("designerpower"));
-    std::this_thread::sleep_for(Scaled(500));
-    ClickInMain(PupuLayout::ViewButton(1));   // 设计
+    ASSERT_TRUE(SwitchView(1)) << editor.Stderr();   // 设计
     ASSERT_TRUE(WaitFor([&] { return IsRed(editor.PixelAt(x - 20, y - 20)); }, 10000));
-    std::this_thread::sleep_for(Scaled(1000));
     EXPECT_FALSE(menuShown(2000)) << "a menu in the design view";
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
@@ -1657,16 +1682,17 @@ TEST_F(PupuProgram, OpenFileOpensATemplateAndACancelledOpenKeepsIt)
     ASSERT_NE(open, 0u) << editor.Stderr();
     editor.Keys(open, "type --delay 20 '" + fixture + "'");
     std::this_thread::sleep_for(Scaled(300));
+    openedAt = editor.Stderr().size();
     editor.Keys(open, "key Return");
     ASSERT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(2600));   // the scan and the second load
+    ASSERT_TRUE(WaitForSettledPage(openedAt)) << editor.Stderr();
 
     open = chooser();
     ASSERT_NE(open, 0u) << editor.Stderr();
     editor.Keys(open, "key Escape");
     ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("打开", 50) == 0; }, 5000));
     EXPECT_TRUE(IsRed(PagePicture()));
-    EXPECT_NE(OpenFromStep(1, kPictureDialog, 300), 0u) << "step 2 lost the page's picture";
+    EXPECT_NE(OpenFromStep(1, kPictureDialog), 0u) << "step 2 lost the page's picture";
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
@@ -1697,9 +1723,11 @@ TEST_F(PupuProgram, BrowseAsksBeforeItDropsEdits)
 
     question = browse();
     ASSERT_NE(question, 0u) << editor.Stderr();
+    const size_t agreed = editor.Stderr().size();
     editor.Keys(question, "key alt+y");
     ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("浏览", 50) == 0; }, 5000));
-    std::this_thread::sleep_for(Scaled(1500));
+    ASSERT_TRUE(WaitFor([&] { return editor.Stderr().find(kScannedNote, agreed) != std::string::npos; }, 15000))
+        << "the file is not loaded again: " << editor.Stderr();
     std::string code = PageCodeOnClipboard();
     EXPECT_NE(code.find("<div>Hello</div>"), std::string::npos) << code;
     EXPECT_EQ(code.find("kept"), std::string::npos) << code;
@@ -1722,8 +1750,8 @@ TEST_F(PupuProgram, OpeningAnotherTemplateEndsTheDialogsOfThePreviousOne)
     const std::string second = makeShop("Shop B", "#ffff00");
     ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(first + "index.htm"));
     // The text dialog first: the picture dialog then covers the workflow buttons.
-    ASSERT_NE(OpenFromStep(2, kTextDialog, 1500), 0u) << editor.Stderr();
-    ASSERT_NE(OpenFromStep(1, kPictureDialog, 300), 0u) << editor.Stderr();
+    ASSERT_NE(OpenFromStep(2, kTextDialog), 0u) << editor.Stderr();
+    ASSERT_NE(OpenFromStep(1, kPictureDialog), 0u) << editor.Stderr();
 
     ClickInMain(PupuLayout::OpenButton(main.w));
     unsigned long open = editor.Windows().WaitForTitle("打开", 10000);
@@ -1731,6 +1759,7 @@ TEST_F(PupuProgram, OpeningAnotherTemplateEndsTheDialogsOfThePreviousOne)
     std::this_thread::sleep_for(Scaled(500));
     editor.Keys(open, "type --delay 20 '" + second + "index.htm'");
     std::this_thread::sleep_for(Scaled(300));
+    openedAt = editor.Stderr().size();
     editor.Keys(open, "key Return");
     ASSERT_TRUE(WaitFor([&] { return IsYellow(PagePicture()); }, 15000)) << editor.Stderr();
 
@@ -1738,7 +1767,7 @@ TEST_F(PupuProgram, OpeningAnotherTemplateEndsTheDialogsOfThePreviousOne)
         EXPECT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(title, 50) == 0; }, 10000))
             << title << " stays open over the new template";
     // The new template's own dialog opens on its records, once the page scan made them.
-    std::this_thread::sleep_for(Scaled(2600));
-    EXPECT_NE(OpenFromStep(1, kPictureDialog, 300), 0u) << editor.Stderr();
+    ASSERT_TRUE(WaitForSettledPage(openedAt)) << editor.Stderr();
+    EXPECT_NE(OpenFromStep(1, kPictureDialog), 0u) << editor.Stderr();
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }

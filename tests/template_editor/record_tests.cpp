@@ -82,7 +82,7 @@ protected:
                                             "background:#2040c0'><span>价格 <span style=\"color:red\">99</span> 元"
                                             "</span><p><span>店铺公告</span></p></body></html>");
         OpenTemplateAndSettle(folder + "index.htm");
-        unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+        unsigned long dialog = OpenFromStep(2, kTextDialog);
         if (!dialog)
             return "no text dialog: " + editor.Stderr();
         PupuLayout::Box box = editor.Geometry(dialog);
@@ -141,7 +141,7 @@ TEST_F(DialogRecords, ATemplateSentUnderThePictureChooserWaitsForTheDialog)
     const std::string second = WriteShop("Shop B", "#ffff00", "B words");
     const std::string source = GreenSource();
     ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(first));
-    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long dialog = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
 
     PressInPictureBand(dialog, PupuLayout::PicBand::Import(), false);
@@ -178,7 +178,7 @@ TEST_F(DialogRecords, AnArchiveTemplateFoundUnderTheColourChooserWaitsForTheDial
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + editor.Root() + "/make_zip.py' '" + editor.Root() +
                            "/site/qsqs/upload/b1.zip'").c_str()), 0);
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(WriteShop("Shop A", "#ff0000", "Old words")));
-    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    unsigned long dialog = OpenFromStep(2, kTextDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     const PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
@@ -226,7 +226,7 @@ TEST_F(DialogRecords, PicturesWithAQueryOrEscapesAreReplaced)
                                         "</body></html>");
     const std::string source = GreenSource();
     ASSERT_NO_FATAL_FAILURE(OpenPictureTemplateAndSettle(folder + "index.htm"));
-    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long dialog = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     for (int picture = 0; picture < 2; picture++) {
         SCOPED_TRACE(picture);
@@ -255,7 +255,7 @@ TEST_F(DialogRecords, TheTextDialogWritesAfterAViewSwitch)
     WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
                                         "background:#2040c0'><p><span>One</span></p><p><span>Two</span></p></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm", true));
-    unsigned long dialog = OpenFromStep(2, kTextDialog, 1500);
+    unsigned long dialog = OpenFromStep(2, kTextDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     const PupuLayout::Box box = editor.Geometry(dialog);
     namespace Text = PupuLayout::TextDlg;
@@ -263,9 +263,7 @@ TEST_F(DialogRecords, TheTextDialogWritesAfterAViewSwitch)
 
     // The source pane over the page, then the page loaded from it and scanned again.
     ClickInMain(PupuLayout::ViewButton(0));   // 源码
-    std::this_thread::sleep_for(Scaled(1200));
-    ClickInMain(PupuLayout::ViewButton(1));   // 设计
-    std::this_thread::sleep_for(Scaled(2000));
+    ASSERT_TRUE(SwitchView(1)) << editor.Stderr();   // 设计
 
     ASSERT_TRUE(TypeIntoTextEditor(dialog, box, "One", "First")) << editor.Stderr();
     editor.ClickCentre(box, Text::UpdateCurrent());
