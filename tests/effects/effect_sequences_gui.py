@@ -1,15 +1,17 @@
 """The adjustment page's effects as a quick person uses them, through the real designer: seeded
 random sequences of 柔光镜, 柔肤, 柔焦, 黑白彩色显现, 美肤 and 暗度, each ended by its 确定 or 取消 or
 by Ctrl+Z in its preview, of 撤消 and 恢复 by key and by the page's buttons, and of switches
-between two pictures' tabs. Each sequence is done twice, in two designers started alike: slowly,
-every step waiting until the designer has settled, and quickly, every step given as soon as the
-window it needs shows. After each sequence both pictures are looked at: each tab's "*", the
-enabled state of the tool bar's 撤消 and 恢复 against what a model of the undo ring says the steps
-leave, and the picture on the screen (its size and its pixels) against the slow run's.
+between two pictures' tabs, every step given as soon as the window it needs shows. Before, in a
+designer started alike, each sequence's outcome is made slowly, every step waiting until the
+designer has settled: per picture the kept effects the sequence leaves, reached from the last
+sequence's by 撤消 and by the effects again. After each sequence both pictures are looked at in
+each run: the tab's "*", the enabled state of the tool bar's 撤消 and 恢复 against what a model of
+the undo ring says the steps leave, and the picture on the screen (its size and, in the quick
+run, its pixels against the slow run's).
 
 effect_sequences_gui.py BIN_DIR small|large [FOLDER]   (under dbus-run-session; with the folder
   of the slow run's pictures and pixels, only the quick run)
-  small  10 sequences on two 320 x 240 pictures
+  small  20 short sequences on two 320 x 240 pictures
   large  4 sequences on two 1200 x 900 pictures, whose final runs last long enough for the next
          click to come while they run"""
 
@@ -44,12 +46,14 @@ def dialog_of(name):
 
 class Ring:
     """A picture's undo ring as the person sees it: the steps below, the steps above (redo),
-    and the step that holds the picture as in its file (-1 once none does)."""
+    and the step that holds the picture as in its file (-1 once none does); and the effects in
+    the picture, in their order (those the ring no longer holds included), with those above."""
 
     def __init__(self):
         self.level, self.top, self.saved = 0, 0, 0
+        self.effects, self.count = [], 0
 
-    def push(self):
+    def push(self, name):
         if self.level >= UNDO_LEVELS:
             self.level = UNDO_LEVELS - 1
             self.saved = max(self.saved - 1, -1)
@@ -57,12 +61,22 @@ class Ring:
             self.saved = -1
         self.level += 1
         self.top = self.level
+        self.effects = self.effects[:self.count] + [name]
+        self.count += 1
 
     def undo(self):
-        self.level = max(self.level - 1, 0)
+        if self.level > 0:
+            self.level -= 1
+            self.count -= 1
 
     def redo(self):
-        self.level = min(self.level + 1, self.top)
+        if self.top > self.level:
+            self.level += 1
+            self.count += 1
+
+    def picture(self):
+        """The effects the picture holds, in their order."""
+        return self.effects[:self.count]
 
     def expected(self):
         return {"modified": self.level != self.saved, "undo": self.level > 0, "redo": self.top > self.level}
@@ -72,7 +86,7 @@ def play_model(model, active, steps):
     """The rings after the steps, and the picture active then."""
     for step in steps:
         if step[0] == "effect" and step[2] == "keep":
-            model[active].push()
+            model[active].push(step[1])
         elif step[0] == "undo":
             model[active].undo()
         elif step[0] == "redo":
@@ -119,17 +133,36 @@ HAND_PICKED = [
 ]
 
 
-# Enough random sequences to meet every effect's ends, page and key 撤消/恢复, and switches
-# between them, in a run of a few minutes.
-RANDOM_SMALL = 8
+# Short random sequences, many of them: each one's outcome is looked at, and the steps meet
+# one another in more orders.
+RANDOM_SMALL = 18
 
 
 def sequences(part):
     rng = random.Random(20261217)
     if part == "small":
-        return HAND_PICKED + [random_sequence(rng, rng.randint(3, 7)) for _ in range(RANDOM_SMALL)]
+        return HAND_PICKED + [random_sequence(rng, rng.randint(2, 5)) for _ in range(RANDOM_SMALL)]
     return [HAND_PICKED[0], [("switch",)] + HAND_PICKED[0][:2]] + \
         [random_sequence(rng, rng.randint(3, 5)) for _ in range(2)]
+
+
+def slow_steps(own, planned, active):
+    """The steps that take the slow run's pictures (own rings) to the effects the planned rings
+    hold: on each picture that differs, 撤消 down to the effects both share, then the missing
+    effects kept, one by one."""
+    steps = []
+    for index in (active, 1 - active):
+        have, want = own[index].picture(), planned[index].picture()
+        shared = 0
+        while shared < min(len(have), len(want)) and have[shared] == want[shared]:
+            shared += 1
+        if shared == len(have) == len(want):
+            continue
+        if index != active:
+            steps.append(("switch",))
+            active = index
+        steps += [("undo", "key")] * (len(have) - shared) + [("effect", name, "keep") for name in want[shared:]]
+    return steps
 
 
 # ---- The designer's windows ----
@@ -173,8 +206,22 @@ def page_button(des, name):
     return found[-1] if len(found) > 1 else None
 
 
-def quick_key(des, keys):
-    des.key(keys)
+def press(des, keys, slow):
+    """The keys to the main window. Quickly: at once when the window is the active one already
+    (as after a click into it), else after it has taken the focus."""
+    if slow or not des.frame.getState().contains(pyatspi.STATE_ACTIVE):
+        des.key(keys)
+    else:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", keys], env=des.env)
+
+
+def click(des, node, slow):
+    """A click at the node's centre; quickly, the next step comes at once."""
+    x, y = centre(node)
+    if slow:
+        des.click_at(x, y)
+    else:
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=des.env)
 
 
 def do_step(des, res, step, slow):
@@ -184,31 +231,31 @@ def do_step(des, res, step, slow):
         title, keep, cancel = dialog_of(name)
         button = des.wait(lambda: adjust_button(des, name), 10)
         res.check(button is not None, f"{what}: the page shows {name}")
-        des.click_at(*centre(button))
+        click(des, button, slow)
         dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == title), None), 15)
         res.check(dialog is not None, f"{what}: a click on {name} opens its dialog")
         if slow:
             settled_shot(des, view_box(des), 30)
         if end == "ctrl+z":
-            quick_key(des, "ctrl+z")
+            press(des, "ctrl+z", slow)
             res.check(des.wait(lambda: not showing(dialog), 15) is not None,
                       f"{what}: Ctrl+Z in the preview takes {name} back and closes its dialog")
         else:
             found = des.wait(lambda: des.find(dialog, role="push button", name=keep if end == "keep" else cancel), 5)
             res.check(bool(found), f"{what}: the dialog has its buttons")
-            des.click_at(*centre(found[0]))
+            click(des, found[0], slow)
     elif step[0] in ("undo", "redo"):
         if step[1] == "key":
-            quick_key(des, "ctrl+z" if step[0] == "undo" else "ctrl+y")
+            press(des, "ctrl+z" if step[0] == "undo" else "ctrl+y", slow)
         else:
             button = des.wait(lambda: page_button(des, "撤消" if step[0] == "undo" else "恢复"), 10)
             res.check(button is not None, f"{what}: the page shows the button")
-            des.click_at(*centre(button))
+            click(des, button, slow)
     elif step[0] == "switch":
         tabs = picture_tabs(des)
         other = next((t for t in tabs if not t.getState().contains(pyatspi.STATE_SELECTED)), None)
         res.check(other is not None, f"{what}: the other picture's tab: {[t.name for t in tabs]}")
-        des.click_at(*centre(other))
+        click(des, other, slow)
     if slow:
         settle(des)
 
@@ -273,8 +320,8 @@ def agrees(des, res, index, box, want, reference, opened_box):
 
 
 def run(bin_dir, folder, part, slow, reference):
-    """Plays every sequence, checking after each; returns the pixels seen after each (the slow
-    run's are the quick run's reference)."""
+    """Plays every sequence (slowly, the steps to its outcome), checking after each; returns
+    the pixels seen after each (the slow run's are the quick run's reference)."""
     pictures = [os.path.join(folder, n) for n in ("one.png", "two.png")]
     seen_pixels = []
 
@@ -288,9 +335,13 @@ def run(bin_dir, folder, part, slow, reference):
                 break
         res.check(des.wait(lambda: adjust_button(des, "柔光镜"), 10) is not None, "the page 调整 shows")
         opened = {i: look(des, res, i, box)["box"] for i in (1, 0)}
-        model, active = [Ring(), Ring()], active_index(des)
+        model, planned, active = [Ring(), Ring()], [Ring(), Ring()], active_index(des)
         res.check(active is not None, "one of the pictures is shown")
+        planned_active = active
         for n, sequence in enumerate(sequences(part)):
+            if slow:
+                planned_active = play_model(planned, planned_active, [model_step(s) for s in sequence])
+                sequence = slow_steps(model, planned, active)
             print(f"sequence {n} ({'slow' if slow else 'quick'}): {sequence}", flush=True)
             for step in sequence:
                 do_step(des, res, step, slow)
