@@ -35,6 +35,9 @@ struct CTvcErtDlg::WalkQueue {
     std::deque<TvcErtSettings> queued;
     std::atomic<bool> walking{false};   // the worker has walks to do (set under lock)
     std::atomic<bool> cancelled{false}; // 取消 or the window's end: the walk stops at its next file
+    std::mutex statusLock;
+    std::string status;         // the newest file's status text, not yet shown
+    bool statusPosted = false;  // a post that shows it is on its way
 };
 
 namespace {
@@ -217,6 +220,28 @@ void CTvcErtDlg::RunWalks(CTvcErtDlg* dialog, std::shared_ptr<WalkQueue> walks, 
     }
 }
 
+// The file under way, shown by the window: while the window has not yet shown the last one, a
+// newer one only replaces it, so a fast walk hands the window one update at a time, not a queue.
+void CTvcErtDlg::PostStatus(CTvcErtDlg* dialog, const std::shared_ptr<WalkQueue>& walks, std::string text)
+{
+    {
+        std::lock_guard<std::mutex> lock(walks->statusLock);
+        walks->status = std::move(text);
+        if (walks->statusPosted)
+            return;
+        walks->statusPosted = true;
+    }
+    walks->link->Post([dialog, walks] {
+        std::string shown;
+        {
+            std::lock_guard<std::mutex> lock(walks->statusLock);
+            shown.swap(walks->status);
+            walks->statusPosted = false;
+        }
+        dialog->ShowStatus(shown);
+    });
+}
+
 // One walk of the whole program at a time; every window change goes through the
 // user-interface thread, and only while the window lives (its link is cut as it goes).
 void CTvcErtDlg::Walk(CTvcErtDlg* dialog, const std::shared_ptr<WalkQueue>& walks, TvcErtSettings settings)
@@ -242,10 +267,7 @@ void CTvcErtDlg::Walk(CTvcErtDlg* dialog, const std::shared_ptr<WalkQueue>& walk
         }
         if (!walks->cancelled)
             failures = RunTvcErtWalk(
-                settings,
-                [&](const std::string& path) {
-                    link->Post([dialog, text = TvcErtStatusText(path)] { dialog->ShowStatus(text); });
-                },
+                settings, [&](const std::string& path) { PostStatus(dialog, walks, TvcErtStatusText(path)); },
                 &walks->cancelled);
         std::lock_guard<std::mutex> lock(g_runningLock);
         g_runningCancelled.reset();

@@ -62,6 +62,7 @@ private:
     // The worker's state, shared with it so that the window may go while it walks; the
     // worker reaches the window only through the link's posts.
     struct WalkQueue;
+    static void PostStatus(CTvcErtDlg* dialog, const std::shared_ptr<WalkQueue>& walks, std::string text);
     static void Walk(CTvcErtDlg* dialog, const std::shared_ptr<WalkQueue>& walks, TvcErtSettings settings);
     // The worker: the walk it was started with, then every walk queued meanwhile.
     static void RunWalks(CTvcErtDlg* dialog, std::shared_ptr<WalkQueue> walks, TvcErtSettings settings);

@@ -253,7 +253,9 @@ public:
     std::vector<TvcErtFailure> Run()
     {
         {
-            const int count = PxUsableCores();
+            // One core stays free: the windows, the display and the desktop's bus answer from it
+            // at once, instead of waiting for a worker to be taken off its core.
+            const int count = PxUsableCores() - 1;
             FileWorkers workers(count > 1 ? count : 0, [this](size_t file) { ConvertJob(file); });
             m_workers = &workers;
             WalkFolder(fs::path(m_s.imageFolder), "");

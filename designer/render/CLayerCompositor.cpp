@@ -630,7 +630,7 @@ void CLayerCompositor::DrawLayer(GdiCanvas& dc, PxImage* layer, int index, const
         layer->DrawPathOutline(&dc, args.unzoomed && !print, picture.left + m_dcOffset.x, picture.top + m_dcOffset.y,
                                args.dx, args.dy, m_view.pTemplateLogo, drawZoom, true);
     } else if (layer->GetTextInfo()->text[0]) {
-        DrawTextBlock(L.left, L.top, dc, layer, drawZoom, index);
+        DrawTextBlock(L.left, L.top, dc, layer, drawZoom, index, !args.unzoomed && !placement && !print);
     }
 }
 

@@ -117,7 +117,9 @@ public:
 
     // The text block of a text layer with its drawn top-left at (x, y); sets the layer's
     // display size (at this drawing's zoom) and, in the text tool, the selection around it.
-    void DrawTextBlock(long x, long y, GdiCanvas& dc, PxImage* layer, double zoom, int index);
+    // screen: the canvas is (part of) the view's client area, whose size bounds the shadows;
+    // elsewhere the canvas itself does, whatever the window's size.
+    void DrawTextBlock(long x, long y, GdiCanvas& dc, PxImage* layer, double zoom, int index, bool screen);
 
     // Renders the design into target: 24 bits, the picture's size (times scale in mode 1).
     // noBackground leaves uncovered pixels black instead of white.

@@ -463,12 +463,15 @@ std::unique_ptr<Block> NewBlock(const PxTextInfo& info, double zoom, SIZE shadow
 
 }  // namespace
 
-void CLayerCompositor::DrawTextBlock(long x, long y, GdiCanvas& dc, PxImage* layer, double zoom, int index)
+void CLayerCompositor::DrawTextBlock(long x, long y, GdiCanvas& dc, PxImage* layer, double zoom, int index,
+                                     bool screen)
 {
     if (!layer)
         return;
     const PxTextInfo& info = *layer->GetTextInfo();
-    SIZE shadowArea = m_view.client;
+    // A copy, a save or a merge draws the whole design: a window smaller than the text would
+    // cut its shadow off.
+    SIZE shadowArea = screen ? m_view.client : SIZE{};
     if (shadowArea.cx <= 0 || shadowArea.cy <= 0)
         shadowArea = SIZE{dc.GetWidth(), dc.GetHeight()};
     Block* kept = m_texts ? m_texts->Find(layer, info, zoom, shadowArea) : nullptr;

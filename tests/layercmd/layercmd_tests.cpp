@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -307,6 +308,22 @@ PxImage Flat(CPictureDoc& doc)
     return flat;
 }
 
+// The design as 编辑 › 复制 takes it: flattened on a worker thread by a view whose window may be
+// smaller than the design.
+PxImage FlatAsCopied(CPictureDoc& doc, SIZE client)
+{
+    PxImage flat;
+    bool made = false;
+    std::thread worker([&] {
+        CompositorView view;
+        view.client = client;
+        made = CLayerCompositor(doc.Scene(), view).FlattenToImage(&flat, false, 1.0, -1);
+    });
+    worker.join();
+    EXPECT_TRUE(made);
+    return flat;
+}
+
 // The largest difference of a colour channel between two flattened designs of one size. A soft
 // edge drawn into a layer first keeps its coverage in 8 bits, so it may round by a few steps.
 int Difference(const PxImage& a, const PxImage& b)
@@ -413,6 +430,9 @@ TEST_F(Fixture, FaceAndWholeMergeKeepTheFlattenedDesign)
             EXPECT_LE(Difference(before, Flat(d)), kRounding) << "合并脸部 keeps the look";
         }
         const PxImage beforeMerge = Flat(d);
+        for (const SIZE client : {SIZE{0, 0}, SIZE{120, 90}, SIZE{900, 700}})
+            EXPECT_LE(Difference(beforeMerge, FlatAsCopied(d, client)), kRounding)
+                << "复制 in a window of " << client.cx << "x" << client.cy;
         const int undo = d.GetUndoLevel();
         d.MergeAllLayersIntoFirst();
         ASSERT_EQ(d.m_pImage->GetNumLayers(), 2) << "one merged layer and the empty slot";
