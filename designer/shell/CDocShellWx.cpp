@@ -23,6 +23,7 @@
 #include "FatalMessage.h"
 #include "FileDialogs.h"
 #include "ImageCommands.h"
+#include "PictureReaders.h"
 #include "PxImage.h"
 #include "ShellIds.h"
 #include "WorkAreaFit.h"
@@ -235,6 +236,11 @@ void CDocShellWx::RunSoon(std::function<void()> step)
 void CDocShellWx::RunInBackground(std::function<void()> work)
 {
     std::thread(std::move(work)).detach();
+}
+
+void CDocShellWx::ReadInBackground(std::function<void()> work)
+{
+    PictureReaders::Queue(std::move(work));
 }
 
 void CDocShellWx::WaitForWork(WorkKind kind, std::function<void()> work)
