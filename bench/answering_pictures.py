@@ -4,7 +4,8 @@ With BENCH_CPUS set (as "0,1"), the designer runs on those processors alone.
 
 answering_pictures.py BIN_DIR selection FOLDER
     a second start hands the designer every JPEG of FOLDER at once, as a file manager passes a
-    selection; the wait ends when each has its tab and no please-wait window shows. Prints the
+    selection; the wait ends when each has its tab, no please-wait window shows and the designer
+    is quiet. Prints the
     longest wait and the most threads the designer ran.
 answering_pictures.py BIN_DIR idle SECONDS
     the same questions put to the designer with nothing to do, for comparison.
@@ -77,6 +78,15 @@ class Pinger:
         return float(out.strip() or "nan")
 
 
+def cpu_seconds(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return 0.0
+
+
 def pin(pid):
     """Puts every thread of the designer on the processors BENCH_CPUS names (as taskset -c)."""
     cpus = os.environ.get("BENCH_CPUS")
@@ -110,8 +120,17 @@ def selection(bin_dir, folder):
         began = time.time()
         subprocess.Popen([os.path.join(bin_dir, "Tesvan")] + photos, env=des.env,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The tabs come before their pictures are read: the end is the tabs all there and the
+        # designer then quiet (under a twentieth of a processor for a second).
         while not ended() and time.time() - began < 600:
             time.sleep(0.2)
+        used = cpu_seconds(pid)
+        while time.time() - began < 600:
+            time.sleep(1)
+            now = cpu_seconds(pid)
+            if now - used < 0.05:
+                break
+            used = now
         took = time.time() - began
         print(f"{len(photos)} photos handed over at once: longest wait for an answer {pinger.longest():.2f} s "
               f"(all open in {took:.1f} s; threads {before} -> at most {most[0]})", flush=True)
