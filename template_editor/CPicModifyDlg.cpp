@@ -317,8 +317,7 @@ void CPicModifyDlg::OnImportPicture(wxCommandEvent&)
         return;
     std::string path = dialog.GetPath().utf8_string();
     ShowFull();
-    if (!m_pView->LoadPicture(path))
-        ReportUnreadable(path);
+    m_pView->LoadPicture(path, [this, path] { ReportUnreadable(path); });
     m_strImportedPath = path;
 }
 
@@ -330,6 +329,11 @@ void CPicModifyDlg::ReplaceFromView()
 
 void CPicModifyDlg::OnReplacePicture(wxCommandEvent&)
 {
+    // 更换图片 pressed while the imported picture is still read acts once it shows.
+    if (m_pView->IsLoading()) {
+        m_pView->AfterLoading([this] { ReplaceFromView(); });
+        return;
+    }
     std::string error;
     // A double click in the view comes here too: nothing replaces a picture that was not read.
     if (m_pReplace->IsEnabled() && !m_pView->CropAndReplace(m_pCrop->GetValue(), error) && !error.empty())
@@ -384,8 +388,8 @@ void CPicModifyDlg::ReloadEditedPicture()
             page->ReloadPicture(m_pRecord->m_strNewPath);
     }
     else if (m_nHandOff == 2) {
-        if (!m_strImportedPath.empty() && !m_pView->LoadPicture(m_strImportedPath))
-            ReportUnreadable(m_strImportedPath);
+        if (!m_strImportedPath.empty())
+            m_pView->LoadPicture(m_strImportedPath, [this, path = m_strImportedPath] { ReportUnreadable(path); });
     }
     else if (!m_strShownPath.empty()) {
         if (LoadOldPicture(m_strShownPath) && page)

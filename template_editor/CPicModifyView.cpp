@@ -9,8 +9,10 @@
 #include "CropGeometry.h"
 #include "ReplacementName.h"
 #include "TemplateText.h"
+#include "WorkerThreads.h"
 #include "WxImageBridge.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <ctime>
 #include <filesystem>
@@ -38,7 +40,10 @@ POINT PointOf(const wxPoint& p)
 
 CPicModifyView::CPicModifyView(CPicModifyDlg* dlg) : m_pDlg(dlg) {}
 
-CPicModifyView::~CPicModifyView() = default;
+CPicModifyView::~CPicModifyView()
+{
+    StopLoading();
+}
 
 bool CPicModifyView::CreateInDialog(wxWindow* parent, const wxRect& rect)
 {
@@ -48,23 +53,73 @@ bool CPicModifyView::CreateInDialog(wxWindow* parent, const wxRect& rect)
     return Create(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE | wxWANTS_CHARS);
 }
 
-bool CPicModifyView::LoadPicture(const std::string& path)
+void CPicModifyView::LoadPicture(const std::string& path, std::function<void()> failed)
 {
-    auto image = std::make_unique<PxImage>();
-    bool loaded = image->Load(path.c_str(), CPupuApp::GetImageTypeFromExtension(CPupuApp::GetFileExtension(path)));
-    m_pImage = std::move(image);
-    if (!loaded || !m_pImage->IsValid()) {
-        m_tracker.m_rect = {0, 0, 0, 0};
-        m_bitmap = wxBitmap();
+    DeletePicture();
+    auto link = std::make_shared<CWorkerLink>();
+    m_loading = link;
+    m_loadFailed = std::move(failed);
+    const wxSize client = GetClientSize();
+    const DWORD type = CPupuApp::GetImageTypeFromExtension(CPupuApp::GetFileExtension(path));
+    WorkerThreads::Start([this, link, path, type, client] {
+        auto picture = std::make_unique<PxImage>();
+        const bool read = picture->Load(path.c_str(), type) && picture->IsValid() && !link->StopAsked();
+        std::unique_ptr<PxImage> fitted;
+        if (read) {
+            // The drawn size as FitAndFrame finds it for this client area.
+            const RECT r = CropGeometry::FitPicture(client.x, client.y, long(picture->GetWidth()),
+                                                    long(picture->GetHeight())).rect;
+            const long w = std::max<long>(1, r.right - r.left), h = std::max<long>(1, r.bottom - r.top);
+            fitted = std::make_unique<PxImage>();
+            if (!picture->Resample(w, h, 0, fitted.get()) || !fitted->IsValid())
+                fitted.reset();
+        }
+        auto result = std::make_shared<std::pair<std::unique_ptr<PxImage>, std::unique_ptr<PxImage>>>(
+            std::move(picture), std::move(fitted));
+        link->Post([this, link, result, read] {
+            if (m_loading == link)
+                FinishLoading(std::move(result->first), std::move(result->second), read);
+        });
+    });
+}
+
+void CPicModifyView::FinishLoading(std::unique_ptr<PxImage> picture, std::unique_ptr<PxImage> fitted, bool read)
+{
+    m_loading.reset();
+    std::function<void()> failed = std::move(m_loadFailed);
+    std::vector<std::function<void()>> after = std::move(m_afterLoading);
+    if (read) {
+        m_pImage = std::move(picture);
+        FitAndFrame(fitted.get());
+    } else {
         Refresh();
-        return false;
+        if (failed)
+            failed();
     }
-    FitAndFrame();
-    return true;
+    for (auto& step : after)
+        step();
+}
+
+void CPicModifyView::AfterLoading(std::function<void()> step)
+{
+    if (m_loading)
+        m_afterLoading.push_back(std::move(step));
+    else
+        step();
+}
+
+void CPicModifyView::StopLoading()
+{
+    if (m_loading)
+        m_loading->Cut();
+    m_loading.reset();
+    m_loadFailed = nullptr;
+    m_afterLoading.clear();
 }
 
 void CPicModifyView::DeletePicture()
 {
+    StopLoading();
     m_pImage.reset();
     m_bitmap = wxBitmap();
     m_rcImage = {0, 0, 0, 0};
@@ -73,7 +128,7 @@ void CPicModifyView::DeletePicture()
 }
 
 // A frame of the target size centred in the view and the picture fitted into it.
-void CPicModifyView::FitAndFrame()
+void CPicModifyView::FitAndFrame(const PxImage* fitted)
 {
     const IMG_STU* record = m_pDlg->CurrentRecord();
     m_tracker.m_rect = {0, 0, 0, 0};
@@ -86,8 +141,10 @@ void CPicModifyView::FitAndFrame()
     auto fit = CropGeometry::FitPicture(client.x, client.y, long(m_pImage->GetWidth()), long(m_pImage->GetHeight()));
     m_dZoom = fit.zoom;
     m_rcImage = fit.rect;
-    wxImage shown = ToWxImage(*m_pImage);
     int w = std::max<int>(1, m_rcImage.right - m_rcImage.left), h = std::max<int>(1, m_rcImage.bottom - m_rcImage.top);
+    // A picture fitted on the reading worker spares this thread the whole photo's scaling.
+    const bool ready = fitted && fitted->IsValid() && long(fitted->GetWidth()) == w && long(fitted->GetHeight()) == h;
+    wxImage shown = ToWxImage(ready ? *fitted : *m_pImage);
     if (shown.GetWidth() != w || shown.GetHeight() != h)
         shown.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
     m_bitmap = wxBitmap(shown);

@@ -7,12 +7,15 @@
 #include "CImageTracker.h"
 #include "PxImage.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <wx/bitmap.h>
 #include <wx/window.h>
 
 class CPicModifyDlg;
+class CWorkerLink;
 
 // The reasons a replacement fails, as the dialog shows them.
 inline constexpr const char* TEXT_JPEG_NOT_SAVED = "图片保存失败,原图片保持不变:";
@@ -23,9 +26,15 @@ public:
     ~CPicModifyView() override;
 
     bool CreateInDialog(wxWindow* parent, const wxRect& rect);
-    // False when the file is no picture; the view then shows nothing to crop.
-    bool LoadPicture(const std::string& path);
-    void FitAndFrame();
+    // Reads the picture on a worker, which also fits it to the view, and shows it once read;
+    // until then the view is empty. When the file is no picture, `failed` runs (on this
+    // thread) and the view stays empty. A later load or DeletePicture drops the earlier one.
+    void LoadPicture(const std::string& path, std::function<void()> failed);
+    bool IsLoading() const { return m_loading != nullptr; }
+    // Runs step once the picture being read shows (or could not be read); at once when none is.
+    void AfterLoading(std::function<void()> step);
+    // `fitted`, when given, is the picture already scaled to its drawn size.
+    void FitAndFrame(const PxImage* fitted = nullptr);
     void DeletePicture();
     bool HasPicture() const { return m_pImage && m_pImage->IsValid(); }
     // Cuts the frame out (with `crop`) or takes the whole picture and replaces the record's
@@ -52,6 +61,8 @@ private:
     RECT GetPictureRect();
     void SyncSelection();
     void SetTrackerLimits();
+    void StopLoading();
+    void FinishLoading(std::unique_ptr<PxImage> picture, std::unique_ptr<PxImage> fitted, bool read);
 
     CPicModifyDlg* m_pDlg;
     std::unique_ptr<PxImage> m_pImage;
@@ -59,6 +70,9 @@ private:
     double m_dZoom = 1.0;
     RECT m_rcImage{0, 0, 0, 0};
     CImageTracker m_tracker;
+    std::shared_ptr<CWorkerLink> m_loading;   // the worker reading a picture, if one is
+    std::vector<std::function<void()>> m_afterLoading;
+    std::function<void()> m_loadFailed;
 
     wxDECLARE_EVENT_TABLE();
 };

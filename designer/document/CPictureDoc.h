@@ -69,6 +69,7 @@ std::string FormatSaveOk(const std::string& returnPath);
 struct PictureRead {
     std::unique_ptr<PxImage> image;
     std::string error;
+    std::unique_ptr<PxImageJPG> exif;   // a JPEG photo's camera data, read beside it
 };
 
 // The paths of the template-filling batch's list: split at commas, empty items dropped.

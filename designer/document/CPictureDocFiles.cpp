@@ -121,10 +121,18 @@ PictureRead CPictureDoc::ReadPicture(const std::string& path, int id)
         return read;
     }
     auto image = std::make_unique<PxImage>(path.c_str(), DWORD(id));
-    if (image->IsValid())
-        read.image = std::move(image);
-    else
+    if (!image->IsValid()) {
         read.error = image->GetLastError();
+        return read;
+    }
+    if (image->GetType() == PXIMAGE_FORMAT_JPG) {
+        read.exif = std::make_unique<PxImageJPG>();
+        if (FILE* fp = std::fopen(path.c_str(), "rb")) {
+            read.exif->DecodeExif(fp);
+            std::fclose(fp);
+        }
+    }
+    read.image = std::move(image);
     return read;
 }
 
@@ -396,13 +404,7 @@ bool CPictureDoc::FinishOpen(const std::string& path, int id, PictureRead read)
     if (shell->IsPhotoPanelVisible())
         shell->UpdatePhotoCount();
     TimeOperation(1);
-    if (m_pImage->GetType() == PXIMAGE_FORMAT_JPG) {
-        m_exifReader = std::make_unique<PxImageJPG>();
-        if (FILE* fp = std::fopen(path.c_str(), "rb")) {
-            m_exifReader->DecodeExif(fp);
-            std::fclose(fp);
-        }
-    }
+    m_exifReader = std::move(read.exif);
     if (textTool)
         OnAddText();
     return true;
@@ -422,7 +424,7 @@ void CPictureDoc::OpenInBackground(const std::string& path, std::function<void(b
     m_opening = opening;
     shell->OpenWaitWindow([opening] { return opening->load(); });
     DocRef self(this);
-    shell->RunInBackground([poster = shell->WorkerPoster(), path, id, self, opening, done = std::move(done)] {
+    shell->ReadInBackground([poster = shell->WorkerPoster(), path, id, self, opening, done = std::move(done)] {
         auto read = std::make_shared<PictureRead>(ReadPicture(path, id));
         poster->Post([path, id, self, opening, read, done] {
             *opening = false;

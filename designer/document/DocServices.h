@@ -234,6 +234,9 @@ public:
     virtual void RunSoon(std::function<void()> step) { step(); }
     // Runs work on a thread of its own; a shell without threads runs it at once.
     virtual void RunInBackground(std::function<void()> work) { work(); }
+    // Reads a picture file on one of a few reading threads, in the order asked; a shell
+    // without threads reads it at once.
+    virtual void ReadInBackground(std::function<void()> work) { work(); }
     // Hands a worker's result to the user-interface thread; callable from any thread. What
     // arrives after the program's windows went is dropped. Without an event loop: at once.
     virtual void PostFromWorker(std::function<void()> step) { step(); }

@@ -23,6 +23,7 @@
 #include "FatalMessage.h"
 #include "FileDialogs.h"
 #include "ImageCommands.h"
+#include "PictureReaders.h"
 #include "PxImage.h"
 #include "ShellIds.h"
 #include "WorkAreaFit.h"
@@ -34,6 +35,7 @@
 #include <future>
 #include <thread>
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
@@ -41,6 +43,7 @@
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/mdi.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
@@ -54,6 +57,108 @@ wxWindow* DialogParentOf(CPictureDoc& doc)
         return ours->DialogParent();
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
+
+// A key: its code as the menus' shortcuts give it, and wxACCEL_ flags.
+struct GivenKey {
+    int code;
+    int flags;
+};
+
+// The main menu's command whose shortcut the key is, else 0.
+int MenuCommandOfKey(wxFrame* frame, const GivenKey& key)
+{
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    if (!bar)
+        return 0;
+    std::function<int(wxMenu*)> search = [&](wxMenu* menu) -> int {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSubMenu()) {
+                if (int id = search(item->GetSubMenu()))
+                    return id;
+                continue;
+            }
+            std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+            if (accel && accel->GetKeyCode() == key.code && accel->GetFlags() == key.flags)
+                return item->GetId();
+        }
+        return 0;
+    };
+    for (size_t i = 0; i < bar->GetMenuCount(); i++)
+        if (int id = search(bar->GetMenu(i)))
+            return id;
+    return 0;
+}
+
+// What a person asks of the main window while a modal wait shows: the toolkit hands the keys
+// to the waiting window and drops the close button of the disabled main window. Both are noted
+// here and done once the wait ended: the menu commands of the keys, in their order, then the close.
+class AskedDuringWait {
+public:
+    AskedDuringWait(wxWindow* frame, wxWindow* waiting) : m_frame(frame)
+    {
+        if (frame) {
+            Connect(frame->m_widget, "delete-event", G_CALLBACK(OnDelete));
+            Connect(frame->m_widget, "event", G_CALLBACK(OnKey));
+        }
+        if (waiting)
+            Connect(waiting->m_widget, "event", G_CALLBACK(OnKey));
+    }
+    ~AskedDuringWait()
+    {
+        for (auto& [widget, handler] : m_handlers)
+            g_signal_handler_disconnect(widget, handler);
+    }
+    AskedDuringWait(const AskedDuringWait&) = delete;
+    AskedDuringWait& operator=(const AskedDuringWait&) = delete;
+
+    void Act()
+    {
+        auto* frame = dynamic_cast<wxFrame*>(m_frame);
+        if (!frame)
+            return;
+        for (const GivenKey& key : m_keys)
+            if (int id = MenuCommandOfKey(frame, key))
+                frame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, id));
+        if (m_bClose)
+            frame->CallAfter([frame] { frame->Close(); });
+    }
+
+private:
+    void Connect(GtkWidget* widget, const char* signal, GCallback callback)
+    {
+        if (widget)
+            m_handlers.emplace_back(widget, g_signal_connect(widget, signal, callback, this));
+    }
+    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self)
+    {
+        static_cast<AskedDuringWait*>(self)->m_bClose = true;
+        return FALSE;
+    }
+    // Connected to "event", which comes before the toolkit's own key handlers.
+    static gboolean OnKey(GtkWidget*, GdkEvent* any, gpointer self)
+    {
+        if (any->type != GDK_KEY_PRESS)
+            return FALSE;
+        const GdkEventKey* event = &any->key;
+        const guint upper = gdk_keyval_to_upper(event->keyval);
+        if (upper >= 0xffe1 && upper <= 0xffee)   // a modifier alone
+            return FALSE;
+        int flags = 0;
+        if (event->state & GDK_CONTROL_MASK)
+            flags |= wxACCEL_CTRL;
+        if (event->state & GDK_MOD1_MASK)
+            flags |= wxACCEL_ALT;
+        if (event->state & GDK_SHIFT_MASK)
+            flags |= wxACCEL_SHIFT;
+        static_cast<AskedDuringWait*>(self)->m_keys.push_back({int(upper < 0x100 ? upper : 0), flags});
+        return FALSE;
+    }
+
+    wxWindow* m_frame;
+    std::vector<std::pair<GtkWidget*, gulong>> m_handlers;
+    std::vector<GivenKey> m_keys;
+    bool m_bClose = false;
+};
 
 }  // namespace
 
@@ -237,6 +342,11 @@ void CDocShellWx::RunInBackground(std::function<void()> work)
     std::thread(std::move(work)).detach();
 }
 
+void CDocShellWx::ReadInBackground(std::function<void()> work)
+{
+    PictureReaders::Queue(std::move(work));
+}
+
 void CDocShellWx::WaitForWork(WorkKind kind, std::function<void()> work)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -260,7 +370,9 @@ void CDocShellWx::WaitForWork(WorkKind kind, std::function<void()> work)
                           : kind == WorkKind::Copying ? 6
                                                       : 3);
         progress.CentreOnParent();
+        AskedDuringWait asked(MainFrame(), &progress);
         progress.WaitModal();
+        asked.Act();
     }
     ended.get();
 }

@@ -32,6 +32,7 @@ public:
     std::vector<CPictureDoc*> OpenDocuments() override;
     void RunSoon(std::function<void()> step) override;
     void RunInBackground(std::function<void()> work) override;
+    void ReadInBackground(std::function<void()> work) override;
     void WaitForWork(WorkKind kind, std::function<void()> work) override;
     void PostFromWorker(std::function<void()> step) override;
     bool IsGifPanelOpen() override;

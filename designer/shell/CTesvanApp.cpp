@@ -26,6 +26,7 @@
 #include "SiteHosts.h"
 #include "StartupRules.h"
 #include "UrlText.h"
+#include "PictureReaders.h"
 #include "WorkerThreads.h"
 
 #include <algorithm>
@@ -286,6 +287,7 @@ void CTesvanApp::ExitInstance()
     // Workers of the windows gone have been told to stop; the documents and the shell they
     // may still post to go below.
     WorkerThreads::JoinAll();
+    PictureReaders::Stop();
     // A copied picture stays on the clipboard after the program ends: a clipboard manager
     // takes it over.
     if (wxTheClipboard)

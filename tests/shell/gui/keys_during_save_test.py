@@ -1,0 +1,54 @@
+"""What a person asks while a picture is being saved is done once the save ends: Ctrl+P
+pressed while the save's progress window shows opens the print dialog after the file is
+written, and the written file is the photo.
+
+keys_during_save_test.py BIN_DIR   (run inside a D-Bus session)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from designer_session import run_designer  # noqa: E402
+from answering_test import make_photo, open_and_wait, progress_window, tabs_of, type_save_name  # noqa: E402
+
+
+def print_dialog(des):
+    return next((w for w in des.dialogs() if w.name == "打印"), None)
+
+
+def main():
+    bin_dir = sys.argv[1]
+    folder = tempfile.mkdtemp(prefix="tesvan-keys-save-")
+    photo = make_photo(folder, "photo.jpg", "6000x4000")
+    saved = os.path.join(folder, "saved.png")
+
+    def steps(des, res):
+        open_and_wait(des, res, photo)
+        des.focus_view()
+        type_save_name(des, res, saved)
+        shown = des.wait(lambda: progress_window(des), 60, 0.05)
+        res.check(shown is not None, "the save's progress window shows")
+        # The key goes where a person's would: to the designer's window, under the progress window.
+        wid = des.frame_xid()
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=des.env)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+p"], env=des.env)
+        res.check(print_dialog(des) is None, "the print dialog waits for the save")
+        ended = des.wait(lambda: progress_window(des) is None and tabs_of(des, "saved"), 300)
+        res.check(ended is not None, f"the save ends: {des.tabs()}")
+        got = subprocess.run(["identify", "-format", "%w %h %m", saved], capture_output=True, text=True).stdout
+        res.check(got == "6000 4000 PNG", f"the PNG is the photo: {got}")
+        res.check(des.wait(lambda: print_dialog(des), 30) is not None,
+                  "Ctrl+P given during the save opens the print dialog after it")
+
+    try:
+        return run_designer(bin_dir, steps)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
