@@ -73,27 +73,36 @@ TEST(PrintGui, PrintsTheDesignAtItsPhysicalSize)
     ASSERT_EQ(expected.width, 150);
 
     // Inside the frame line the picture matches the resize, each pixel within a pixel of its
-    // place (the page's size in points is not whole, so hard edges may fall a row either way);
-    // around it the page is white.
-    auto difference = [&](COLORREF got, long x, long y) {
-        const uint8_t* want = expected.At(x, y);
-        return std::max({std::abs(GetRValue(got) - want[0]), std::abs(GetGValue(got) - want[1]),
-                         std::abs(GetBValue(got) - want[2])});
+    // place, anywhere between pixels too: the page's size in points is not whole, so a hard edge
+    // may fall across a pixel, which then shows a blend of the colours on its two sides. Around
+    // the picture the page is white.
+    auto difference = [&](COLORREF got, long x, long y, long nx, long ny) {
+        // How far the pixel lies outside the colours between the expected pixel and its neighbour.
+        const uint8_t* a = expected.At(x, y);
+        const uint8_t* b = expected.At(nx, ny);
+        const int channels[3] = {GetRValue(got), GetGValue(got), GetBValue(got)};
+        int far = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int low = std::min(a[c], b[c]), high = std::max(a[c], b[c]);
+            far = std::max({far, low - channels[c], channels[c] - high});
+        }
+        return far;
     };
     int worst = 0;
-    long off = 0;   // pixels off by more than a trace: a resampled hard edge at most
+    long off = 0;   // pixels off by more than a trace
     for (long y = 2; y < 98; ++y)
         for (long x = 2; x < 148; ++x) {
             const COLORREF got = At(printed, at + x, at + y);
             int best = 255;
             for (long dy = -1; dy <= 1; ++dy)
                 for (long dx = -1; dx <= 1; ++dx)
-                    best = std::min(best, difference(got, x + dx, y + dy));
+                    for (POINT n : {POINT{0, 0}, POINT{1, 0}, POINT{0, 1}})
+                        best = std::min(best, difference(got, x + dx, y + dy, x + dx + n.x, y + dy + n.y));
             worst = std::max(worst, best);
-            off += best > 24;
+            off += best > 16;
         }
-    EXPECT_LE(worst, 128) << "the printed picture differs from the resized design";
-    EXPECT_LE(off, 146 * 96 / 100) << "more than the layer's edges differ";
+    EXPECT_LE(worst, 24) << "the printed picture differs from the resized design";
+    EXPECT_LE(off, 96) << "more than a line of pixels is off";
     EXPECT_TRUE(Near(At(printed, at + 50, at + 50), kRed));   // the red layer at (100, 100) of the design
     for (POINT p : {POINT{-2, -2}, POINT{50, -3}, POINT{-3, 50}, POINT{152, 50}, POINT{50, 102}})
         EXPECT_TRUE(Near(At(printed, at + p.x, at + p.y), RGB(255, 255, 255), 10)) << p.x << "," << p.y;

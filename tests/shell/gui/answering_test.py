@@ -47,24 +47,50 @@ def ping(des):
     des.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
 
-def answered_in_phases(des, phases, ended, timeout=300):
+# The longest a question may wait for its answer while slow work runs, in the plain build's time:
+# a moment, where the work lasts many. The answering benchmark's figures are read against it, and
+# the tests hold the designer to it, stretched as every wait is (slowdown and load).
+ANSWER_WITHIN = 2.0
+
+
+def timed_answers(des, phases, ended, timeout=300):
     """Pings until `ended()` holds; for each phase (a predicate), counts the pings after whose
     answer the phase still held (a ping that AT-SPI gave up on counts for nothing: the sanitized
-    build's steps are longer). Returns (the counts, whether the end was seen)."""
+    build's steps are longer), and measures the longest stretch without an answer, as the
+    benchmark does: from the end of one look to the next answer, the answer that sees the end
+    included. Returns (the counts, whether the end was seen, the longest stretch)."""
     counts = [0] * len(phases)
     end = deadline(timeout)
+    last = time.time()
+    longest = 0.0
     while time.time() < end:
         try:
             ping(des)
         except Exception:
             continue
+        longest = max(longest, time.time() - last)
         if ended():
-            return counts, True
+            return counts, True, longest
         for i, phase in enumerate(phases):
             if phase():
                 counts[i] += 1
+        last = time.time()
         time.sleep(0.05)
-    return counts, False
+    return counts, False, longest
+
+
+def answered_in_phases(des, phases, ended, timeout=300):
+    """timed_answers without the stretch: (the counts, whether the end was seen)."""
+    counts, seen, _ = timed_answers(des, phases, ended, timeout)
+    return counts, seen
+
+
+def check_answered_within(res, longest, what):
+    """Fails when the longest stretch without an answer passed the bound (stretched)."""
+    limit = scaled(ANSWER_WITHIN)
+    print(f"longest wait for an answer: {longest:.2f} s (limit {limit:.2f} s)", flush=True)
+    res.check(longest < limit, f"the designer answers {what} without a stall: an answer waited {longest:.1f} s "
+                               f"(limit {limit:.1f} s)")
 
 
 def answering_until(des, ended, limit=600):
@@ -91,6 +117,17 @@ def same_pixels(a, b):
     """Whether ImageMagick finds the two picture files equal, pixel for pixel."""
     out = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
     return out.stderr.strip() == "0"
+
+
+def largest_difference(a, b):
+    """The largest difference of a sample ImageMagick finds between the pictures of two files, a
+    fraction of the full scale (1 when it cannot compare them)."""
+    out = subprocess.run(["compare", "-metric", "PAE", a, b, "null:"], capture_output=True, text=True).stderr
+    try:
+        return float(out.split("(")[1].split(")")[0])
+    except (IndexError, ValueError):
+        return 1.0
+
 
 def decoder_running(des):
     """Whether the designer has a decoder process at work."""
@@ -262,13 +299,14 @@ def strip_part(folder):
             open_and_wait(des, res, path)
         start_open(des, gif, res)
         # Answers between the frames' tabs, not only before the first and after the last.
-        (n, between), ended = answered_in_phases(
+        (n, between), ended, longest = timed_answers(
             des, [lambda: len(tabs_of(des, "sixty")) < 60 or strip_window(des) is None,
                   lambda: 0 < len(tabs_of(des, "sixty")) < 60],
             lambda: len(tabs_of(des, "sixty")) >= 60 and strip_window(des) is not None)
         res.check(ended, f"the GIF opens as 60 pictures with the GIF maker: {len(tabs_of(des, 'sixty'))}")
         res.check(n >= 2, f"the designer answered while the GIF opened beside the photos ({n} answers)")
         res.check(between >= 2, f"the designer answered while the frames' pictures came ({between} answers)")
+        check_answered_within(res, longest, "while the GIF opened with its strip")
         # The photos' frames come first; their thumbnails show the photos' red-orange.
         frame = des.wait(lambda: next(iter(des.find(strip_window(des), name="photo0.jpg", showing=True)), None)
                          if strip_window(des) else None, 20)
@@ -299,16 +337,17 @@ def save_part(folder):
         open_and_wait(des, res, photo)
         des.focus_view()
         type_save_name(des, res, saved)
-        (n,), ended = answered_in_phases(des, [lambda: progress_window(des) is not None],
-                                         lambda: progress_window(des) is None and tabs_of(des, "saved"))
+        (n,), ended, longest = timed_answers(des, [lambda: progress_window(des) is not None],
+                                             lambda: progress_window(des) is None and tabs_of(des, "saved"))
         res.check(ended, f"the save ends with the document named after its file: {des.tabs()}")
         res.check(n >= 2, f"the designer answered while the picture was written ({n} answers)")
+        check_answered_within(res, longest, "while the picture was written")
         got = subprocess.run(["identify", "-format", "%w %h %m", saved], capture_output=True, text=True).stdout
         res.check(got == "4000 3000 PNG", f"the PNG is the photo: {got}")
-        mean = subprocess.run(["convert", saved, "-crop", "10x10+0+0", "-format", "%[fx:int(255*mean.r)] "
-                               "%[fx:int(255*mean.g)] %[fx:int(255*mean.b)]", "info:"],
-                              capture_output=True, text=True).stdout.split()
-        res.check(len(mean) == 3 and reddish(tuple(int(v) for v in mean)), f"the PNG has the photo's colours: {mean}")
+        # Pixel by pixel against the photo as ImageMagick reads it: two JPEG decoders may round a
+        # sample apart; a picture turned, shifted or of other colours is far off.
+        worst = largest_difference(photo, saved)
+        res.check(worst < 0.02, f"the PNG is the photo, pixel for pixel: the largest difference is {worst:.3f} of 1")
         res.check(des.enabled(des.menu_item("文件(F)", "保存")), "保存 is enabled again once the save ended")
 
     return steps
@@ -333,13 +372,14 @@ def gifsave_part(folder):
         res.check(file_chooser(des) is not None, "保存GIF asks for the file")
         type_file_name(des, animation, settle=False)
         # The frames are flattened up to 90 %, then encoded and written.
-        (flattening, making), ended = answered_in_phases(
+        (flattening, making), ended, longest = timed_answers(
             des, [lambda: shown_below(des, 90),
                   lambda: progress_window(des) is not None and not os.path.exists(animation)],
             lambda: os.path.exists(animation) and progress_window(des) is None)
         res.check(ended, "the animation is written")
         res.check(flattening >= 1, f"the designer answered while the frames were flattened ({flattening} answers)")
         res.check(making >= 2, f"the designer answered while the animation was made ({making} answers)")
+        check_answered_within(res, longest, "while the animation was made")
         frames = subprocess.run(["identify", "-format", "%w %h\n", animation], capture_output=True,
                                 text=True).stdout.split("\n")
         res.check([f for f in frames if f] == ["1600 1200"] * 8, f"the animation has the 8 frames: {frames}")
@@ -395,11 +435,12 @@ def print_part(folder):
             return
         # Inside the toolkit's print run the page is made on a worker behind the progress
         # window, then handed to the toolkit ready to write: the designer answers through both.
-        (making,), ended = answered_in_phases(des, [lambda: progress_window(des) is not None],
-                                              lambda: pdf_complete(pdf) and progress_window(des) is None,
-                                              scaled(120))
+        (making,), ended, longest = timed_answers(des, [lambda: progress_window(des) is not None],
+                                                  lambda: pdf_complete(pdf) and progress_window(des) is None,
+                                                  scaled(120))
         res.check(ended, "the page is printed to the file")
         res.check(making >= 2, f"the designer answered while the page was made ({making} answers)")
+        check_answered_within(res, longest, "while the page was made and written")
         # The photo, 41 inches wide at 96 dots per inch, is cut to the page: no picture of the
         # PDF is wider than the page.
         info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
@@ -498,8 +539,8 @@ def bench_part(bin_dir, folder, photos, size, action, beside):
         ended = start(des, res)
         longest, look, _ = longest_wait(des, ended)
         print(f"{what}, beside {len(day)} photos of {size}: longest wait for an answer {longest:.2f} s "
-              f"(the action took {time.time() - began:.1f} s, the longest look at the windows {look:.2f} s)",
-              flush=True)
+              f"(bound {ANSWER_WITHIN:.1f} s; the action took {time.time() - began:.1f} s, the longest look at "
+              f"the windows {look:.2f} s)", flush=True)
 
     return run_designer(bin_dir, steps)
 

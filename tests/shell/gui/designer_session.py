@@ -926,9 +926,13 @@ def close_all(des, answer="否", timeout=15, through_action=False):
     return not des.tabs()
 
 
-def quit_designer(des, res):
+def quit_designer(des, res, asks=None):
     """Chooses 退出; a modified picture's save prompt (the toolkit's own, in Chinese) is
-    answered "否"."""
+    answered "否". The prompt must come when `asks` is true and must not when it is false; by
+    default it is expected exactly when a tab is marked "*" (work not saved)."""
+    if asks is None:
+        asks = any(t.endswith("*") for t in des.tabs())
+    asked = False
     activate_menu(des, "文件(F)", "退出(X)")
     end = deadline(20)
     while time.time() < end and des.process.poll() is None:
@@ -941,12 +945,14 @@ def quit_designer(des, res):
             if not no and not english:
                 continue
             res.check(bool(no), f"the save prompt speaks Chinese: {names}")
+            asked = True
             if no:
                 des.click_at(*centre(no[0]))
             else:
                 escape_dialog(des)
         time.sleep(0.3)
     res.check(des.process.poll() is not None, "exit ends the program")
+    res.check(asked == asks, "exit asks about the unsaved work" if asks else "exit asks nothing: no work is unsaved")
 
 
 def send_client_message(env, wid, message_type, data, to_root=False):

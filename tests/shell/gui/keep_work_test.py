@@ -68,10 +68,20 @@ def can_undo(des):
     return des.enabled(des.menu_item("编辑(E)", "撤消"))
 
 
+def clipboard_targets(des):
+    return subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True,
+                          text=True, env=des.env, timeout=scaled(10)).stdout.split()
+
+
 def copied(des, path):
-    """The picture as 编辑 › 复制 puts it on the clipboard, written to path (None when none came)."""
+    """The picture as 编辑 › 复制 puts it on the clipboard, written to path (None when none came).
+    The clipboard is seen empty before, and 复制 enabled when chosen: what is read back is then
+    this copy, never one the designer made before."""
     subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=des.env, timeout=scaled(5))
-    activate_menu(des, "编辑(E)", "复制")
+    if des.wait(lambda: "image/png" not in clipboard_targets(des), 10) is None:
+        return None
+    if not activate_menu(des, "编辑(E)", "复制"):
+        return None
 
     def fetched():
         data = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
@@ -130,13 +140,22 @@ def merge_all(des, folder):
     # The panel works on the picture last clicked: a click beside the layers.
     box = BOX["picture"]
     des.click_at(box[0] + 4, box[3] - 4)
+    # Offered once the panel follows this design of two layers (the inserted picture and the text).
+    if des.wait(lambda: mergeable(des), 10) is None:
+        return False
     des.click(des.find(panel[0], name="整体合并")[0])
-    pause(1)
     return True
 
 
+def mergeable(des):
+    """Whether the cartoon panel offers 整体合并: the design holds two layers or more."""
+    panel = [w for w in des.dialogs() if w.name.startswith("卡通制作工具箱")]
+    return bool(panel) and des.enabled(des.find(panel[0], name="整体合并", role="push button")[0])
+
+
 # (name, change, whether the picture shown changes): 整体合并 keeps every layer's place and
-# size, so the design looks as before it.
+# size, so the design looks as before it; what it changes is the layer list, read from the
+# panel's 整体合并 (offered while two layers or more are there).
 UNDO_STEPS = [
     ("反相", invert, True),
     ("插入图像", insert_picture, True),
@@ -158,7 +177,7 @@ def undo_each_step(des, res, folder):
                 copied(des, os.path.join(folder, f"{n}-after.png"))), 10)
             res.check(after is not None, f"{name}: the picture changed")
         else:
-            pause(1)
+            res.check(des.wait(lambda: not mergeable(des), 10) is not None, f"{name}: the layers became one")
             after = copied(des, os.path.join(folder, f"{n}-after.png"))
             # A merged layer keeps its soft edges (the text's) in 8 bits: they may round by a step.
             res.check(same(after, before, "1.5%"), f"{name}: the design looks as before")
@@ -166,10 +185,14 @@ def undo_each_step(des, res, folder):
         undone = des.wait(lambda: (lambda p: p if same(p, before) else None)(
             copied(des, os.path.join(folder, f"{n}-undone.png"))), 10)
         res.check(undone is not None, f"{name}: 撤消 gives back the picture before it, and only that")
+        if not changes:
+            res.check(des.wait(lambda: mergeable(des), 10) is not None, f"{name}: 撤消 gives back the layers")
         activate_menu(des, "编辑(E)", "恢复")
         redone = des.wait(lambda: (lambda p: p if same(p, after) else None)(
             copied(des, os.path.join(folder, f"{n}-redone.png"))), 10)
         res.check(redone is not None, f"{name}: 恢复 brings it again")
+        if not changes:
+            res.check(des.wait(lambda: not mergeable(des), 10) is not None, f"{name}: 恢复 merges the layers again")
 
 
 # ---- Asking before work goes ----

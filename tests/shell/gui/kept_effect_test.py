@@ -15,12 +15,10 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "effects"))
 from designer_session import Shot, activate_menu, pause, run_designer, scaled, view_box  # noqa: E402
-from answering_test import answering_until, open_and_wait, progress_window, same_pixels, type_save_name  # noqa: E402
+from answering_test import (ANSWER_WITHIN, answering_until, open_and_wait, progress_window, same_pixels,  # noqa: E402
+                            type_save_name)
 from effect_documents_gui import open_effect  # noqa: E402
 
-# The longest a question may wait for its answer, in the plain build's time: a moment, where
-# the final run itself lasts many.
-ANSWER_WITHIN = 2.0
 
 
 def make_photo(folder):

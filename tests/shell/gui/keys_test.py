@@ -21,9 +21,23 @@ def identify(path):
     return subprocess.run(["identify", "-format", "%m %wx%h", path], capture_output=True, text=True).stdout.strip()
 
 
+def in_view(des, colour, shot=None):
+    """The bounding box of the colour inside the document's view, not elsewhere on the screen:
+    the tool bar's 删除 shows a red cross once a layer is selected, which a look at the whole
+    screen takes for the picture's top left (a click meant for the picture then hits 删除)."""
+    shot = shot or Shot(des)
+    x0, y0, x1, y1 = view_box(des)
+    found = [(x, y) for y in range(y0, y1, 4) for x in range(x0, x1, 4)
+             if all(abs(c - k) <= 40 for c, k in zip(shot.pixel(x, y), colour))]
+    if not found:
+        return None
+    xs, ys = [p[0] for p in found], [p[1] for p in found]
+    return [min(xs), min(ys), max(xs), max(ys)]
+
+
 def red_above_blue(des):
     shot = Shot(des)
-    red, blue = shot.find(RED), shot.find(BLUE)
+    red, blue = in_view(des, RED, shot), in_view(des, BLUE, shot)
     return red is not None and blue is not None and red[1] < blue[1]
 
 
@@ -92,7 +106,9 @@ def layer_keys(des, res):
     top = lambda: des.enabled(des.menu_item("图层(L)", "排列", "移到最前"))  # noqa: E731
     bottom = lambda: des.enabled(des.menu_item("图层(L)", "排列", "移到最后"))  # noqa: E731
     res.check(des.wait(lambda: top() and not bottom(), 10) is not None, "the bottom layer of two is selected")
-    # A click on the part of the bottom layer the copy (50 pixels right and down) leaves free.
+    # A click on the part of the bottom layer the copy (50 pixels right and down) leaves free,
+    # once the view has settled.
+    settled_shot(des, view_box(des))
     click_into_view(des, True)
     res.check(des.wait(lambda: top() and not bottom(), 5) is not None, "a click keeps the bottom layer selected")
     for keys, at_top in (("ctrl+Up", True), ("ctrl+Down", False)):
@@ -118,7 +134,7 @@ def clipboard_targets(des):
 def click_into_view(des, inside):
     """Clicks into the picture view, as a person does before using keys: on the picture's
     top-left part, or beside the picture."""
-    red = Shot(des).find(RED)
+    red = in_view(des, RED)
     if red is None:
         return
     des.click_at(red[0] + 8, red[1] + 8) if inside else des.click_at(max(red[0] - 150, 400), red[1])

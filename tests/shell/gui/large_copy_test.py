@@ -13,11 +13,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import run_designer, scaled  # noqa: E402
-from answering_test import answering_until, open_and_wait, same_pixels  # noqa: E402
+from answering_test import ANSWER_WITHIN, answering_until, open_and_wait, same_pixels  # noqa: E402
 
-# The longest a question may wait for its answer, in the plain build's time: a moment, where
-# making the clipboard's bytes lasts many.
-ANSWER_WITHIN = 2.0
 
 
 def photo_path(bin_dir):
