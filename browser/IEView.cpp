@@ -18,12 +18,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
 #include <webkit2/webkit2.h>
 #include <wx/app.h>
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/uri.h>
 #include <wx/weakref.h>
@@ -149,6 +151,12 @@ CIEView::CIEView(wxWindow* parent, CMainFrame* frame, WebKitWebView* opener)
 
     auto* native = static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend());
     SitePage::Prepare(native);
+    wxWeakRef<CIEView> page(this);
+    SitePage::AskBeforeResending(native, [page](std::function<void(bool)> answer) {
+        // Asked once the engine's signal has returned.
+        if (page)
+            page->CallAfter([page, answer] { answer(page && page->AskResend()); });
+    });
     g_object_set_data(G_OBJECT(native), kPageKey, this);
     g_signal_connect(native, "close", G_CALLBACK(&CIEView::OnScriptClose), this);
     g_signal_connect(native, "run-file-chooser", G_CALLBACK(&CIEView::OnRunFileChooser), this);
@@ -255,9 +263,23 @@ void CIEView::Copy() { m_pBrowser->Copy(); }
 void CIEView::Paste() { m_pBrowser->Paste(); }
 void CIEView::SelectAll() { m_pBrowser->SelectAll(); }
 void CIEView::Stop() { m_pBrowser->Stop(); }
-void CIEView::Reload() { m_pBrowser->Reload(); }
+void CIEView::Reload() { SitePage::Reload(static_cast<WebKitWebView*>(m_pBrowser->GetNativeBackend())); }
 void CIEView::GoHome() { Navigate(kHomePage); }
 void CIEView::Print() { m_pBrowser->Print(); }
+
+bool CIEView::AskResend()
+{
+    if (m_bClosing)
+        return false;
+    wxMessageDialog ask(wxGetTopLevelParent(this),
+                        wxString::FromUTF8("此网页是提交表单后网站的回答。再次显示它要把表单中的内容重新发送给网站，"
+                                           "网站可能会再处理一次（例如再留一次言、再下一次单）。\n\n"
+                                           "要重新发送吗？"),
+                        wxString::FromUTF8("重新发送表单"), wxOK | wxCANCEL | wxICON_QUESTION);
+    ask.SetOKCancelLabels(wxString::FromUTF8("确定"), wxString::FromUTF8("取消"));
+    WorkAreaFit::FitWhenShown(&ask);
+    return ask.ShowModal() == wxID_OK;
+}
 
 void CIEView::GoBack()
 {

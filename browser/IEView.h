@@ -62,6 +62,7 @@ public:
     // Writes the page as the site sent it to `path`; a failure is told in the frame's note.
     void SavePageTo(const std::string& path);
     void Stop();
+    // Reloads the page; a form's answer is sent again only when the person agrees.
     void Reload();
     void GoHome();
     void GoBack();
@@ -104,6 +105,8 @@ private:
     enum ScrapeKind { kScrapeDesigner = 1, kScrapeUpload = 2 };
 
     bool IsReporting() const;
+    // Whether the person agrees to send the shown page's form again.
+    bool AskResend();
     void SendReport(const std::string& text, size_t bufferSize);
     void HandleDownloadLink(const std::string& lowerAddress);
     // Sends the archive to the caller and closes, unless the person moved on meanwhile.

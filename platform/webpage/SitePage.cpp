@@ -12,6 +12,9 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <utility>
 
 namespace SitePage {
 
@@ -24,8 +27,33 @@ namespace {
 // engine as it arrives: the same fetch goes on as a download into a file of ours, and once the
 // bytes are all in the engine is handed them, under the page's address, with the charset the
 // page declares, else UTF-8 when they are valid UTF-8, else GBK. Every page is fetched, read
-// and run once; reloading such a page fetches its address again, never re-sends a form.
+// and run once; reloading such a page fetches its address again, and a form's answer is sent
+// again only when the person agrees.
+// The engine keeps no history entry for bytes handed to it, so such a page is shown in two
+// steps: an empty page of ours under its address, which the engine enters in its history,
+// then the page's bytes over it. The bytes are kept: going back or forward to the page
+// shows them again (the engine's own cache may show it first) without reading the site
+// again, never by sending a form again.
 constexpr const char* kPageReadKey = "tesvan-page-read";
+constexpr const char* kHistoryPlace = "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body></body></html>";
+
+// A page we read, as it is shown again.
+struct KeptPage {
+    std::string address;
+    std::string bytes;
+    std::string mime;
+    std::string charset;
+    WebKitURIRequest* post = nullptr;   // the form's request, for a form's answer
+
+    KeptPage() = default;
+    KeptPage(const KeptPage&) = delete;
+    KeptPage& operator=(const KeptPage&) = delete;
+    ~KeptPage()
+    {
+        if (post)
+            g_object_unref(post);
+    }
+};
 
 struct PageRead {
     WebKitWebView* view = nullptr;
@@ -34,9 +62,68 @@ struct PageRead {
     WebKitDownload* download = nullptr;
     std::string file;                  // where its bytes go
     std::string mime;
+    WebKitURIRequest* post = nullptr;  // the form's request of the load under way, if it posts
     TakenLoads taken;                  // the engine's loads we read ourselves
+    std::deque<std::unique_ptr<KeptPage>> kept;   // the pages read last, the newest at the end
+    std::string restoring;             // a history load whose page we show from `kept`
+    std::string placing;               // the page whose history place is being made
+    ResendQuestion question;
 
-    ~PageRead() { Drop(); }
+    ~PageRead()
+    {
+        Drop();
+        SetPost(nullptr);
+    }
+
+    void SetPost(WebKitURIRequest* request)
+    {
+        if (request)
+            g_object_ref(request);
+        if (post)
+            g_object_unref(post);
+        post = request;
+    }
+
+    const KeptPage* Kept(const std::string& address) const
+    {
+        for (auto page = kept.rbegin(); page != kept.rend(); ++page)
+            if ((*page)->address == address)
+                return page->get();
+        return nullptr;
+    }
+
+    void Keep(std::unique_ptr<KeptPage> page)
+    {
+        static constexpr size_t kKeptPages = 32;
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if ((*it)->address == page->address) {
+                kept.erase(it);
+                break;
+            }
+        kept.push_back(std::move(page));
+        while (kept.size() > kKeptPages)
+            kept.pop_front();
+    }
+
+    // Makes the history place of the kept page; its bytes follow once the place is shown.
+    void Place(const std::string& address)
+    {
+        placing = address;
+        taken.Handed(address);
+        webkit_web_view_load_alternate_html(view, kHistoryPlace, address.c_str(), address.c_str());
+    }
+
+    // The place of a kept page is in the history: its bytes go over it.
+    void HandKept()
+    {
+        const KeptPage* page = Kept(placing);
+        placing.clear();
+        if (!page)
+            return;
+        GBytes* bytes = g_bytes_new(page->bytes.data(), page->bytes.size());
+        webkit_web_view_load_bytes(view, bytes, page->mime.c_str(), page->charset.c_str(), page->address.c_str());
+        g_bytes_unref(bytes);
+    }
 
     // Ends the reading; a download that has not ended is cancelled.
     void Drop(bool ended = false)
@@ -60,6 +147,29 @@ PageRead* ReadOf(WebKitWebView* view)
     return view ? static_cast<PageRead*>(g_object_get_data(G_OBJECT(view), kPageReadKey)) : nullptr;
 }
 
+// A reference to the view that lets it go: the answer to a question may come after it closed.
+std::shared_ptr<GWeakRef> WeakView(WebKitWebView* view)
+{
+    auto* ref = new GWeakRef;
+    g_weak_ref_init(ref, view);
+    return std::shared_ptr<GWeakRef>(ref, [](GWeakRef* weak) {
+        g_weak_ref_clear(weak);
+        delete weak;
+    });
+}
+
+// The engine is about to send the form of the shown page again: it waits for the person.
+void AskBeforeResending(PageRead* read, WebKitPolicyDecision* decision)
+{
+    std::shared_ptr<WebKitPolicyDecision> held(WEBKIT_POLICY_DECISION(g_object_ref(decision)), g_object_unref);
+    read->question([held](bool send) {
+        if (send)
+            webkit_policy_decision_use(held.get());
+        else
+            webkit_policy_decision_ignore(held.get());
+    });
+}
+
 // The engine's own (English) error page would load after ours and replace it: a failed load is
 // taken as handled, and the view's owner shows our page in its place.
 // A load stopped because another began is noted too: the owner hears of it as a failure.
@@ -75,6 +185,13 @@ gboolean SuppressStockErrorPage(WebKitWebView* view, WebKitLoadEvent, gchar* uri
     const bool stopped = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                          (read && uri && read->taken.EndsTakenLoad(uri, interrupted));
     g_object_set_data_full(G_OBJECT(view), kStoppedKey, stopped && uri ? g_strdup(uri) : nullptr, g_free);
+    // Going back or forward to a page we read: its place is made while the engine still
+    // stands on the history entry it went to, which it then keeps.
+    if (read && uri && read->restoring == uri) {
+        read->restoring.clear();
+        if (stopped)
+            read->Place(uri);
+    }
     return !stopped;
 }
 
@@ -115,11 +232,15 @@ void OnReadFinished(WebKitDownload* download, gpointer data)
         g_free(bytes);
         return;
     }
-    std::string charset = PageCharset::Of(std::string_view(bytes, size));
-    GBytes* page = g_bytes_new_take(bytes, size);
-    read->taken.Handed(address);
-    webkit_web_view_load_bytes(read->view, page, mime.c_str(), charset.c_str(), address.c_str());
-    g_bytes_unref(page);
+    auto page = std::make_unique<KeptPage>();
+    page->address = address;
+    page->bytes.assign(bytes, size);
+    g_free(bytes);
+    page->mime = mime;
+    page->charset = PageCharset::Of(page->bytes);
+    page->post = std::exchange(read->post, nullptr);
+    read->Keep(std::move(page));
+    read->Place(address);
 }
 
 void OnReadFailed(WebKitDownload* download, GError* error, gpointer data)
@@ -167,7 +288,16 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        read->historyLoad = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
+        WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+        read->historyLoad = kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
+        if (kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED && read->question) {
+            AskBeforeResending(read, decision);
+            return TRUE;
+        }
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* method = request ? webkit_uri_request_get_http_method(request) : nullptr;
+            if (method && g_ascii_strcasecmp(method, "POST") == 0)
+            read->SetPost(request);
         return FALSE;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
@@ -177,9 +307,25 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     const char* mime = webkit_uri_response_get_mime_type(response);
     const char* uri = webkit_uri_response_get_uri(response);
     guint status = webkit_uri_response_get_status_code(response);
+    const bool mainPage = webkit_response_policy_decision_is_main_frame_main_resource(answer);
+    if (mainPage && read->historyLoad && uri && read->Kept(uri)) {
+        // Back or forward to a page we read: shown as it was read, whatever the site says now.
+        read->Drop();
+        read->taken.TakeOver(uri);
+        read->restoring = uri;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (mainPage) {
+        WebKitURIRequest* request = webkit_response_policy_decision_get_request(answer);
+        const char* method = request ? webkit_uri_request_get_http_method(request) : nullptr;
+        if (!method || g_ascii_strcasecmp(method, "POST") != 0 || !read->post ||
+            g_strcmp0(webkit_uri_request_get_uri(read->post), webkit_uri_request_get_uri(request)) != 0)
+            read->SetPost(nullptr);
+    }
     // A page the engine keeps (going back or forward) is shown as it was read; error answers
     // and the frames inside a page are left to the engine.
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(answer) || read->historyLoad || !uri || !mime ||
+    if (!mainPage || read->historyLoad || !uri || !mime ||
         g_ascii_strcasecmp(mime, "text/html") != 0 || !webkit_uri_response_get_http_headers(response) ||
         status < 200 || status >= 300 || !HeaderCharset(response).empty())
         return FALSE;
@@ -191,11 +337,22 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return TRUE;
 }
 
-// A new load ends the reading of a page that is no longer wanted.
-void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+// A new load ends the reading of a page that is no longer wanted; the history place of a
+// page we read, once shown, gets the page.
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
-    if (event == WEBKIT_LOAD_STARTED)
-        static_cast<PageRead*>(data)->Drop();
+    auto* read = static_cast<PageRead*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (event == WEBKIT_LOAD_STARTED) {
+        read->Drop();
+        if (!uri || read->placing != uri)
+            read->placing.clear();
+    } else if (event == WEBKIT_LOAD_COMMITTED && !read->placing.empty()) {
+        if (uri && read->placing == uri)
+            read->HandKept();
+        else
+            read->placing.clear();
+    }
 }
 
 } // namespace
@@ -270,6 +427,39 @@ void Prepare(WebKitWebView* view)
     }
 }
 
+void AskBeforeResending(WebKitWebView* view, ResendQuestion question)
+{
+    if (PageRead* read = ReadOf(view))
+        read->question = std::move(question);
+}
+
+void Reload(WebKitWebView* view)
+{
+    PageRead* read = ReadOf(view);
+    const char* uri = webkit_web_view_get_uri(view);
+    const KeptPage* page = read && uri ? read->Kept(uri) : nullptr;
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+    WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+    // The shown page is one we read when the engine got it without an answer of the site.
+    if (!page || !page->post || !response || webkit_uri_response_get_status_code(response) != 0) {
+        webkit_web_view_reload(view);
+        return;
+    }
+    std::shared_ptr<WebKitURIRequest> post(WEBKIT_URI_REQUEST(g_object_ref(page->post)), g_object_unref);
+    auto weak = WeakView(view);
+    auto send = [weak, post](bool agreed) {
+        auto* shown = static_cast<WebKitWebView*>(g_weak_ref_get(weak.get()));
+        if (shown && agreed)
+            webkit_web_view_load_request(shown, post.get());
+        if (shown)
+            g_object_unref(shown);
+    };
+    if (read->question)
+        read->question(send);
+    else
+        send(true);
+}
+
 bool ReadsPage(WebKitDownload* download)
 {
     PageRead* read = download ? ReadOf(webkit_download_get_web_view(download)) : nullptr;
@@ -335,9 +525,9 @@ bool HasGoodPage(WebKitWebView* view)
         return true;
     // A page handed to the engine after its bytes were read: only good answers are.
     PageRead* read = ReadOf(view);
-    if (!webkit_uri_response_get_http_headers(response) && read && uri && read->taken.IsHanded(uri))
-        return true;
     guint status = webkit_uri_response_get_status_code(response);
+    if (status == 0 && read && uri && read->taken.IsHanded(uri))
+        return true;
     return status >= 200 && status < 300;
 }
 

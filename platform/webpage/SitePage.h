@@ -3,6 +3,7 @@
 // instead of the engine's English error page.
 #pragma once
 
+#include <functional>
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -18,6 +19,15 @@ constexpr const char* kDefaultCharset = "GBK";
 // names none is read by us and handed to the engine whole). Keeps the engine's own error page
 // away.
 void Prepare(WebKitWebView* view);
+
+// Asks the person whether a form is to be sent again; `answer` gets the reply (true: send).
+using ResendQuestion = std::function<void(std::function<void(bool send)> answer)>;
+// Makes the view ask before it sends a form again: reloading a form's answer, whether the
+// engine read it or we did.
+void AskBeforeResending(WebKitWebView* view, ResendQuestion question);
+// Loads the shown page again: a page we read is read again, a form's answer we read is posted
+// again (once the question, if any, agrees); any other page is the engine's reload.
+void Reload(WebKitWebView* view);
 
 // Whether a download is the answer of a page that Prepare()'s view reads itself: a program that
 // refuses downloads leaves it alone.

@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <thread>
+#include <vector>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -65,6 +67,18 @@ int ClosedPort()
     if (fd >= 0)
         close(fd);
     return port;
+}
+
+// The shown window of the process titled `title`, or 0.
+unsigned long WindowTitled(pid_t pid, const std::string& title)
+{
+    std::istringstream ids(ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+    unsigned long id = 0;
+    while (ids >> id)
+        if (ShellOutput("LC_ALL=C.UTF-8 xprop -id " + std::to_string(id) + " _NET_WM_NAME 2>/dev/null")
+                .find("= \"" + title + "\"") != std::string::npos)
+            return id;
+    return 0;
 }
 
 bool ProcessGone(pid_t pid)
@@ -337,6 +351,101 @@ TEST_F(EmbeddedBrowser, CloseFromTheCallerEndsTheBrowserAndWritesItsSettings)
     EXPECT_NE(profile.find("ActiveNewWnd=0"), std::string::npos) << profile;
     EXPECT_NE(profile.find("ShowTitle=1"), std::string::npos) << "a missing value is written" << profile;
     EXPECT_FALSE(WindowRegistry::IsWindow(frame->id));
+}
+
+// Back and forward pass through every page shown, each in its charset (its colour tells that
+// its Chinese title read right; a page read wrongly stays red), whether its header names a
+// charset or not: declared, undeclared, declared; three undeclared ones; a form's answer that
+// names none, which comes back without the form being sent again.
+TEST_F(EmbeddedBrowser, BackAndForwardShowEveryPageInItsCharset)
+{
+    constexpr uint32_t kYellow = 0xFFFF00;
+    struct Step {
+        const char* keys;   // "" for a click into the page (each page is a link to the next)
+        uint32_t colour;
+    };
+    struct Walk {
+        const char* start;
+        uint32_t colour;
+        std::vector<Step> steps;
+    };
+    const Walk walks[] = {
+        { "hist-a.html", kBlue,
+          { { "", kSpring }, { "", kViolet }, { "alt+Left", kSpring }, { "alt+Left", kBlue },
+            { "alt+Right", kSpring }, { "alt+Right", kViolet }, { "alt+Left", kSpring } } },
+        { "hist-d.htm", kCyan,
+          { { "", kOrange }, { "", kOlive }, { "", kViolet }, { "alt+Left", kOlive }, { "alt+Left", kOrange },
+            { "alt+Left", kCyan }, { "alt+Right", kOrange }, { "alt+Right", kOlive }, { "alt+Right", kViolet } } },
+        { "hist-form.htm", kYellow,
+          { { "", kGreen }, { "", kBlue }, { "", kSpring }, { "", kViolet }, { "alt+Left", kSpring },
+            { "alt+Left", kBlue }, { "alt+Left", kGreen }, { "alt+Left", kYellow }, { "alt+Right", kGreen },
+            { "alt+Right", kBlue } } },
+    };
+    for (const Walk& walk : walks) {
+        m_caller.reset();
+        StartCaller(walk.start);
+        ASSERT_TRUE(WaitPixel(kPageX, kPageY, walk.colour)) << walk.start;
+        int n = 0;
+        for (const Step& step : walk.steps) {
+            ++n;
+            if (*step.keys)
+                ASSERT_EQ(XDoTool(std::string("key ") + step.keys), 0);
+            else
+                ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(m_top) + " 450 400 click 1"), 0);
+            EXPECT_TRUE(WaitPixel(kPageX, kPageY, step.colour, 15000))
+                << walk.start << " step " << n << " (" << (*step.keys ? step.keys : "click") << "): "
+                << std::hex << PixelAt(m_top, kPageX, kPageY);
+        }
+    }
+    int posts = 0;
+    for (const std::string& line : m_site.Requests())
+        posts += line.rfind("POST /plain-post", 0) == 0;
+    EXPECT_EQ(posts, 1) << "the form's answer came back by sending the form again";
+}
+
+// F5 on a form's answer asks before the form goes to the site again, whether the answer names
+// its charset (the engine reads it) or not (we do): 取消 keeps the page and sends nothing,
+// 确定 sends the form once more. The site counts the posts.
+TEST_F(EmbeddedBrowser, ReloadingAFormsAnswerAsksBeforeSendingTheFormAgain)
+{
+    constexpr uint32_t kYellow = 0xFFFF00;
+    const char* const kAsk = "重新发送表单";
+    auto count = [&](const std::string& start) {
+        int n = 0;
+        for (const std::string& line : m_site.Requests())
+            n += line.rfind(start, 0) == 0;
+        return n;
+    };
+    // Presses F5 and answers the question with a key; false when no question came.
+    auto reloadAnswering = [&](const char* key) {
+        if (XDoTool("key F5") != 0)
+            return false;
+        unsigned long ask = 0;
+        if (!WaitUntil([&] { return (ask = WindowTitled(m_browserPid, kAsk)) != 0; }, 15000))
+            return false;
+        XDoTool("windowfocus --sync " + std::to_string(ask) + " key " + key);
+        return WaitUntil([&] { return WindowTitled(m_browserPid, kAsk) == 0; }, 15000);
+    };
+    const std::pair<const char*, const char*> forms[] = { { "hist-form2.htm", "POST /declared-post" },
+                                                          { "hist-form.htm", "POST /plain-post" } };
+    for (const auto& [form, post] : forms) {
+        m_caller.reset();
+        StartCaller(form);
+        ASSERT_TRUE(WaitPixel(kPageX, kPageY, kYellow)) << form;
+        ASSERT_EQ(XDoTool("mousemove --window " + std::to_string(m_top) + " 450 400 click 1"), 0);
+        ASSERT_TRUE(WaitPixel(kPageX, kPageY, kGreen)) << form;
+        ASSERT_EQ(count(post), 1) << form;
+
+        EXPECT_TRUE(reloadAnswering("Escape")) << form << ": F5 did not ask";
+        EXPECT_TRUE(WaitPixel(kPageX, kPageY, kGreen)) << form;
+        EXPECT_TRUE(reloadAnswering("Return")) << form << ": F5 did not ask the second time";
+        EXPECT_TRUE(WaitUntil([&] { return count(post) == 2; })) << form << ": not sent again";
+        EXPECT_TRUE(WaitPixel(kPageX, kPageY, kGreen)) << form;
+        // A third question shows that the browser is done with the second answer.
+        EXPECT_TRUE(reloadAnswering("Escape")) << form;
+        EXPECT_EQ(count(post), 2) << form << ": 取消 sent the form, or 确定 sent it more than once";
+        EXPECT_EQ(count(std::string("GET ") + (post + 5)), 0) << form << ": the answer was fetched without its form";
+    }
 }
 
 int main(int argc, char** argv)

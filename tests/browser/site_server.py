@@ -2,7 +2,9 @@
 """The test site: serves a folder on 127.0.0.1 (a free port, printed first) and logs each
 request as "METHOD PATH USER-AGENT" to a file (and each uploaded file as "FILE NAME"). Pages named .php are served as HTML. A POST
 answers with a page titled "posted: " and the posted body (to /plain-post: a page titled
-"已发送 ✓" whose script fetches /ran.txt?posted, its header naming no charset); paths under /attach/ answer with
+"已发送 ✓" whose script fetches /ran.txt?posted, its header naming no charset; to /declared-post the same,
+its header naming UTF-8; with ?next=PAGE the answer is a link to PAGE
+that the engine does not keep in memory, an unload listener); paths under /attach/ answer with
 a small text sent as an attachment. A download link's answer for id=held is logged as "HELD PATH"
 on arrival and held until a file named like the log plus ".go" exists (a late answer). Paths under
 /cut/ send half of a page and close the connection; /cut/declared names its charset in the header,
@@ -16,6 +18,7 @@ import socket
 import struct
 import sys
 import time
+import urllib.parse
 
 root, log_path = sys.argv[1], sys.argv[2]
 
@@ -76,10 +79,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             for name in re.findall(rb'filename="([^"]*)"', raw):
                 log.write(f"FILE {name.decode('utf-8', 'replace')}\n")
         body = html.escape(raw.decode("utf-8", "replace"))
-        if self.path.startswith("/plain-post"):
+        if self.path.startswith("/plain-post") or self.path.startswith("/declared-post"):
+            # ?next=PAGE: the whole answer is a link to that page.
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+            if "next" in query:
+                body = (f"<a href='{html.escape(query['next'][0])}' style='display:block;height:100%'>{body}</a>"
+                        "<script>addEventListener('unload', function () {});</script>")
+            declared = self.path.startswith("/declared-post")
             self.answer("<html style='height:100%'><head><title>已发送 ✓</title></head>"
                         "<body style='margin:0;height:100%;background:#00ff00'>"
-                        f"<script>new Image().src = '/ran.txt?posted';</script>{body}</body></html>", "text/html")
+                        f"<script>new Image().src = '/ran.txt?posted';</script>{body}</body></html>",
+                        "text/html; charset=utf-8" if declared else "text/html")
             return
         self.answer(f"<html><head><title>posted: {body}</title></head><body>{body}</body></html>",
                     "text/html; charset=utf-8")

@@ -28,6 +28,51 @@ TEST_F(PupuProgram, StartsWithTheGalleryInTheEmbeddedBrowser)
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
+namespace {
+
+// Whether a browser runs on the display: a process of the program whose DISPLAY it is.
+bool BrowserRunsOn(const std::string& display)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = ReadTextFile(entry.path().string() + "/comm");
+        if (name.rfind("TesvanIE", 0) != 0)
+            continue;
+        const std::string environment = ReadTextFile(entry.path().string() + "/environ");
+        if (environment.find(std::string("DISPLAY=") + display + '\0') != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A template sent while the browser is still starting (its window not there yet) shows within
+// 15 s, and the browser ends without bringing its gallery over it.
+TEST_F(PupuProgram, ATemplateSentWhileTheBrowserStartsStaysShown)
+{
+    std::string folder = editor.Root() + "/Shop/";
+    WriteTextFile(folder + "index.htm", "<html><head><meta charset='utf-8'></head><body style='margin:0;"
+                                        "background:#2040c0'><span>Old words</span></body></html>");
+    auto browserFrame = [] {
+        for (const WindowRecord& record : WindowRegistry::List())
+            if (record.windowClass == "TesvanIEFrame")
+                return true;
+        return false;
+    };
+    // Sent as soon as the editor's channel answers: the editor starts the browser with it.
+    bool upBefore = false;
+    ASSERT_TRUE(WaitFor([&] {
+        upBefore = browserFrame();
+        return editor.Send("open|" + folder + "index.htm");
+    }, 15000));
+    ASSERT_FALSE(upBefore) << "the browser was up before the template was sent";
+    EXPECT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
+    EXPECT_TRUE(WaitFor([&] { return !BrowserRunsOn(editor.Display()); }, 60000))
+        << "the browser stayed over the template";
+    EXPECT_EQ(WaitForTemplate(), kTemplateColour) << "the gallery came over the template";
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
 // A template opened through the channel shows its page; a broken one is refused with a
 // message that names it, the file stays as it was, and the editor shows what it showed
 // before: the gallery, or the open template with its records (an upload reported for it
@@ -480,6 +525,38 @@ TEST_F(PupuProgram, TheRolledUpDialogsUncoverThePageAtOnce)
         ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(c.title, 100) == 0; }, 10000));
         EXPECT_TRUE(pageShows(Intersect(moved, page))) << "where the closed dialog was: " << share;
     }
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// The picture dialog rolled out over a picture to place shows its whole hint: blue words on two
+// lines between the crop view and the band, none of them at or past the dialog's right edge.
+TEST_F(PupuProgram, ThePictureDialogsHintLiesWhollyInsideIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenShopForTheDialogs());
+    std::string source = editor.Root() + "/source.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 800x600 xc:'#20e040' '" + source + "'").c_str()), 0);
+    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
+    ASSERT_NE(dialog, 0u) << editor.Stderr();
+    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source)) << editor.Stderr();
+    const PupuLayout::Box box = editor.Geometry(dialog);
+    EXPECT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.w <= 1024 && box.y + box.h <= 768)
+        << box.x << "," << box.y << " " << box.w << "x" << box.h;
+    const int top = box.y + PupuLayout::kCaptionHeight + PupuLayout::kCropViewHeight;
+    Screenshot shot(editor.Display(), editor.Root() + "/hint.png");
+    auto blue = [&](int x, int y) {
+        unsigned c = shot.Pixel(x, y);
+        return (c & 0xFF) > 0x80 && (c >> 16) < 0x60 && ((c >> 8) & 0xFF) < 0x60;
+    };
+    int right = 0, firstLine = 0, secondLine = 0;
+    for (int y = top; y < top + PupuLayout::kPicHintHeight; y++)
+        for (int x = box.x; x < std::min(box.x + box.w, shot.Width()); x++)
+            if (blue(x, y)) {
+                right = std::max(right, x);
+                (y < top + PupuLayout::kPicHintHeight / 2 ? firstLine : secondLine)++;
+            }
+    EXPECT_GT(firstLine, 50) << "no hint under the crop view";
+    EXPECT_GT(secondLine, 50) << "the hint's end is not on a line of its own";
+    EXPECT_LT(right, box.x + box.w - 4) << "the hint runs into the dialog's right edge";
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
@@ -1006,6 +1083,40 @@ TEST_F(KeepsWhatWasTyped, ABannerDirectlyInBodyIsItsOwnRecord)
     EXPECT_NE(page.find("<a href=\"p.htm\"><img src=\"images/p1.jpg\"></a>"), std::string::npos) << page;
     EXPECT_EQ(page.find("banner.jpg"), std::string::npos) << page;
     EXPECT_NE(page.find("images/" + fs::path(Newest()).filename().string()), std::string::npos) << page;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// 图片链接 changes the link a picture lies in; a banner directly in BODY has none to change, and
+// its field takes no address (which the page would never get).
+TEST_F(KeepsWhatWasTyped, OnlyAPictureWithALinkTakesANewLink)
+{
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 300x60 xc:'#0000ff' '" + images + "banner.jpg'").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenPage("<a href=\"p.htm\"><img src=\"images/p1.jpg\"></a><img src=\"images/banner.jpg\">"));
+    unsigned long pictures = OpenFromStep(1, kPictureDialog, 300);
+    ASSERT_NE(pictures, 0u) << editor.Stderr();
+    namespace Band = PupuLayout::PicBand;
+    auto oldBox = [&] {
+        PupuLayout::Box b = editor.Geometry(pictures);
+        return editor.PixelAt(b.x + Band::OldBox().CenterX(), b.y + InCompactBand(Band::OldBox()).CenterY());
+    };
+    // The link field given an address, and what it holds then (selected and copied).
+    auto typeLink = [&](const std::string& address) {
+        editor.ClickCentre(editor.Geometry(pictures), InCompactBand(Band::Link()));
+        editor.Keys(pictures, "key ctrl+a");
+        editor.Keys(pictures, "type --delay 30 '" + address + "'");
+        return CopiedBy([&] { editor.Keys(pictures, "key ctrl+a key ctrl+c"); });
+    };
+    ASSERT_TRUE(WaitFor([&] { return IsRed(oldBox()); }, 5000));
+    EXPECT_EQ(typeLink("shop2.htm"), "shop2.htm");
+    editor.ClickCentre(editor.Geometry(pictures), InCompactBand(Band::Next()));
+    ASSERT_TRUE(WaitFor([&] { return IsBlue(oldBox()); }, 5000)) << std::hex << oldBox();
+    EXPECT_EQ(typeLink("shop3.htm").find("shop3.htm"), std::string::npos) << "the banner's link field took an address";
+    ASSERT_NO_FATAL_FAILURE(SaveAndClosePictures(pictures));
+
+    std::string page = SavedPage();
+    EXPECT_NE(page.find("<a href=\"shop2.htm\"><img src=\"images/p1.jpg\"></a>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("shop3.htm"), std::string::npos) << page;
+    EXPECT_NE(page.find("<img src=\"images/banner.jpg\">"), std::string::npos) << page;
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 

@@ -38,4 +38,5 @@ endfunction()
 pupu_program_wm(embedding 300
     PupuProgram.StartsWithTheGalleryInTheEmbeddedBrowser:PupuProgram.UploadsTheTemplatePicturesThroughTheBrowser)
 pupu_program_wm(dialogs 120 PupuProgram.TheDialogsRollUpToTheirTitleBarOnADoubleClick)
+pupu_program_wm(hint 120 PupuProgram.ThePictureDialogsHintLiesWhollyInsideIt)
 pupu_program_wm(uncovered 300 PupuProgram.TheRolledUpDialogsUncoverThePageAtOnce)
