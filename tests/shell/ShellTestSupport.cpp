@@ -161,7 +161,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
             environment.push_back(std::string(name) + "=" + value);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Appending: a program started again writes over the file from its start, while a helper
+    // of the one before (a browser still closing) goes on writing at its own place; each write
+    // then lands at the end, and none hides another.
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     auto args = CStrings(words);
     auto envp = CStrings(environment);

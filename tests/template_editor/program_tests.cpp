@@ -535,7 +535,7 @@ TEST_F(PupuProgram, ThePictureDialogsHintLiesWhollyInsideIt)
     ASSERT_NO_FATAL_FAILURE(OpenShopForTheDialogs());
     std::string source = editor.Root() + "/source.png";
     ASSERT_EQ(std::system(("/usr/bin/convert -size 800x600 xc:'#20e040' '" + source + "'").c_str()), 0);
-    unsigned long dialog = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long dialog = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(dialog, 0u) << editor.Stderr();
     ASSERT_TRUE(ImportIntoPictureDialog(dialog, source)) << editor.Stderr();
     const PupuLayout::Box box = editor.Geometry(dialog);
@@ -1092,7 +1092,7 @@ TEST_F(KeepsWhatWasTyped, OnlyAPictureWithALinkTakesANewLink)
 {
     ASSERT_EQ(std::system(("/usr/bin/convert -size 300x60 xc:'#0000ff' '" + images + "banner.jpg'").c_str()), 0);
     ASSERT_NO_FATAL_FAILURE(OpenPage("<a href=\"p.htm\"><img src=\"images/p1.jpg\"></a><img src=\"images/banner.jpg\">"));
-    unsigned long pictures = OpenFromStep(1, kPictureDialog, 300);
+    unsigned long pictures = OpenFromStep(1, kPictureDialog);
     ASSERT_NE(pictures, 0u) << editor.Stderr();
     namespace Band = PupuLayout::PicBand;
     auto oldBox = [&] {
