@@ -317,7 +317,9 @@ std::function<bool(PxImage&)> CTesvanView::PrepareFlatten(bool keepClear)
         // The design is read under the lock: a job that held it may have replaced the picture.
         DisplaySizes keep(image);
         CompositorView shown = view;
-        CLayerCompositor compositor(doc->Scene(), shown);
+        // The compositor keeps a reference to the scene: it must outlive the compositor.
+        const CompositorDoc scene = doc->Scene();
+        CLayerCompositor compositor(scene, shown);
         // Where the ground shows as see-through (a background made a layer, a cut-out picture)
         // it is written so.
         if (keepClear && image->GetNumLayers() > 0 && !compositor.GroundCovers())
