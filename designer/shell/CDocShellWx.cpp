@@ -23,6 +23,7 @@
 #include "FatalMessage.h"
 #include "FileDialogs.h"
 #include "ImageCommands.h"
+#include "ModalDialogs.h"
 #include "PictureReaders.h"
 #include "PxImage.h"
 #include "ShellIds.h"
@@ -116,14 +117,34 @@ public:
         auto* frame = dynamic_cast<wxFrame*>(m_frame);
         if (!frame)
             return;
+        // A key pressed twice asks once, as it would with the window free: the second press
+        // would have gone to the dialog the first one opened.
+        std::vector<int> commands;
         for (const GivenKey& key : m_keys)
-            if (int id = MenuCommandOfKey(frame, key))
-                frame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, id));
-        if (m_bClose)
-            frame->CallAfter([frame] { frame->Close(); });
+            if (int id = MenuCommandOfKey(frame, key); id && (commands.empty() || commands.back() != id))
+                commands.push_back(id);
+        const bool close = m_bClose;
+        frame->CallAfter([frame, commands, close] { RunInTurn(frame, commands, close); });
     }
 
 private:
+    // Each command runs once the dialog the one before opened has been answered, never inside it.
+    static void RunInTurn(wxFrame* frame, std::vector<int> commands, bool close)
+    {
+        if (commands.empty()) {
+            if (close)
+                ModalDialogs::WhenNoneOpen(frame, [frame] { frame->Close(); });
+            return;
+        }
+        const int id = commands.front();
+        commands.erase(commands.begin());
+        ModalDialogs::WhenNoneOpen(frame, [frame, id, commands, close] {
+            wxCommandEvent command(wxEVT_MENU, id);
+            frame->GetEventHandler()->ProcessEvent(command);
+            frame->CallAfter([frame, commands, close] { RunInTurn(frame, commands, close); });
+        });
+    }
+
     void Connect(GtkWidget* widget, const char* signal, GCallback callback)
     {
         if (widget)

@@ -1,6 +1,6 @@
 """What a person asks while a picture is being saved is done once the save ends: Ctrl+P
-pressed while the save's progress window shows opens the print dialog after the file is
-written, and the written file is the photo.
+pressed (twice, as an impatient person does) while the save's progress window shows opens
+one print dialog after the file is written, and the written file is the photo.
 
 keys_during_save_test.py BIN_DIR   (run inside a D-Bus session)
 """
@@ -16,8 +16,12 @@ from designer_session import run_designer  # noqa: E402
 from answering_test import make_photo, open_and_wait, progress_window, tabs_of, type_save_name  # noqa: E402
 
 
+def print_dialogs(des):
+    return [w for w in des.dialogs() if w.name == "打印"]
+
+
 def print_dialog(des):
-    return next((w for w in des.dialogs() if w.name == "打印"), None)
+    return next(iter(print_dialogs(des)), None)
 
 
 def main():
@@ -35,7 +39,7 @@ def main():
         # The key goes where a person's would: to the designer's window, under the progress window.
         wid = des.frame_xid()
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=des.env)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+p"], env=des.env)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+p", "ctrl+p"], env=des.env)
         res.check(print_dialog(des) is None, "the print dialog waits for the save")
         ended = des.wait(lambda: progress_window(des) is None and tabs_of(des, "saved"), 300)
         res.check(ended is not None, f"the save ends: {des.tabs()}")
@@ -43,6 +47,10 @@ def main():
         res.check(got == "6000 4000 PNG", f"the PNG is the photo: {got}")
         res.check(des.wait(lambda: print_dialog(des), 30) is not None,
                   "Ctrl+P given during the save opens the print dialog after it")
+        # A second dialog would come at once, over the first, or once the first is answered.
+        subprocess.run(["xdotool", "key", "Escape"], env=des.env)
+        res.check(des.wait(lambda: not print_dialogs(des), 30) is not None, "取消 closes the print dialog")
+        res.check(des.wait(lambda: print_dialogs(des), 5) is None, "the key pressed twice opened one print dialog")
 
     try:
         return run_designer(bin_dir, steps)
