@@ -274,7 +274,7 @@ private:
     void BatchSaveDocs();
     void BatchApplyFrame();
     bool WaitWhileBusy();
-    bool RunOnFrame(std::function<void()> work);
+    bool RunOnFrame(std::function<void()> work, bool afterDialogs = false);
     bool PauseBatch(int milliseconds);
 
     void OnSize(wxSizeEvent& event);

@@ -170,20 +170,26 @@ bool CMainFrame::PauseBatch(int milliseconds)
 }
 
 // Runs work on the user-interface thread and waits until it is done, as a sent message does.
-bool CMainFrame::RunOnFrame(std::function<void()> work)
+// With `afterDialogs`, a step that brings a picture in waits while a dialog is up (the dialog
+// goes on with the picture it was opened for). The other batches' steps do not: they work on
+// the pictures already open, and their own steps may show dialogs that stay up while the
+// batch goes on. A step still waiting when the batch stops never runs, as what it writes is gone.
+bool CMainFrame::RunOnFrame(std::function<void()> work, bool afterDialogs)
 {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    // A step waits while a dialog is up (the dialog goes on with the picture it was opened
-    // for); one still waiting when the batch stops never runs, as what it writes is gone.
     auto givenUp = std::make_shared<std::atomic<bool>>(false);
-    CallAfter([this, work = std::move(work), done, givenUp] {
-        ModalDialogs::WhenNoneOpen(this, [work, done, givenUp] {
+    CallAfter([this, work = std::move(work), done, givenUp, afterDialogs] {
+        auto run = [work, done, givenUp] {
             if (*givenUp)
                 return;
             work();
             done->set_value();
-        });
+        };
+        if (afterDialogs)
+            ModalDialogs::WhenNoneOpen(this, run);
+        else
+            run();
     });
     while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         if (m_bStopBatch) {
@@ -208,7 +214,7 @@ void CMainFrame::BatchOpenFiles(std::vector<std::string> paths)
             while (m_bBusy)
                 if (!PauseBatch(kBusyPauseMs))
                     break;
-            if (m_bStopBatch || !RunOnFrame([this, path] { OnBatchOpenFile(path); }) || !PauseBatch(kStepPauseMs))
+            if (m_bStopBatch || !RunOnFrame([this, path] { OnBatchOpenFile(path); }, true) || !PauseBatch(kStepPauseMs))
                 break;
             PostStepProgress(1, ++done);
         }
