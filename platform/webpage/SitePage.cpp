@@ -35,7 +35,9 @@ namespace {
 // shows them again (the engine's own cache may show it first) without reading the site
 // again, never by sending a form again.
 constexpr const char* kPageReadKey = "tesvan-page-read";
-constexpr const char* kHistoryPlace = "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body></body></html>";
+constexpr const char* kHistoryPlaceMark = "tesvan-history-place";
+constexpr const char* kHistoryPlace =
+    "<!DOCTYPE html><html><head><meta charset='utf-8'><meta name='tesvan-history-place'></head><body></body></html>";
 
 // A page we read, as it is shown again.
 struct KeptPage {
@@ -356,6 +358,11 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 }
 
 } // namespace
+
+bool IsHistoryPlace(const std::string& html)
+{
+    return html.find(kHistoryPlaceMark) != std::string::npos && html.size() < 200;
+}
 
 std::string EscapeHtml(const std::string& text)
 {

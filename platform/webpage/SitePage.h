@@ -11,6 +11,10 @@ typedef struct _WebKitDownload WebKitDownload;
 
 namespace SitePage {
 
+// Whether a shown document is the empty stand-in a page read by us is shown over (it keeps
+// the page's place in the history): not the page, and never to be kept as its copy.
+bool IsHistoryPlace(const std::string& html);
+
 // The charset the engine reads a page in before it is known to declare none: the site's.
 constexpr const char* kDefaultCharset = "GBK";
 

@@ -8,6 +8,7 @@
 #include "SafeSave.h"
 #include "SiteArchive.h"
 #include "SiteHosts.h"
+#include "SitePage.h"
 
 #include <filesystem>
 #include <mutex>
@@ -146,6 +147,8 @@ void CLeftHtmlView::OnDocumentComplete(const std::string& address)
     if (!GetBrowser()->RunScript("document.documentElement.outerHTML", &html))
         return;
     std::string text = html.utf8_string();
+    if (SitePage::IsHistoryPlace(text))
+        return;
     if (!WriteWhole(local, MirrorCopyBytes(text)))
         return;
     std::thread([local, depth, text] { MirrorPage(local, depth, text); }).detach();
