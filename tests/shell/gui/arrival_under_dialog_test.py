@@ -8,15 +8,13 @@ screenshots, the animation by ImageMagick.
 usage: arrival_under_dialog_test.py BIN_DIR textcolour|gifsave   (under dbus-run-session)"""
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "textpanel", "gui"))
-from designer_session import (Designer, Display, Results, Shot, activate_menu, centre, make_picture,  # noqa: E402
+from designer_session import (Designer, run_scenario, Shot, activate_menu, centre, make_picture,  # noqa: E402
                               view_box)
 from dialogs_test import type_file_name  # noqa: E402
 from keep_work_test import file_chooser, frame_colours  # noqa: E402
@@ -124,19 +122,7 @@ def gifsave_scenario(bin_dir, display, work, res):
 
 
 def main():
-    bin_dir, case = sys.argv[1], sys.argv[2]
-    scenarios = {"textcolour": textcolour_scenario, "gifsave": gifsave_scenario}
-    res = Results()
-    display = Display()
-    work = tempfile.mkdtemp(prefix="tesvan-arrival-")
-    try:
-        scenarios[case](bin_dir, display, work, res)
-    except Exception as e:  # a window that never came is a failure, not a crash of the test
-        res.check(False, f"{case}: {type(e).__name__}: {e}")
-    finally:
-        display.close()
-        shutil.rmtree(work, ignore_errors=True)
-    return res.finish()
+    return run_scenario({"textcolour": textcolour_scenario, "gifsave": gifsave_scenario}, "tesvan-arrival-")
 
 
 if __name__ == "__main__":

@@ -492,6 +492,23 @@ class Results:
         return 1 if self.failed else 0
 
 
+def run_scenario(scenarios, prefix):
+    """Runs the scenario named on the command line (BIN_DIR CASE) on a display of its own, with a
+    work folder that goes afterwards; a window that never came is a failed check, not a crash."""
+    bin_dir, case = sys.argv[1], sys.argv[2]
+    res = Results()
+    display = Display()
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        scenarios[case](bin_dir, display, work, res)
+    except Exception as e:
+        res.check(False, f"{case}: {type(e).__name__}: {e}")
+    finally:
+        display.close()
+        shutil.rmtree(work, ignore_errors=True)
+    return res.finish()
+
+
 def run_designer(bin_dir, steps, argument=None, helper=None):
     """Starts the designer (on the file argument, if given) on a display of its own, runs
     steps(des, res) and returns the exit status of the checks. A step that breaks is a failed

@@ -15,7 +15,7 @@ import pyatspi
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "textpanel", "gui"))
-from designer_session import (Designer, Display, Results, Shot, activate_menu, centre,  # noqa: E402
+from designer_session import (Designer, run_scenario, Shot, activate_menu, centre,  # noqa: E402
                               focus_dialog_and_type, make_picture, pause, scaled, settled_shot, showing,
                               view_box)
 import designer_session  # noqa: E402
@@ -207,19 +207,7 @@ def mask_scenario(bin_dir, display, work, res):
 
 
 def main():
-    bin_dir, case = sys.argv[1], sys.argv[2]
-    scenarios = {"text": text_scenario, "resources": resources_scenario, "mask": mask_scenario}
-    res = Results()
-    display = Display()
-    work = tempfile.mkdtemp(prefix="tesvan-own-")
-    try:
-        scenarios[case](bin_dir, display, work, res)
-    except Exception as e:  # a window that never came is a failure, not a crash of the test
-        res.check(False, f"{case}: {type(e).__name__}: {e}")
-    finally:
-        display.close()
-        shutil.rmtree(work, ignore_errors=True)
-    return res.finish()
+    return run_scenario({"text": text_scenario, "resources": resources_scenario, "mask": mask_scenario}, "tesvan-own-")
 
 
 if __name__ == "__main__":
