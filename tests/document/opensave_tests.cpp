@@ -67,6 +67,7 @@ class HeldWorkShell : public TestShell {
 public:
     HeldWorkShell(std::vector<std::function<void()>>& held, int& posts) : m_held(held), m_posts(posts) {}
     void RunInBackground(std::function<void()> work) override { m_held.push_back(std::move(work)); }
+    void ReadInBackground(std::function<void()> work) override { m_held.push_back(std::move(work)); }
     void PostFromWorker(std::function<void()> step) override
     {
         ++m_posts;
