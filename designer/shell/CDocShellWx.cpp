@@ -37,6 +37,7 @@
 #include <thread>
 
 #include <gtk/gtk.h>
+#include <wx/anybutton.h>
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
@@ -48,6 +49,7 @@
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 namespace {
 
@@ -91,18 +93,19 @@ int MenuCommandOfKey(wxFrame* frame, const GivenKey& key)
 }
 
 // What a person asks of the main window while a modal wait shows: the toolkit hands the keys
-// to the waiting window and drops the close button of the disabled main window. Both are noted
-// here and done once the wait ended: the menu commands of the keys, in their order, then the close.
+// and clicks to the waiting window and drops the close button of the disabled main window. All
+// are noted here and done once the wait ended, in their order: the menu commands of the keys and
+// the buttons clicked (an effect's button on the adjustment page, say), then the close.
 class AskedDuringWait {
 public:
-    AskedDuringWait(wxWindow* frame, wxWindow* waiting) : m_frame(frame)
+    AskedDuringWait(wxWindow* frame, wxWindow* waiting) : m_frame(frame), m_waiting(waiting)
     {
         if (frame) {
             Connect(frame->m_widget, "delete-event", G_CALLBACK(OnDelete));
-            Connect(frame->m_widget, "event", G_CALLBACK(OnKey));
+            Connect(frame->m_widget, "event", G_CALLBACK(OnEvent));
         }
         if (waiting)
-            Connect(waiting->m_widget, "event", G_CALLBACK(OnKey));
+            Connect(waiting->m_widget, "event", G_CALLBACK(OnEvent));
     }
     ~AskedDuringWait()
     {
@@ -117,31 +120,69 @@ public:
         auto* frame = dynamic_cast<wxFrame*>(m_frame);
         if (!frame)
             return;
-        // A key pressed twice asks once, as it would with the window free: the second press
-        // would have gone to the dialog the first one opened.
-        std::vector<int> commands;
-        for (const GivenKey& key : m_keys)
-            if (int id = MenuCommandOfKey(frame, key); id && (commands.empty() || commands.back() != id))
-                commands.push_back(id);
+        // A key pressed or a button clicked twice acts once, as with the window free: the
+        // second would have gone to the dialog the first one opened. The buttons are found now,
+        // where the person saw them, before anything done in turn moves them.
+        std::vector<Step> steps;
+        for (const Asked& asked : m_asked) {
+            Step step;
+            if (asked.clicked)
+                step.button = ButtonAt(frame, asked.at);
+            else
+                step.command = MenuCommandOfKey(frame, asked.key);
+            if ((step.button || step.command) && (steps.empty() || !steps.back().Same(step)))
+                steps.push_back(step);
+        }
         const bool close = m_bClose;
-        frame->CallAfter([frame, commands, close] { RunInTurn(frame, commands, close); });
+        frame->CallAfter([frame, steps, close] { RunInTurn(frame, steps, close); });
     }
 
 private:
-    // Each command runs once the dialog the one before opened has been answered, never inside it.
-    static void RunInTurn(wxFrame* frame, std::vector<int> commands, bool close)
+    // A key or a click, in the order given.
+    struct Asked {
+        bool clicked;
+        GivenKey key;
+        wxPoint at;   // on the screen
+    };
+    // What a noted key or click does: a menu command, or a button's click.
+    struct Step {
+        int command = 0;
+        wxWeakRef<wxAnyButton> button;
+        bool Same(const Step& other) const
+        {
+            return command == other.command && button.get() == other.button.get();
+        }
+    };
+
+    // The enabled button of the main window under a screen point, if any.
+    static wxAnyButton* ButtonAt(wxFrame* frame, const wxPoint& at)
     {
-        if (commands.empty()) {
+        auto* button = dynamic_cast<wxAnyButton*>(wxFindWindowAtPoint(at));
+        if (!button || !button->IsEnabled() || !button->IsShownOnScreen() || wxGetTopLevelParent(button) != frame)
+            return nullptr;
+        return button;
+    }
+
+    // Each step runs once the dialog the one before opened has been answered, never inside it.
+    static void RunInTurn(wxFrame* frame, std::vector<Step> steps, bool close)
+    {
+        if (steps.empty()) {
             if (close)
                 ModalDialogs::WhenNoneOpen(frame, [frame] { frame->Close(); });
             return;
         }
-        const int id = commands.front();
-        commands.erase(commands.begin());
-        ModalDialogs::WhenNoneOpen(frame, [frame, id, commands, close] {
-            wxCommandEvent command(wxEVT_MENU, id);
-            frame->GetEventHandler()->ProcessEvent(command);
-            frame->CallAfter([frame, commands, close] { RunInTurn(frame, commands, close); });
+        const Step step = steps.front();
+        steps.erase(steps.begin());
+        ModalDialogs::WhenNoneOpen(frame, [frame, step, steps, close] {
+            if (step.command) {
+                wxCommandEvent command(wxEVT_MENU, step.command);
+                frame->GetEventHandler()->ProcessEvent(command);
+            } else if (wxAnyButton* button = step.button.get(); button && button->IsEnabled()) {
+                wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+                click.SetEventObject(button);
+                button->GetEventHandler()->ProcessEvent(click);
+            }
+            frame->CallAfter([frame, steps, close] { RunInTurn(frame, steps, close); });
         });
     }
 
@@ -155,29 +196,43 @@ private:
         static_cast<AskedDuringWait*>(self)->m_bClose = true;
         return FALSE;
     }
-    // Connected to "event", which comes before the toolkit's own key handlers.
-    static gboolean OnKey(GtkWidget*, GdkEvent* any, gpointer self)
+    // Connected to "event", which comes before the toolkit's own key and button handlers.
+    static gboolean OnEvent(GtkWidget*, GdkEvent* any, gpointer self)
     {
-        if (any->type != GDK_KEY_PRESS)
-            return FALSE;
-        const GdkEventKey* event = &any->key;
-        const guint upper = gdk_keyval_to_upper(event->keyval);
-        if (upper >= 0xffe1 && upper <= 0xffee)   // a modifier alone
-            return FALSE;
-        int flags = 0;
-        if (event->state & GDK_CONTROL_MASK)
-            flags |= wxACCEL_CTRL;
-        if (event->state & GDK_MOD1_MASK)
-            flags |= wxACCEL_ALT;
-        if (event->state & GDK_SHIFT_MASK)
-            flags |= wxACCEL_SHIFT;
-        static_cast<AskedDuringWait*>(self)->m_keys.push_back({int(upper < 0x100 ? upper : 0), flags});
+        auto* asked = static_cast<AskedDuringWait*>(self);
+        if (any->type == GDK_KEY_PRESS)
+            asked->NoteKey(any->key);
+        else if (any->type == GDK_BUTTON_PRESS && any->button.button == 1)
+            asked->NoteClick(any->button);
         return FALSE;
+    }
+    void NoteKey(const GdkEventKey& event)
+    {
+        const guint upper = gdk_keyval_to_upper(event.keyval);
+        if (upper >= 0xffe1 && upper <= 0xffee)   // a modifier alone
+            return;
+        int flags = 0;
+        if (event.state & GDK_CONTROL_MASK)
+            flags |= wxACCEL_CTRL;
+        if (event.state & GDK_MOD1_MASK)
+            flags |= wxACCEL_ALT;
+        if (event.state & GDK_SHIFT_MASK)
+            flags |= wxACCEL_SHIFT;
+        m_asked.push_back({false, {int(upper < 0x100 ? upper : 0), flags}, {}});
+    }
+    // A click on the waiting window itself is its own; only those on the main window are noted.
+    void NoteClick(const GdkEventButton& event)
+    {
+        GdkWindow* waiting = m_waiting ? gtk_widget_get_window(m_waiting->m_widget) : nullptr;
+        if (!event.window || (waiting && gdk_window_get_toplevel(event.window) == waiting))
+            return;
+        m_asked.push_back({true, {}, wxPoint(int(event.x_root), int(event.y_root))});
     }
 
     wxWindow* m_frame;
+    wxWindow* m_waiting;
     std::vector<std::pair<GtkWidget*, gulong>> m_handlers;
-    std::vector<GivenKey> m_keys;
+    std::vector<Asked> m_asked;
     bool m_bClose = false;
 };
 

@@ -105,7 +105,8 @@ foreach(part rows roads design relative typed clipboard metafile)
 endforeach()
 # The desktop's file types and launchers and the shaded dialog buttons, with XDG folders of the test's own.
 designer_gui(desktop 240 desktop_test.py)
-designer_gui(keys_during_save 600 keys_during_save_test.py)
+designer_gui(keys_during_save 600 keys_during_save_test.py keys)
+designer_gui(clicks_during_save 600 keys_during_save_test.py click)
 designer_gui(batch 360 batch_test.py)
 
 # The template, photo and cartoon panels and the frame-making window, reached as a person does.
