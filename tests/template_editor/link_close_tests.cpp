@@ -1,6 +1,6 @@
 // The picture dialog's 图片链接 and its 退出: a link typed and left with 退出 never reaches the
 // page or the saved template, however the page is written afterwards; a link the page took
-// before (at 保存并退出 or with a replacement) stays.
+// before (at 保存并退出 or with a replacement) stays. The text dialog's 退出 likewise.
 #include "PupuProgramFixture.h"
 
 namespace {
@@ -129,5 +129,28 @@ TEST_F(PictureLinkClose, KeepsTheLinkWrittenWithAReplacement)
     EXPECT_NE(page.find("<a href=\"first.htm\"><img src=\"images/" + replacement + "\"></a>"), std::string::npos)
         << page;
     EXPECT_EQ(page.find("second.htm"), std::string::npos) << page;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
+// The text dialog's 退出 leaves the text typed and not updated out of the record too: the
+// dialog opened again shows the text as found, and its 保存并退出 writes nothing new.
+TEST_F(PictureLinkClose, TheTextDialogDropsATextNotUpdated)
+{
+    namespace Text = PupuLayout::TextDlg;
+    unsigned long texts = OpenFromStep(2, kTextDialog);
+    ASSERT_NE(texts, 0u) << editor.Stderr();
+    PupuLayout::Box box = editor.Geometry(texts);
+    ASSERT_TRUE(TypeIntoTextEditor(texts, box, "公告", "Typed words")) << editor.Stderr();
+    editor.ClickCentre(box, Text::Close());
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kTextDialog, 100) == 0; }, 10000));
+    texts = OpenFromStep(2, kTextDialog);
+    ASSERT_NE(texts, 0u) << editor.Stderr();
+    box = editor.Geometry(texts);
+    EXPECT_TRUE(TextEditorHolds(texts, box, "公告"));
+    editor.ClickCentre(box, Text::SaveAndClose());
+    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kTextDialog, 100) == 0; }, 10000));
+    std::string page = SavedPage("texts");
+    EXPECT_NE(page.find("<span>公告</span>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Typed words"), std::string::npos) << page;
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
