@@ -132,6 +132,26 @@ TEST_F(PictureLinkClose, KeepsTheLinkWrittenWithAReplacement)
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
+// A view switch scans the page anew while the dialog is open: the typed link goes on with the
+// picture's new record, and 退出 still drops it.
+TEST_F(PictureLinkClose, DropsTheTypedLinkAfterAViewSwitch)
+{
+    namespace Band = PupuLayout::PicBand;
+    unsigned long pictures = OpenPictures();
+    ASSERT_NO_FATAL_FAILURE(TypeLink(pictures, "typed.htm"));
+    ClickInMain(PupuLayout::ViewButton(0));   // 源码
+    ASSERT_TRUE(SwitchView(1)) << editor.Stderr();   // 设计
+    EXPECT_EQ(LinkShown(pictures), "typed.htm");
+    ASSERT_NO_FATAL_FAILURE(Leave(pictures, Band::Close()));
+    pictures = OpenPictures();
+    EXPECT_EQ(LinkShown(pictures), "x.htm");
+    ASSERT_NO_FATAL_FAILURE(Leave(pictures, Band::SaveAndClose()));
+    std::string page = SavedPage("switched");
+    EXPECT_NE(page.find("<a href=\"x.htm\"><img src=\"images/p1.jpg\"></a>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("typed.htm"), std::string::npos) << page;
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
 // The text dialog's 退出 leaves the text typed and not updated out of the record too: the
 // dialog opened again shows the text as found, and its 保存并退出 writes nothing new.
 TEST_F(PictureLinkClose, TheTextDialogDropsATextNotUpdated)
