@@ -636,7 +636,10 @@ bool CHtmlEditor::WritePicture(int imgIndex, const IMG_STU& record, const std::s
         return false;
     std::string source =
         record.m_strOldPath != record.m_strNewPath ? TemplateText::MakeFileUrl(record.m_strNewPath, folder) : "";
-    return m_doc.Flag("setPicture", {imgIndex, source, record.m_strOldLink, record.m_strNewLink});
+    bool changed = m_doc.Flag("setPicture", {imgIndex, source, record.m_strOldLink, record.m_strNewLink});
+    if (auto* owner = dynamic_cast<CPupuDlg*>(GetParent()))
+        owner->NoteLinkWritten(record);
+    return changed;
 }
 
 void CHtmlEditor::ApplyPictureChanges()

@@ -122,6 +122,7 @@ bool CPicModifyDlg::OnInitDialog()
         if (main->m_pEditor)
             main->m_pEditor->RepaintPage();
     });
+    KeepLinks(false);
     ShowRecord(m_nIndex);
     m_pCrop->SetValue(true);
     ShowCompact();
@@ -220,6 +221,8 @@ void CPicModifyDlg::FollowRebuiltRecords()
                      m_pMain);
         return;
     }
+    // A fresh scan finds each link as the page holds it.
+    KeepLinks(true);
     int index = std::min(m_nIndex, int(list.size()) - 1);
     std::shared_ptr<IMG_STU> now = list[size_t(index)];
     std::shared_ptr<IMG_STU> before = m_pRecord;
@@ -233,6 +236,29 @@ void CPicModifyDlg::FollowRebuiltRecords()
     if (before->m_strNewLink != before->m_strOldLink && now->m_strOldLink == before->m_strOldLink)
         now->m_strNewLink = before->m_strNewLink;
     m_pRecord = now;
+}
+
+// The links the records hold now (or, right after a scan, as they were found in the page).
+void CPicModifyDlg::KeepLinks(bool asScanned)
+{
+    m_keptLinks.clear();
+    for (const auto& record : m_pMain->m_arrPictures)
+        m_keptLinks.emplace_back(record, asScanned ? record->m_strOldLink : record->m_strNewLink);
+}
+
+void CPicModifyDlg::KeepWrittenLink(const IMG_STU& record)
+{
+    for (auto& [kept, link] : m_keptLinks)
+        if (kept.lock().get() == &record)
+            link = record.m_strNewLink;
+}
+
+// A link typed but never written into the page would reach it at any later 保存并退出.
+void CPicModifyDlg::RestoreLinks()
+{
+    for (const auto& [kept, link] : m_keptLinks)
+        if (std::shared_ptr<IMG_STU> record = kept.lock())
+            record->m_strNewLink = link;
 }
 
 // The picture read into its box; once read, its size is what a replacement is cut to and the
@@ -466,6 +492,7 @@ void CPicModifyDlg::OnOK()
 void CPicModifyDlg::OnCancel()
 {
     m_pMain->UnregisterPictureDialog(this);
+    RestoreLinks();
     Destroy();
 }
 

@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CaptionBar;
 class CPicModifyView;
@@ -38,6 +40,8 @@ public:
     // of its picture, keeping what was imported and typed, or shows the record now at its place.
     void FollowRebuiltRecords();
     const std::string& HandedOffPath() const { return m_strHandedOff; }
+    // The page now holds the record's link: 退出 leaves it from here on.
+    void KeepWrittenLink(const IMG_STU& record);
 
     // Used by the crop view.
     const IMG_STU* CurrentRecord() const { return m_pRecord.get(); }
@@ -62,6 +66,8 @@ protected:
 private:
     void CreateControls();
     void ShowRecord(int index);
+    void KeepLinks(bool asScanned);
+    void RestoreLinks();
     bool LoadTargetPicture(std::unique_ptr<PxImage>& box, const std::string& path);
     bool LoadOldPicture(const std::string& path);
     bool LoadNewPicture(const std::string& path);
@@ -95,6 +101,8 @@ private:
     std::unique_ptr<PxImage> m_pOldPicture;
     std::unique_ptr<PxImage> m_pNewPicture;
     std::shared_ptr<IMG_STU> m_pRecord;
+    // Each record's link as the page holds it, for 退出 to put back what was typed since.
+    std::vector<std::pair<std::weak_ptr<IMG_STU>, std::string>> m_keptLinks;
     std::string m_strImportedPath;
     std::string m_strShownPath;
     std::string m_strHandedOff;

@@ -82,6 +82,8 @@ public:
     void RegisterPictureDialog(CPicModifyDlg* dlg);
     void UnregisterPictureDialog(CPicModifyDlg* dlg);
     void NoteHandOff(CPicModifyDlg* dlg, const std::string& path);
+    // The page took a picture record's link: the picture dialogs on show keep it at their 退出.
+    void NoteLinkWritten(const IMG_STU& record);
 
     // The editor goes with the dialog's children; a timer or call that comes after finds none.
     wxWeakRef<CHtmlEditor> m_pEditor;

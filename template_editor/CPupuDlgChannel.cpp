@@ -211,6 +211,12 @@ void CPupuDlg::NoteHandOff(CPicModifyDlg* dlg, const std::string& path)
     m_pLastHandOff = dlg;
 }
 
+void CPupuDlg::NoteLinkWritten(const IMG_STU& record)
+{
+    for (CPicModifyDlg* dlg : m_picDialogs)
+        dlg->KeepWrittenLink(record);
+}
+
 // The update page is read unless the last check, stored as an ISO 8601 time, lies within 48
 // hours; the read runs on a worker so an offline start never waits.
 void CPupuDlg::DecideUpdate()

@@ -15,6 +15,7 @@ if(NOT TARGET pupu)
 endif()
 find_package(X11 REQUIRED)
 add_executable(template_editor_program_tests ${pupu_tests_dir}/program_tests.cpp ${pupu_tests_dir}/record_tests.cpp
+    ${pupu_tests_dir}/link_close_tests.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/shell/ShellTestSupport.cpp)
 target_include_directories(template_editor_program_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shell
     ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/template_editor)
