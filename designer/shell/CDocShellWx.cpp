@@ -98,19 +98,26 @@ int MenuCommandOfKey(wxFrame* frame, const GivenKey& key)
 // the buttons clicked (an effect's button on the adjustment page, say), then the close.
 class AskedDuringWait {
 public:
-    AskedDuringWait(wxWindow* frame, wxWindow* waiting) : m_frame(frame), m_waiting(waiting)
+    AskedDuringWait(wxWindow* frame, wxWindow* waiting) : m_frame(frame), m_waiting(waiting), m_outer(s_current)
     {
-        if (frame) {
-            Connect(frame->m_widget, "delete-event", G_CALLBACK(OnDelete));
+        if (frame)
             Connect(frame->m_widget, "event", G_CALLBACK(OnEvent));
-        }
         if (waiting)
             Connect(waiting->m_widget, "event", G_CALLBACK(OnEvent));
+        // The close box's request never reaches a window outside the modal one's grab: it is
+        // seen on its way in, before the toolkit drops it.
+        s_current = this;
+        gdk_event_handler_set(&SeeEvent, this, nullptr);
     }
     ~AskedDuringWait()
     {
         for (auto& [widget, handler] : m_handlers)
             g_signal_handler_disconnect(widget, handler);
+        s_current = m_outer;
+        if (m_outer)
+            gdk_event_handler_set(&SeeEvent, m_outer, nullptr);
+        else
+            gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
     }
     AskedDuringWait(const AskedDuringWait&) = delete;
     AskedDuringWait& operator=(const AskedDuringWait&) = delete;
@@ -191,10 +198,13 @@ private:
         if (widget)
             m_handlers.emplace_back(widget, g_signal_connect(widget, signal, callback, this));
     }
-    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self)
+    static void SeeEvent(GdkEvent* event, gpointer self)
     {
-        static_cast<AskedDuringWait*>(self)->m_bClose = true;
-        return FALSE;
+        auto* asked = static_cast<AskedDuringWait*>(self);
+        if (event->type == GDK_DELETE && asked->m_frame &&
+            event->any.window == gtk_widget_get_window(asked->m_frame->m_widget))
+            asked->m_bClose = true;
+        gtk_main_do_event(event);
     }
     // Connected to "event", which comes before the toolkit's own key and button handlers.
     static gboolean OnEvent(GtkWidget*, GdkEvent* any, gpointer self)
@@ -231,10 +241,14 @@ private:
 
     wxWindow* m_frame;
     wxWindow* m_waiting;
+    AskedDuringWait* m_outer;   // a wait this one runs inside
+    static AskedDuringWait* s_current;
     std::vector<std::pair<GtkWidget*, gulong>> m_handlers;
     std::vector<Asked> m_asked;
     bool m_bClose = false;
 };
+
+AskedDuringWait* AskedDuringWait::s_current = nullptr;
 
 }  // namespace
 

@@ -107,6 +107,7 @@ endforeach()
 designer_gui(desktop 240 desktop_test.py)
 designer_gui(keys_during_save 600 keys_during_save_test.py keys)
 designer_gui(clicks_during_save 600 keys_during_save_test.py click)
+designer_gui_wm(close_during_save 600 keys_during_save_test.py close)
 designer_gui(batch 360 batch_test.py)
 
 # The template, photo and cartoon panels and the frame-making window, reached as a person does.

@@ -426,7 +426,7 @@ def pdf_images(path):
 
 
 def print_part(folder):
-    photo = make_photo(folder, "photo.jpg")
+    photo = make_photo(folder, "photo.jpg", "6000x4000")
     pdf = os.path.join(folder, "输出.pdf")
 
     def steps(des, res):

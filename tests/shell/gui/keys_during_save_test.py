@@ -2,9 +2,9 @@
 pressed (twice, as an impatient person does) while the save's progress window shows opens
 one print dialog after the file is written, and the written file is the photo; a click on an
 effect's button of the adjustment page under the progress window opens that effect's dialog
-after the save.
+after the save; the main window's close box pressed then closes the designer after the save.
 
-keys_during_save_test.py BIN_DIR [keys|click]   (run inside a D-Bus session)
+keys_during_save_test.py BIN_DIR [keys|click|close]   (run inside a D-Bus session)
 """
 
 import os
@@ -16,7 +16,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import run_designer  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "effects"))
-from designer_session import centre  # noqa: E402
+from designer_session import centre, close_box  # noqa: E402
 from effect_documents_gui import TAB_POINTS, adjust_button  # noqa: E402
 from answering_test import make_photo, open_and_wait, progress_window, tabs_of, type_save_name  # noqa: E402
 
@@ -62,6 +62,19 @@ def click_during_save(des, res, photo, saved):
     res.check(des.wait(lambda: len(soft_light_dialogs(des)) > 1, 3) is None, "two clicks opened one dialog")
 
 
+def close_during_save(des, res, photo, saved):
+    open_and_wait(des, res, photo)
+    des.focus_view()
+    type_save_name(des, res, saved)
+    res.check(des.wait(lambda: progress_window(des), 60, 0.05) is not None, "the save's progress window shows")
+    close_box(des.env, des.frame_xid())
+    res.check(des.process.poll() is None, "the designer waits for the save")
+    res.check(des.wait(lambda: des.process.poll() is not None, 300) is not None,
+              "the close box pressed during the save closes the designer after it")
+    got = subprocess.run(["identify", "-format", "%w %h %m", saved], capture_output=True, text=True).stdout
+    res.check(got == "6000 4000 PNG", f"the PNG is the photo: {got}")
+
+
 def main():
     bin_dir = sys.argv[1]
     part = sys.argv[2] if len(sys.argv) > 2 else "keys"
@@ -92,8 +105,9 @@ def main():
         res.check(des.wait(lambda: print_dialogs(des), 5) is None, "the key pressed twice opened one print dialog")
 
     try:
-        if part == "click":
-            return run_designer(bin_dir, lambda des, res: click_during_save(des, res, photo, saved))
+        if part in ("click", "close"):
+            during = click_during_save if part == "click" else close_during_save
+            return run_designer(bin_dir, lambda des, res: during(des, res, photo, saved))
         return run_designer(bin_dir, steps)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
