@@ -44,7 +44,11 @@ from designer_session import activate_menu, focus_dialog_and_type  # noqa: E402
 
 
 def ping(des):
-    """One question the designer's user-interface thread must answer."""
+    """One question the designer's user-interface thread must answer. Asked from one thread only:
+    the threads of a process share its one bus connection, and a question put while another
+    thread waits for its own answer can wait AT-SPI's whole time-out (0.8 s) for its turn on the
+    connection, although the designer answered at once. A measurer beside other questions runs
+    in a process of its own."""
     des.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
 
