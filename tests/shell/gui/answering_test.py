@@ -21,8 +21,9 @@ answering_test.py BIN_DIR PART   (run inside a D-Bus session)
 answering_test.py BIN_DIR measure FILE...   prints, for each file opened in turn, the longest
           wait for an answer while it opened (for before/after figures; no checks)
 answering_test.py BIN_DIR bench PHOTOS SIZE FOLDER ACTION BESIDE   prints the longest wait for an
-          answer of one action (0 GIF with strip, 1 print, 2 save, 3 保存GIF) beside nothing (BESIDE
-          0) or PHOTOS open photos of SIZE (1), its pictures made in FOLDER (the benchmark's)
+          answer of one action (0 GIF with strip, 1 print, 2 save, 3 保存GIF, 4 批量生成缩略图
+          with 开始 pressed twice) beside nothing (BESIDE 0) or PHOTOS open photos of SIZE (1),
+          its pictures made in FOLDER (the benchmark's)
 """
 
 import os
@@ -43,7 +44,11 @@ from designer_session import activate_menu, focus_dialog_and_type  # noqa: E402
 
 
 def ping(des):
-    """One question the designer's user-interface thread must answer."""
+    """One question the designer's user-interface thread must answer. Asked from one thread only:
+    the threads of a process share its one bus connection, and a question put while another
+    thread waits for its own answer can wait AT-SPI's whole time-out (0.8 s) for its turn on the
+    connection, although the designer answered at once. A measurer beside other questions runs
+    in a process of its own."""
     des.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
 
@@ -486,14 +491,17 @@ def longest_wait(des, ended, limit=600):
 
 
 def bench_actions(folder):
-    """Each action: (name, what it needs open, how it starts and when it has ended)."""
-    photo = make_photo(folder, "photo.jpg")
-    frames = [make_photo(folder, f"frame{i}.jpg", colours=f"#{c}-#f0f0f0")
-              for i, c in enumerate(("c03020", "20c030", "3020c0", "c0c020", "20c0c0", "c020c0", "804020", "208040"))]
-    gif = sixty_gif(folder)
+    """Each action: (name, what it needs open, made when asked for, how it starts and when it has
+    ended)."""
+    def photo():
+        return [make_photo(folder, "photo.jpg")]
+
+    def frames():
+        return [make_photo(folder, f"frame{i}.jpg", colours=f"#{c}-#f0f0f0")
+                for i, c in enumerate(("c03020", "20c030", "3020c0", "c0c020", "20c0c0", "c020c0", "804020", "208040"))]
 
     def open_gif(des, res):
-        start_open(des, gif, res)
+        start_open(des, sixty_gif(folder), res)
         return lambda: len(tabs_of(des, "sixty")) >= 60 and strip_window(des) is not None
 
     def save_png(des, res):
@@ -519,10 +527,68 @@ def bench_actions(folder):
         print_to_file(des, res)
         return lambda: pdf_complete(pdf) and progress_window(des) is None
 
-    return [("open the 60-frame GIF with its strip", [], open_gif),
-            ("打印 a 4000x3000 photo to a PDF file", [photo], print_page),
-            ("文件 › 保存 a 4000x3000 photo as PNG", [photo], save_png),
-            ("保存GIF of 8 frames of 4000x3000", frames, save_gif)]
+    def batch_twice(des, res):
+        return start_batch_twice(des, res, folder)
+
+    return [("open the 60-frame GIF with its strip", list, open_gif),
+            ("打印 a 4000x3000 photo to a PDF file", photo, print_page),
+            ("文件 › 保存 a 4000x3000 photo as PNG", photo, save_png),
+            ("保存GIF of 8 frames of 4000x3000", frames, save_gif),
+            (f"批量生成缩略图 of {BATCH_PICTURES} pictures of 3000x2000, 开始 again 0.8 s later", list, batch_twice)]
+
+
+BATCH_PICTURES = 150
+
+
+def batch_pictures(folder):
+    """A folder of 3000x2000 PNGs, all links to one picture: a walk of many seconds that reads
+    the disk little (kept when the folder has it already)."""
+    images = os.path.join(folder, "batch in")
+    if not os.path.isdir(images):
+        os.makedirs(images)
+        seed = os.path.join(folder, "batch seed.png")
+        subprocess.run(["convert", "-size", "300x200", "plasma:", "-resize", "3000x2000!", seed], check=True)
+        for i in range(BATCH_PICTURES):
+            os.link(seed, os.path.join(images, f"p{i:03d}.png"))
+    return images
+
+
+def start_batch_twice(des, res, folder):
+    """批量生成缩略图 with 生成缩略图 ticked, then 开始; the returned end test presses 开始 again,
+    into a second output folder, at its first look 0.8 s on, so the answers are asked from the
+    first press. Ended when the second walk has written every thumbnail and says 转换完成!."""
+    from batch_test import window_named   # batch_test imports this module
+    images = batch_pictures(folder)
+    outs = []
+    for i in (1, 2):
+        out = os.path.join(folder, f"batch out {i}")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        outs.append(out)
+    activate_menu(des, "文件(F)", "批量生成缩略图")
+    dialog = window_named(des, "TVC格式转换工具(批量)")
+    res.check(dialog is not None, "批量生成缩略图 shows the conversion window")
+    entries = des.find(dialog, role="text")
+    entries[0].queryEditableText().setTextContents(images + "/")
+    entries[1].queryEditableText().setTextContents(outs[0] + "/")
+    thumbs = des.find(dialog, role="check box", name="生成缩略图")[0]
+    des.click_at(*centre(thumbs))
+    des.wait(lambda: des.checked(thumbs), 3)
+    start = centre(des.find(dialog, role="push button", name="开始")[0])
+    des.click_at(*start)
+    first = time.time()
+    again = []
+
+    def ended():
+        if not again:
+            if time.time() - first >= 0.8:
+                entries[1].queryEditableText().setTextContents(outs[1] + "/")
+                des.click_at(*start)
+                again.append(True)
+            return False
+        return len(os.listdir(outs[1])) >= BATCH_PICTURES and des.find(dialog, role="label", name="转换完成!")
+
+    return ended
 
 
 def bench_part(bin_dir, folder, photos, size, action, beside):
@@ -530,7 +596,8 @@ def bench_part(bin_dir, folder, photos, size, action, beside):
     wait for an answer. The pictures are made once in the folder and kept there."""
     day = [make_photo(folder, f"day{i:02d}.jpg", size, colours=f"#{i * 10 % 256:02x}6040-#40{i * 10 % 256:02x}60")
            for i in range(photos)] if beside else []
-    what, needs, start = bench_actions(folder)[action]
+    what, needed, start = bench_actions(folder)[action]
+    needs = needed()
 
     def steps(des, res):
         for path in day + needs:
