@@ -34,9 +34,9 @@ photo() {
         -quality 90 "$work/$1"
 }
 i=0
-while [ "$i" -lt 8 ]; do photo "big$i.jpg" 6000x4000 "$((i * 30 % 100))6040"; i=$((i + 1)); done
+while [ "$i" -lt 8 ]; do photo "big$i.jpg" 6000x4000 "$(printf %02d $((i * 30 % 100)))6040"; i=$((i + 1)); done
 i=0
-while [ "$i" -lt 12 ]; do photo "mid$i.jpg" 4000x3000 "c0$((i * 7 % 100))30"; i=$((i + 1)); done
+while [ "$i" -lt 12 ]; do photo "mid$i.jpg" 4000x3000 "c0$(printf %02d $((i * 7 % 100)))30"; i=$((i + 1)); done
 
 # Two busy loops on the designer's two processors.
 for n in 1 2; do
