@@ -155,8 +155,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
 {
     std::vector<std::string> words = argv;
     std::vector<std::string> environment = env;
-    // A sanitized program reads its suppressions and report settings from the test's own.
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    // A sanitized program reads its suppressions and report settings from the test's own; a
+    // run with the toolkit's animations slowed down slows the program's too.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "GTK_SLOWDOWN"})
         if (const char* value = std::getenv(name))
             environment.push_back(std::string(name) + "=" + value);
     posix_spawn_file_actions_t actions;

@@ -1619,14 +1619,20 @@ TEST_F(PupuProgram, TheTextDialogsStripFollowsTheCaret)
     auto boldButton = [&] { return editor.PixelAt(box.x + bold.x + 5, box.y + bold.y + bold.h - 7); };
     // The dialog opens with the caret at the start of the plain words.
     const unsigned plain = boldButton();
-    unsigned inBold = plain;
+    // The button fades from one look to the other: it is looked at once two reads agree, as a
+    // colour caught mid-fade is neither.
     auto caretAt = [&](int x, const std::function<bool(unsigned)>& shows) {
         editor.Click(box.x + x, box.y + Text::Editor().y + 10);
-        return WaitFor([&] { return shows(boldButton()); }, 10000);
+        unsigned before = ~0u;
+        return WaitFor([&] {
+            const unsigned now = boldButton();
+            return std::exchange(before, now) == now && shows(now);
+        }, 10000);
     };
-    EXPECT_TRUE(caretAt(190, [&](unsigned c) { return (inBold = c) != plain; })) << "B is not ticked in bold text";
+    const auto ticked = [&](unsigned c) { return c != plain; };
+    EXPECT_TRUE(caretAt(190, ticked)) << "B is not ticked in bold text";
     EXPECT_TRUE(caretAt(30, [&](unsigned c) { return c == plain; })) << "B stays ticked in plain text";
-    EXPECT_TRUE(caretAt(190, [&](unsigned c) { return c == inBold; })) << "B is not ticked again";
+    EXPECT_TRUE(caretAt(190, ticked)) << "B is not ticked again";
     editor.ClickCentre(box, Text::Close());
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
