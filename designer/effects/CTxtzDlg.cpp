@@ -3,6 +3,7 @@
 
 #include "CShadedButton.h"
 #include "CTesvanDoc.h"
+#include "DialogClickThrough.h"
 #include "EffectHub.h"
 #include "EffectIds.h"
 #include "PxImage.h"
@@ -110,6 +111,7 @@ bool CTxtzDlg::Create(wxWindow* parent, int id)
     top->Add(ends, 0, wxALL | wxEXPAND, 6);
     SetSizer(top);
     Bind(wxEVT_BUTTON, &CTxtzDlg::OnButton, this);
+    DialogClickThrough::Watch();
     return true;
 }
 
@@ -117,6 +119,9 @@ void CTxtzDlg::OnButton(wxCommandEvent& event)
 {
     CEffectHub* hub = EffectHub();
     if (!hub)
+        return;
+    // The effect dialogs lie over this page: a double-clicked 确定 or 取消 is one click.
+    if (DialogClickThrough::FollowsDialogClick())
         return;
     const int id = event.GetId();
     for (const QuickFix& q : kQuickFixes)

@@ -5,9 +5,10 @@ itself, at its full size ("save"); 取消 after another picture became the activ
 the dialog's own picture exactly, as the screen shows ("switch"); every modeless effect dialog closes with its
 picture, the designer staying alive ("close"); and the adjustment page's shaded 应用 and 取消,
 their tick and cross at the right of the text, end a 图像调整 copy: 取消 leaves the picture as it
-was, 应用 puts the copy's change into it ("ends").
+was, 应用 puts the copy's change into it ("ends"); a double click on an effect dialog's 确定 keeps
+that one effect, though the page's button under the dialog takes the second click ("double").
 
-effect_documents_gui.py BIN_DIR save|switch|close|ends   (under dbus-run-session)"""
+effect_documents_gui.py BIN_DIR save|switch|close|ends|double   (under dbus-run-session)"""
 
 import os
 import shutil
@@ -239,13 +240,34 @@ def ends(des, res, picture, original):
               f"应用 greys the picture: {middle_colour(des)}")
 
 
+def double_ok(des, res, picture, original):
+    dialog = open_effect(des, res, "柔光镜")
+    if dialog is None:
+        return
+    x, y = centre(des.find(dialog, role="push button", name="确定")[0])
+    # The second click within the double-click time, once the dialog has gone from under it.
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1", "sleep", "0.25", "click", "1"], env=des.env)
+    res.check(des.wait(lambda: not showing(dialog), 10) is not None, "确定 closes the dialog")
+    res.check(des.wait(lambda: des.tabs() == ["pic.png*"], 15) is not None, f"the effect marks the picture: {des.tabs()}")
+    pause(2.0)
+    # One 撤消 takes back everything the double click did: the picture is as opened again.
+    des.key("ctrl+z")
+    res.check(des.wait(lambda: des.tabs() == ["pic.png"], 15) is not None,
+              f"the double click kept one effect: one 撤消 gives the picture back: {des.tabs()}")
+    stamp = os.stat(picture).st_mtime_ns
+    des.key("ctrl+s")
+    des.wait(lambda: os.stat(picture).st_mtime_ns != stamp, 5)
+    res.check(same_pixels(picture, original), "the picture is the one opened")
+
+
 def main():
     bin_dir, part = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="tesvan-effect-docs-")
     picture, original = os.path.join(folder, "pic.png"), os.path.join(folder, "original.png")
     make_picture(picture)
     shutil.copy(picture, original)
-    steps = {"save": saving, "switch": switching, "close": closing, "ends": ends}[part]
+    steps = {"save": saving, "switch": switching, "close": closing, "ends": ends,
+             "double": double_ok}[part]
     try:
         # Handed over as the template editor does, so that Ctrl+S writes the picture back.
         return run_designer(bin_dir, lambda des, res: steps(des, res, picture, original), ["--return-path", picture])

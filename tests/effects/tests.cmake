@@ -16,7 +16,7 @@ set_tests_properties(effects_gui PROPERTIES LABELS shell TIMEOUT 180)
 # The effect dialogs and their own picture: saving while one is open, another picture made the
 # active one before 取消, the picture closed under each modeless dialog, and the adjustment
 # page's 应用 and 取消 ending a 图像调整 copy.
-foreach(part save switch close ends)
+foreach(part save switch close ends double)
     add_test(NAME effects_documents_${part}
              COMMAND dbus-run-session -- /usr/bin/python3 ${effects_tests_dir}/effect_documents_gui.py
                      ${CMAKE_BINARY_DIR}/bin ${part})
