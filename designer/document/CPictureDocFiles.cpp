@@ -487,8 +487,12 @@ bool CPictureDoc::DoSave(const std::string& path, bool replace)
     std::string returnPath = app.m_strReturnPath;
     if (!returnPath.empty())
         newName = returnPath;
+    // A frame made from a design has a name beside the design's file to go to.
+    const bool proposed = returnPath.empty() && !m_strProposedPath.empty() && app.IsInProgramFolder(newName);
+    if (proposed)
+        newName = m_strProposedPath;
 
-    if (newName.empty() || !DocApp()->TypeIsWritable(int(m_pImage->GetType()))) {
+    if (newName.empty() || (!proposed && !DocApp()->TypeIsWritable(int(m_pImage->GetType())))) {
         newName = GetPathName();
         if (replace && newName.empty()) {
             newName = GetDocTitle();
@@ -763,13 +767,14 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
     // A picture still being read has nothing to write yet.
     if (IsOpening())
         return false;
+    CDocApp& app = *DocApp();
+    // A picture with no file of its own is asked a name for, whatever its given name ends in.
+    const bool unsaved = app.IsInProgramFolder(path) && app.m_strReturnPath.empty();
     int id = GetFileType(path);
-    if (id <= 0)
+    if (id <= 0 && !unsaved)
         return false;
     SavedPicture saved(*this);
-    CDocApp& app = *DocApp();
-    bool layered = id == TYPE_LAYERED_DOCUMENT ||
-                   (app.IsInProgramFolder(path) && app.m_strReturnPath.empty());
+    bool layered = id == TYPE_LAYERED_DOCUMENT || unsaved;
     TimeOperation(0);
     bool ok;
     std::string error;
@@ -873,6 +878,11 @@ bool CPictureDoc::OnSaveAsLayered()
     size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
+    // A frame's own name beside its design, when that file is there already: the user sees it.
+    if (path.empty() && !m_strProposedPath.empty()) {
+        path = m_strProposedPath;
+        name = NameWithoutExtension(path);
+    }
     bool tvt = HasPlaceholderLayer();
     std::string folder;
     size_t slash = path.rfind('/');

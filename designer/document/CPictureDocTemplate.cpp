@@ -83,6 +83,21 @@ bool CoverBox(const RECT& box, long w, long h, Cover& out)
     return true;
 }
 
+// Where frame `number` of an animation turned into frames of the design at `design` is saved:
+// beside the design's file, named as an opened animation's frames are. Empty for a design with
+// no file of its own, whose frames are asked a name for.
+std::string FramePathBeside(const std::string& design, long number)
+{
+    const size_t slash = design.rfind('/');
+    if (design.empty() || DocApp()->IsInProgramFolder(design) || slash == std::string::npos)
+        return std::string();
+    std::string name = design.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return design.substr(0, slash + 1) + name + "_" + std::to_string(number) + ".tvc";
+}
+
 }  // namespace
 
 std::vector<std::string> SplitPhotoList(const std::string& list)
@@ -186,6 +201,14 @@ void CPictureDoc::ConvertGifFrames(POINT at)
         AddLayerFromImage(frame);
     }
     const std::string title = GetDocTitle();
+    const std::string design = GetPathName();
+    // The frames are one animation's: closing them all asks once, this design among them unless
+    // it is already a frame of an opened one.
+    auto animation = std::make_shared<const std::string>(title);
+    if (frames > 1 && !m_pAnimation) {
+        m_pAnimation = animation;
+        m_nAnimationFrame = 0;
+    }
     for (long i = 1; i < frames && base; ++i) {
         CPictureDoc* doc = DocShell()->OpenNewDocument();
         DocApp()->m_nDocNumber++;
@@ -200,6 +223,9 @@ void CPictureDoc::ConvertGifFrames(POINT at)
         const std::string name = title + "_" + std::to_string(i + 1);
         doc->SetPathName(DocApp()->m_strAppFolder + name);
         doc->SetDocTitle(name);
+        doc->m_pAnimation = animation;
+        doc->m_nAnimationFrame = i;
+        doc->m_strProposedPath = FramePathBeside(design, i + 1);
         // A frame's picture exists nowhere else until it is saved.
         doc->SetModifiedFlag(true);
         doc->UpdateViews(HINT_IMAGE_REPLACED);
