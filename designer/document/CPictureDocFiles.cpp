@@ -1,6 +1,7 @@
 // Opening and saving a picture document: image files through the image library, layered
 // documents through the layered-file serializer, and the hand-back to the template editor.
 #include "CPictureDoc.h"
+#include "HandOver.h"
 
 #include "FailureText.h"
 #include "PxImage.h"
@@ -185,40 +186,8 @@ struct FrameOpening {
     std::vector<long> failed;   // frame numbers as the user counts them
     std::string failure;
     bool gifPanel = false;
-    // The worker reads the next frame only once the user-interface thread has taken the one
-    // before: the frames then come one per turn of the event loop, and the windows answer in
-    // between, instead of all of them queueing up and being opened in one go.
-    std::mutex takenLock;
-    std::condition_variable takenChanged;
-    long taken = 0;   // frames handed over and dealt with
+    HandOver handOver;
 };
-
-// Counts a frame as dealt with when the user-interface thread is done with it, whichever way.
-class FrameTaken {
-public:
-    explicit FrameTaken(FrameOpening& job) : m_job(job) {}
-    ~FrameTaken()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_job.takenLock);
-            m_job.taken++;
-        }
-        m_job.takenChanged.notify_one();
-    }
-    FrameTaken(const FrameTaken&) = delete;
-    FrameTaken& operator=(const FrameTaken&) = delete;
-
-private:
-    FrameOpening& m_job;
-};
-
-// The worker waits until the frames posted so far were dealt with, or the program ends.
-void WaitUntilTaken(CWorkerPoster& poster, FrameOpening& job, long posted)
-{
-    std::unique_lock<std::mutex> lock(job.takenLock);
-    while (job.taken < posted && !poster.IsRevoked())
-        job.takenChanged.wait_for(lock, std::chrono::milliseconds(200));
-}
 
 // The frame's size from its header, so that its pixels are budgeted before they exist.
 bool ProbeFrame(const FrameOpening& job, long f, uint64_t& bytes)
@@ -274,7 +243,7 @@ void FinishFrames(const FrameOpening& job)
 // counts in the running document number.
 void OpenFrameDocument(FrameOpening& job, long f, std::unique_ptr<PxImage> image)
 {
-    FrameTaken taken(job);
+    HandOver::Taken taken(job.handOver);
     DocApp()->m_nDocNumber++;
     if (!image)
         return;
@@ -302,7 +271,7 @@ void ReadFrames(const std::shared_ptr<CWorkerPoster>& poster, std::shared_ptr<Fr
 {
     long posted = 0;
     while (job->next < job->frames) {
-        WaitUntilTaken(*poster, *job, posted);
+        job->handOver.WaitUntilTaken(*poster, posted);
         const long f = job->next;
         uint64_t bytes = 0;
         if (job->read >= kMaxFrameDocuments ||
@@ -487,8 +456,12 @@ bool CPictureDoc::DoSave(const std::string& path, bool replace)
     std::string returnPath = app.m_strReturnPath;
     if (!returnPath.empty())
         newName = returnPath;
+    // A frame made from a design has a name beside the design's file to go to.
+    const bool proposed = returnPath.empty() && !m_strProposedPath.empty() && app.IsInProgramFolder(newName);
+    if (proposed)
+        newName = m_strProposedPath;
 
-    if (newName.empty() || !DocApp()->TypeIsWritable(int(m_pImage->GetType()))) {
+    if (newName.empty() || (!proposed && !DocApp()->TypeIsWritable(int(m_pImage->GetType())))) {
         newName = GetPathName();
         if (replace && newName.empty()) {
             newName = GetDocTitle();
@@ -763,13 +736,14 @@ bool CPictureDoc::OnSaveDocument(const std::string& path)
     // A picture still being read has nothing to write yet.
     if (IsOpening())
         return false;
+    CDocApp& app = *DocApp();
+    // A picture with no file of its own is asked a name for, whatever its given name ends in.
+    const bool unsaved = app.IsInProgramFolder(path) && app.m_strReturnPath.empty();
     int id = GetFileType(path);
-    if (id <= 0)
+    if (id <= 0 && !unsaved)
         return false;
     SavedPicture saved(*this);
-    CDocApp& app = *DocApp();
-    bool layered = id == TYPE_LAYERED_DOCUMENT ||
-                   (app.IsInProgramFolder(path) && app.m_strReturnPath.empty());
+    bool layered = id == TYPE_LAYERED_DOCUMENT || unsaved;
     TimeOperation(0);
     bool ok;
     std::string error;
@@ -873,6 +847,11 @@ bool CPictureDoc::OnSaveAsLayered()
     size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
+    // A frame's own name beside its design, when that file is there already: the user sees it.
+    if (path.empty() && !m_strProposedPath.empty()) {
+        path = m_strProposedPath;
+        name = NameWithoutExtension(path);
+    }
     bool tvt = HasPlaceholderLayer();
     std::string folder;
     size_t slash = path.rfind('/');

@@ -5,6 +5,7 @@
 #include "CLayerCompositor.h"
 #include "GdiCanvas.h"
 #include "GdiRegion.h"
+#include "HandOver.h"
 #include "PxImage.h"
 
 #include <algorithm>
@@ -81,6 +82,21 @@ bool CoverBox(const RECT& box, long w, long h, Cover& out)
     out.left = (box.left + box.right) / 2 - out.width / 2;
     out.top = (box.top + box.bottom) / 2 - out.height / 2;
     return true;
+}
+
+// Where frame `number` of an animation turned into frames of the design at `design` is saved:
+// beside the design's file, named as an opened animation's frames are. Empty for a design with
+// no file of its own, whose frames are asked a name for.
+std::string FramePathBeside(const std::string& design, long number)
+{
+    const size_t slash = design.rfind('/');
+    if (design.empty() || DocApp()->IsInProgramFolder(design) || slash == std::string::npos)
+        return std::string();
+    std::string name = design.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return design.substr(0, slash + 1) + name + "_" + std::to_string(number) + ".tvc";
 }
 
 }  // namespace
@@ -168,49 +184,115 @@ bool CPictureDoc::CanReplacePlaceholderPhoto(const RECT& selection) const
            m_pImage->GetLayer(selected)->GetPathPointCount() > 1;
 }
 
+namespace {
+
+// The further frames of an animation turned into frames of a design: a worker makes each
+// frame's picture (the design as it was, with the frame on top) and hands it to the
+// user-interface thread, which opens a document for it. The last frame takes the design's copy
+// itself, so no picture is held twice once the frames are made.
+struct FrameMaking {
+    std::unique_ptr<PxImage> base;
+    std::unique_ptr<PxImage> animation;
+    std::shared_ptr<const std::string> group;
+    POINT at{};
+    std::string title, design;
+    bool gifPanel = false;
+    HandOver handOver;
+};
+
+std::unique_ptr<PxImage> FramePicture(FrameMaking& job, long i, bool last)
+{
+    std::unique_ptr<PxImage> picture = last ? std::move(job.base) : std::make_unique<PxImage>(*job.base);
+    PxImage* frame = job.animation->GetLayer(i);
+    picture->SetFrameDelay(frame->GetFrameDelay());
+    if (picture->LayerCreate(-1)) {
+        PxImage* layer = picture->GetLayer(-1);
+        layer->Copy(*frame);
+        layer->SetLeftTop(int(job.at.x), int(job.at.y), 0, 0);
+        // A new document shows its picture at full size.
+        layer->SetShowZoom(1.0f);
+        picture->SetSelLayerID(long(picture->GetNumLayers()) - 1);
+    }
+    return picture;
+}
+
+void OpenMadeFrame(FrameMaking& job, long i, std::unique_ptr<PxImage> picture)
+{
+    HandOver::Taken taken(job.handOver);
+    CPictureDoc* doc = DocShell()->OpenNewDocument();
+    DocApp()->m_nDocNumber++;
+    if (!doc)
+        return;
+    delete doc->m_pImage;
+    doc->m_pImage = picture.release();
+    if (doc->m_fZoom == 0)
+        doc->m_fZoom = 1.0f;
+    const std::string name = job.title + "_" + std::to_string(i + 1);
+    doc->SetPathName(DocApp()->m_strAppFolder + name);
+    doc->SetDocTitle(name);
+    doc->m_pAnimation = job.group;
+    doc->m_nAnimationFrame = i;
+    doc->m_strProposedPath = FramePathBeside(job.design, i + 1);
+    // A frame's picture exists nowhere else until it is saved.
+    doc->SetModifiedFlag(true);
+    doc->UpdateViews(HINT_IMAGE_REPLACED);
+}
+
+void MakeFrames(const std::shared_ptr<CWorkerPoster>& poster, std::shared_ptr<FrameMaking> job)
+{
+    const long frames = job->animation->GetNumLayers();
+    long posted = 0;
+    for (long i = 1; i < frames && !poster->IsRevoked(); ++i) {
+        job->handOver.WaitUntilTaken(*poster, posted);
+        auto picture = std::make_shared<std::unique_ptr<PxImage>>(FramePicture(*job, i, i + 1 == frames));
+        poster->Post([job, i, picture] { OpenMadeFrame(*job, i, std::move(*picture)); });
+        posted++;
+    }
+    poster->Post([job] {
+        if (job->gifPanel)
+            DocShell()->UpdateGifFrameDelays(0);
+    });
+}
+
+}  // namespace
+
 void CPictureDoc::ConvertGifFrames(POINT at)
 {
     TimeOperation(0);
     DocShell()->OnMakeGif();
-    std::unique_ptr<PxImage> base;
-    if (m_pImage) {
-        base = std::make_unique<PxImage>();
-        base->Copy(*m_pImage, true, true, true);
-    }
-    const long frames = m_pGifImage ? m_pGifImage->GetNumLayers() : 0;
+    std::unique_ptr<PxImage> animation(m_pGifImage);
+    m_pGifImage = nullptr;
+    const long frames = animation ? animation->GetNumLayers() : 0;
+    auto job = std::make_shared<FrameMaking>();
+    if (frames > 1 && m_pImage)
+        job->base = std::make_unique<PxImage>(*m_pImage);
     if (frames > 0 && m_pImage) {
-        PxImage* frame = m_pGifImage->GetLayer(0);
+        PxImage* frame = animation->GetLayer(0);
         frame->SetLeftTop(int(at.x), int(at.y), 0, 0);
         PushUndo();
         m_pImage->SetFrameDelay(frame->GetFrameDelay());
         AddLayerFromImage(frame);
-    }
-    const std::string title = GetDocTitle();
-    for (long i = 1; i < frames && base; ++i) {
-        CPictureDoc* doc = DocShell()->OpenNewDocument();
-        DocApp()->m_nDocNumber++;
-        if (!doc)
-            continue;
-        PxImage* frame = m_pGifImage->GetLayer(i);
-        delete doc->m_pImage;
-        doc->m_pImage = new PxImage(*base);
-        doc->m_pImage->SetFrameDelay(frame->GetFrameDelay());
-        frame->SetLeftTop(int(at.x), int(at.y), 0, 0);
-        doc->AddLayerFromImage(frame);
-        const std::string name = title + "_" + std::to_string(i + 1);
-        doc->SetPathName(DocApp()->m_strAppFolder + name);
-        doc->SetDocTitle(name);
-        // A frame's picture exists nowhere else until it is saved.
-        doc->SetModifiedFlag(true);
-        doc->UpdateViews(HINT_IMAGE_REPLACED);
-    }
-    if (DocShell()->IsGifPanelOpen())
-        DocShell()->UpdateGifFrameDelays(0);
-    // The first frame is now a layer of this picture, which shows it at once.
-    if (frames > 0 && m_pImage) {
+        // The first frame is now a layer of this picture, which shows it at once.
         UpdateViews(HINT_IMAGE_REPLACED);
     }
     TimeOperation(1);
-    delete m_pGifImage;
-    m_pGifImage = nullptr;
+    if (!job->base) {
+        if (DocShell()->IsGifPanelOpen())
+            DocShell()->UpdateGifFrameDelays(0);
+        return;
+    }
+    // The frames are one animation's: closing them all asks once, this design among them unless
+    // it is already a frame of an opened one.
+    job->group = std::make_shared<const std::string>(GetDocTitle());
+    if (!m_pAnimation) {
+        m_pAnimation = job->group;
+        m_nAnimationFrame = 0;
+    }
+    job->animation = std::move(animation);
+    job->at = at;
+    job->title = GetDocTitle();
+    job->design = GetPathName();
+    job->gifPanel = DocShell()->IsGifPanelOpen();
+    CDocShell* shell = DocShell();
+    shell->RunInBackground([poster = shell->WorkerPoster(), job] { MakeFrames(poster, job); });
 }

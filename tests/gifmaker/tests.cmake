@@ -24,4 +24,10 @@ if(TARGET Tesvan)
              COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/gifplayer_gui.py
                      ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(GifMakerGui.player PROPERTIES LABELS gifmaker TIMEOUT 120)
+    foreach(road no yes)
+        add_test(NAME GifMakerGui.frames_close_${road}
+                 COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/gifframes_close_gui.py
+                         ${CMAKE_BINARY_DIR}/bin ${road})
+        set_tests_properties(GifMakerGui.frames_close_${road} PROPERTIES LABELS gifmaker TIMEOUT 180)
+    endforeach()
 endif()
