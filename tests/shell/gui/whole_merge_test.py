@@ -1,23 +1,28 @@
 """整体合并 through the real designer keeps the design's look: 编辑 › 复制 before and after the
-merge give pictures that agree within a few levels everywhere, ImageMagick comparing them.
+merge give pictures that agree within a few levels everywhere, ImageMagick comparing them. The
+designer's window is smaller than the text, as on a small laptop.
 
 "text": on a 1600 x 1200 photo, a text with an emoji made with the text tool at size 72, and a red
 circle PNG inserted by 图层 › 插入图像 while the text layer is selected (the circle is a layer of
-its own: the text stays) and dragged over the text's end. "design": the same with a framed
-product photo and a logo beside it, saved as the layered file, closed and opened again before
-the merge.
+its own: the text stays) and dragged over the text's end. "by_hand": the circle is the first of two
+pictures chosen and placed by hand while the text is selected: it comes in where the next click
+falls, beside the text, which stays. "design": the "text" design with a framed product photo and
+a logo, saved as the layered file, closed and opened again before the merge.
 
-whole_merge_test.py BIN_DIR text|design   (under dbus-run-session)"""
+whole_merge_test.py BIN_DIR text|by_hand|design   (under dbus-run-session)"""
 
 import os
 import subprocess
 import sys
 
+import pyatspi
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "textpanel", "gui"))
-from designer_session import (Designer, Shot, activate_menu, focus_dialog_and_type, resize_window,  # noqa: E402
-                              run_scenario, scaled, settled_shot, view_box)
+from designer_session import (Designer, Shot, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
+                              resize_window, run_scenario, scaled, settled_shot, showing, view_box)
+from batch_test import window_named  # noqa: E402
 from dialogs_test import file_chooser, save_layered_and_reopen  # noqa: E402
 from textpanel_test import focus_panel, panel, panel_text, paste_text, set_number  # noqa: E402
 
@@ -26,6 +31,8 @@ TEXT = "新品🎉上市 全场五折"
 LEVELS = 3
 # The designer's window: smaller than the text in the photo's pixels.
 WINDOW = (1000, 760)
+# The insert choice's button for placing the first picture by hand.
+BY_HAND = "手动操作:单击左键插入,并手动调整位置与大小"
 # The inserted circle's flat red (the text's red is purer).
 CIRCLE = (224, 16, 16)
 
@@ -189,10 +196,10 @@ def drag(des, source, target):
     subprocess.run(["xdotool", "mouseup", "1"], env=des.env)
 
 
-def text_and_circle(des, res, work):
-    """The text at size 72 and the red circle over its end, inserted while the text layer is
-    selected; returns the view's box, a spot of the view beside the photo and the text's box.
-    The window is narrower than the text is long in the photo's pixels, as on a small laptop."""
+def text_layer(des, res):
+    """The text at size 72 on the photo in a window narrower than the text is long in the photo's
+    pixels, as on a small laptop, left selected. Returns the view's box, a spot of the view
+    beside the photo, the text's box and the screen then."""
     resize_window(des.env, des.frame_xid(), WINDOW[0], WINDOW[1])
     res.check(des.wait(lambda: (lambda e: (e.width, e.height) == WINDOW)(
         des.frame.queryComponent().getExtents(0)), 10) is not None, f"the window is made {WINDOW}")
@@ -202,6 +209,9 @@ def text_and_circle(des, res, work):
     bare = settled_shot(des, view)
     picture = photo_box(bare, view)
     res.check(picture is not None, "the photo shows")
+    beside = (picture[0] + 40, picture[1] - 10) if picture[1] - view[1] > 20 else (picture[0] - 10, picture[1] + 40)
+    res.check(beside[0] > view[0] + 2 and beside[1] > view[1] + 2, f"the view shows grey beside the photo: {picture} "
+                                                                   f"in {view}")
     x0, y0 = picture[0] + (picture[2] - picture[0]) // 20, (picture[1] + picture[3]) // 2
     # The tool bar's end lies beyond the small window: the text tool from its menu.
     activate_menu(des, "工具(T)", "添加文字")
@@ -218,25 +228,49 @@ def text_and_circle(des, res, work):
     # The text with its selection's handles: the layer stays selected.
     text = changed_box(bare, texted, view)
     res.check(text is not None and text[2] - text[0] > 300, f"the selected text shows: {text}")
+    return view, beside, text, texted
+
+
+def glyphs_of(text):
+    """The text's glyphs: its box without the selection's handles around it."""
+    return (text[0] + 8, text[1] + 8, text[2] - 8, text[3] - 8)
+
+
+def text_stays(des, res, view, text, texted, red):
+    """The text is still there where the circle does not lie: the circle is a layer of its own."""
+    glyphs = glyphs_of(text)
+    apart = red[3] < glyphs[1] or red[1] > glyphs[3] or red[2] < glyphs[0] or red[0] > glyphs[2]
+    res.check(apart, f"the circle comes in beside the text: circle {red}, text {text}")
+    shown = settled_shot(des, view)
+    res.check(changed_box(texted, shown, glyphs) is None, f"the text stays: it is not replaced by the circle {red}")
+
+
+def circle_over_text_end(des, res, view, text, red):
+    """Drags the circle from its box over the text's end."""
+    middle = ((red[0] + red[2]) // 2, (red[1] + red[3]) // 2)
+    target = (text[2] - (red[2] - red[0]) // 3, (text[1] + text[3]) // 2)
+    moved_box = lambda: (lambda b: b if b and max(abs(b[0] - red[0]), abs(b[1] - red[1])) > 20 else None)(  # noqa: E731
+        circle_box(Shot(des), view))
+    drag(des, middle, target)
+    moved = des.wait(moved_box, 5)
+    if moved is None:
+        # The first press on a layer may bring the select tool's tip instead: dragged again, as
+        # a person does once the tip is read.
+        drag(des, middle, target)
+        moved = des.wait(moved_box, 10)
+    res.check(moved is not None and moved[0] < text[2] < moved[2], f"the circle lies over the text's end: {moved}, "
+                                                                    f"text {text}")
+
+
+def text_and_circle(des, res, work):
+    """The text and the red circle over its end, inserted while the text layer is selected;
+    returns the view's box, a spot of the view beside the photo and the text's box."""
+    view, beside, text, texted = text_layer(des, res)
     insert(des, res, circle(work))
     red = des.wait(lambda: circle_box(Shot(des), view), 15)
     res.check(red is not None, "the inserted circle shows")
-    shown = settled_shot(des, view)
-    # The text is still there where the circle does not lie: the circle is a layer of its own.
-    # (Its selection's handles went to the circle: the text's glyphs are looked at.)
-    glyphs = (text[0] + 8, text[1] + 8, text[2] - 8, text[3] - 8)
-    apart = red[3] < glyphs[1] or red[1] > glyphs[3] or red[2] < glyphs[0] or red[0] > glyphs[2]
-    res.check(apart, f"the circle comes in beside the text: circle {red}, text {text}")
-    res.check(changed_box(texted, shown, glyphs) is None, f"the text stays: it is not replaced by the circle {red}")
-    middle = ((red[0] + red[2]) // 2, (red[1] + red[3]) // 2)
-    target = (text[2] - (red[2] - red[0]) // 3, (text[1] + text[3]) // 2)
-    drag(des, middle, target)
-    moved = des.wait(lambda: (lambda b: b if b and abs(b[0] - red[0]) > 20 else None)(circle_box(Shot(des), view)), 10)
-    res.check(moved is not None and moved[0] < text[2] < moved[2], f"the circle lies over the text's end: {moved}, "
-                                                                    f"text {text}")
-    beside = (picture[0] + 40, picture[1] - 10) if picture[1] - view[1] > 20 else (picture[0] - 10, picture[1] + 40)
-    res.check(beside[0] > view[0] + 2 and beside[1] > view[1] + 2, f"the view shows grey beside the photo: {picture} "
-                                                                   f"in {view}")
+    text_stays(des, res, view, text, texted, red)
+    circle_over_text_end(des, res, view, text, red)
     return view, beside, text
 
 
@@ -294,5 +328,64 @@ def design_scenario(bin_dir, display, work, res):
         des.close()
 
 
+def pick_two(des, res, folder, names):
+    """In the shown chooser, the folder opened and its two pictures picked: a click on the
+    first and a Ctrl+click on the second, as a person picks two; then 打开."""
+    focus_dialog_and_type(des, folder + "/")
+    chooser = file_chooser(des)
+
+    def cells():
+        found = [c for t in des.find(chooser, role="table", showing=True) for n in names
+                 for c in des.find(t, name=n, showing=True)[:1]]
+        return found if len(found) == 2 else None
+
+    listed = des.wait(cells, 10)
+    res.check(listed is not None, f"the chooser lists {names}")
+    des.click_at(*centre(listed[0]))
+    x, y = centre(listed[1])
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "keydown", "ctrl", "click", "1", "keyup", "ctrl"],
+                   env=des.env)
+    res.check(des.wait(lambda: all(c.getState().contains(pyatspi.STATE_SELECTED) for c in listed), 10) is not None,
+              "the two pictures are picked")
+    opener = [b for b in des.find(chooser, role="push button", showing=True) if b.name.startswith("打开")]
+    des.click_at(*centre(opener[0]))
+
+
+def by_hand_scenario(bin_dir, display, work, res):
+    """Two pictures chosen by 插入图像 and placed by hand while the text is selected: the first
+    waits for a click, which adds it where it falls; the text stays."""
+    des = Designer(bin_dir, display, photo(work))
+    try:
+        view, spot, text, texted = text_layer(des, res)
+        # A click on the text selects it for the text tool, its panel up again.
+        des.click_at(text[0] + 30, (text[1] + text[3]) // 2)
+        res.check(des.wait(lambda: panel(des), 10) is not None, "a click on the text brings its panel")
+        folder = os.path.join(work, "pictures")
+        os.makedirs(folder)
+        circle(folder)
+        make(os.path.join(folder, "square.png"), "-size", "80x80", "xc:#20d020")
+        activate_menu(des, "图层(L)", "插入图像")
+        res.check(file_chooser(des) is not None, "插入图像 asks for pictures")
+        pick_two(des, res, folder, ["circle.png", "square.png"])
+        choice = window_named(des, "插入图像")
+        res.check(choice is not None, "two pictures bring the insert choice")
+        des.click_at(*centre(des.find(choice, role="push button", name=BY_HAND)[0]))
+        res.check(des.wait(lambda: not showing(choice), 10) is not None, "the choice closes")
+        res.check(des.wait(lambda: panel(des) is None and circle_box(Shot(des), view) is None, 5) is not None,
+                  "the circle waits for a click")
+        # A click above the text's end, within the photo: the circle comes there.
+        x, y = text[2] - 40, text[1] - 120
+        des.click_at(x, y)
+        red = des.wait(lambda: circle_box(Shot(des), view), 15)
+        res.check(red is not None and red[0] - 40 < x < red[2] + 40 and red[1] - 40 < y < red[3] + 40,
+                  f"the circle comes in where the click at {(x, y)} fell: {red}")
+        text_stays(des, res, view, text, texted, red)
+        circle_over_text_end(des, res, view, text, red)
+        merge_keeps_look(des, res, work, spot, "by-hand")
+    finally:
+        des.close()
+
+
 if __name__ == "__main__":
-    sys.exit(run_scenario({"text": text_scenario, "design": design_scenario}, "tesvan-merge-"))
+    sys.exit(run_scenario({"text": text_scenario, "design": design_scenario, "by_hand": by_hand_scenario},
+                          "tesvan-merge-"))
