@@ -212,13 +212,16 @@ void CPictureDoc::MergeAllLayersIntoFirst()
 
 // ---- Inserting pictures ----
 
+// A decoration takes the place of the selected picture or fills the selected placeholder; a
+// selected text is no picture to swap, so the decoration waits for a click like any other.
 void CPictureDoc::InsertDecoration(const std::string& path)
 {
-    if (HasSelectedLayerInView()) {
-        const long selected = m_pImage->GetSelLayerID();
+    const long index = HasSelectedLayerInView() ? m_pImage->GetSelLayerID() : -1;
+    const PxImage* selected = index >= 0 ? m_pImage->GetLayer(index) : nullptr;
+    if (selected && (selected->IsValid() || selected->IsPathLayer())) {
         int left = 0, top = 0;
-        m_pImage->GetLayer(selected)->GetLeftTop(left, top);
-        PlacePicture(path, left, top, int(selected), TRUE, 0, 0, 0);
+        selected->GetLeftTop(left, top);
+        PlacePicture(path, left, top, int(index), TRUE, 0, 0, 0);
         return;
     }
     m_strLastPlaced = path;

@@ -36,7 +36,8 @@ public:
     bool HasWindow() const override { return true; }
     void ResetSelection() override { ++resets; }
     RECT GetImageRect() override { return image; }
-    RECT GetSelectionRect() const override { return {}; }
+    RECT selection{};
+    RECT GetSelectionRect() const override { return selection; }
     void SetSelectionRect(const RECT&) override {}
     POINT GetScrollPosition() const override { return scroll; }
     POINT ViewToImage(POINT p) const override { return POINT{p.x - image.left, p.y - image.top}; }
@@ -604,6 +605,44 @@ TEST_F(Fixture, InsertingFivePicturesPlacesFourInTheirCells)
     EXPECT_TRUE(doc.jobs.empty());
     EXPECT_EQ(doc.GetLastPlacedPath(), "/a.png");
     EXPECT_EQ(doc.m_nToolMode, TOOL_INSERT_DECORATION);
+}
+
+// A picture placed by hand with a layer selected in the view: it takes the place of a selected
+// picture or fills a selected placeholder, but never of a text, beside which it waits for a click.
+TEST_F(Fixture, ByHandAPictureReplacesTheSelectedPictureButNeverATextLayer)
+{
+    enum Selected { Photo, Slot, Text };
+    for (const Selected kind : {Photo, Slot, Text}) {
+        SCOPED_TRACE(kind);
+        LayerDoc d;
+        d.m_pImage = Picture(400, 300);
+        AddLayer(*d.m_pImage, 50, 40, 10, 20);
+        d.m_pImage->LayerCreate(-1);
+        PxImage* layer = d.m_pImage->GetLayer(-1);
+        if (kind == Photo) {
+            std::unique_ptr<PxImage> pixels(Picture(30, 30));
+            layer->Copy(*pixels);
+        } else if (kind == Slot) {
+            const POINT corners[2] = {{100, 100}, {200, 180}};
+            layer->SetPathPoints(corners, 2);
+            layer->SetPathType(PXPATH_RECTANGLE);
+        } else {
+            PxImage::TextInfoSetText(*layer->GetTextInfo(), "新品上市");
+        }
+        layer->SetLeftTop(100, 100, 0, 0);
+        d.m_pImage->SetSelLayerID(1);
+        d.view.selection = RECT{100, 100, 180, 140};
+        d.InsertPictures({"/circle.png", "/square.png"}, false);
+        if (kind == Text) {
+            EXPECT_TRUE(d.jobs.empty()) << "the text is left as it is";
+            EXPECT_EQ(d.m_nToolMode, TOOL_INSERT_DECORATION) << "the picture waits for a click";
+            EXPECT_EQ(d.GetLastPlacedPath(), "/circle.png");
+        } else {
+            ASSERT_EQ(d.jobs.size(), 1u);
+            EXPECT_EQ(d.jobs[0].p.p5, 1) << "the selected layer takes the picture";
+            EXPECT_EQ(d.jobs[0].p.strText, "/circle.png");
+        }
+    }
 }
 
 TEST_F(Fixture, PictureWatermarkRoundTrip)

@@ -194,3 +194,11 @@ designer_gui_wm(browser_keys 240 browser_keys_test.py)
 foreach(part panel words start)
     designer_gui(small_things_${part} 400 small_things_test.py ${part})
 endforeach()
+
+# 整体合并 keeps the look 编辑 › 复制 gave: a 1600x1200 photo with an emoji text of size 72 and a
+# red circle inserted over its end while the text was selected (or, one of two pictures, placed
+# by hand with a click); then with a framed product and a logo, saved as the layered file and
+# opened again.
+foreach(part text by_hand design)
+    designer_gui(whole_merge_${part} 400 whole_merge_test.py ${part})
+endforeach()
