@@ -244,6 +244,9 @@ def do_step(des, res, step, slow):
             found = des.wait(lambda: des.find(dialog, role="push button", name=keep if end == "keep" else cancel), 5)
             res.check(bool(found), f"{what}: the dialog has its buttons")
             click(des, found[0], slow)
+            # The dialog lies over the page's buttons: a quick person clicks the next one once
+            # the dialog has gone from the screen, not into a dialog still shown there.
+            res.check(des.wait(lambda: not showing(dialog), 30) is not None, f"{what}: the dialog closes")
     elif step[0] in ("undo", "redo"):
         if step[1] == "key":
             press(des, "ctrl+z" if step[0] == "undo" else "ctrl+y", slow)

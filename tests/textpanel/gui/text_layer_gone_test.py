@@ -18,7 +18,8 @@ from textpanel_test import (BLUE, Screen, focus_panel, panel, panel_text, text_t
 
 def gone_by(take_away, before=None):
     def steps(des, res):
-        box = Screen(des).box_of(BLUE)
+        # The picture named at the start is drawn once it has been read.
+        box = des.wait(lambda: Screen(des).box_of(BLUE), 60, 0.2)
         res.check(box is not None, "the picture is shown")
         if before:
             before(des, res)
