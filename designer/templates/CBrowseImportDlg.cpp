@@ -64,6 +64,63 @@ wxImage ReadThumbnailSource(const std::string& path, int boxWidth, int boxHeight
     return ToWxImage(picture);
 }
 
+// A chosen picture on its way into the panel's photo list, with its thumbnail once read (RGB,
+// kept apart from any wxImage so that nothing reference-counted crosses threads).
+struct ImportedPhoto {
+    std::string name, path, size, bytes;
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+// The worker's part of an import: each picture read small and made a thumbnail.
+bool ReadPhotoThumbnail(ImportedPhoto& photo, int side)
+{
+    int width = 0, height = 0;
+    const wxImage thumb =
+        CThumbnailGrid::MakeThumbnail(ReadThumbnailSource(photo.path, side, side, width, height), side, side);
+    if (!thumb.IsOk())
+        return false;
+    photo.width = thumb.GetWidth();
+    photo.height = thumb.GetHeight();
+    photo.rgb.assign(thumb.GetData(), thumb.GetData() + size_t(photo.width) * size_t(photo.height) * 3);
+    return true;
+}
+
+void AddPhotoRow(CThumbnailGrid* photos, const ImportedPhoto& photo)
+{
+    wxImage thumb(photo.width, photo.height, const_cast<unsigned char*>(photo.rgb.data()), true);
+    const int image = photos->AddImage(wxBitmap(thumb));
+    const int added = photos->InsertItem(photos->GetItemCount(), wxString::FromUTF8(photo.name), image);
+    const POINT at = PhotoGridPosition(added, photos->GetCellHeight());
+    photos->SetItemPosition(added, wxPoint(at.x, at.y));
+    photos->SetItemText(added, 1, wxString::FromUTF8(photo.path));
+    photos->SetItemText(added, 2, wxString::FromUTF8(photo.size));
+    photos->SetItemText(added, 3, wxString::FromUTF8(photo.bytes));
+    photos->SetItemText(added, 4, "0");
+}
+
+// The photos are read again, each at the size of the panel's thumbnails, on a worker: many
+// camera photos take seconds. Each lands in the panel's list as it is read, in the chosen order;
+// then the panel takes the rows and the main window is asked to fill the templates. A picture
+// gone or spoilt since it was listed gets no row: the filling would fail on it.
+void ImportPhotos(CMbLoadImageDlg* panel, std::vector<ImportedPhoto> photos, wxEvtHandler* notify)
+{
+    std::shared_ptr<CWorkerLink> link = panel->ImportLink();
+    WorkerThreads::Start([link, panel, photos = std::move(photos), notify]() mutable {
+        for (ImportedPhoto& photo : photos) {
+            if (link->StopAsked())
+                return;
+            if (ReadPhotoThumbnail(photo, CBrowseImportDlg::kPhotoSide))
+                link->Post([panel, photo = std::move(photo)] { AddPhotoRow(panel->GetList(), photo); });
+        }
+        link->Post([panel, notify] {
+            panel->AdoptListRows();
+            if (notify)
+                PostUserMessage(notify, CBrowseImportDlg::WM_AUTO_FILL, 0, 0);
+        });
+    });
+}
+
 }  // namespace
 
 CBrowseImportDlg::CBrowseImportDlg(wxWindow* parent, CThumbnailGrid* photos, wxEvtHandler* notify)
@@ -265,13 +322,18 @@ void CBrowseImportDlg::OnOK()
 {
     StopThumbnails();
     const std::vector<int> rows = m_pList->GetSelectedItems();
-    if (rows.empty() || !m_pPhotos)
+    auto* panel = m_pPhotos ? dynamic_cast<CMbLoadImageDlg*>(m_pPhotos->GetParent()) : nullptr;
+    if (rows.empty() || !panel)
         return;
-    for (int row : rows)
-        ImportRow(row);
-    // The photo-filling panel keeps the rows of its list as its own.
-    if (auto* panel = dynamic_cast<CMbLoadImageDlg*>(m_pPhotos->GetParent()))
-        panel->AdoptListRows();
+    std::vector<ImportedPhoto> photos;
+    for (int row : rows) {
+        ImportedPhoto photo;
+        photo.name = m_pList->GetItemText(row, 0).utf8_string();
+        photo.path = m_pList->GetItemText(row, 1).utf8_string();
+        photo.size = m_pList->GetItemText(row, 2).utf8_string();
+        photo.bytes = m_pList->GetItemText(row, 3).utf8_string();
+        photos.push_back(std::move(photo));
+    }
     std::string folder = m_strFolder;
     if (folder.empty() || folder.back() != '/')
         folder += '/';
@@ -279,29 +341,8 @@ void CBrowseImportDlg::OnOK()
     if (registry.Open(kRegistryKey))
         registry.Write(kRegistryValue, folder);
     registry.Close();
-    if (m_pNotify)
-        PostUserMessage(m_pNotify, WM_AUTO_FILL, 0, 0);
+    ImportPhotos(panel, std::move(photos), m_pNotify);
     Destroy();
-}
-
-void CBrowseImportDlg::ImportRow(int row)
-{
-    const std::string name = m_pList->GetItemText(row, 0).utf8_string();
-    const std::string path = m_pList->GetItemText(row, 1).utf8_string();
-    int width = 0, height = 0;
-    const wxImage picture = ReadThumbnailSource(path, kPhotoSide, kPhotoSide, width, height);
-    // A picture gone or spoilt since it was listed gets no row: the filling would fail on it.
-    if (!picture.IsOk())
-        return;
-    const int image = m_pPhotos->AddImage(wxBitmap(CThumbnailGrid::MakeThumbnail(picture, kPhotoSide, kPhotoSide)));
-    const int n = m_pPhotos->GetItemCount();
-    const int added = m_pPhotos->InsertItem(n, wxString::FromUTF8(name), image);
-    const POINT at = PhotoGridPosition(added, m_pPhotos->GetCellHeight());
-    m_pPhotos->SetItemPosition(added, wxPoint(at.x, at.y));
-    m_pPhotos->SetItemText(added, 1, wxString::FromUTF8(path));
-    m_pPhotos->SetItemText(added, 2, m_pList->GetItemText(row, 2));
-    m_pPhotos->SetItemText(added, 3, m_pList->GetItemText(row, 3));
-    m_pPhotos->SetItemText(added, 4, "0");
 }
 
 // Not while thumbnails are being made; otherwise the window goes.

@@ -66,7 +66,6 @@ private:
     void StopThumbnails();
     static void ThumbnailThread(std::shared_ptr<CWorkerLink> link, CThumbnailGrid* list, unsigned generation,
                                 std::string folder, std::vector<std::string> names);
-    void ImportRow(int row);
     void OnTreeSelection();
 
     CThumbnailGrid* m_pPhotos;

@@ -10,6 +10,7 @@
 #include "ShellServices.h"
 #include "UserMessage.h"
 #include "Utf8Text.h"
+#include "WorkerThreads.h"
 
 #include <algorithm>
 
@@ -66,6 +67,8 @@ CMbLoadImageDlg::CMbLoadImageDlg() : m_attention(this, TIMER_ATTENTION)
 
 CMbLoadImageDlg::~CMbLoadImageDlg()
 {
+    if (m_imports)
+        m_imports->Cut();
     m_attention.Stop();
     if (HasCapture())
         ReleaseMouse();
@@ -170,6 +173,13 @@ void CMbLoadImageDlg::OnUpdateCount(CUserMessageEvent&)
 }
 
 // ---- Rows ----
+
+std::shared_ptr<CWorkerLink> CMbLoadImageDlg::ImportLink()
+{
+    if (!m_imports)
+        m_imports = std::make_shared<CWorkerLink>();
+    return m_imports;
+}
 
 void CMbLoadImageDlg::AdoptListRows()
 {

@@ -22,7 +22,8 @@ answering_test.py BIN_DIR measure FILE...   prints, for each file opened in turn
           wait for an answer while it opened (for before/after figures; no checks)
 answering_test.py BIN_DIR bench PHOTOS SIZE FOLDER ACTION BESIDE   prints the longest wait for an
           answer of one action (0 GIF with strip, 1 print, 2 save, 3 保存GIF, 4 批量生成缩略图
-          with 开始 pressed twice) beside nothing (BESIDE 0) or PHOTOS open photos of SIZE (1),
+          with 开始 pressed twice, 5 插入图片 最上层 into the 60 frames of the GIF, 6 导入相片 of 60
+          photos filling a template) beside nothing (BESIDE 0) or PHOTOS open photos of SIZE (1),
           its pictures made in FOLDER (the benchmark's)
 """
 
@@ -40,7 +41,7 @@ import pyatspi
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from designer_session import Shot, centre, deadline, run_designer, scaled  # noqa: E402
 from dialogs_test import file_chooser, type_file_name  # noqa: E402
-from designer_session import activate_menu, focus_dialog_and_type  # noqa: E402
+from designer_session import activate_menu, focus_dialog_and_type, window_ids  # noqa: E402
 
 
 def ping(des):
@@ -530,11 +531,19 @@ def bench_actions(folder):
     def batch_twice(des, res):
         return start_batch_twice(des, res, folder)
 
+    def insert_on_top(des, res):
+        return start_insert_on_top(des, res, folder)
+
+    def fill_from_import(des, res):
+        return start_fill_from_import(des, res, folder)
+
     return [("open the 60-frame GIF with its strip", list, open_gif),
             ("打印 a 4000x3000 photo to a PDF file", photo, print_page),
             ("文件 › 保存 a 4000x3000 photo as PNG", photo, save_png),
             ("保存GIF of 8 frames of 4000x3000", frames, save_gif),
-            (f"批量生成缩略图 of {BATCH_PICTURES} pictures of 3000x2000, 开始 again 0.8 s later", list, batch_twice)]
+            (f"批量生成缩略图 of {BATCH_PICTURES} pictures of 3000x2000, 开始 again 0.8 s later", list, batch_twice),
+            ("插入图片 最上层 of a 640x480 photo into the 60 frames of a GIF", list, insert_on_top),
+            (f"导入相片 of {IMPORTED_PHOTOS} photos of 4000x3000 filling a template", list, fill_from_import)]
 
 
 BATCH_PICTURES = 150
@@ -589,6 +598,80 @@ def start_batch_twice(des, res, folder):
         return len(os.listdir(outs[1])) >= BATCH_PICTURES and des.find(dialog, role="label", name="转换完成!")
 
     return ended
+
+
+def start_insert_on_top(des, res, folder):
+    """The 60-frame GIF opened with the GIF maker's strip, then 插入图片 of a photo with 插入到当前所有帧
+    and 最上层 chosen; ended when every frame's document is marked changed."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "gifmaker"))
+    from gifmaker_gui import chooser_shown, maker_button
+    stamp = make_photo(folder, "stamp.jpg", "640x480", colours="#2040c0-#f0f0f0")
+    start_open(des, sixty_gif(folder), res)
+    frames = lambda: tabs_of(des, "sixty")  # noqa: E731
+    res.check(des.wait(lambda: len(frames()) >= 60 and strip_window(des) is not None, scaled(300), 0.5)
+              is not None, f"the GIF opens with its strip: {len(frames())} frames")
+    des.click_at(*centre(maker_button(des, "插入图片")))
+    res.check(des.wait(lambda: chooser_shown(des), 10) is not None, "插入图片 asks for pictures")
+    focus_dialog_and_type(des, stamp)
+    choice = des.wait(lambda: [d for d in des.dialogs() if d.name == "添加帧/插入图片"], 10)
+    res.check(choice is not None, "插入图片 asks how to add the picture")
+    des.click_at(*centre(des.find(choice[0], role="radio button", name="最上层")[0]))
+    des.wait(lambda: des.checked(des.find(choice[0], role="radio button", name="最上层")[0]), 3)
+    des.click_at(*centre(des.find(choice[0], role="push button", name="确定")[0]))
+    return lambda: len([t for t in frames() if t.endswith("*")]) >= 60
+
+
+IMPORTED_PHOTOS = 60
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def start_fill_from_import(des, res, folder):
+    """A picture made a template by 自动创建模板, then 浏览图片's 导入相片 of a folder of camera photos,
+    all chosen (Ctrl+A) once the window has listed them and 导入 pressed; ended when the window
+    has gone and the template's placeholder is filled."""
+    from templates_test import click, count_text, page, page_button, show_page
+    photos = os.path.join(folder, "import photos")
+    os.makedirs(photos, exist_ok=True)
+    for i in range(IMPORTED_PHOTOS):
+        make_photo(photos, f"p{i:02d}.jpg", colours=f"#{i * 4:02x}8040-#40{i * 4:02x}80")
+    open_and_wait(des, res, make_photo(folder, "template.jpg", "800x600"))
+    activate_menu(des, "图层(L)", "制作套版")
+    res.check(des.wait(lambda: page(des, "制套版"), 5) is not None, "制作套版 shows the template page")
+    click(des, page_button(des, "制套版", "自动创建模板"))
+    res.check(show_page(des, "浏览图片"), "the photo page's tab")
+    res.check(des.wait(lambda: count_text(des) == "需要 1 张图片, 0/1 ", 5) is not None,
+              f"one photo is needed: {count_text(des)!r}")
+    click(des, page_button(des, "浏览图片", "导入相片"))
+    named = lambda: [w for w in des.dialogs() if w.name == "浏览并导入图片"]  # noqa: E731
+    window = des.wait(named, 10)
+    res.check(window is not None, "导入相片 opens the import window")
+    main = des.frame_xid()
+    subprocess.run(["xdotool", "windowfocus", "--sync", [w for w in window_ids(des.env) if w != main][-1]],
+                   env=des.env)
+    entry = des.find(des.find(window[0], name="图片目录")[0], role="text")[0]
+    click(des, entry)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], env=des.env)
+    subprocess.run(["xdotool", "type", "--delay", "15", photos], env=des.env)
+    subprocess.run(["xdotool", "key", "Return"], env=des.env)
+    # The thumbnails are made on a worker: listed when the designer has gone quiet.
+    pid = des.process.pid
+    quiet = []
+
+    def listed():
+        before = cpu_ticks(pid)
+        time.sleep(0.5)
+        quiet.append(cpu_ticks(pid) == before)
+        return len(quiet) >= 2 and quiet[-1] and quiet[-2]
+    des.wait(listed, 120, 0)
+    click(des, des.find(window[0], name="图片列表")[0])
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], env=des.env)
+    click(des, des.find(window[0], role="push button", name="导入")[0])
+    return lambda: not named() and count_text(des) == "需要 0 张图片, 1/1 "
 
 
 def bench_part(bin_dir, folder, photos, size, action, beside):
