@@ -117,7 +117,7 @@ public:
         if (m_outer)
             gdk_event_handler_set(&SeeEvent, m_outer, nullptr);
         else
-            gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
+            gdk_event_handler_set(&PassOn, nullptr, nullptr);
     }
     AskedDuringWait(const AskedDuringWait&) = delete;
     AskedDuringWait& operator=(const AskedDuringWait&) = delete;
@@ -198,6 +198,8 @@ private:
         if (widget)
             m_handlers.emplace_back(widget, g_signal_connect(widget, signal, callback, this));
     }
+    // The toolkit's own handling, as installed before any wait.
+    static void PassOn(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
     static void SeeEvent(GdkEvent* event, gpointer self)
     {
         auto* asked = static_cast<AskedDuringWait*>(self);
