@@ -93,7 +93,7 @@ int MenuCommandOfKey(wxFrame* frame, const GivenKey& key)
 }
 
 // What a person asks of the main window while a modal wait shows: the toolkit hands the keys
-// and clicks to the waiting window and drops the close button of the disabled main window. All
+// and clicks (on the main window and its modeless dialogs) to the waiting window and drops the close button of the disabled main window. All
 // are noted here and done once the wait ended, in their order: the menu commands of the keys and
 // the buttons clicked (an effect's button on the adjustment page, say), then the close.
 class AskedDuringWait {
@@ -161,13 +161,15 @@ private:
         }
     };
 
-    // The enabled button of the main window under a screen point, if any.
+    // The enabled button under a screen point of the main window or of a modeless dialog it
+    // owns (an effect's), if any.
     static wxAnyButton* ButtonAt(wxFrame* frame, const wxPoint& at)
     {
         auto* button = dynamic_cast<wxAnyButton*>(wxFindWindowAtPoint(at));
-        if (!button || !button->IsEnabled() || !button->IsShownOnScreen() || wxGetTopLevelParent(button) != frame)
+        if (!button || !button->IsEnabled() || !button->IsShownOnScreen())
             return nullptr;
-        return button;
+        wxWindow* window = wxGetTopLevelParent(button);
+        return window == frame || (window && window->GetParent() == frame) ? button : nullptr;
     }
 
     // Each step runs once the dialog the one before opened has been answered, never inside it.
