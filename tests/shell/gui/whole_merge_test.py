@@ -21,9 +21,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "textpanel", "gui"))
 from designer_session import (Designer, Shot, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
-                              resize_window, run_scenario, scaled, settled_shot, showing, view_box)
+                              resize_window, run_scenario, settled_shot, showing, view_box)
 from batch_test import window_named  # noqa: E402
 from dialogs_test import file_chooser, save_layered_and_reopen  # noqa: E402
+from keep_work_test import copied  # noqa: E402
 from textpanel_test import focus_panel, panel, panel_text, paste_text, set_number  # noqa: E402
 
 TEXT = "新品🎉上市 全场五折"
@@ -104,32 +105,6 @@ def changed_box(before, after, box):
         else:
             found = [min(found[0], xs[0]), min(found[1], y), max(found[2], xs[-1]), max(found[3], y)]
     return found
-
-
-def clipboard_targets(des):
-    return subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True,
-                          text=True, env=des.env, timeout=scaled(10)).stdout.split()
-
-
-def copied(des, path):
-    """The picture 编辑 › 复制 puts on the clipboard, written to path; None when none came. The
-    clipboard is emptied first, so what is read is this copy."""
-    subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=des.env, timeout=scaled(5))
-    if des.wait(lambda: "image/png" not in clipboard_targets(des), 10) is None:
-        return None
-    if not activate_menu(des, "编辑(E)", "复制"):
-        return None
-
-    def fetched():
-        data = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
-                              env=des.env, timeout=scaled(10)).stdout
-        if not data.startswith(b"\x89PNG"):
-            return None
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    return des.wait(fetched, 20)
 
 
 def size_of(path):
