@@ -99,22 +99,36 @@ void AddPhotoRow(CThumbnailGrid* photos, const ImportedPhoto& photo)
     photos->SetItemText(added, 4, "0");
 }
 
-// The photos are read again, each at the size of the panel's thumbnails, on a worker: many
-// camera photos take seconds. Each lands in the panel's list as it is read, in the chosen order;
-// then the panel takes the rows and the main window is asked to fill the templates. A picture
-// gone or spoilt since it was listed gets no row: the filling would fail on it.
-void ImportPhotos(CMbLoadImageDlg* panel, std::vector<ImportedPhoto> photos, wxEvtHandler* notify)
+// The way back from an import's worker to the list it fills: cut when the list goes.
+std::shared_ptr<CWorkerLink> LinkCutWith(CThumbnailGrid* photos)
 {
-    std::shared_ptr<CWorkerLink> link = panel->ImportLink();
-    WorkerThreads::Start([link, panel, photos = std::move(photos), notify]() mutable {
+    auto link = std::make_shared<CWorkerLink>();
+    photos->Bind(wxEVT_DESTROY, [link, photos](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == photos)
+            link->Cut();
+        event.Skip();
+    });
+    return link;
+}
+
+// The photos are read again, each at the size of the panel's thumbnails, on a worker: many
+// camera photos take seconds. Each lands in the list as it is read, in the chosen order; then
+// the photo panel (when the list is its own) takes the rows and the main window is asked to fill
+// the templates. A picture gone or spoilt since it was listed gets no row: the filling would
+// fail on it.
+void ImportPhotos(CThumbnailGrid* list, std::vector<ImportedPhoto> photos, wxEvtHandler* notify)
+{
+    std::shared_ptr<CWorkerLink> link = LinkCutWith(list);
+    WorkerThreads::Start([link, list, photos = std::move(photos), notify]() mutable {
         for (ImportedPhoto& photo : photos) {
             if (link->StopAsked())
                 return;
             if (ReadPhotoThumbnail(photo, CBrowseImportDlg::kPhotoSide))
-                link->Post([panel, photo = std::move(photo)] { AddPhotoRow(panel->GetList(), photo); });
+                link->Post([list, photo = std::move(photo)] { AddPhotoRow(list, photo); });
         }
-        link->Post([panel, notify] {
-            panel->AdoptListRows();
+        link->Post([list, notify] {
+            if (auto* panel = dynamic_cast<CMbLoadImageDlg*>(list->GetParent()))
+                panel->AdoptListRows();
             if (notify)
                 PostUserMessage(notify, CBrowseImportDlg::WM_AUTO_FILL, 0, 0);
         });
@@ -322,8 +336,7 @@ void CBrowseImportDlg::OnOK()
 {
     StopThumbnails();
     const std::vector<int> rows = m_pList->GetSelectedItems();
-    auto* panel = m_pPhotos ? dynamic_cast<CMbLoadImageDlg*>(m_pPhotos->GetParent()) : nullptr;
-    if (rows.empty() || !panel)
+    if (rows.empty() || !m_pPhotos)
         return;
     std::vector<ImportedPhoto> photos;
     for (int row : rows) {
@@ -341,7 +354,7 @@ void CBrowseImportDlg::OnOK()
     if (registry.Open(kRegistryKey))
         registry.Write(kRegistryValue, folder);
     registry.Close();
-    ImportPhotos(panel, std::move(photos), m_pNotify);
+    ImportPhotos(m_pPhotos, std::move(photos), m_pNotify);
     Destroy();
 }
 

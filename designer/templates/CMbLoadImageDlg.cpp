@@ -10,7 +10,6 @@
 #include "ShellServices.h"
 #include "UserMessage.h"
 #include "Utf8Text.h"
-#include "WorkerThreads.h"
 
 #include <algorithm>
 
@@ -67,8 +66,6 @@ CMbLoadImageDlg::CMbLoadImageDlg() : m_attention(this, TIMER_ATTENTION)
 
 CMbLoadImageDlg::~CMbLoadImageDlg()
 {
-    if (m_imports)
-        m_imports->Cut();
     m_attention.Stop();
     if (HasCapture())
         ReleaseMouse();
@@ -173,13 +170,6 @@ void CMbLoadImageDlg::OnUpdateCount(CUserMessageEvent&)
 }
 
 // ---- Rows ----
-
-std::shared_ptr<CWorkerLink> CMbLoadImageDlg::ImportLink()
-{
-    if (!m_imports)
-        m_imports = std::make_shared<CWorkerLink>();
-    return m_imports;
-}
 
 void CMbLoadImageDlg::AdoptListRows()
 {

@@ -8,7 +8,6 @@
 
 #include "PhotoFilling.h"
 
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +19,6 @@ class CTesvanDoc;
 class CTesvanView;
 class CThumbnailGrid;
 class CThumbnailGridEvent;
-class CWorkerLink;
 class wxButton;
 class wxStaticText;
 class wxTextCtrl;
@@ -53,8 +51,6 @@ public:
 
     // Rows appended to the list by the import window join the panel's rows.
     void AdoptListRows();
-    // The way back for the workers that read imported photos: cut when the panel goes.
-    std::shared_ptr<CWorkerLink> ImportLink();
 
     // The rows as the filling reads and marks them (the user-interface thread only).
     std::vector<PhotoRow>& Rows() { return m_rows; }
@@ -97,7 +93,6 @@ private:
     std::vector<std::pair<wxStaticText*, wxString>> m_hints;
     int m_nHintWidth = 0;
     std::vector<PhotoRow> m_rows;
-    std::shared_ptr<CWorkerLink> m_imports;
     int m_nPhotosNeeded = 0;
 
     bool m_bDragging = false;

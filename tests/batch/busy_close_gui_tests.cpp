@@ -102,7 +102,8 @@ TEST_F(BusyClose, ImportWhileThumbnailsAreMadeDoesNotWaitForTheWorker)
     // 导入 of the first row, which is chosen by itself.
     dialog->OnOK();
     ExpectAnsweredWhileTheWorkerRuns(dialog);
-    ASSERT_EQ(photos->GetItemCount(), 1);
+    // The chosen row is read again for the list on a worker of its own.
+    ASSERT_TRUE(PumpUntil([&] { return photos->GetItemCount() == 1; }, 10s));
     EXPECT_EQ(photos->GetItemText(0, 0), "a0.png");
 }
 
