@@ -133,31 +133,61 @@ int CTesvanDoc::AskAboutAnimation(int frames, bool animationFile)
                         GetDocumentWindow());
 }
 
-bool CTesvanDoc::OnSaveModified()
+int CTesvanDoc::AskSaveModified()
 {
-    if (!IsModified() || !m_pAnimation || !s_pClosingAll)
-        return wxDocument::OnSaveModified();
-    auto& answers = s_pClosingAll->m_answers;
-    auto known = answers.find(m_pAnimation);
-    int answer;
-    if (known != answers.end()) {
-        answer = known->second;
-    } else {
+    if (m_pAnimation && s_pClosingAll) {
+        auto& answers = s_pClosingAll->m_answers;
+        if (auto known = answers.find(m_pAnimation); known != answers.end())
+            return known->second;
         bool animationFile = false;
         const int frames = ModifiedFramesOfAnimation(&animationFile);
-        if (frames < 2)
-            return wxDocument::OnSaveModified();
-        answer = AskAboutAnimation(frames, animationFile);
-        if (answer != wxCANCEL)
-            answers[m_pAnimation] = answer;
+        if (frames >= 2) {
+            const int answer = AskAboutAnimation(frames, animationFile);
+            if (answer != wxCANCEL)
+                answers[m_pAnimation] = answer;
+            return answer;
+        }
     }
-    if (answer == wxYES)
+    return wxMessageBox(wxString::Format(_("Do you want to save changes to %s?"), GetUserReadableName()),
+                        wxTheApp->GetAppDisplayName(), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE,
+                        GetDocumentWindow());
+}
+
+bool CTesvanDoc::OnSaveModified()
+{
+    if (!IsModified())
+        return true;
+    if (!s_pClosingAll || !m_pAnimation)
+        return wxDocument::OnSaveModified();
+    switch (AskSaveModified()) {
+    case wxYES:
         return Save();
-    if (answer == wxNO) {
+    case wxNO:
         Modify(false);
         return true;
+    default:
+        return false;
     }
-    return false;
+}
+
+// A frame saved with its animation's file leaves its siblings saved too: each is looked at
+// when its turn comes.
+bool CTesvanDoc::ClosingAll::AskFirst(wxDocManager* manager)
+{
+    std::vector<CTesvanDoc*> dropped;
+    for (wxDocument* doc : manager->GetDocumentsVector()) {
+        auto* ours = dynamic_cast<CTesvanDoc*>(doc);
+        if (!ours || !ours->IsModified())
+            continue;
+        const int answer = ours->AskSaveModified();
+        if (answer == wxCANCEL || (answer == wxYES && !ours->Save()))
+            return false;
+        if (answer == wxNO)
+            dropped.push_back(ours);
+    }
+    for (CTesvanDoc* doc : dropped)
+        doc->Modify(false);
+    return true;
 }
 
 void CTesvanDoc::ApplyPendingModified()

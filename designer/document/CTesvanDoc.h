@@ -59,6 +59,11 @@ public:
         ClosingAll(const ClosingAll&) = delete;
         ClosingAll& operator=(const ClosingAll&) = delete;
 
+        // Asks about every changed document before any of them closes (是 saves at once);
+        // false when the person cancelled or a save failed: then nothing has closed and the
+        // documents answered 否 keep their changes and their mark.
+        bool AskFirst(wxDocManager* manager);
+
     private:
         friend class CTesvanDoc;
         ClosingAll* m_pOuter;
@@ -112,6 +117,8 @@ private:
     static ClosingAll* s_pClosingAll;
     int ModifiedFramesOfAnimation(bool* animationFile) const;
     int AskAboutAnimation(int frames, bool animationFile);
+    // The close's question (wxYES, wxNO or wxCANCEL), asked once for an animation's frames.
+    int AskSaveModified();
 
     // The layer commands and their update handler (CTesvanDocLayers.cpp).
     void BindLayerCommands();

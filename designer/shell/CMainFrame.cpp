@@ -891,9 +891,9 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 }
 
 // Tool windows with work of their own are asked before the documents: a cut saved into its
-// picture changes that picture. The documents then close (each asks to be saved, an animation's
-// frames once for all); the tool windows, which may have no parent to take them down, then hear
-// that the program ends.
+// picture changes that picture. The documents are then asked about, all before any closes (an
+// animation's frames once for all), so that 取消 keeps every one open; the tool windows, which
+// may have no parent to take them down, then hear that the program ends.
 bool CMainFrame::CloseWork(bool canRefuse)
 {
     if (canRefuse && !DocWatch::AskProgramClosing())
@@ -902,5 +902,7 @@ bool CMainFrame::CloseWork(bool canRefuse)
     CloseMask();
     CTesvanDoc::ClosingAll closing;
     wxDocManager* manager = GetDocumentManager();
+    if (manager && canRefuse && !closing.AskFirst(manager))
+        return false;
     return !manager || manager->Clear(!canRefuse);
 }

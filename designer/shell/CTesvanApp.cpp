@@ -493,7 +493,8 @@ void CTesvanApp::OnFileCloseAll(wxCommandEvent&)
         return;
     {
         CTesvanDoc::ClosingAll closing;
-        m_pDocManager->CloseDocuments(false);
+        if (closing.AskFirst(m_pDocManager))
+            m_pDocManager->CloseDocuments(false);
     }
     if (auto* frame = dynamic_cast<CMainFrame*>(GetTopWindow()))
         frame->ClearPictureStatus();

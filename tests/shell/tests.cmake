@@ -137,8 +137,9 @@ endforeach()
 # again, 保存GIF keeps a photo's mark, a frame still being read is never left out of the GIF
 # unsaid, one page of a 3-page TIFF saved over its file keeps the other pages, and a cut-out
 # palette logo saved by 文件 › 保存 as PNG keeps its alpha, also when cut as a layer made of its
-# background; one picture of a 3-picture ICO or MNG is written over its file only once asked.
-foreach(part undo strip reading tiff cutout_png cutout_layer_png ico mng)
+# background; one picture of a 3-picture ICO or MNG is written over its file only once asked;
+# 取消 at 关闭所有 or 退出 keeps every tab, those not asked about and those answered 否 included.
+foreach(part undo strip reading tiff cutout_png cutout_layer_png ico mng cancel_keeps)
     designer_gui(written_frames_${part} 300 written_frames_test.py ${part})
 endforeach()
 # A 60-frame animation: saved as one GIF, then asked about once when closing.

@@ -6,9 +6,11 @@ and says which frame ("reading"); 文件 › 保存 of one page of a 3-page TIFF
 every page, the changed ones changed ("tiff"); a palette logo cut out and saved by 文件 › 保存 as
 PNG keeps its alpha, also when its background was made a layer first ("cutout_png",
 "cutout_layer_png"); 文件 › 保存 of one picture of a 3-picture ICO or MNG over its file asks before
-the others go, and 否 keeps the file ("ico", "mng").
+the others go, and 否 keeps the file ("ico", "mng"); 关闭所有 and 退出 ask about every changed
+picture before any closes, so 取消 keeps every tab, an animation's unchanged frames and a picture
+answered 否 (still marked) among them ("cancel_keeps").
 
-written_frames_test.py BIN_DIR undo|strip|reading|tiff|cutout_png|cutout_layer_png|ico|mng
+written_frames_test.py BIN_DIR undo|strip|reading|tiff|cutout_png|cutout_layer_png|ico|mng|cancel_keeps
 (under dbus-run-session)"""
 
 import os
@@ -344,11 +346,52 @@ def cut_logo_as_png(des, res, folder, layer=False):
               f"the logo is opaque in its colours: {at(100, 90)} {at(65, 55)}")
 
 
+def prompt_names(des, prompt):
+    return " ".join(n.name for n in des.find(prompt, role="label") if n.name)
+
+
+def cancel_keeps_every_tab(des, res, folder):
+    gif = animation(os.path.join(folder, "anim.gif"), 3)
+    open_animation(des, res, gif, 3)
+    change(des, res, "anim_3")
+    frames = sorted(des.tabs())
+    activate_menu(des, "文件(F)", "关闭所有")
+    prompt = des.wait(lambda: save_prompt(des), 10)
+    res.check(prompt is not None, "关闭所有 asks about the changed frame")
+    res.check(sorted(des.tabs()) == frames, f"no frame closed before the question: {des.tabs()}")
+    answer_prompt(des, prompt, "取消")
+    res.check(des.wait(lambda: save_prompt(des) is None, 10) is not None and sorted(des.tabs()) == frames,
+              f"取消 keeps every frame: {des.tabs()}")
+
+    a = make(os.path.join(folder, "a.png"), "-size", "60x40", "xc:rgb(20,220,220)")
+    b = make(os.path.join(folder, "b.png"), "-size", "60x40", "xc:rgb(220,200,20)")
+    open_picture(des, res, a)
+    open_picture(des, res, b, colour=(220, 200, 20))
+    change(des, res, "a.png")
+    change(des, res, "b.png")
+    tabs = sorted(des.tabs())
+    for command in ("关闭所有", "退出(X)"):
+        activate_menu(des, "文件(F)", command)
+        first = des.wait(lambda: save_prompt(des), 10)
+        res.check(first is not None, f"{command} asks")
+        asked = prompt_names(des, first)
+        answer_prompt(des, first, "否")
+        second = des.wait(lambda: (lambda p: p if p is not None and prompt_names(des, p) != asked else None)(
+            save_prompt(des)), 10)
+        res.check(second is not None, f"{command} asks about the next changed picture after 否 ({asked})")
+        answer_prompt(des, second, "取消")
+        res.check(des.wait(lambda: save_prompt(des) is None, 10) is not None and des.process.poll() is None,
+                  f"取消 after {command} keeps the program")
+        res.check(sorted(des.tabs()) == tabs, f"取消 after {command} keeps every tab and mark: {des.tabs()}")
+    res.check(close_all(des, "否"), "关闭所有 answered 否 closes them all")
+
+
 PARTS = {"undo": undo_after_written, "strip": strip_keeps_photo_mark, "reading": save_while_reading,
          "tiff": tiff_pages, "cutout_png": cut_logo_as_png,
          "cutout_layer_png": lambda des, res, folder: cut_logo_as_png(des, res, folder, layer=True),
          "ico": lambda des, res, folder: one_picture_kept(des, res, folder, "ico"),
-         "mng": lambda des, res, folder: one_picture_kept(des, res, folder, "mng")}
+         "mng": lambda des, res, folder: one_picture_kept(des, res, folder, "mng"),
+         "cancel_keeps": cancel_keeps_every_tab}
 
 
 def main():
