@@ -10,6 +10,8 @@
 namespace {
 
 constexpr char ERR_NO_IMAGE[] = "GIF file holds no image";
+constexpr char ERR_TRUNCATED[] = "truncated GIF file";
+constexpr char ERR_NOT_GIF[] = "Not a GIF file";
 constexpr char ERR_WRITE[] = "Write Error in GIF file";
 constexpr char ERR_BAD_FILE_POINTER[] = "invalid file pointer";
 constexpr char ERR_NO_IMAGES[] = "multipage GIF, no images!";
@@ -768,8 +770,10 @@ bool PxImageGIF::DecodeStream(PxFile* fp)
 {
     GifReader in(fp);
     BYTE hdr[13];
-    if (!in.Read(hdr, sizeof hdr) || memcmp(hdr, "GIF8", 4) != 0)
-        return false;
+    if (!in.Read(hdr, sizeof hdr))
+        return Fail(ERR_TRUNCATED);
+    if (memcmp(hdr, "GIF8", 4) != 0)
+        return Fail(ERR_NOT_GIF);
     ReadState st;
     st.screenW = hdr[6] | (hdr[7] << 8);
     st.screenH = hdr[8] | (hdr[9] << 8);

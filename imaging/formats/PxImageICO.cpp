@@ -96,14 +96,16 @@ bool PxImageICO::Decode(PxFile* file)
     const long start = file->Tell();
     IconHeader header;
     if (file->Read(&header, sizeof(header), 1) != 1)
-        return Fail("");
+        return Fail(kTruncated);
     if (LittleEndian16(header.idReserved) != 0 || (LittleEndian16(header.idType) != 1 && LittleEndian16(header.idType) != 2))
         return Fail("");
     const long count = LittleEndian16(header.idCount);
     m_nNumFrames = count;
     std::vector<IconDirEntry> entries(static_cast<size_t>(count));
-    if (count == 0 || file->Read(entries.data(), sizeof(IconDirEntry), size_t(count)) != size_t(count))
+    if (count == 0)
         return Fail("");
+    if (file->Read(entries.data(), sizeof(IconDirEntry), size_t(count)) != size_t(count))
+        return Fail(kTruncated);
     const long frame = m_info.nFrame;
     if (frame < 0 || frame >= count)
         return Fail("");
@@ -124,13 +126,13 @@ bool PxImageICO::Decode(PxFile* file)
     }
 
     if (!file->Seek(dataStart, SEEK_SET))
-        return Fail("");
+        return Fail(kTruncated);
     if (pngEntry)
         return DecodePngEntry(file, count);
 
     BITMAPINFOHEADER bi;
     if (file->Read(&bi, sizeof(bi), 1) != 1)
-        return Fail("");
+        return Fail(kTruncated);
     LittleEndianHeader(&bi);
     const DWORD w = entry.bWidth ? entry.bWidth : 256;
     const DWORD h = entry.bHeight ? entry.bHeight : 256;
@@ -173,8 +175,16 @@ bool PxImageICO::Decode(PxFile* file)
 
     const DWORD maskRow = ((w + 31) / 32) * 4;
     std::vector<BYTE> mask(size_t(maskRow) * h);
-    if (file->Read(mask.data(), 1, mask.size()) != mask.size())
+    // Some writers leave the mask out; a mask that stops part way is a file cut short, whose
+    // transparency is lost.
+    const size_t maskRead = file->Read(mask.data(), 1, mask.size());
+    if (maskRead != mask.size()) {
+        if (maskRead > 0) {
+            SetIncomplete(true);
+            SetLastError(PXWARN_INCOMPLETE);
+        }
         return true;
+    }
     ApplyAndMask(mask.data(), maskRow);
     return true;
 }

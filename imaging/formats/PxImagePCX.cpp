@@ -16,6 +16,7 @@ constexpr char kUnknownEncoding[] = "PCX file has unknown encoding scheme";
 constexpr char kTooManyPlanes[] = "Can't handle image with more than 4 planes";
 constexpr char kCancelled[] = "Cancelled";
 constexpr char kCorrupted[] = "corrupted PCX";
+constexpr char kTruncated[] = "truncated PCX file";
 constexpr char kRunPastEnd[] = "repeat count spans end of image";
 constexpr char kBadColorMap[] = "bad color map signature";
 constexpr char kPlanesToPixels[] = "PCX_PlanesToPixels: more than 4 planes or more than 1 bit per pixel";
@@ -141,7 +142,7 @@ bool PxImagePCX::ReadPalette(PxByteSource& in, const Header& h)
             return Fail(kBadColorMap);
         BYTE rgb[768];
         if (in.Read(rgb, sizeof(rgb)) != sizeof(rgb))
-            return Fail(kCorrupted);
+            return Fail(kTruncated);
         for (int i = 0; i < 256; ++i) {
             pal[i].rgbRed = rgb[i * 3];
             pal[i].rgbGreen = rgb[i * 3 + 1];
@@ -220,7 +221,7 @@ bool PxImagePCX::Decode(PxFile* file)
     const long size = file->Size(), here = file->Tell();
     const uint64_t dataBytes = uint64_t(h.bytesPerLine()) * planes * uint64_t(height);
     if (size >= 0 && here >= 0 && (dataBytes + 62) / 63 * 2 > uint64_t(size - here) + 2)
-        return Fail(kCorrupted);
+        return Fail(kTruncated);
     DWORD bpp;
     if (bits == 8 && planes >= 3)
         bpp = 24;
@@ -244,7 +245,7 @@ bool PxImagePCX::Decode(PxFile* file)
             return Fail(kCancelled);
         const int got = rle.Next(line.data(), lineBytes);
         if (got == 0)
-            return Fail(kCorrupted);
+            return Fail(kTruncated);
         if (got < 0)
             return Fail(kRunPastEnd);
         StoreRow(h, line.data(), y);

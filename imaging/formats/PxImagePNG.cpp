@@ -15,6 +15,8 @@ constexpr char ERR_CREATE_STRUCT[] = "Failed to create PNG structure";
 constexpr char ERR_CREATE_INFO[] = "Failed to initialize PNG info structure";
 constexpr char ERR_COLOR_TYPE[] = "unknown PNG color type";
 constexpr char ERR_SAVING[] = "Error saving PNG file";
+constexpr char kTruncated[] = "truncated PNG file";
+constexpr size_t kPixelDataPiece = 1024;
 
 }  // namespace
 
@@ -28,6 +30,10 @@ struct PxImagePNG::ReadJob {
     int channels = 0;
     size_t rowBytes = 0;
     bool headerOnly = false;
+    bool cutShort = false;       // the file ended before libpng had what it asked for
+    bool rowsStarted = false;    // the picture exists and its rows are being read
+    bool rowsDone = false;       // every pixel was read
+    bool allRows = false;        // rowbuf holds every row (2-bit interlaced files)
 };
 
 struct PxImagePNG::WriteJob {
@@ -43,9 +49,12 @@ struct PxImagePNG::WriteJob {
 
 void PxImagePNG::ReadCallback(png_structp png_ptr, png_bytep data, png_size_t length)
 {
-    auto* file = static_cast<PxFile*>(png_get_io_ptr(png_ptr));
-    if (!file || file->Read(data, 1, length) != length)
-        png_error(png_ptr, "Read Error");
+    auto* job = static_cast<ReadJob*>(png_get_io_ptr(png_ptr));
+    if (!job || job->file->Read(data, 1, length) != length) {
+        if (job)
+            job->cutShort = true;
+        png_error(png_ptr, kTruncated);
+    }
 }
 
 void PxImagePNG::WriteCallback(png_structp png_ptr, png_bytep data, png_size_t length)
@@ -94,7 +103,14 @@ bool PxImagePNG::Decode(PxFile* hFile)
         png_destroy_read_struct(&job.png, nullptr, nullptr);
         return Fail(ERR_CREATE_INFO);
     }
-    const bool bOk = DecodeWithJump(job);
+    bool bOk = DecodeWithJump(job);
+    if (!bOk && job.cutShort && job.rowsDone) {
+        // Cut in the chunks after the pixels: the picture is whole.
+        SetLastError("");
+        bOk = true;
+    } else if (!bOk && job.cutShort && job.rowsStarted) {
+        bOk = KeepRowsRead(job);
+    }
     free(job.rowbuf);
     png_destroy_read_struct(&job.png, &job.info, nullptr);
     if (job.headerOnly)
@@ -162,7 +178,7 @@ bool PxImagePNG::DecodeWithJump(ReadJob& job)
 {
     if (setjmp(png_jmpbuf(job.png)))
         return false;
-    png_set_read_fn(job.png, job.file, ReadCallback);
+    png_set_read_fn(job.png, &job, ReadCallback);
     // A chunk's length comes from the file: a few bytes may claim a gigabyte, which libpng
     // would otherwise allocate and clear before it finds the file ends. The text, profile and
     // palette-suggestion chunks are never read here, so they are skipped without a buffer.
@@ -170,6 +186,9 @@ bool PxImagePNG::DecodeWithJump(ReadJob& job)
     static const png_byte kSkipped[] = {'t', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0',
                                         'i', 'C', 'C', 'P', '\0', 's', 'P', 'L', 'T', '\0'};
     png_set_keep_unknown_chunks(job.png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 5);
+    // Pixel data is asked for in small pieces: a piece the file ends inside is lost to the rows
+    // of a file cut short, and libpng's default is 8 KB.
+    png_set_compression_buffer_size(job.png, kPixelDataPiece);
     png_read_info(job.png, job.info);
 
     const png_uint_32 width = png_get_image_width(job.png, job.info);
@@ -229,6 +248,7 @@ bool PxImagePNG::DecodeWithJump(ReadJob& job)
     // itself holds the passes read so far, and one row is all the extra memory. Only 2-bit
     // rows, widened when stored, keep the packed file rows whole (a quarter of the picture).
     const bool whole = passes > 1 && job.bitDepth == 2;
+    job.allRows = whole;
     const size_t rows = whole ? height : 1;
     job.rowbuf = static_cast<BYTE*>(malloc(job.rowBytes * rows + 8));
     if (!job.rowbuf)
@@ -236,6 +256,7 @@ bool PxImagePNG::DecodeWithJump(ReadJob& job)
     if (passes > 1)
         memset(job.rowbuf, 0, job.rowBytes * rows);
 
+    job.rowsStarted = !m_rowSink;
     for (int pass = 0; pass < passes; pass++) {
         for (DWORD y = 0; y < height; y++) {
             if (GetEscape())
@@ -250,7 +271,19 @@ bool PxImagePNG::DecodeWithJump(ReadJob& job)
                 StoreRow(job, row, y);
         }
     }
+    job.rowsDone = !m_rowSink;
     png_read_end(job.png, nullptr);
+    return true;
+}
+
+// A file cut inside its pixel data: the rows read so far are kept, the rest stays black, and
+// the picture says it is only part of the file's.
+bool PxImagePNG::KeepRowsRead(ReadJob& job)
+{
+    for (DWORD y = 0; job.allRows && y < GetHeight(); y++)
+        StoreRow(job, job.rowbuf + job.rowBytes * y, y);
+    SetIncomplete(true);
+    SetLastError(PXWARN_INCOMPLETE);
     return true;
 }
 

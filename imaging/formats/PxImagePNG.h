@@ -32,6 +32,7 @@ private:
     struct ReadJob;
     struct WriteJob;
     bool DecodeWithJump(ReadJob& job);
+    bool KeepRowsRead(ReadJob& job);
     bool EncodeWithJump(WriteJob& job);
     void ReadHeaderInfo(ReadJob& job);
     void StoreRow(const ReadJob& job, const BYTE* src, DWORD y);

@@ -13,6 +13,7 @@ namespace {
 constexpr char kNotRaw[] = "PxImageRAW: not a raw image";
 constexpr char kNoDecoder[] = "PxImageRAW: missing raw decoder";
 constexpr char kSaveRaw[] = "Save RAW not supported";
+constexpr char kTruncated[] = "truncated RAW file";
 constexpr unsigned kMaxRawMemoryMb = 512;
 
 // LibRaw's view of a PxFile, with positions counted from where the stream stood.
@@ -141,6 +142,12 @@ bool HasSamples(const libraw_rawdata_t& raw, const libraw_image_sizes_t& sizes)
     return false;
 }
 
+// LibRaw calls a read past the end of the stream an input/output error: the file is cut short.
+const char* ReadFailure(int rc, PxFile* file)
+{
+    return rc == LIBRAW_IO_ERROR && !file->Error() ? kTruncated : LibRaw::strerror(rc);
+}
+
 } // namespace
 
 bool PxImageRAW::Decode(PxFile* file)
@@ -159,7 +166,7 @@ bool PxImageRAW::Decode(PxFile* file)
     if (rc == LIBRAW_FILE_UNSUPPORTED)
         return Fail(kNotRaw);
     if (rc != LIBRAW_SUCCESS)
-        return Fail(LibRaw::strerror(rc));
+        return Fail(ReadFailure(rc, file));
     const bool cameraDataOnly = (GetCodecOption(PXIMAGE_FORMAT_RAW) & kCameraDataOnly) != 0;
     if (cameraDataOnly) {
         if (!StartsAsJpeg(*raw, stream))
@@ -182,7 +189,7 @@ bool PxImageRAW::Decode(PxFile* file)
     if (rc == LIBRAW_FILE_UNSUPPORTED || rc == LIBRAW_NOT_IMPLEMENTED)
         return Fail(kNoDecoder);
     if (rc != LIBRAW_SUCCESS)
-        return Fail(LibRaw::strerror(rc));
+        return Fail(ReadFailure(rc, file));
     rc = raw->dcraw_process();
     if (rc != LIBRAW_SUCCESS)
         return Fail(LibRaw::strerror(rc));

@@ -8,6 +8,8 @@ namespace {
 
 constexpr char kTooDeep[] = "SKA Images must be 8 bit or less";
 constexpr char kCantWrite[] = "can't write SKA file";
+constexpr char kNotSka[] = "Not an SKA file";
+constexpr char kTruncated[] = "truncated SKA file";
 constexpr DWORD kSignature = 0x01000000;
 constexpr size_t kHeaderBytes = 9;
 constexpr size_t kPaletteBytes = 768;
@@ -38,11 +40,11 @@ bool PxImageSKA::Decode(PxFile* file)
     const long size = file->Size();
     BYTE h[kHeaderBytes];
     if (file->Read(h, 1, sizeof(h)) != sizeof(h))
-        return false;
+        return Fail(kTruncated);
     const DWORD width = Word16(h);
     const DWORD height = Word16(h + 2);
     if (!ValidHeader(h))
-        return false;
+        return Fail(kNotSka);
     if (GetEscape() == -1) {
         m_head.biWidth = LONG(width);
         m_head.biHeight = LONG(height);
@@ -51,17 +53,17 @@ bool PxImageSKA::Decode(PxFile* file)
     }
     const uint64_t pixels = uint64_t(width) * height;
     if (size >= 0 && kHeaderBytes + kPaletteBytes + pixels > uint64_t(size - start))
-        return false;
+        return Fail(kTruncated);
     if (!Create(width, height, 8, PXIMAGE_FORMAT_SKA))
         return false;
     BYTE rgb[kPaletteBytes];
     if (file->Read(rgb, 1, sizeof(rgb)) != sizeof(rgb))
-        return false;
+        return Fail(kTruncated);
     SetPaletteTriples(rgb, 256);
     // Rows are stored top-down without padding.
     for (DWORD y = 0; y < height; ++y) {
         if (file->Read(GetBits(height - 1 - y), 1, width) != width)
-            return false;
+            return Fail(kTruncated);
     }
     return true;
 }

@@ -13,7 +13,7 @@ constexpr char kUnknownType[] = "Unknown TGA image type";
 constexpr char kBadHeader[] = "bad TGA header";
 constexpr char kCreateFailed[] = "TGA Create failed";
 constexpr char kCancelled[] = "Cancelled";
-constexpr char kCorrupted[] = "corrupted TGA";
+constexpr char kTruncated[] = "truncated TGA file";
 constexpr char kBadDepth[] = "Bit depth must be 8 or 24";
 
 constexpr BYTE kRightToLeft = 0x10;
@@ -114,7 +114,7 @@ bool PxImageTGA::ReadColorMap(PxByteSource& in, const Header& h)
     for (int i = 0; i < h.mapLength; ++i) {
         BYTE e[4] = {};
         if (in.Read(e, entryBytes) != size_t(entryBytes))
-            return Fail(kCorrupted);
+            return Fail(kTruncated);
         if (!usePalette)
             continue;   // a true-colour file may still carry a map; it is skipped
         BYTE bgr[3];
@@ -208,10 +208,10 @@ bool PxImageTGA::Decode(PxFile* file)
     const uint64_t pixels = uint64_t(h.width) * h.height;
     const uint64_t least = h.compressed() ? (pixels + 127) / 128 * (1 + h.bytesPerPixel()) : pixels * h.bytesPerPixel();
     if (size >= 0 && here >= 0 && least > uint64_t(size - here))
-        return Fail(kCorrupted);
+        return Fail(kTruncated);
     PxByteSource in(file);
     if (!in.Skip(h.idLength))
-        return Fail(kCorrupted);
+        return Fail(kTruncated);
     const DWORD bpp = h.depth == 8 ? 8 : 24;
     if (!Create(h.width, h.height, bpp, PXIMAGE_FORMAT_TGA))
         return Fail(kCreateFailed);
@@ -230,7 +230,7 @@ bool PxImageTGA::Decode(PxFile* file)
         if (GetEscape())
             return Fail(kCancelled);
         if (!ReadLine(in, h, run, line.data()))
-            return Fail(kCorrupted);
+            return Fail(kTruncated);
         StoreLine(h, line.data(), y);
     }
     return true;

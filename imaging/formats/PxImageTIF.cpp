@@ -666,8 +666,11 @@ bool PxImageTIF::ReadSamples(TIFF* tif, const Page& p)
         const int got = readBand(ys, rows);
         if (got < 0)
             return false;
-        if (got == 0)
+        if (got == 0) {
+            SetIncomplete(true);
+            SetLastError(PXWARN_INCOMPLETE);
             break;
+        }
         for (uint32_t r = 0; r < rows; ++r)
             StoreRow(p, buf.data() + r * lineBytes, long(ys + r), wide, samples, shifts);
     }

@@ -12,6 +12,7 @@ namespace {
 constexpr char kNotWbmp[] = "Not a WBMP";
 constexpr char kUnsupportedType[] = "Unsupported WBMP type";
 constexpr char kCorrupted[] = "Corrupted WBMP";
+constexpr char kTruncated[] = "truncated WBMP file";
 constexpr char kCreateFailed[] = "WBMP Create failed";
 constexpr char kCantSave[] = "Can't save this image as WBMP";
 constexpr char kCantWrite[] = "can't write WBMP file";
@@ -81,14 +82,14 @@ bool PxImageWBMP::Decode(PxFile* file)
     // The rows must all be in the file before anything is allocated for them.
     const uint64_t rowBytes = (uint64_t(width) + 7) / 8;
     if (size >= 0 && rowBytes * height > uint64_t(size - start))
-        return Fail(kCorrupted);
+        return Fail(kTruncated);
 
     if (!Create(width, height, 1, PXIMAGE_FORMAT_WBMP))
         return Fail(kCreateFailed);
     SetGrayRamp();
     for (DWORD y = 0; y < height; ++y) {
         if (in.Read(GetBits(height - 1 - y), size_t(rowBytes)) != rowBytes)
-            return Fail(kCorrupted);
+            return Fail(kTruncated);
     }
     return true;
 }

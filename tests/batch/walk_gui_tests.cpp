@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -147,28 +148,34 @@ TEST_F(Walk, MirrorsTheTreeListsUnreadablePicturesAndSkipsOtherFiles)
     EXPECT_EQ(shown.size(), 5u);
 }
 
-// A photo cut short (its first 5,000 bytes) is listed as incomplete, with or without the
-// layered documents, and nothing is written for it.
+// Photos cut short (their first 5,000 bytes, a JPEG and a PNG) are listed as read only in part, with or
+// without the layered documents, and nothing is written for them.
 TEST_F(Walk, APictureCutShortIsListedAsIncompleteAndNotConverted)
 {
-    Convert("-size 600x400 plasma:fractal", root / "whole.jpg");
-    {
-        std::ifstream in(root / "whole.jpg", std::ios::binary);
+    const char* const cut[] = {"cut.jpg", "short.png"};   // in the order of their paths
+    for (const std::string name : cut) {
+        const fs::path whole = root / ("whole-" + name);
+        Convert("-size 600x400 plasma:fractal", whole);
+        std::ifstream in(whole, std::ios::binary);
         std::string bytes(5000, '\0');
         in.read(bytes.data(), std::streamsize(bytes.size()));
-        std::ofstream(images / "cut.jpg", std::ios::binary) << bytes;
+        std::ofstream(images / name, std::ios::binary) << bytes;
     }
     const std::pair<bool, bool> switches[] = {{true, false}, {false, true}, {true, true}};
     for (const auto& [thumbs, layered] : switches) {
         SCOPED_TRACE(std::to_string(thumbs) + std::to_string(layered));
         settings.makeThumbnails = thumbs;
         settings.makeLayered = layered;
-        const auto failures = Run();
-        ASSERT_EQ(failures.size(), 1u);
-        EXPECT_EQ(failures[0].path, (images / "cut.jpg").string());
-        EXPECT_NE(failures[0].reason.find("不完整"), std::string::npos) << failures[0].reason;
-        EXPECT_FALSE(fs::exists(out / "cut.jpg"));
-        EXPECT_FALSE(fs::exists(out / "cut.tvc"));
+        auto failures = Run();
+        ASSERT_EQ(failures.size(), 2u);
+        std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+        for (size_t i = 0; i < 2; ++i) {
+            const std::string name = cut[i], base = name.substr(0, name.find('.'));
+            EXPECT_EQ(failures[i].path, (images / name).string());
+            EXPECT_NE(failures[i].reason.find("只读出了一部分"), std::string::npos) << name << ": " << failures[i].reason;
+            for (const char* written : {".jpg", ".png", ".tvc"})
+                EXPECT_FALSE(fs::exists(out / (base + written))) << base << written;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "FormatTestKit.h"
 #include "support/TestPaths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -133,43 +134,102 @@ TEST(FailureTexts, EveryJpegLibraryErrorIsSaidByItsCause)
 struct Format {
     const char* name;
     DWORD id;
-    const char* make;   // ImageMagick's output spec for the whole file
+    const char* make;   // ImageMagick's output spec for the whole file; empty: our own writer
+    bool inPart = false;   // a file cut inside its pixels is read in part, never refused
+    bool rows = true;      // a read in part keeps the rows before the cut (not so for interlaced files)
 };
 
 // A photo-like picture in a format, written by ImageMagick: the designer meets files others wrote.
+// Formats ImageMagick does not write are written by us.
 std::string WholeFile(const Format& f)
 {
     const std::string path = fmtkit::Scratch(std::string("whole.") + f.name);
+    if (!*f.make) {
+        PxImage picture = fmtkit::PatternPicture(160, 120, 8);
+        return picture.Save(path.c_str(), f.id) ? path : std::string();
+    }
     const std::string cmd = std::string("convert -size 160x120 plasma:fractal -seed 7 ") + f.make + path;
     return fmtkit::Sh(cmd) == 0 ? path : std::string();
 }
 
-TEST(FailureTexts, FilesCutShortAreSaidInChinese)
+// Rows equal in both pictures, counted from the top or from the bottom, whichever run is longer:
+// a reader fills its picture from the file's first row, which some formats store at the bottom.
+int RowsKept(const fmtkit::Raster& got, const fmtkit::Raster& whole)
+{
+    if (got.w != whole.w || got.h != whole.h || got.channels != whole.channels)
+        return 0;
+    const size_t row = size_t(got.w) * got.channels;
+    auto same = [&](int y) {
+        return std::equal(got.px.begin() + long(y * row), got.px.begin() + long((y + 1) * row),
+                          whole.px.begin() + long(y * row));
+    };
+    int top = 0, bottom = 0;
+    while (top < got.h && same(top))
+        ++top;
+    while (bottom < got.h && same(got.h - 1 - bottom))
+        ++bottom;
+    return std::max(top, bottom);
+}
+
+// A file cut short, read as the designer and the batch conversion read it (the readers over outside
+// libraries in the decoder process), either fails with a Chinese sentence that says it is
+// incomplete, or gives what it holds marked as only part of the picture, the rows before the cut as
+// they are in the whole file. Read as if whole it may be only when nothing of the picture was lost
+// (a cut in the chunks or markers after the pixels).
+TEST(FailureTexts, FilesCutShortFailInChineseOrAreReadInPart)
 {
     const Format formats[] = {
-        {"bmp", PXIMAGE_FORMAT_BMP, "BMP3:"},  {"gif", PXIMAGE_FORMAT_GIF, "GIF:"},
-        {"jpg", PXIMAGE_FORMAT_JPG, "JPEG:"},  {"png", PXIMAGE_FORMAT_PNG, "PNG:"},
+        {"bmp", PXIMAGE_FORMAT_BMP, "BMP3:"},  {"gif", PXIMAGE_FORMAT_GIF, "GIF:", true},
+        {"jpg", PXIMAGE_FORMAT_JPG, "JPEG:", true},
+        {"png", PXIMAGE_FORMAT_PNG, "PNG:", true},   {"png8", PXIMAGE_FORMAT_PNG, "-colors 200 PNG8:", true},
+        {"pngi", PXIMAGE_FORMAT_PNG, "-interlace PNG PNG24:", true, false},
         {"ico", PXIMAGE_FORMAT_ICO, "-resize 48x48! ICO:"},
         {"tif", PXIMAGE_FORMAT_TIF, "TIFF:"},  {"tga", PXIMAGE_FORMAT_TGA, "TGA:"},
         {"pcx", PXIMAGE_FORMAT_PCX, "PCX:"},   {"wbmp", PXIMAGE_FORMAT_WBMP, "WBMP:"},
         {"jp2", PXIMAGE_FORMAT_JP2, "JP2:"},   {"pnm", PXIMAGE_FORMAT_PNM, "PPM:"},
+        {"pgx", PXIMAGE_FORMAT_PGX, "-colorspace gray PGX:"},
         {"ras", PXIMAGE_FORMAT_RAS, "SUN:"},   {"mng", PXIMAGE_FORMAT_MNG, "MNG:"},
+        {"ska", PXIMAGE_FORMAT_SKA, ""},
     };
     for (const Format& f : formats) {
         const std::string whole = WholeFile(f);
         ASSERT_FALSE(whole.empty()) << f.name;
+        const PxImage wholePicture(whole.c_str(), f.id);
+        ASSERT_TRUE(wholePicture.IsValid() && !wholePicture.IsIncomplete()) << f.name;
+        const fmtkit::Raster wholePixels = fmtkit::FromImage(wholePicture);
         const std::vector<unsigned char> bytes = fmtkit::ReadBytes(whole);
-        for (size_t length : {size_t(40), bytes.size() / 4, bytes.size() / 2, bytes.size() * 3 / 4}) {
+        for (size_t length : {size_t(10), size_t(40), bytes.size() / 4, bytes.size() / 2, bytes.size() * 3 / 4,
+                              bytes.size() - 1}) {
             const std::string cut = fmtkit::Scratch(std::string("cut-") + std::to_string(length) + "." + f.name);
             std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(length));
+            const std::string where = std::string(f.name) + " cut at " + std::to_string(length) + " of " +
+                                      std::to_string(bytes.size());
             PxImage image(cut.c_str(), f.id);
-            if (image.IsValid())
-                continue;   // read in part, said as incomplete by the designer's own text
-            const std::string said = ChineseImageFailure(image.GetLastError());
-            EXPECT_EQ(EnglishLeft(said), "") << f.name << " cut at " << length << ": " << image.GetLastError()
-                                             << " → " << said;
+            const bool inPixels = length >= bytes.size() / 4 && length < bytes.size() - 1;
+            if (!image.IsValid()) {
+                const std::string said = ChineseImageFailure(image.GetLastError());
+                EXPECT_EQ(EnglishLeft(said), "") << where << ": " << image.GetLastError() << " → " << said;
+                EXPECT_NE(said, kGeneric) << where << ": " << image.GetLastError();
+                EXPECT_NE(said, "") << where;
+                // Once past the header, the sentence says the file is incomplete.
+                if (length >= bytes.size() / 4) {
+                    EXPECT_NE(said.find("不完整"), std::string::npos) << where << ": " << said;
+                }
+                EXPECT_FALSE(f.inPart && inPixels) << where << ": refused, not read in part";
+                continue;
+            }
+            const fmtkit::Raster got = fmtkit::FromImage(image);
+            if (!image.IsIncomplete()) {
+                EXPECT_EQ(fmtkit::MaxDiff(got, wholePixels), 0) << where << ": read as whole, pixels lost";
+                continue;
+            }
+            EXPECT_EQ(image.GetType(), wholePicture.GetType()) << where;
+            if (f.rows) {
+                EXPECT_GE(RowsKept(got, wholePixels), int(uint64_t(got.h) * length / bytes.size() / 2)) << where;
+            }
         }
     }
 }
 
 }  // namespace
+

@@ -5,6 +5,7 @@
 #include "support/ToolImages.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -159,6 +160,32 @@ TEST(IcoRead, ShortIconsAreReportedAsTruncated)
             EXPECT_FALSE(img.Decode(&mem, PXIMAGE_FORMAT_ICO)) << k.name << " " << keep;
             EXPECT_STREQ(img.GetLastError(), "truncated icon file") << k.name << " " << keep;
         }
+    }
+}
+
+// An icon cut inside its transparency mask keeps every colour pixel but not its transparency:
+// it is read, said to be only part of the picture; one whose mask is left out entirely is whole.
+TEST(IcoRead, IconCutInsideItsMaskIsIncomplete)
+{
+    const std::string ico = Path("cut_mask.ico");
+    ASSERT_TRUE(RunTool("/usr/bin/convert '" + AlphaSource() + "' -alpha off -colors 200 -type Palette -compress None '" +
+                        ico + "'"));
+    const std::vector<uint8_t> good = ReadFileBytes(ico);
+    const size_t andMask = 8 * 30;   // rows of 40 bits padded to 32-bit words
+    PxImage whole;
+    ASSERT_TRUE(whole.Load(ico.c_str(), PXIMAGE_FORMAT_ICO));
+    for (const auto& [keep, incomplete] : {std::pair{good.size() - andMask / 2, true}, {good.size() - andMask, false}}) {
+        std::vector<uint8_t> f(good.begin(), good.begin() + long(keep));
+        PxMemFile mem(f.data(), DWORD(f.size()));
+        PxImage img;
+        ASSERT_TRUE(img.Decode(&mem, PXIMAGE_FORMAT_ICO)) << keep << ": " << img.GetLastError();
+        EXPECT_EQ(img.IsIncomplete(), incomplete) << keep;
+        for (long y = 0; y < 30; ++y)
+            for (long x = 0; x < 40; ++x) {
+                const RGBQUAD a = img.GetPixelColor(x, y, false), b = whole.GetPixelColor(x, y, false);
+                ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue)
+                    << keep << " at " << x << "," << y;
+            }
     }
 }
 

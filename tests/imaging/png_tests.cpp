@@ -177,9 +177,9 @@ TEST(PngRead, BrokenFilesFailWithLibpngsReason)
     };
     std::vector<uint8_t> badCrc = png;
     badCrc[29] ^= 0xFF;   // inside the IHDR CRC
-    const Broken cases[] = {{std::vector<uint8_t>(png.begin(), png.begin() + 60), "Read Error"},
+    const Broken cases[] = {{std::vector<uint8_t>(png.begin(), png.begin() + 40), "truncated PNG file"},
                             {badCrc, "IHDR: CRC error"},
-                            {std::vector<uint8_t>(png.begin(), png.begin() + 8), "Read Error"}};
+                            {std::vector<uint8_t>(png.begin(), png.begin() + 8), "truncated PNG file"}};
     for (const Broken& b : cases) {
         PxImage img;
         EXPECT_FALSE(DecodeBytes(img, b.bytes));

@@ -128,6 +128,39 @@ TEST(Raw, OtherFilesAreRefusedAndRawIsNeverWritten)
     EXPECT_STREQ(pic.GetLastError(), "Save RAW not supported");
 }
 
+// A camera file whose data ends early, as a copy stopped short leaves it, is refused as cut short:
+// cut inside its first directory, or with the mosaic running past the end of the file.
+TEST(Raw, FilesCutShortAreRefusedAsIncomplete)
+{
+    const std::string dng = MakeDng("cut-source.dng", 1);
+    ASSERT_FALSE(dng.empty());
+    const std::vector<unsigned char> whole = ReadBytes(dng);
+    std::vector<unsigned char> header(whole.begin(), whole.begin() + 40);
+    std::vector<unsigned char> mosaicPastEnd = whole;
+    // The mosaic's one strip (StripOffsets, a LONG in the first directory) moved to start half
+    // its length before the end.
+    auto u16 = [&](size_t at) { return uint32_t(whole[at] | whole[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    bool moved = false;
+    for (uint32_t i = 0, ifd = u32(4), n = u16(ifd); i < n; ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        if (u16(e) != 273 || u16(e + 2) != 4 || u32(e + 4) != 1)
+            continue;
+        const uint32_t at = uint32_t(whole.size() - 96 * 64 * 2 / 2);
+        for (int j = 0; j < 4; ++j)
+            mosaicPastEnd[e + 8 + j] = BYTE(at >> (8 * j));
+        moved = true;
+    }
+    ASSERT_TRUE(moved);
+    for (const auto* bytes : {&header, &mosaicPastEnd}) {
+        const std::string cut = Scratch("cut.dng");
+        WriteBytes(cut, *bytes);
+        PxImage img;
+        EXPECT_FALSE(img.Load(cut.c_str(), PXIMAGE_FORMAT_RAW)) << bytes->size();
+        EXPECT_STREQ(img.GetLastError(), "truncated RAW file") << bytes->size();
+    }
+}
+
 // LibRaw 0.20 overflows a buffer on this file's model name and aborts, whatever it is called.
 TEST(Raw, FileThatAbortsTheLibraryFailsWithAMessage)
 {

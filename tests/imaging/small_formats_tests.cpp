@@ -203,7 +203,7 @@ TEST(Tga, BrokenFilesGiveTheirErrors)
         {TgaHeader(2, 0, 2, 24), "bad TGA header"},
         {TgaHeader(2, 2, 2, 12), "bad TGA header"},
         {TgaHeader(1, 2, 2, 8), "bad TGA header"},   // colour-mapped without a map
-        {truncated, "corrupted TGA"},
+        {truncated, "truncated TGA file"},
     };
     for (auto& c : cases)
         EXPECT_TRUE(FailsWith(c.bytes, PXIMAGE_FORMAT_TGA, c.error));
@@ -243,7 +243,7 @@ TEST(Pcx, BrokenFilesGiveTheirErrors)
         runPastEnd.push_back(b);
     struct { std::vector<unsigned char> bytes; const char* error; } cases[] = {
         {noSignature, "bad color map signature"},
-        {cut, "corrupted PCX"},
+        {cut, "truncated PCX file"},
         {std::vector<unsigned char>(bytes.begin(), bytes.begin() + 100), "Can't read PCX image"},
         {notPcx, "Error: Not a PCX file"},
         {encoding, "PCX file has unknown encoding scheme"},
@@ -272,7 +272,7 @@ TEST(Wbmp, BrokenFilesGiveTheirErrors)
         {{0, 0, 8}, "Not a WBMP"},
         {{1, 0, 8, 1, 0}, "Unsupported WBMP type"},
         {{0, 0, 0, 1, 0}, "Corrupted WBMP"},
-        {{0, 0, 8, 4, 0xFF, 0xFF}, "Corrupted WBMP"},   // four rows announced, two present
+        {{0, 0, 8, 4, 0xFF, 0xFF}, "truncated WBMP file"},   // four rows announced, two present
         {{0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1}, "Not a WBMP"},   // width beyond 31 bits
         {{0, 0x20, 8, 1, 0}, "Not a WBMP"},   // extension headers are no part of type 0
         {{0, 2, 0x80, 1, 3, 0, 0, 0}, "Not a WBMP"},   // the start of a 512 x 384 SKA

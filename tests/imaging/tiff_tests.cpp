@@ -196,7 +196,7 @@ TEST(TiffRead, HeaderOnlyAndBrokenFiles)
     EXPECT_FALSE(DecodeBytes(notTiff, {'I', 'I', 1, 2, 3}, PXIMAGE_FORMAT_TIF));
     EXPECT_STREQ(notTiff.GetLastError(), "Error encountered while opening TIFF file");
     // Strips 3 to 5 point past the end of the file: the rows of strips 0 to 2 are kept, the
-    // rest stay black, and the read succeeds.
+    // rest stay black, and the read succeeds, said to hold only part of the picture.
     const std::string lzw = Scratch("cut-lzw.tif");
     ASSERT_EQ(Sh("tiffcp -c lzw -r 4 '" + Source("grey") + "' '" + lzw + "'"), 0);
     const Raster whole = ReferencePixels(lzw, 1);
@@ -204,6 +204,7 @@ TEST(TiffRead, HeaderOnlyAndBrokenFiles)
     ASSERT_TRUE(MoveStripsAway(bytes, 3));
     PxImage cut;
     ASSERT_TRUE(DecodeBytes(cut, bytes, PXIMAGE_FORMAT_TIF)) << cut.GetLastError();
+    EXPECT_TRUE(cut.IsIncomplete());
     const Raster got = FromImage(cut, 1);
     ASSERT_EQ(got.w, 37);
     ASSERT_EQ(got.h, 21);

@@ -159,6 +159,7 @@ endforeach()
 
 # A photo cut short opens as what could be read, said to be incomplete and never saved over.
 designer_gui(incomplete 240 incomplete_test.py)
+designer_gui(incomplete_png 240 incomplete_test.py png)
 # Files of several formats cut short: each failure is said in Chinese, with its cause.
 designer_gui(failure_messages 300 failure_messages_test.py)
 
