@@ -147,11 +147,19 @@ void PxImage::SetLastError(const char* text)
 
 BYTE* PxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imagetype, bool allocate, bool deleteSubImage)
 {
-    if (!Destroy(deleteSubImage))
+    if (!LayOutBlock(width, height, bpp, imagetype, deleteSubImage))
         return nullptr;
+    // Rows start black without being written: a reader's rows are the first writes they get.
+    return allocate ? AllocateBlock(true) : nullptr;
+}
+
+bool PxImage::LayOutBlock(DWORD width, DWORD height, DWORD bpp, DWORD imagetype, bool deleteSubImage)
+{
+    if (!Destroy(deleteSubImage))
+        return false;
     if (width == 0 || height == 0) {
         Fail(PXERR_CREATE_SIZE);
-        return nullptr;
+        return false;
     }
     if (bpp <= 1)
         bpp = 1;
@@ -167,7 +175,7 @@ BYTE* PxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imagetype, boo
     if (bits > (uint64_t(1) << 32) - 1 || (bits / 8) > (uint64_t(1) << 28) || width > DWORD(INT32_MAX) ||
         height > DWORD(INT32_MAX)) {
         Fail(PXERR_MAX_MEMORY);
-        return nullptr;
+        return false;
     }
 
     // Rows are padded to 4 bytes, which makes a narrow picture up to 32 times larger than its
@@ -175,7 +183,7 @@ BYTE* PxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imagetype, boo
     const uint64_t rowSize = ((uint64_t(width) * bpp + 31) / 32) * 4;
     if (rowSize * height > (uint64_t(1) << 28) + (uint64_t(1) << 24)) {
         Fail(PXERR_MAX_MEMORY);
-        return nullptr;
+        return false;
     }
 
     const DWORD colours = bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
@@ -195,12 +203,12 @@ BYTE* PxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imagetype, boo
     m_info.dwType = imagetype;
     // The selection went with Destroy; a box left from another size would point outside.
     m_info.rSelectionBox = RECT{LONG(width), 0, 0, LONG(height)};
+    return true;
+}
 
-    if (!allocate)
-        return nullptr;
-
-    // Rows start black without being written: a reader's rows are the first writes they get.
-    m_pDib = static_cast<BYTE*>(pxmem::AllocateZeroed(GetSize()));
+BYTE* PxImage::AllocateBlock(bool zeroed)
+{
+    m_pDib = static_cast<BYTE*>(zeroed ? pxmem::AllocateZeroed(GetSize()) : pxmem::Allocate(GetSize()));
     if (!m_pDib) {
         Fail(PXERR_CREATE_ALLOC);
         return nullptr;
@@ -307,7 +315,9 @@ void PxImage::Copy(const PxImage& src, bool copypixels, bool copyselection, bool
     m_head = src.m_head;
     m_dwRowSize = src.m_dwRowSize;
     if (src.GetWidth() > 0 && src.GetHeight() > 0) {
-        Create(src.GetWidth(), src.GetHeight(), src.GetBpp(), src.GetType(), src.m_pDib != nullptr, false);
+        // The block is cleared only when the copy does not write all of it.
+        if (LayOutBlock(src.GetWidth(), src.GetHeight(), src.GetBpp(), src.GetType(), false) && src.m_pDib)
+            AllocateBlock(!(copypixels && GetSize() == src.GetSize()));
         m_head.biClrImportant = src.m_head.biClrImportant;
         m_head.biXPelsPerMeter = src.m_head.biXPelsPerMeter;
         m_head.biYPelsPerMeter = src.m_head.biYPelsPerMeter;

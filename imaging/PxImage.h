@@ -831,6 +831,10 @@ private:
     void InitDefaults(long dpi);
     void ReleaseStorage(bool deleteSubImage);
     void DetachGhost();
+    // Create in two parts: the header for the size (false, with the reason, when refused),
+    // then the pixel block for it, cleared unless the caller writes it whole.
+    bool LayOutBlock(DWORD width, DWORD height, DWORD bpp, DWORD imagetype, bool deleteSubImage);
+    BYTE* AllocateBlock(bool zeroed);
 };
 
 #include "PxRowIterator.h"

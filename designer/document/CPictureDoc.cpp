@@ -142,6 +142,32 @@ void CPictureDoc::MarkDesignChanged()
 void CPictureDoc::PushUndo()
 {
     MarkDesignChanged();
+    if (!OpenUndoSlot())
+        return;
+    m_undo[m_nUndoLevel] = new PxImage(*m_pImage);
+    m_nUndoLevel++;
+    SetModifiedByRing();
+}
+
+// The picture itself is the step: only the changed one, made elsewhere, is new.
+void CPictureDoc::PushUndoReplacing(std::unique_ptr<PxImage> changed)
+{
+    if (!changed)
+        return;
+    MarkDesignChanged();
+    if (!OpenUndoSlot()) {
+        m_pImage = changed.release();
+        return;
+    }
+    m_undo[m_nUndoLevel] = m_pImage;
+    m_nUndoLevel++;
+    m_pImage = changed.release();
+    MarkDesignChanged();
+    SetModifiedByRing();
+}
+
+bool CPictureDoc::OpenUndoSlot()
+{
     if (m_nUndoLevel >= MAX_UNDO_LEVELS) {
         ReleaseSlot(m_undo[0]);
         std::move(m_undo + 1, m_undo + MAX_UNDO_LEVELS, m_undo);
@@ -158,11 +184,9 @@ void CPictureDoc::PushUndo()
         m_nSavedUndoLevel = -1;
     if (!m_pImage) {
         SetModifiedFlag(true);
-        return;
+        return false;
     }
-    m_undo[m_nUndoLevel] = new PxImage(*m_pImage);
-    m_nUndoLevel++;
-    SetModifiedByRing();
+    return true;
 }
 
 void CPictureDoc::DropLastUndo()

@@ -135,6 +135,10 @@ public:
 
     // Undo ring.
     void PushUndo();
+    // A step whose changed picture was made beside the document (on a worker, from a copy of
+    // the picture): the picture as it stands goes into the ring uncopied and `changed` takes
+    // its place. Undo and redo give back the same pictures as after PushUndo and the change.
+    void PushUndoReplacing(std::unique_ptr<PxImage> changed);
     // Takes back the last step PushUndo stored, when the change it was made for did not happen.
     void DropLastUndo();
     void FreeUndo();
@@ -476,6 +480,9 @@ private:
     void SetModifiedByRing();
     void ReleaseSlot(PxImage* picture);
     PxImage* TakeSlot(int i);
+    // Makes room at the ring's level for a new step (the oldest goes when it is full, the redo
+    // steps go); false without a picture, which has no step to keep.
+    bool OpenUndoSlot();
 
     bool m_bModified = false;
     std::string m_strPathName;

@@ -226,7 +226,8 @@ public:
     // when it outlasts a moment. Without windows: at once.
     // Effect: a kept effect's final run, which what acts on the picture next waits for.
     // Copying: the picture's bytes for the clipboard.
-    enum class WorkKind { Saving, Printing, Effect, Copying };
+    // Inserting: a picture put into many documents, one step per turn of the event loop.
+    enum class WorkKind { Saving, Printing, Effect, Copying, Inserting };
     virtual void WaitForWork(WorkKind kind, std::function<void()> work) { work(); }
 
     // Runs one step of a long piece of work once the windows have handled what waits for them;

@@ -15,6 +15,7 @@
 #include "DocRef.h"
 #include "DocServices.h"
 #include "FileDialogs.h"
+#include "FrameInsertion.h"
 #include "GifAnimation.h"
 #include "PxImage.h"
 #include "Utf8Text.h"
@@ -427,6 +428,7 @@ void CGifFrameDlg::AddPictures(bool addFrame)
 void CGifFrameDlg::AddPictureFiles(const std::vector<std::string>& paths, bool addFrame, bool onTop)
 {
     wxDocManager* manager = wxDocManager::GetDocumentManager();
+    std::vector<FramePicture> pictures;
     for (const std::string& path : paths) {
         if (addFrame) {
             // The new view adds its own frame.
@@ -435,27 +437,19 @@ void CGifFrameDlg::AddPictureFiles(const std::vector<std::string>& paths, bool a
             DocApp()->m_nDocNumber++;
             continue;
         }
-        PxImage picture(path.c_str(), DWORD(DocApp()->ImageTypeOfPath(path)));
-        if (!picture.IsValid())
-            continue;   // an unreadable picture is passed over
-        const long w = long(picture.GetWidth()), h = long(picture.GetHeight());
-        for (int i = 0, n = GetFrameCount(); i < n; i++) {
-            CTesvanView* view = m_frames[size_t(i)]->m_pView;
-            CTesvanDoc* doc = view ? view->GetDocument() : nullptr;
-            if (!doc || !doc->m_pImage || view->GetImage() != doc->m_pImage || doc->IsBusy())
-                continue;
-            PxImage* image = doc->m_pImage;
-            picture.SetLeftTop(int((long(image->GetWidth()) - w) / 2), int((long(image->GetHeight()) - h) / 2), 0, 0);
-            doc->PushUndo();
-            doc->AddLayerFromImage(&picture);
-            if (!onTop) {
-                std::lock_guard<std::recursive_mutex> lock(doc->m_jobMutex);
-                image->LayerMove(0, long(image->GetNumLayers()) - 1);
-            }
-            doc->UpdateViews(HINT_IMAGE_REPLACED);
-            m_frames[size_t(i)]->Refresh();
-        }
+        pictures.push_back({path, static_cast<unsigned long>(DocApp()->ImageTypeOfPath(path))});
     }
+    if (pictures.empty())
+        return;
+    // A frame still being read, or busy with other work, is left as it is.
+    std::vector<CTesvanDoc*> frames;
+    for (int i = 0, n = GetFrameCount(); i < n; i++) {
+        CTesvanView* view = m_frames[size_t(i)]->m_pView;
+        CTesvanDoc* doc = view ? view->GetDocument() : nullptr;
+        if (doc && doc->m_pImage && view->GetImage() == doc->m_pImage && !doc->IsBusy())
+            frames.push_back(doc);
+    }
+    InsertPicturesIntoFrames(frames, pictures, onTop);
 }
 
 void CGifFrameDlg::ApplyLayerToAllFrames()

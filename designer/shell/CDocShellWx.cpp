@@ -460,7 +460,7 @@ void CDocShellWx::WaitForWork(WorkKind kind, std::function<void()> work)
     if (ended.wait_for(std::chrono::milliseconds(150)) != std::future_status::ready) {
         CLoginStatsDlg progress(MainFrame(), done, nullptr);
         progress.SetLabel(kind == WorkKind::Printing  ? 4
-                          : kind == WorkKind::Effect  ? 5
+                          : kind == WorkKind::Effect || kind == WorkKind::Inserting ? 5
                           : kind == WorkKind::Copying ? 6
                                                       : 3);
         progress.CentreOnParent();

@@ -58,6 +58,21 @@ void* AllocateZeroed(size_t size)
     return base ? static_cast<unsigned char*>(base) + kHeader : nullptr;
 }
 
+void* Allocate(size_t size)
+{
+    if (size > SIZE_MAX - kHeader - kHugePage)
+        return nullptr;
+    // A fresh mapping is cleared by the kernel as it is first written; only the heap's blocks
+    // differ from AllocateZeroed's.
+    if (kMapLargeBlocks && size >= kMapFrom)
+        return AllocateZeroed(size);
+    auto* base = static_cast<unsigned char*>(malloc(size + kHeader));
+    if (!base)
+        return nullptr;
+    *reinterpret_cast<size_t*>(base) = 0;   // a heap block
+    return base + kHeader;
+}
+
 void Release(void* block)
 {
     if (!block)

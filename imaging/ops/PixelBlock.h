@@ -11,7 +11,11 @@ namespace pxmem {
 // A zero-filled block of at least size bytes, aligned for any pixel type; null when there is no room.
 void* AllocateZeroed(size_t size);
 
-// Gives back a block of AllocateZeroed (null is ignored).
+// A block as AllocateZeroed's, whose bytes the caller writes all at once (a copy): a block the
+// heap hands back is not cleared first.
+void* Allocate(size_t size);
+
+// Gives back a block of AllocateZeroed or Allocate (null is ignored).
 void Release(void* block);
 
 }  // namespace pxmem

@@ -66,6 +66,26 @@ TEST_F(Document, UndoAndRedoSwapPicturesAndANewStepDropsTheRedoTail)
     EXPECT_EQ(doc.GetUndoSlot(2), nullptr);
 }
 
+// The change made on a copy beside the document: the picture itself becomes the step.
+TEST_F(Document, AStepMadeBesideKeepsThePictureUncopiedForUndoAndRedo)
+{
+    Picture();
+    PxImage* original = doc.m_pImage;
+    auto made = std::make_unique<PxImage>(*original);
+    made->SetFrameDelay(7);
+    PxImage* changed = made.get();
+    doc.PushUndoReplacing(std::move(made));
+    EXPECT_EQ(doc.m_pImage, changed);
+    EXPECT_EQ(doc.GetUndoSlot(0), original);
+    EXPECT_TRUE(doc.IsModified());
+    doc.Undo();
+    EXPECT_EQ(doc.m_pImage, original);
+    EXPECT_EQ(doc.m_pImage->GetFrameDelay(), 0u);
+    doc.Redo();
+    EXPECT_EQ(doc.m_pImage, changed);
+    EXPECT_EQ(doc.m_pImage->GetFrameDelay(), 7u);
+}
+
 TEST_F(Document, UndoRefusesAtTheEndsAndWhileBusy)
 {
     Picture();
@@ -90,7 +110,8 @@ TEST_F(Document, PushWithoutPictureStillDropsTheRedoTail)
 }
 
 // The mark follows the ring: it goes whenever the ring stands at the step that holds the picture
-// as in its file, until that step is dropped. Ops: 'p' push, 'u' undo, 'r' redo, 's' saved here,
+// as in its file, until that step is dropped. Ops: 'p' push ('P' with the change made on a copy
+// beside), 'u' undo, 'r' redo, 's' saved here,
 // 'x' a change no step holds, 't' begin a tentative change, 'c' cancel it; after each op the
 // flag is the matching character of `marks` ('*' modified, '.' not).
 struct SavedMarkCase {
@@ -110,6 +131,7 @@ TEST_P(SavedMark, FollowsTheRing)
     for (const char* op = c.ops; *op; op++) {
         switch (*op) {
         case 'p': doc.PushUndo(); break;
+        case 'P': doc.PushUndoReplacing(std::make_unique<PxImage>(*doc.m_pImage)); break;
         case 'u': doc.Undo(); break;
         case 'r': doc.Redo(); break;
         case 's': doc.MarkSavedState(); break;
@@ -132,6 +154,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SavedMark, ::testing::Values(
     SavedMarkCase{"a cancelled change puts the flag back", "tppc", ".**."},
     SavedMarkCase{"a cancel after undo to the saved step marks again", "ptuc", "**.*"},
     SavedMarkCase{"the ring's overflow drops the saved step", "ppppppppppppp" "uuuuuuuuuuuu",
+                  "*************" "************"},
+    SavedMarkCase{"steps made beside, undone to the saved one and redone", "PPuur", "***.*"},
+    SavedMarkCase{"a step made beside drops the redo tail and the saved step in it", "psuPu", "*.***"},
+    SavedMarkCase{"steps made beside overflow the ring as others do", "PPPPPPPPPPPPP" "uuuuuuuuuuuu",
                   "*************" "************"}));
 
 // A cancelled dialog's steps leave the ring, redo pictures included, as the dialog found it,
@@ -141,7 +167,8 @@ struct TentativeCase {
     int pushesBefore;
     int undosBefore;
     bool savedBefore;
-    std::vector<char> during;   // 'p' push, 'u' undo, 'r' redo, 'd' a dab (push, then change in place)
+    std::vector<char> during;   // 'p' push, 'u' undo, 'r' redo, 'd' a dab (push, then change in place),
+                                // 'P' a step whose changed picture was made on a copy
 };
 
 class TentativeChange : public Document, public ::testing::WithParamInterface<TentativeCase> {};
@@ -172,6 +199,8 @@ TEST_P(TentativeChange, CancelPutsTheRingAndTheFlagBack)
             doc.Undo();
         else if (step == 'r')
             doc.Redo();
+        else if (step == 'P')
+            doc.PushUndoReplacing(std::make_unique<PxImage>(*doc.m_pImage));
         else
             doc.PushUndo();
         doc.m_pImage->SetFrameDelay(1000 + stamp++);
@@ -195,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TentativeCase{"a push drops the redo pictures", 3, 2, false, {'p'}},
                       TentativeCase{"pushes on a full ring drop its oldest", 12, 0, false, {'p', 'p', 'd'}},
                       TentativeCase{"undo, then a dab on the picture undone to", 2, 0, false, {'u', 'd'}},
-                      TentativeCase{"undo and redo within", 2, 1, false, {'r', 'u', 'u', 'r'}}));
+                      TentativeCase{"undo and redo within", 2, 1, false, {'r', 'u', 'u', 'r'}},
+                      TentativeCase{"steps made beside, on a full ring", 12, 0, false, {'P', 'd', 'P'}},
+                      TentativeCase{"a step made beside after undo", 3, 1, false, {'u', 'P'}}));
 
 TEST_F(Document, KeptTentativeStepsStayAndASaveIsWhatACancelComesBackTo)
 {

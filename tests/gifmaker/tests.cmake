@@ -24,6 +24,12 @@ if(TARGET Tesvan)
              COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/gifplayer_gui.py
                      ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(GifMakerGui.player PROPERTIES LABELS gifmaker TIMEOUT 120)
+    foreach(part steps close)
+        add_test(NAME GifMakerGui.insert_${part}
+                 COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/frames_insert_gui.py
+                         ${CMAKE_BINARY_DIR}/bin ${part})
+        set_tests_properties(GifMakerGui.insert_${part} PROPERTIES LABELS gifmaker TIMEOUT 180)
+    endforeach()
     foreach(road no yes)
         add_test(NAME GifMakerGui.frames_close_${road}
                  COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/gifframes_close_gui.py
