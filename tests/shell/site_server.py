@@ -3,7 +3,9 @@
 The path /redirect answers 302 and /missing 404; pages named .php are HTML; a path holding
 "stall" and a digit N is answered only once a file named "releaseN" exists in the folder (a
 slow site). A path holding "trickle" and a digit N sends the first half of its file at once and
-the rest only once "releaseN" exists (a download that stays partial).
+the rest only once "releaseN" exists (a download that stays partial); one holding "drip" and a
+digit N sends nothing at once. Meanwhile both send a byte now and then: the download is slow,
+never silent, as a client gives up on a site that sends nothing for a while.
 Requests are logged as "PATH AGENT" when they arrive, with the path's escapes decoded."""
 import functools
 import http.server
@@ -27,9 +29,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Location", "/")
             self.end_headers()
             return
-        trickle = re.search(r"trickle(\d)", self.path)
+        trickle = re.search(r"(trickle|drip)(\d)", self.path)
         if trickle:
-            self.send_trickle(trickle.group(1))
+            self.send_trickle(trickle.group(2), trickle.group(1) == "trickle")
             return
         stall = re.search(r"stall(\d)", self.path)
         if stall:
@@ -38,7 +40,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 time.sleep(0.1)
         super().do_GET()
 
-    def send_trickle(self, number):
+    def send_trickle(self, number, half_at_once):
         path = self.translate_path(self.path)
         if not os.path.isfile(path):
             self.send_error(404)
@@ -48,13 +50,19 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Type", "application/zip")
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
+        sent = len(data) // 2 if half_at_once else 0
         try:
-            self.wfile.write(data[:len(data) // 2])
+            self.wfile.write(data[:sent])
             self.wfile.flush()
-            end = time.time() + 120
+            end = time.time() + 600
+            # A byte every half second, the last byte kept back until the release.
             while not os.path.exists(os.path.join(root, "release" + number)) and time.time() < end:
-                time.sleep(0.1)
-            self.wfile.write(data[len(data) // 2:])
+                if sent < len(data) - 1:
+                    self.wfile.write(data[sent:sent + 1])
+                    self.wfile.flush()
+                    sent += 1
+                time.sleep(0.5)
+            self.wfile.write(data[sent:])
         except (BrokenPipeError, ConnectionResetError):
             pass   # the client gave up
 

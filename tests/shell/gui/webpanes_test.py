@@ -360,7 +360,7 @@ def stalled_link_beside(des, res, log, link_tab, link_colour, other_tab, other_c
 
 
 def downloads_scenario(bin_dir, display, res):
-    """Archives from the site's download links: one whose download stalls leaves the designer
+    """Archives from the site's download links: one whose download crawls leaves the designer
     answering, a second one asked for meanwhile waits its turn and both open; a link whose
     answer stalls leaves the designer and the browser answering; a missing archive says why
     in the download list."""
@@ -372,11 +372,11 @@ def downloads_scenario(bin_dir, display, res):
     with open(os.path.join(home, "count.php"), "w") as f:
         f.write(two_links("b.php?ac=down&amp;id=2", "d_stall2.php?ac=down&amp;id=4", "#40a040"))
     # The download links' answers name the archives beside them.
-    for page, archive in (("a.php", "stall1.zip"), ("b.php", "two.zip"), ("c.php", "missing.zip"),
+    for page, archive in (("a.php", "drip1.zip"), ("b.php", "two.zip"), ("c.php", "missing.zip"),
                           ("d_stall2.php", "two.zip")):
         with open(os.path.join(home, page), "w") as f:
             f.write(archive + "\n")
-    for archive, name, colour in (("stall1.zip", "一.png", "xc:#d02020"), ("two.zip", "二.png", "xc:#2020d0")):
+    for archive, name, colour in (("drip1.zip", "一.png", "xc:#d02020"), ("two.zip", "二.png", "xc:#2020d0")):
         picture = make_picture(os.path.join(site, name), colour, "300x200")
         with zipfile.ZipFile(os.path.join(home, archive), "w") as z:
             z.write(picture, name)
@@ -386,10 +386,10 @@ def downloads_scenario(bin_dir, display, res):
     try:
         show_tab(des, res, "在线教程", PAGE, (x, y), "the tutorial page shows")
         des.click_at(x, y)
-        res.check(des.wait(lambda: row_says(des, "stall1.zip", "正在下载"), 20) is not None,
+        res.check(des.wait(lambda: row_says(des, "drip1.zip", "正在下载"), 20) is not None,
                   f"the stalled download is listed: {download_rows(des)} {des.stderr_text()}")
 
-        # The site does not answer; the designer does: a tab click shows its page.
+        # The site sends a byte now and then; the designer answers: a tab click shows its page.
         show_tab(des, res, "网店统计", GREEN, (x, y), "a site tab's page shows while the download stalls",
                  by_mouse=True)
         res.check(des.wait(lambda: des.checked(des.button("网店统计")), 5) is not None,
