@@ -3,6 +3,7 @@
 #include "CShadedButton.h"
 
 #include "CTesvanView.h"
+#include "EffectDialogPlace.h"
 #include "EffectIds.h"
 #include "PxImage.h"
 #include "UserMessage.h"
@@ -128,15 +129,7 @@ CColorSpaceDlg::CColorSpaceDlg(wxWindow* parent)
 
 int CColorSpaceDlg::ShowModal()
 {
-    // The toolkit centres a dialog on its parent when it maps it: the place is set once shown.
-    if (!m_rcPlace.IsEmpty()) {
-        SetSize(m_rcPlace);
-        Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-            if (event.IsShown())
-                CallAfter([this] { SetSize(m_rcPlace); });
-            event.Skip();
-        });
-    }
+    PlaceEffectDialog(*this, m_rcPlace);
     return wxDialog::ShowModal();
 }
 

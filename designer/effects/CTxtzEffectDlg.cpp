@@ -4,6 +4,7 @@
 
 #include "CBitmapSlider.h"
 #include "CTesvanDoc.h"
+#include "EffectDialogPlace.h"
 #include "EffectHub.h"
 #include "EffectIds.h"
 #include "ImageJob.h"
@@ -99,16 +100,7 @@ bool CTxtzEffectDlg::BuildWindow(wxWindow* parent)
     const wxSize size = m_rcPlace.IsEmpty() ? wxSize(300, 360) : m_rcPlace.GetSize();
     if (!wxDialog::Create(parent, wxID_ANY, U(m_spec.title), pos, size, wxBORDER_SIMPLE | wxSTAY_ON_TOP))
         return false;
-    // The dialog covers the resource pane; the toolkit centres a dialog on its parent when it
-    // is mapped, so the place is set again once it shows.
-    if (!m_rcPlace.IsEmpty()) {
-        SetSize(m_rcPlace);
-        Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-            if (event.IsShown())
-                CallAfter([this] { SetSize(m_rcPlace); });
-            event.Skip();
-        });
-    }
+    PlaceEffectDialog(*this, m_rcPlace);
     SetBackgroundColour(wxColour(EFFECT_BACK_GREY, EFFECT_BACK_GREY, EFFECT_BACK_GREY));
     Bind(wxEVT_BUTTON, &CTxtzEffectDlg::OnButton, this);
     Bind(wxEVT_ERASE_BACKGROUND, &CTxtzEffectDlg::OnEraseBackground, this);

@@ -7,7 +7,8 @@ designer has settled: per picture the kept effects the sequence leaves, reached 
 sequence's by 撤消 and by the effects again. After each sequence both pictures are looked at in
 each run: the tab's "*", the enabled state of the tool bar's 撤消 and 恢复 against what a model of
 the undo ring says the steps leave, and the picture on the screen (its size and, in the quick
-run, its pixels against the slow run's).
+run, its pixels against the slow run's). Each effect dialog must show at its place and stay
+there while shown (the X server's own reports of the windows' moves are watched).
 
 effect_sequences_gui.py BIN_DIR small|large [FOLDER]   (under dbus-run-session; with the folder
   of the slow run's pictures and pixels, only the quick run)
@@ -18,10 +19,12 @@ effect_sequences_gui.py BIN_DIR small|large [FOLDER]   (under dbus-run-session; 
 import os
 import pickle
 import random
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 import pyatspi
 
@@ -167,6 +170,54 @@ def slow_steps(own, planned, active):
 
 # ---- The designer's windows ----
 
+class WindowJumps:
+    """The moves of the display's top-level windows while they are mapped, as the X server
+    reports them to the root window: a dialog that shows and then jumps elsewhere is seen
+    however short the jump (a click given meanwhile lands on what lay under it)."""
+
+    def __init__(self, env):
+        self.jumps, self._geometry, self._mapped = [], {}, set()
+        self._lock = threading.Lock()
+        self._xev = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace")
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def stop(self):
+        self._xev.terminate()
+        self._xev.wait()
+
+    def _read(self):
+        lines = []
+        for line in self._xev.stdout:
+            if line.strip():
+                lines.append(line)
+            elif lines:
+                self._event(" ".join(lines))
+                lines = []
+
+    def _event(self, text):
+        kind, windows = text.split(" ", 1)[0], re.findall(r"\bwindow (0x[0-9a-f]+)", text)
+        if len(windows) < 2:
+            return
+        window, box = windows[1], re.search(r"\((-?\d+),(-?\d+)\), width (\d+), height (\d+)", text)
+        with self._lock:
+            if box:
+                new = tuple(int(v) for v in box.groups())
+                old = self._geometry.get(window)
+                if window in self._mapped and old and old[:2] != new[:2]:
+                    self.jumps.append((old, new))
+                self._geometry[window] = new
+            if kind == "MapNotify":
+                self._mapped.add(window)
+            elif kind in ("UnmapNotify", "DestroyNotify"):
+                self._mapped.discard(window)
+
+    def of_size(self, width, height):
+        """The jumps of the windows of the size: (x, y, width, height) before and after."""
+        with self._lock:
+            return [j for j in self.jumps if j[1][2:] == (width, height)]
+
+
 def busy(des):
     """A window saying the designer works shows: an image job's please-wait window (its hint
     names the ESC key) or a progress window."""
@@ -224,7 +275,7 @@ def click(des, node, slow):
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=des.env)
 
 
-def do_step(des, res, step, slow):
+def do_step(des, res, step, slow, jumps):
     what = " ".join(step)
     if step[0] == "effect":
         name, end = step[1], step[2]
@@ -234,6 +285,7 @@ def do_step(des, res, step, slow):
         click(des, button, slow)
         dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == title), None), 15)
         res.check(dialog is not None, f"{what}: a click on {name} opens its dialog")
+        size = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         if slow:
             settled_shot(des, view_box(des), 30)
         if end == "ctrl+z":
@@ -247,6 +299,9 @@ def do_step(des, res, step, slow):
             # The dialog lies over the page's buttons: a quick person clicks the next one once
             # the dialog has gone from the screen, not into a dialog still shown there.
             res.check(des.wait(lambda: not showing(dialog), 30) is not None, f"{what}: the dialog closes")
+        # Each effect dialog shows at its place over the resource pane and stays there.
+        moved = jumps.of_size(size.width, size.height)
+        res.check(not moved, f"{what}: the dialog stays where it showed: {moved}")
     elif step[0] in ("undo", "redo"):
         if step[1] == "key":
             press(des, "ctrl+z" if step[0] == "undo" else "ctrl+y", slow)
@@ -329,6 +384,13 @@ def run(bin_dir, folder, part, slow, reference):
     seen_pixels = []
 
     def steps(des, res):
+        jumps = WindowJumps(des.env)
+        try:
+            played(des, res, jumps)
+        finally:
+            jumps.stop()
+
+    def played(des, res, jumps):
         for p in pictures:
             open_and_wait(des, res, p)
         box = view_box(des)
@@ -347,7 +409,7 @@ def run(bin_dir, folder, part, slow, reference):
                 sequence = slow_steps(model, planned, active)
             print(f"sequence {n} ({'slow' if slow else 'quick'}): {sequence}", flush=True)
             for step in sequence:
-                do_step(des, res, step, slow)
+                do_step(des, res, step, slow, jumps)
             settle(des)
             active = play_model(model, active, [model_step(s) for s in sequence])
             after = []
