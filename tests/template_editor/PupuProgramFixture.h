@@ -431,8 +431,8 @@ protected:
         return inked(Text::FontName()) && inked(Text::FontSize());
     }
 
-    // What a copy puts on the clipboard, once it is there: the clipboard holds a marker first,
-    // so an unchanged text copied twice is still seen arriving.
+    // What a copy puts on the clipboard, once it is there ("" when nothing comes): the clipboard
+    // holds a marker first, so an unchanged text copied twice is still seen arriving.
     std::string CopiedBy(const std::function<void()>& copy, int timeoutMs = 10000)
     {
         const std::string marker = "(nothing copied yet)";
@@ -440,11 +440,10 @@ protected:
                      " xclip -selection clipboard -i >/dev/null 2>&1").c_str());
         copy();
         std::string text;
-        WaitFor([&] {
+        return WaitFor([&] {
             text = editor.Clipboard();
             return !text.empty() && text != marker && text.find("Error:") != 0;
-        }, timeoutMs);
-        return text;
+        }, timeoutMs) ? text : "";
     }
 
     // Once the editor has carried out its shortcut Ctrl+`key` in the page after `since` (a
@@ -552,10 +551,12 @@ protected:
         };
         if (!WaitFor(find, 10000))
             return "";
-        std::this_thread::sleep_for(Scaled(300));
-        editor.Keys(box, "key shift+Tab key ctrl+c");
+        // The keys are given again until the box takes them: a key that comes before it has the
+        // focus is lost, and a second Shift+Tab may pass the label for a button.
         std::string text;
-        WaitFor([&] { return !(text = editor.Clipboard()).empty() && text.find("Error:") != 0; }, 5000);
+        WaitFor([&] {
+            return !(text = CopiedBy([&] { editor.Keys(box, "key shift+Tab key ctrl+c"); }, 3000)).empty();
+        }, 20000);
         editor.Windows().RequestClose(box);
         EXPECT_TRUE(WaitFor([&] { box = 0; return !find(); }, 10000)) << "the message box closes";
         return text;
@@ -593,9 +594,7 @@ protected:
         if (!chooser || !TypeIntoChooser(chooser, source))
             return false;
         editor.Keys(chooser, "key Return");
-        bool full = WaitFor([&] { return editor.Geometry(dialog).h > kBandTop; }, 10000);
-        std::this_thread::sleep_for(Scaled(500));
-        return full;
+        return WaitFor([&] { return editor.Geometry(dialog).h > kBandTop; }, 10000);
     }
 
     // Ctrl+S on the page in the design view: the "另存为" chooser it shows (0: none). The page

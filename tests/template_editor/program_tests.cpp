@@ -542,18 +542,23 @@ TEST_F(PupuProgram, ThePictureDialogsHintLiesWhollyInsideIt)
     EXPECT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.w <= 1024 && box.y + box.h <= 768)
         << box.x << "," << box.y << " " << box.w << "x" << box.h;
     const int top = box.y + PupuLayout::kCaptionHeight + PupuLayout::kCropViewHeight;
-    Screenshot shot(editor.Display(), editor.Root() + "/hint.png");
-    auto blue = [&](int x, int y) {
-        unsigned c = shot.Pixel(x, y);
-        return (c & 0xFF) > 0x80 && (c >> 16) < 0x60 && ((c >> 8) & 0xFF) < 0x60;
-    };
     int right = 0, firstLine = 0, secondLine = 0;
-    for (int y = top; y < top + PupuLayout::kPicHintHeight; y++)
-        for (int x = box.x; x < std::min(box.x + box.w, shot.Width()); x++)
-            if (blue(x, y)) {
-                right = std::max(right, x);
-                (y < top + PupuLayout::kPicHintHeight / 2 ? firstLine : secondLine)++;
-            }
+    // Read once the dialog has drawn its new layout: both lines show.
+    WaitFor([&] {
+        Screenshot shot(editor.Display(), editor.Root() + "/hint.png");
+        auto blue = [&](int x, int y) {
+            unsigned c = shot.Pixel(x, y);
+            return (c & 0xFF) > 0x80 && (c >> 16) < 0x60 && ((c >> 8) & 0xFF) < 0x60;
+        };
+        right = firstLine = secondLine = 0;
+        for (int y = top; y < top + PupuLayout::kPicHintHeight; y++)
+            for (int x = box.x; x < std::min(box.x + box.w, shot.Width()); x++)
+                if (blue(x, y)) {
+                    right = std::max(right, x);
+                    (y < top + PupuLayout::kPicHintHeight / 2 ? firstLine : secondLine)++;
+                }
+        return firstLine > 50 && secondLine > 50;
+    }, 10000);
     EXPECT_GT(firstLine, 50) << "no hint under the crop view";
     EXPECT_GT(secondLine, 50) << "the hint's end is not on a line of its own";
     EXPECT_LT(right, box.x + box.w - 4) << "the hint runs into the dialog's right edge";
