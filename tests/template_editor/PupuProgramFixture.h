@@ -23,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -594,7 +595,12 @@ protected:
         if (!chooser || !TypeIntoChooser(chooser, source))
             return false;
         editor.Keys(chooser, "key Return");
-        return WaitFor([&] { return editor.Geometry(dialog).h > kBandTop; }, 10000);
+        // The dialog grows and moves to its new place: it is clicked at once it stands still.
+        PupuLayout::Box last{};
+        return WaitFor([&] {
+            const PupuLayout::Box box = editor.Geometry(dialog), was = std::exchange(last, box);
+            return box.h > kBandTop && box.x == was.x && box.y == was.y && box.h == was.h;
+        }, 10000);
     }
 
     // Ctrl+S on the page in the design view: the "另存为" chooser it shows (0: none). The page

@@ -1242,16 +1242,17 @@ TEST_F(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
     ASSERT_NE(message, 0u) << editor.Stderr();
     closeMessage(message);
     ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
+    box = editor.Geometry(dialog);
     replace();
-    // 更换图片 ends in the compact layout, after any file or message it makes.
-    EXPECT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h < kBandTop; }, 10000)) << "更换图片 is not answered";
+    // 上一张 after it: once the dialog answers that click with its compact layout it has handled
+    // 更换图片, which did nothing: it wrote no file and showed no message (which would have held
+    // the click back).
+    editor.Click(box.x + Band::Previous().CenterX(), box.y + kBandTop + Band::Previous().CenterY());
+    ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h < kBandTop; }, 10000)) << "上一张 is not answered";
     EXPECT_TRUE(fs::is_empty(folder + "images"));
     EXPECT_EQ(editor.Windows().WaitForTitle(kPictureMessage, 200), 0u);
 
     // The first picture, with no folder to save its replacement in.
-    box = editor.Geometry(dialog);
-    editor.Click(box.x + Band::Previous().CenterX(), box.y + kBandTop + Band::Previous().CenterY());
-    ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h < kBandTop; }, 10000));
     fs::remove_all(folder + "images");
     WriteTextFile(folder + "images", "in the way");
     ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
@@ -1312,10 +1313,11 @@ TEST_F(PupuProgram, AReplacementThatFailedCanBeMadeAgain)
 }
 
 // The first template is loaded a second time a while after it opened, but never over edits: a
-// word typed into the page in the design view before then stays. The load is made due long
-// after the word can come, and the word counts as typed before it while the editor's note of
-// its decision is still to come once the word shows. Each load of the page asks the stand-in
-// site for a picture of its own.
+// word typed into the page in the design view before then stays. The load is made due at three
+// times what opening the page and typing the word took in a first run on the machine as busy as
+// it is now, and the word counts as typed before it while the editor's note of its decision is
+// still to come once the word shows. Each load of the page asks the stand-in site for a picture
+// of its own.
 TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
 {
     std::string folder = editor.Root() + "/Shop/";
@@ -1327,14 +1329,23 @@ TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
         const std::string notes = editor.Stderr();
         return notes.find(kReloadedNote, since) != std::string::npos || notes.find(kKeptNote, since) != std::string::npos;
     };
-    const auto reload = std::chrono::duration_cast<std::chrono::milliseconds>(Scaled(20000));
+    // The page opened and the word typed, from the template sent to the word shown.
+    auto openAndType = [&] {
+        const auto sent = std::chrono::steady_clock::now();
+        const size_t before = loads();
+        OpenTemplate(folder + "index.htm", true);
+        EXPECT_TRUE(WaitFor([&] { return loads() > before; }, 15000)) << editor.ServerLog();
+        EXPECT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
+        EXPECT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    };
+    const auto took = openAndType();
+    ASSERT_FALSE(HasFailure());
+    const auto reload = 3 * took;
     ASSERT_TRUE(editor.Restart({"TESVAN_FIRST_RELOAD_MS=" + std::to_string(reload.count())})) << editor.Stderr();
     const size_t since = editor.Stderr().size();
-    const size_t before = loads();
-    ASSERT_NO_FATAL_FAILURE(OpenTemplate(folder + "index.htm", true));
-    ASSERT_TRUE(WaitFor([&] { return loads() > before; }, 15000)) << editor.ServerLog();
-    ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
-    ASSERT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
+    openAndType();
+    ASSERT_FALSE(HasFailure());
     // The design view loads the page too: what counts is that no load comes after the word.
     const size_t typed = loads();
     ASSERT_FALSE(decided(since)) << "the word came after the second load was due, " << reload.count() << " ms on";
