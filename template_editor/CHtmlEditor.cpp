@@ -349,8 +349,12 @@ void CHtmlEditor::OnShortcut(char key)
         m_doc.InsertTable(2, 2);
         break;
     default:
-        break;
+        return;
     }
+    // Keys typed after a shortcut reach the page before the editor's change does: a note tells
+    // when the change stands.
+    if (key != 'S')
+        std::fprintf(stderr, "pupu: carried out in the page: Ctrl+%c\n", key);
 }
 
 void CHtmlEditor::ShowError(const std::string& text)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -41,6 +43,8 @@ const std::string kPictureMessage = "修改图片";
 const std::string kScannedNote = "pupu: page scanned:";
 const std::string kReloadedNote = "pupu: the first template is loaded again";
 const std::string kKeptNote = "pupu: the first template is not loaded again";
+// ...and each of its own shortcuts it has carried out in the page in the design view.
+const std::string kShortcutNote = "pupu: carried out in the page: Ctrl+";
 // Where the picture dialog's band starts in its full layout, below the crop view.
 const int kBandTop = PupuLayout::PicBandTop(true);
 
@@ -428,20 +432,54 @@ protected:
         return inked(Text::FontName()) && inked(Text::FontSize());
     }
 
-    // What a copy puts on the clipboard, once it is there: the clipboard holds a marker first,
-    // so an unchanged text copied twice is still seen arriving.
-    std::string CopiedBy(const std::function<void()>& copy)
+    // What a copy puts on the clipboard, once it is there ("" when nothing comes): the clipboard
+    // holds a marker first, so an unchanged text copied twice is still seen arriving.
+    std::string CopiedBy(const std::function<void()>& copy, int timeoutMs = 10000)
     {
         const std::string marker = "(nothing copied yet)";
         std::system(("printf '%s' '" + marker + "' | DISPLAY=" + editor.Display() +
                      " xclip -selection clipboard -i >/dev/null 2>&1").c_str());
         copy();
         std::string text;
-        WaitFor([&] {
+        return WaitFor([&] {
             text = editor.Clipboard();
             return !text.empty() && text != marker && text.find("Error:") != 0;
-        }, 10000);
-        return text;
+        }, timeoutMs) ? text : "";
+    }
+
+    // Once the editor has carried out its shortcut Ctrl+`key` in the page after `since` (a
+    // length of its error output).
+    bool WaitForShortcut(char key, size_t since)
+    {
+        return WaitFor([&] { return editor.Stderr().find(kShortcutNote + key, since) != std::string::npos; }, 15000);
+    }
+
+    // A click on the page in the design view, given again until the caret stands in the line
+    // `line` there: the line, selected from its start by the keyboard and copied, reads it. The
+    // page takes the mouse and the keys in the web engine's own process, where a key may overtake
+    // a click but never another key: keys sent next act at the line's start, where the caret is
+    // left.
+    bool CaretIntoLine(int x, int y, const std::string& line)
+    {
+        return WaitFor([&] {
+            editor.Click(x, y);
+            std::string copied = CopiedBy([&] { editor.Keys(editor.Window(), "key Home shift+End ctrl+c"); }, 3000);
+            editor.Keys(editor.Window(), "key Home");
+            while (!copied.empty() && std::isspace(static_cast<unsigned char>(copied.back())))
+                copied.pop_back();
+            return copied == line;
+        }, 30000);
+    }
+
+    // A name typed into a chooser's field, given again until the field, selected and copied,
+    // reads it: keys that come before the chooser takes them are lost.
+    bool TypeIntoChooser(unsigned long chooser, const std::string& name)
+    {
+        return WaitFor([&] {
+            editor.Keys(chooser, "key ctrl+a");
+            editor.Keys(chooser, "type --delay 20 '" + name + "'");
+            return CopiedBy([&] { editor.Keys(chooser, "key ctrl+a key ctrl+c"); }, 3000) == name;
+        }, 30000);
     }
 
     // "复制此代码" in the open code dialog, and what it put on the clipboard.
@@ -514,10 +552,12 @@ protected:
         };
         if (!WaitFor(find, 10000))
             return "";
-        std::this_thread::sleep_for(Scaled(300));
-        editor.Keys(box, "key shift+Tab key ctrl+c");
+        // The keys are given again until the box takes them: a key that comes before it has the
+        // focus is lost, and a second Shift+Tab may pass the label for a button.
         std::string text;
-        WaitFor([&] { return !(text = editor.Clipboard()).empty() && text.find("Error:") != 0; }, 5000);
+        WaitFor([&] {
+            return !(text = CopiedBy([&] { editor.Keys(box, "key shift+Tab key ctrl+c"); }, 3000)).empty();
+        }, 20000);
         editor.Windows().RequestClose(box);
         EXPECT_TRUE(WaitFor([&] { box = 0; return !find(); }, 10000)) << "the message box closes";
         return text;
@@ -552,14 +592,15 @@ protected:
     {
         editor.ClickCentre(editor.Geometry(dialog), InCompactBand(PupuLayout::PicBand::Import()));
         unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
-        if (!chooser)
+        if (!chooser || !TypeIntoChooser(chooser, source))
             return false;
-        std::this_thread::sleep_for(Scaled(500));
-        editor.Keys(chooser, "type --delay 30 '" + source + "'");
         editor.Keys(chooser, "key Return");
-        bool full = WaitFor([&] { return editor.Geometry(dialog).h > kBandTop; }, 10000);
-        std::this_thread::sleep_for(Scaled(500));
-        return full;
+        // The dialog grows and moves to its new place: it is clicked at once it stands still.
+        PupuLayout::Box last{};
+        return WaitFor([&] {
+            const PupuLayout::Box box = editor.Geometry(dialog), was = std::exchange(last, box);
+            return box.h > kBandTop && box.x == was.x && box.y == was.y && box.h == was.h;
+        }, 10000);
     }
 
     // Ctrl+S on the page in the design view: the "另存为" chooser it shows (0: none). The page
@@ -601,9 +642,7 @@ protected:
     // The page saved under the name given through the "另存为" chooser shown.
     void SaveThrough(unsigned long save, const std::string& saved)
     {
-        std::this_thread::sleep_for(Scaled(500));
-        editor.Keys(save, "key ctrl+a");
-        editor.Keys(save, "type --delay 20 '" + saved + "'");
+        ASSERT_TRUE(TypeIntoChooser(save, saved)) << editor.Stderr();
         editor.Keys(save, "key Return");
         ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 10000)) << editor.Stderr();
     }
@@ -622,10 +661,7 @@ protected:
         ClickInMain(PupuLayout::SaveButton(main.w));
         unsigned long save = editor.Windows().WaitForTitle("保存", 10000);
         ASSERT_NE(save, 0u) << editor.Stderr();
-        std::this_thread::sleep_for(Scaled(500));
-        editor.Keys(save, "key ctrl+a");
-        editor.Keys(save, "type --delay 20 '" + saved + "'");
-        std::this_thread::sleep_for(Scaled(500));
+        ASSERT_TRUE(TypeIntoChooser(save, saved)) << editor.Stderr();
         editor.Keys(save, "key Return");
         // A completion list the chooser may show takes the first Return.
         if (!WaitFor([&] { return fs::exists(saved); }, 3000) && editor.Windows().WaitForTitle("保存", 100))

@@ -542,18 +542,23 @@ TEST_F(PupuProgram, ThePictureDialogsHintLiesWhollyInsideIt)
     EXPECT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.w <= 1024 && box.y + box.h <= 768)
         << box.x << "," << box.y << " " << box.w << "x" << box.h;
     const int top = box.y + PupuLayout::kCaptionHeight + PupuLayout::kCropViewHeight;
-    Screenshot shot(editor.Display(), editor.Root() + "/hint.png");
-    auto blue = [&](int x, int y) {
-        unsigned c = shot.Pixel(x, y);
-        return (c & 0xFF) > 0x80 && (c >> 16) < 0x60 && ((c >> 8) & 0xFF) < 0x60;
-    };
     int right = 0, firstLine = 0, secondLine = 0;
-    for (int y = top; y < top + PupuLayout::kPicHintHeight; y++)
-        for (int x = box.x; x < std::min(box.x + box.w, shot.Width()); x++)
-            if (blue(x, y)) {
-                right = std::max(right, x);
-                (y < top + PupuLayout::kPicHintHeight / 2 ? firstLine : secondLine)++;
-            }
+    // Read once the dialog has drawn its new layout: both lines show.
+    WaitFor([&] {
+        Screenshot shot(editor.Display(), editor.Root() + "/hint.png");
+        auto blue = [&](int x, int y) {
+            unsigned c = shot.Pixel(x, y);
+            return (c & 0xFF) > 0x80 && (c >> 16) < 0x60 && ((c >> 8) & 0xFF) < 0x60;
+        };
+        right = firstLine = secondLine = 0;
+        for (int y = top; y < top + PupuLayout::kPicHintHeight; y++)
+            for (int x = box.x; x < std::min(box.x + box.w, shot.Width()); x++)
+                if (blue(x, y)) {
+                    right = std::max(right, x);
+                    (y < top + PupuLayout::kPicHintHeight / 2 ? firstLine : secondLine)++;
+                }
+        return firstLine > 50 && secondLine > 50;
+    }, 10000);
     EXPECT_GT(firstLine, 50) << "no hint under the crop view";
     EXPECT_GT(secondLine, 50) << "the hint's end is not on a line of its own";
     EXPECT_LT(right, box.x + box.w - 4) << "the hint runs into the dialog's right edge";
@@ -648,22 +653,20 @@ TEST_F(PupuProgram, EditsAPageInDesignAndSourceViews)
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(folder + "index.htm", true));
 
     ASSERT_TRUE(SwitchView(1)) << editor.Stderr();   // 设计
-    std::string focus = "DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " + std::to_string(editor.Window());
-    std::system(focus.c_str());
-    std::string at = std::to_string(main.x + 18) + " " + std::to_string(main.y + area.y + 9);
-    // The page takes the mouse and the keys in the web engine's own process: the caret is set
-    // before the keys come.
-    std::system(("DISPLAY=" + editor.Display() + " xdotool mousemove " + at + " click --repeat 2 1").c_str());
-    std::this_thread::sleep_for(Scaled(300));
-    std::system(("DISPLAY=" + editor.Display() + " xdotool key ctrl+b End ctrl+t").c_str());
-    std::this_thread::sleep_for(Scaled(500));
+    // The first word selected from the line's start, made bold, and a table at the line's end;
+    // the source view reads the page once the editor has put the table in.
+    ASSERT_TRUE(CaretIntoLine(main.x + 18, main.y + area.y + 9, "Hello world")) << editor.Stderr();
+    size_t since = editor.Stderr().size();
+    editor.Keys(editor.Window(), "key shift+ctrl+Right ctrl+b End ctrl+t");
+    ASSERT_TRUE(WaitForShortcut('T', since)) << editor.Stderr();
 
     ClickInMain(PupuLayout::ViewButton(0));   // 源码: the cleaning pass reports the script it removed
     unsigned long report = editor.Windows().WaitForTitle("Unsupported Tags", 5000);
     EXPECT_NE(report, 0u) << editor.Stderr();
-    if (report)
+    if (report) {
         editor.Keys(report, "key Return");
-    std::this_thread::sleep_for(Scaled(300));
+        ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("Unsupported Tags", 50) == 0; }, 10000));
+    }
     ClickInMain(area);
     editor.Keys(editor.Window(), "key ctrl+End");
     editor.Keys(editor.Window(), "type --delay 20 '<div>Added</div>'");
@@ -707,42 +710,47 @@ TEST_F(PupuProgram, CtrlZTakesBackAnInsertedTableRowAndColumn)
     auto cells = [&](const std::string& page) {
         return std::to_string(count(page, "<tr>")) + " rows, " + std::to_string(count(page, "<td")) + " cells";
     };
-    // The page takes the mouse and the keys in the web engine's own process: the caret is set
-    // before the keys come.
-    auto keys = [&](const std::string& keys, int x, int y) {
-        editor.Keys(editor.Window(), "");
-        editor.Click(x, y);
-        std::this_thread::sleep_for(Scaled(300));
+    // The keys once the caret stands in a line of the page, up to the editor's answer to the
+    // shortcut of its own among them.
+    auto keysIn = [&](int x, int y, const std::string& line, const std::string& keys, char shortcut) {
+        ASSERT_TRUE(CaretIntoLine(x, y, line)) << editor.Stderr();
+        const size_t since = editor.Stderr().size();
         editor.Keys(editor.Window(), keys);
-        std::this_thread::sleep_for(Scaled(500));
+        ASSERT_TRUE(WaitForShortcut(shortcut, since)) << editor.Stderr();
     };
-    // The keys with the caret set at a place of the page, then the page saved and read back.
+    // The page saved and read back after keys that act on it as a whole (Ctrl+Z and Ctrl+Y, at
+    // any place of the caret): the save's own keys come after them.
     int saves = 0;
-    auto step = [&](const std::string& keysThere, int x, int y) {
-        keys(keysThere, x, y);
+    auto step = [&](const std::string& keys) {
+        editor.Keys(editor.Window(), keys);
         std::string path = editor.Root() + "/saved" + std::to_string(++saves) + ".htm";
         SavePageAs(path);
         return ReadTextFile(path);
     };
-    const int footX = PageFootX(), footY = PageFootY();
 
-    keys("key End ctrl+t", main.x + 18, main.y + area.y + 9);   // after "Hello"
+    ASSERT_NO_FATAL_FAILURE(keysIn(main.x + 18, main.y + area.y + 9, "Hello", "key End ctrl+t", 'T'));
     editor.Keys(editor.Window(), "type --delay 30 'Typed'");
-    std::this_thread::sleep_for(Scaled(500));
-    std::string table = step("key ctrl+z", footX, footY);
+    // The words have all landed once the page, selected and copied, holds them: the save's
+    // click at the page's foot comes after them.
+    ASSERT_TRUE(WaitFor([&] {
+        return CopiedBy([&] { editor.Keys(editor.Window(), "key ctrl+a ctrl+c"); }, 3000).find("Typed") !=
+               std::string::npos;
+    }, 15000)) << "the words typed into the new table do not show";
+    std::string table = step("key ctrl+z");
     EXPECT_EQ(count(table, "<table border=\"1\" cellpadding=\"3\">"), 1u) << table;
     EXPECT_EQ(count(table, "Typed"), 0u) << table;
 
-    std::string before = step("key ctrl+z", footX, footY);
+    std::string before = step("key ctrl+z");
     EXPECT_EQ(count(before, "<table"), 1u) << before;
     EXPECT_EQ(cells(before), "1 rows, 2 cells") << before;
 
-    std::string grown = step("key ctrl+r ctrl+o", main.x + 10, main.y + area.y + 30);   // in "a1"
+    ASSERT_NO_FATAL_FAILURE(keysIn(main.x + 10, main.y + area.y + 30, "a1", "key ctrl+r ctrl+o", 'O'));
+    std::string grown = step("");
     EXPECT_EQ(cells(grown), "2 rows, 6 cells") << grown;
-    std::string withRow = step("key ctrl+z", footX, footY);
+    std::string withRow = step("key ctrl+z");
     EXPECT_EQ(cells(withRow), "2 rows, 4 cells") << withRow;
-    EXPECT_EQ(step("key ctrl+z", footX, footY), before);
-    EXPECT_EQ(step("key ctrl+y", footX, footY), withRow);
+    EXPECT_EQ(step("key ctrl+z"), before);
+    EXPECT_EQ(step("key ctrl+y"), withRow);
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
@@ -793,13 +801,23 @@ TEST_F(PupuProgram, UploadsTheTemplatePicturesThroughTheBrowser)
 
     ClickStep(3);
     ASSERT_EQ(editor.WaitForGallery(), kGalleryColour) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(500));
     PupuLayout::Box browser = PupuLayout::BrowserArea(main.w, main.h);
-    editor.Click(main.x + 150, main.y + browser.y + 60);
     auto files = [&] {
         std::string log = editor.ServerLog();
         return log.find("FILE a.jpg") != std::string::npos && log.find("FILE b.png") != std::string::npos;
     };
+    auto uploadDialog = [] {
+        for (const WindowRecord& record : WindowRegistry::List())
+            if (record.windowClass == "#32770")
+                return true;
+        return false;
+    };
+    // The page's file field clicked, again while neither the browser's upload dialog nor the
+    // files come: a page just drawn may not take the first click.
+    EXPECT_TRUE(WaitFor([&] {
+        editor.Click(main.x + 150, main.y + browser.y + 60);
+        return WaitFor([&] { return uploadDialog() || files(); }, 3000);
+    }, 20000)) << "the file field opens no upload dialog: " << editor.Stderr();
     EXPECT_TRUE(WaitFor(files, 12000)) << editor.ServerLog() << editor.Stderr();
     std::string log = editor.ServerLog();
     size_t count = 0;
@@ -1023,9 +1041,12 @@ TEST_F(KeepsWhatWasTyped, ThePriceBesideAPictureThroughSteps2Then3Then2)
                 chooser = w;
         return chooser != 0;
     }, 10000)) << "no colour chooser";
-    std::this_thread::sleep_for(Scaled(500));
-    editor.Keys(chooser, "key Return");
-    ASSERT_TRUE(WaitFor([&] { return TitledWindows().count(chooser) == 0; }, 10000));
+    // Its own choice taken with Return, given again while it stays: a key that comes before the
+    // chooser takes the focus is lost.
+    ASSERT_TRUE(WaitFor([&] {
+        editor.Keys(chooser, "key Return");
+        return WaitFor([&] { return TitledWindows().count(chooser) == 0; }, 3000);
+    }, 20000)) << "the colour chooser stays";
     editor.ClickCentre(box, Text::UpdateCurrent());
     ASSERT_TRUE(TypeIntoTextEditor(texts, box, "99", "Price NEW")) << editor.Stderr();
     editor.ClickCentre(box, Text::UpdateCurrent());
@@ -1221,15 +1242,17 @@ TEST_F(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
     ASSERT_NE(message, 0u) << editor.Stderr();
     closeMessage(message);
     ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
+    box = editor.Geometry(dialog);
     replace();
-    std::this_thread::sleep_for(Scaled(1000));
+    // 上一张 after it: once the dialog answers that click with its compact layout it has handled
+    // 更换图片, which did nothing: it wrote no file and showed no message (which would have held
+    // the click back).
+    editor.Click(box.x + Band::Previous().CenterX(), box.y + kBandTop + Band::Previous().CenterY());
+    ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h < kBandTop; }, 10000)) << "上一张 is not answered";
     EXPECT_TRUE(fs::is_empty(folder + "images"));
     EXPECT_EQ(editor.Windows().WaitForTitle(kPictureMessage, 200), 0u);
 
     // The first picture, with no folder to save its replacement in.
-    box = editor.Geometry(dialog);
-    editor.Click(box.x + Band::Previous().CenterX(), box.y + kBandTop + Band::Previous().CenterY());
-    ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h < kBandTop; }, 10000));
     fs::remove_all(folder + "images");
     WriteTextFile(folder + "images", "in the way");
     ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
@@ -1290,10 +1313,11 @@ TEST_F(PupuProgram, AReplacementThatFailedCanBeMadeAgain)
 }
 
 // The first template is loaded a second time a while after it opened, but never over edits: a
-// word typed into the page in the design view before then stays. The word counts as typed
-// before that load was due when the editor's note of its decision is still to come once the
-// word shows; on a machine too busy for that, the program starts again with a longer wait.
-// Each load of the page asks the stand-in site for a picture of its own.
+// word typed into the page in the design view before then stays. The load is made due at three
+// times what opening the page and typing the word took in a first run on the machine as busy as
+// it is now, and the word counts as typed before it while the editor's note of its decision is
+// still to come once the word shows. Each load of the page asks the stand-in site for a picture
+// of its own.
 TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
 {
     std::string folder = editor.Root() + "/Shop/";
@@ -1305,22 +1329,26 @@ TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
         const std::string notes = editor.Stderr();
         return notes.find(kReloadedNote, since) != std::string::npos || notes.find(kKeptNote, since) != std::string::npos;
     };
-    size_t since = 0, typed = 0;
-    for (int reloadMs = 6000;; reloadMs *= 2) {
-        ASSERT_LE(reloadMs, 48000) << "the word never came before the second load was due";
-        const auto reload = std::chrono::duration_cast<std::chrono::milliseconds>(Scaled(reloadMs));
-        ASSERT_TRUE(editor.Restart({"TESVAN_FIRST_RELOAD_MS=" + std::to_string(reload.count())})) << editor.Stderr();
-        since = editor.Stderr().size();
+    // The page opened and the word typed, from the template sent to the word shown.
+    auto openAndType = [&] {
+        const auto sent = std::chrono::steady_clock::now();
         const size_t before = loads();
-        ASSERT_NO_FATAL_FAILURE(OpenTemplate(folder + "index.htm", true));
-        ASSERT_TRUE(WaitFor([&] { return loads() > before; }, 15000)) << editor.ServerLog();
-        ASSERT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
-        ASSERT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
-        // The design view loads the page too: what counts is that no load comes after the word.
-        typed = loads();
-        if (!decided(since))
-            break;
-    }
+        OpenTemplate(folder + "index.htm", true);
+        EXPECT_TRUE(WaitFor([&] { return loads() > before; }, 15000)) << editor.ServerLog();
+        EXPECT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
+        EXPECT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    };
+    const auto took = openAndType();
+    ASSERT_FALSE(HasFailure());
+    const auto reload = 3 * took;
+    ASSERT_TRUE(editor.Restart({"TESVAN_FIRST_RELOAD_MS=" + std::to_string(reload.count())})) << editor.Stderr();
+    const size_t since = editor.Stderr().size();
+    openAndType();
+    ASSERT_FALSE(HasFailure());
+    // The design view loads the page too: what counts is that no load comes after the word.
+    const size_t typed = loads();
+    ASSERT_FALSE(decided(since)) << "the word came after the second load was due, " << reload.count() << " ms on";
 
     ASSERT_TRUE(WaitFor([&] { return decided(since); }, 60000)) << editor.Stderr();
     EXPECT_EQ(editor.Stderr().find(kReloadedNote, since), std::string::npos) << "loaded again over the word";
@@ -1365,7 +1393,9 @@ TEST_F(PupuProgram, KeepsPageScriptsWithoutRunningThemAndSavesTheSameBytes)
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(fixture, true));
     EXPECT_TRUE(WaitFor([&] { return editor.ServerLog().find("/control.png") != std::string::npos; }, 5000))
         << editor.ServerLog();
-    // The link lies at the page's top left.
+    // The link lies at the page's top left. Clicked, it is watched a moment as a person would:
+    // a link that ran its code would ask the site for the beacon within it. This pause waits for
+    // nothing to happen, so no event can stand in for it.
     editor.Click(main.x + 8, main.y + area.y + 6);
     std::this_thread::sleep_for(Scaled(1000));
     EXPECT_EQ(WaitForTemplate(), kTemplateColour);
@@ -1480,11 +1510,8 @@ TEST_F(PupuProgram, ATemplateNameWithoutExtensionGetsPqt)
     ClickInMain(PupuLayout::SaveButton(main.w));
     unsigned long save = editor.Windows().WaitForTitle("保存", 10000);
     ASSERT_NE(save, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(500));
     const std::string typed = editor.Root() + "/mine";
-    editor.Keys(save, "key ctrl+a");
-    editor.Keys(save, "type --delay 20 '" + typed + "'");
-    std::this_thread::sleep_for(Scaled(500));
+    ASSERT_TRUE(TypeIntoChooser(save, typed)) << editor.Stderr();
     editor.Keys(save, "key Return");
     if (!WaitFor([&] { return fs::exists(typed + ".pqt"); }, 3000) && editor.Windows().WaitForTitle("保存", 100))
         editor.Keys(save, "key Return");
@@ -1712,21 +1739,24 @@ TEST_F(PupuProgram, ASizeTypedIntoTheTextDialogGoesToTheSelectedWords)
     // as the page then holds it.
     const struct {
         const char* shown;
-        const char* select;
+        std::string select;
+        const char* word;
         const char* size;
         const char* written;
     } cases[] = {
-        {"Old words", "key ctrl+Home key shift+ctrl+Right", "24",
+        {"Old words", "key ctrl+Home key shift+ctrl+Right", "Old", "24",
          "<span><font style=\"font-size: 24px;\">Old</font> words</span>"},
-        {"Big sale", "key ctrl+End key shift+ctrl+Left", "9",
+        {"Big sale", "key ctrl+End key shift+ctrl+Left", "sale", "9",
          "<span>Big <font style=\"font-size: 9px;\">sale</font></span>"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(TextEditorHolds(dialog, box, c.shown)) << c.shown;
-        editor.Keys(dialog, c.select);
+        // The word is selected once the editor copies it.
+        ASSERT_EQ(CopiedBy([&] { editor.Keys(dialog, c.select + " key ctrl+c"); }), c.word) << c.shown;
         editor.Click(box.x + Text::FontSize().x + 20, box.y + Text::FontSize().CenterY());
         editor.Keys(dialog, "key ctrl+a");
-        std::this_thread::sleep_for(Scaled(300));
+        // The selection's look, which the field's focus changes, moves the line's end by a pixel
+        // at most; a new size moves it by many.
         const int before = InkRight(Screenshot(editor.Display(), editor.Root() + "/before.png"), box);
         editor.Keys(dialog, std::string("type --delay 30 '") + c.size + "'");
         // The words drawn at their new size move the line's end by a few pixels at least.
@@ -1790,15 +1820,11 @@ TEST_F(PupuProgram, OpenFileOpensATemplateAndACancelledOpenKeepsIt)
 
     auto chooser = [&] {
         ClickInMain(PupuLayout::OpenButton(main.w));
-        unsigned long open = editor.Windows().WaitForTitle("打开", 10000);
-        if (open)
-            std::this_thread::sleep_for(Scaled(500));
-        return open;
+        return editor.Windows().WaitForTitle("打开", 10000);
     };
     unsigned long open = chooser();
     ASSERT_NE(open, 0u) << editor.Stderr();
-    editor.Keys(open, "type --delay 20 '" + fixture + "'");
-    std::this_thread::sleep_for(Scaled(300));
+    ASSERT_TRUE(TypeIntoChooser(open, fixture)) << editor.Stderr();
     openedAt = editor.Stderr().size();
     editor.Keys(open, "key Return");
     ASSERT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << editor.Stderr();
@@ -1806,8 +1832,11 @@ TEST_F(PupuProgram, OpenFileOpensATemplateAndACancelledOpenKeepsIt)
 
     open = chooser();
     ASSERT_NE(open, 0u) << editor.Stderr();
-    editor.Keys(open, "key Escape");
-    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle("打开", 50) == 0; }, 5000));
+    // Esc, given again while the chooser stays: a key that comes before it takes the focus is lost.
+    ASSERT_TRUE(WaitFor([&] {
+        editor.Keys(open, "key Escape");
+        return WaitFor([&] { return editor.Windows().WaitForTitle("打开", 50) == 0; }, 3000);
+    }, 20000)) << "the chooser stays";
     EXPECT_TRUE(IsRed(PagePicture()));
     EXPECT_NE(OpenFromStep(1, kPictureDialog), 0u) << "step 2 lost the page's picture";
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
@@ -1873,9 +1902,7 @@ TEST_F(PupuProgram, OpeningAnotherTemplateEndsTheDialogsOfThePreviousOne)
     ClickInMain(PupuLayout::OpenButton(main.w));
     unsigned long open = editor.Windows().WaitForTitle("打开", 10000);
     ASSERT_NE(open, 0u) << editor.Stderr();
-    std::this_thread::sleep_for(Scaled(500));
-    editor.Keys(open, "type --delay 20 '" + second + "index.htm'");
-    std::this_thread::sleep_for(Scaled(300));
+    ASSERT_TRUE(TypeIntoChooser(open, second + "index.htm")) << editor.Stderr();
     openedAt = editor.Stderr().size();
     editor.Keys(open, "key Return");
     ASSERT_TRUE(WaitFor([&] { return IsYellow(PagePicture()); }, 15000)) << editor.Stderr();

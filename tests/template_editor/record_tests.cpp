@@ -149,8 +149,7 @@ TEST_F(DialogRecords, ATemplateSentUnderThePictureChooserWaitsForTheDialog)
     ASSERT_NE(chooser, 0u) << editor.Stderr();
     ASSERT_TRUE(editor.Send("open|" + second));
     WaitForArrivalTakenUp(kPictureDialog);
-    std::this_thread::sleep_for(Scaled(300));
-    editor.Keys(chooser, "type --delay 30 '" + source + "'");
+    ASSERT_TRUE(TypeIntoChooser(chooser, source)) << editor.Stderr();
     editor.Keys(chooser, "key Return");
     ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h > kBandTop; }, 10000))
         << "the picture dialog did not take the picture: " << editor.Stderr();
