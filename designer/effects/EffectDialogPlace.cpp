@@ -13,3 +13,16 @@ void PlaceEffectDialog(wxDialog& dialog, const wxRect& place)
     if (GtkWidget* widget = dialog.GetHandle(); widget && GTK_IS_WINDOW(widget))
         gtk_window_set_position(GTK_WINDOW(widget), GTK_WIN_POS_NONE);
 }
+
+void PlaceModelessEffectDialog(wxDialog& dialog, const wxRect& place)
+{
+    if (place.IsEmpty())
+        return;
+    dialog.SetSize(place);
+    wxDialog* shown = &dialog;
+    dialog.Bind(wxEVT_SHOW, [shown, place](wxShowEvent& event) {
+        if (event.IsShown())
+            shown->CallAfter([shown, place] { shown->SetSize(place); });
+        event.Skip();
+    });
+}

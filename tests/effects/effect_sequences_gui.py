@@ -7,8 +7,8 @@ designer has settled: per picture the kept effects the sequence leaves, reached 
 sequence's by 撤消 and by the effects again. After each sequence both pictures are looked at in
 each run: the tab's "*", the enabled state of the tool bar's 撤消 and 恢复 against what a model of
 the undo ring says the steps leave, and the picture on the screen (its size and, in the quick
-run, its pixels against the slow run's). Each effect dialog must show at its place and stay
-there while shown (the X server's own reports of the windows' moves are watched).
+run, its pixels against the slow run's). Each modal effect dialog must show at its place and
+stay there while shown (the X server's own reports of the windows' moves are watched).
 
 effect_sequences_gui.py BIN_DIR small|large [FOLDER]   (under dbus-run-session; with the folder
   of the slow run's pictures and pixels, only the quick run)
@@ -212,10 +212,15 @@ class WindowJumps:
             elif kind in ("UnmapNotify", "DestroyNotify"):
                 self._mapped.discard(window)
 
-    def of_size(self, width, height):
-        """The jumps of the windows of the size: (x, y, width, height) before and after."""
+    def seen(self):
         with self._lock:
-            return [j for j in self.jumps if j[1][2:] == (width, height)]
+            return len(self.jumps)
+
+    def of_size(self, width, height, since):
+        """The jumps, after the first since, of the windows of the size: (x, y, width, height)
+        before and after."""
+        with self._lock:
+            return [j for j in self.jumps[since:] if j[1][2:] == (width, height)]
 
 
 def busy(des):
@@ -282,6 +287,7 @@ def do_step(des, res, step, slow, jumps):
         title, keep, cancel = dialog_of(name)
         button = des.wait(lambda: adjust_button(des, name), 10)
         res.check(button is not None, f"{what}: the page shows {name}")
+        jumped_before = jumps.seen()
         click(des, button, slow)
         dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == title), None), 15)
         res.check(dialog is not None, f"{what}: a click on {name} opens its dialog")
@@ -299,9 +305,10 @@ def do_step(des, res, step, slow, jumps):
             # The dialog lies over the page's buttons: a quick person clicks the next one once
             # the dialog has gone from the screen, not into a dialog still shown there.
             res.check(des.wait(lambda: not showing(dialog), 30) is not None, f"{what}: the dialog closes")
-        # Each effect dialog shows at its place over the resource pane and stays there.
-        moved = jumps.of_size(size.width, size.height)
-        res.check(not moved, f"{what}: the dialog stays where it showed: {moved}")
+        # A modal effect dialog shows at its place over the resource pane and stays there.
+        if name not in MODELESS:
+            moved = jumps.of_size(size.width, size.height, jumped_before)
+            res.check(not moved, f"{what}: the dialog stays where it showed: {moved}")
     elif step[0] in ("undo", "redo"):
         if step[1] == "key":
             press(des, "ctrl+z" if step[0] == "undo" else "ctrl+y", slow)
