@@ -292,6 +292,10 @@ def do_step(des, res, step, slow, jumps):
         dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == title), None), 15)
         res.check(dialog is not None, f"{what}: a click on {name} opens its dialog")
         size = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if name in MODELESS:
+            # These show centred and then move over the resource pane: a person clicks their
+            # buttons where they came to rest.
+            des.wait(lambda: jumps.of_size(size.width, size.height, jumped_before), 10, 0.05)
         if slow:
             settled_shot(des, view_box(des), 30)
         if end == "ctrl+z":
