@@ -53,10 +53,11 @@ constexpr int kCaptionHeight = 24;
 // Picture replacement dialog: below its title bar the crop view (shown only after an import)
 // and the band of steps below it, which alone is shown in the compact layout.
 constexpr int kPicDlgWidth = X(499);
-constexpr int kCropViewHeight = Y(291);
 constexpr int kPicBandHeight = 220;
-// The hint between the crop view and the band takes two lines.
+// The hint between the crop view and the band takes two lines; the crop view gives up the
+// second line's height, so the band and its buttons stay where a one-line hint left them.
 constexpr int kPicHintHeight = 40;
+constexpr int kCropViewHeight = Y(291) - (kPicHintHeight - 22);
 constexpr int PicBandTop(bool full) { return kCaptionHeight + (full ? kCropViewHeight + kPicHintHeight : 0); }
 namespace PicBand {
 inline Box Counter() { return {6, 44, 114, 42}; }
