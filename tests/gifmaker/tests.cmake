@@ -13,27 +13,25 @@ gtest_discover_tests(gifmaker_animation_tests DISCOVERY_TIMEOUT 60 PROPERTIES LA
 
 
 # The maker and the GIF player in the running program, driven through its windows.
+# One script of the maker's, run with one argument, as a test of the name.
+function(gifmaker_gui name script argument timeout)
+    add_test(NAME GifMakerGui.${name}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/${script}
+                     ${CMAKE_BINARY_DIR}/bin ${argument})
+    set_tests_properties(GifMakerGui.${name} PROPERTIES LABELS gifmaker TIMEOUT ${timeout})
+endfunction()
 if(TARGET Tesvan)
     foreach(part strip pictures opened edits)
-        add_test(NAME GifMakerGui.maker_${part}
-                 COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/gifmaker_gui.py
-                         ${CMAKE_BINARY_DIR}/bin ${part})
-        set_tests_properties(GifMakerGui.maker_${part} PROPERTIES LABELS gifmaker TIMEOUT 120)
+        gifmaker_gui(maker_${part} gifmaker_gui.py ${part} 120)
     endforeach()
     add_test(NAME GifMakerGui.player
              COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/gifplayer_gui.py
                      ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(GifMakerGui.player PROPERTIES LABELS gifmaker TIMEOUT 120)
     foreach(part steps close)
-        add_test(NAME GifMakerGui.insert_${part}
-                 COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/frames_insert_gui.py
-                         ${CMAKE_BINARY_DIR}/bin ${part})
-        set_tests_properties(GifMakerGui.insert_${part} PROPERTIES LABELS gifmaker TIMEOUT 180)
+        gifmaker_gui(insert_${part} frames_insert_gui.py ${part} 180)
     endforeach()
     foreach(road no yes)
-        add_test(NAME GifMakerGui.frames_close_${road}
-                 COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gifmaker/gifframes_close_gui.py
-                         ${CMAKE_BINARY_DIR}/bin ${road})
-        set_tests_properties(GifMakerGui.frames_close_${road} PROPERTIES LABELS gifmaker TIMEOUT 180)
+        gifmaker_gui(frames_close_${road} gifframes_close_gui.py ${road} 180)
     endforeach()
 endif()
