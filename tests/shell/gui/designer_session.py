@@ -39,9 +39,42 @@ def scaled(seconds):
     return seconds * SLOWDOWN * busyness()
 
 
+# The windows of the programs under test that run now: a pause ends only once each has answered.
+_RUNNING_FRAMES = []
+
+
+def answered(rounds=2, timeout=30):
+    """Returns once every running program under test has answered `rounds` questions in a row
+    over the accessibility bus. Its main loop answers between events and handles at least one
+    waiting X event per turn, so what it had been sent before (a key, a click: each a few
+    events) has been handled by then, however slow the machine."""
+    end = time.time() + scaled(timeout)
+    for frame, process in list(_RUNNING_FRAMES):
+        done = 0
+        while done < rounds and time.time() < end and process.poll() is None:
+            try:
+                frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                done += 1
+            except Exception:
+                # A question that timed out, or the window is gone (the program ends).
+                time.sleep(0.05)
+
+
 def pause(seconds):
-    """Lets the program under test settle for what takes it `seconds` in the plain build."""
-    time.sleep(scaled(seconds))
+    """Lets the program under test settle for what takes it `seconds` in the plain build, and
+    then until it has handled what it was given. The time alone is not stretched by the
+    machine's load: a loaded machine is waited for through the program's answers, and a pause
+    that grew with the load multiplied the suite's time on a busy machine."""
+    time.sleep(seconds * SLOWDOWN)
+    answered()
+
+
+def settle_input():
+    """Waits until the programs under test have handled the input just given (a key or a click,
+    with the focus and pointer moves around it): a moment, then as many turns of their main
+    loops as those events take."""
+    time.sleep(0.05)
+    answered(rounds=8)
 
 
 def deadline(seconds):
@@ -264,6 +297,7 @@ class Designer:
                     w = app.getChildAtIndex(j)
                     if w is not None and w.name == TITLE and w.getState().contains(pyatspi.STATE_SHOWING):
                         self.app, self.frame = app, w
+                        _RUNNING_FRAMES.append((w, self.process))
                         pause(1.0)
                         return
             time.sleep(0.3)
@@ -275,6 +309,7 @@ class Designer:
             return f.read()
 
     def close(self, timeout=15):
+        _RUNNING_FRAMES[:] = [r for r in _RUNNING_FRAMES if r[0] is not self.frame]
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -414,9 +449,9 @@ class Designer:
         # The toolkit takes the focus a moment after the window got it: wait until the frame
         # says it is the active window.
         self.wait(lambda: self.frame.getState().contains(pyatspi.STATE_ACTIVE), 3, 0.05)
-        pause(0.3)
+        settle_input()
         subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys), env=self.env)
-        pause(0.3)
+        settle_input()
 
     def key_until(self, keys, effect, timeout=4):
         """Presses the keys and waits for their effect; a press lost while the toolkit settles
@@ -429,7 +464,7 @@ class Designer:
 
     def click_at(self, x, y, button=1):
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], env=self.env)
-        pause(0.2)
+        settle_input()
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
