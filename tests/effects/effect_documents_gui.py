@@ -16,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 
+import pyatspi
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "gui"))
 from designer_session import (pause, Shot, activate_menu, centre, focus_dialog_and_type,  # noqa: E402
                               run_designer, showing)
@@ -57,9 +59,17 @@ def open_effect(des, res, name):
     res.check(button is not None, f"the adjustment page shows {name}")
     if button is None:
         return None
-    des.click_at(*centre(button))
+    x, y = centre(button)
+    des.click_at(x, y)
     dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == name), None), 10)
     res.check(dialog is not None, f"{name} opens its dialog")
+    if dialog is not None and name in MODELESS:
+        # These show centred and then move over the page of effects: a person goes on once
+        # the dialog has come to rest there, over the button that opened it.
+        def over_button():
+            e = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            return e.x <= x < e.x + e.width and e.y <= y < e.y + e.height
+        res.check(des.wait(over_button, 10, 0.05) is not None, f"{name}: the dialog comes to rest over the page")
     return dialog
 
 
