@@ -100,10 +100,7 @@ bool CTxtzEffectDlg::BuildWindow(wxWindow* parent)
     const wxSize size = m_rcPlace.IsEmpty() ? wxSize(300, 360) : m_rcPlace.GetSize();
     if (!wxDialog::Create(parent, wxID_ANY, U(m_spec.title), pos, size, wxBORDER_SIMPLE | wxSTAY_ON_TOP))
         return false;
-    if (m_bModeless)
-        PlaceModelessEffectDialog(*this, m_rcPlace);
-    else
-        PlaceEffectDialog(*this, m_rcPlace);
+    PlaceEffectDialog(*this, m_rcPlace);
     SetBackgroundColour(wxColour(EFFECT_BACK_GREY, EFFECT_BACK_GREY, EFFECT_BACK_GREY));
     Bind(wxEVT_BUTTON, &CTxtzEffectDlg::OnButton, this);
     Bind(wxEVT_ERASE_BACKGROUND, &CTxtzEffectDlg::OnEraseBackground, this);

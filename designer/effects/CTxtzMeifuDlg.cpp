@@ -75,7 +75,7 @@ bool CTxtzMeifuDlg::CreateModeless(wxWindow* parent)
     const wxSize size = m_rcPlace.IsEmpty() ? wxSize(300, 520) : m_rcPlace.GetSize();
     if (!wxDialog::Create(parent, wxID_ANY, U("美肤"), pos, size, wxBORDER_SIMPLE | wxSTAY_ON_TOP))
         return false;
-    PlaceModelessEffectDialog(*this, m_rcPlace);
+    PlaceEffectDialog(*this, m_rcPlace);
     s_pOpen = this;
     SetBackgroundColour(wxColour(EFFECT_BACK_GREY, EFFECT_BACK_GREY, EFFECT_BACK_GREY));
     const int width = GetClientSize().x;

@@ -9,20 +9,10 @@ void PlaceEffectDialog(wxDialog& dialog, const wxRect& place)
     if (place.IsEmpty())
         return;
     dialog.SetSize(place);
-    // The toolkit makes a dialog centre on its parent when mapped, over a position set before.
-    if (GtkWidget* widget = dialog.GetHandle(); widget && GTK_IS_WINDOW(widget))
+    // The toolkit makes a dialog centre on its parent when mapped, over a position set before;
+    // without that, it maps at the position last asked of it, which is asked here.
+    if (GtkWidget* widget = dialog.GetHandle(); widget && GTK_IS_WINDOW(widget)) {
         gtk_window_set_position(GTK_WINDOW(widget), GTK_WIN_POS_NONE);
-}
-
-void PlaceModelessEffectDialog(wxDialog& dialog, const wxRect& place)
-{
-    if (place.IsEmpty())
-        return;
-    dialog.SetSize(place);
-    wxDialog* shown = &dialog;
-    dialog.Bind(wxEVT_SHOW, [shown, place](wxShowEvent& event) {
-        if (event.IsShown())
-            shown->CallAfter([shown, place] { shown->SetSize(place); });
-        event.Skip();
-    });
+        gtk_window_move(GTK_WINDOW(widget), place.x, place.y);
+    }
 }

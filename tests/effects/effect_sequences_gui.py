@@ -7,7 +7,7 @@ designer has settled: per picture the kept effects the sequence leaves, reached 
 sequence's by 撤消 and by the effects again. After each sequence both pictures are looked at in
 each run: the tab's "*", the enabled state of the tool bar's 撤消 and 恢复 against what a model of
 the undo ring says the steps leave, and the picture on the screen (its size and, in the quick
-run, its pixels against the slow run's). Each modal effect dialog must show at its place and
+run, its pixels against the slow run's). Each effect dialog must show at its place and
 stay there while shown (the X server's own reports of the windows' moves are watched).
 
 effect_sequences_gui.py BIN_DIR small|large [FOLDER]   (under dbus-run-session; with the folder
@@ -292,10 +292,6 @@ def do_step(des, res, step, slow, jumps):
         dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == title), None), 15)
         res.check(dialog is not None, f"{what}: a click on {name} opens its dialog")
         size = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        if name in MODELESS:
-            # These show centred and then move over the resource pane: a person clicks their
-            # buttons where they came to rest.
-            des.wait(lambda: jumps.of_size(size.width, size.height, jumped_before), 10, 0.05)
         if slow:
             settled_shot(des, view_box(des), 30)
         if end == "ctrl+z":
@@ -309,10 +305,9 @@ def do_step(des, res, step, slow, jumps):
             # The dialog lies over the page's buttons: a quick person clicks the next one once
             # the dialog has gone from the screen, not into a dialog still shown there.
             res.check(des.wait(lambda: not showing(dialog), 30) is not None, f"{what}: the dialog closes")
-        # A modal effect dialog shows at its place over the resource pane and stays there.
-        if name not in MODELESS:
-            moved = jumps.of_size(size.width, size.height, jumped_before)
-            res.check(not moved, f"{what}: the dialog stays where it showed: {moved}")
+        # An effect dialog shows at its place over the resource pane and stays there.
+        moved = jumps.of_size(size.width, size.height, jumped_before)
+        res.check(not moved, f"{what}: the dialog stays where it showed: {moved}")
     elif step[0] in ("undo", "redo"):
         if step[1] == "key":
             press(des, "ctrl+z" if step[0] == "undo" else "ctrl+y", slow)
