@@ -14,6 +14,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import Gio, GLib
 
 TITLE = "绘绘～ V 2.0 Beta 网店设计专家  泰斯万 网店助理,就是“岚”"
 # How many times slower the programs under test run than the plain build the waits are set for
@@ -39,25 +40,63 @@ def scaled(seconds):
     return seconds * SLOWDOWN * busyness()
 
 
-# The windows of the programs under test that run now: a pause ends only once each has answered.
-_RUNNING_FRAMES = []
+# The programs under test that run now (their processes): a key or a click given them ends
+# once each has answered.
+_RUNNING = []
+_A11Y_BUS = []
 
 
-def answered(rounds=2, timeout=30):
-    """Returns once every running program under test has answered `rounds` questions in a row
-    over the accessibility bus. Its main loop answers between events and handles at least one
-    waiting X event per turn, so what it had been sent before (a key, a click: each a few
-    events) has been handled by then, however slow the machine."""
-    end = time.time() + scaled(timeout)
-    for frame, process in list(_RUNNING_FRAMES):
-        done = 0
-        while done < rounds and time.time() < end and process.poll() is None:
+def _a11y_bus():
+    """A connection of our own to the accessibility bus: the questions of answered() go past the
+    accessibility library, which takes a program that did not answer in time for gone."""
+    if not _A11Y_BUS:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType("(s)"), 0, 5000, None).unpack()[0]
+        _A11Y_BUS.append(Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None))
+    return _A11Y_BUS[0]
+
+
+def _bus_call(name, method, arguments=None, timeout_ms=5000):
+    return _a11y_bus().call_sync(name, "/org/freedesktop/DBus", "org.freedesktop.DBus", method, arguments, None, 0,
+                                 timeout_ms, None).unpack()
+
+
+def _bus_name_of(pid):
+    """The accessibility bus connection of the process (None when it has none)."""
+    for name in _bus_call("org.freedesktop.DBus", "ListNames")[0]:
+        if name.startswith(":"):
             try:
-                frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                done += 1
-            except Exception:
-                # A question that timed out, or the window is gone (the program ends).
-                time.sleep(0.05)
+                if _bus_call("org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                             GLib.Variant("(s)", (name,)))[0] == pid:
+                    return name
+            except GLib.Error:
+                pass
+    return None
+
+
+def answered(rounds=2):
+    """Returns once every running program under test has answered `rounds` pings in a row over
+    the accessibility bus. Its main loop answers between events and handles at least one
+    waiting X event per turn, so what it had been sent before (a key, a click: each a few
+    events) has been handled by then, however slow the machine. A program whose accessibility
+    is held (a dialog that an accessible action opened runs inside that action) is given up on
+    after a while."""
+    for program in list(_RUNNING):
+        for _ in range(rounds):
+            if program["process"].poll() is not None:
+                break
+            try:
+                if program["name"] is None:
+                    program["name"] = _bus_name_of(program["pid"])
+                if program["name"] is None:
+                    break
+                _a11y_bus().call_sync(program["name"], "/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Peer",
+                                      "Ping", None, None, 0, int(scaled(2) * 1000), None)
+            except GLib.Error:
+                break
 
 
 def pause(seconds):
@@ -297,7 +336,8 @@ class Designer:
                     w = app.getChildAtIndex(j)
                     if w is not None and w.name == TITLE and w.getState().contains(pyatspi.STATE_SHOWING):
                         self.app, self.frame = app, w
-                        _RUNNING_FRAMES.append((w, self.process))
+                        _RUNNING.append({"frame": w, "process": self.process, "pid": app.get_process_id(),
+                                         "name": None})
                         pause(1.0)
                         return
             time.sleep(0.3)
@@ -309,7 +349,7 @@ class Designer:
             return f.read()
 
     def close(self, timeout=15):
-        _RUNNING_FRAMES[:] = [r for r in _RUNNING_FRAMES if r[0] is not self.frame]
+        _RUNNING[:] = [r for r in _RUNNING if r["frame"] is not self.frame]
         if self.process.poll() is None:
             self.process.terminate()
             try:
