@@ -84,7 +84,9 @@ def preview_shown(des, before):
 
 
 def saved(des, path, stamp):
-    """Ctrl+S in the main window; true once the file changed."""
+    """Ctrl+S in the main window, once 保存 is enabled: while the preview is made (the
+    please-wait window shows) the save waits, as a person does; true once the file changed."""
+    des.wait(lambda: des.enabled(des.menu_item("文件(F)", "保存")), 60)
     des.key("ctrl+s")
     return des.wait(lambda: os.stat(path).st_mtime_ns != stamp, 15) is not None
 

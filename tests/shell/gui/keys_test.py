@@ -191,8 +191,10 @@ def job_with_wait_window(des, res, folder, big):
     """A long job on a large picture: the please-wait window shows while it runs and goes at
     its end; a screenshot of the frame meanwhile is kept beside the test's files."""
     open_picture(des, big)
+    # The tab shows before so large a picture is read: the job is chosen once it is on the screen.
+    res.check(des.wait(lambda: in_view(des, (255, 0, 0)), 120) is not None, "the large picture shows")
     before = set(window_ids(des.env))
-    activate_menu(des, "图像(I)", "扭曲", "Twirl")
+    res.check(activate_menu(des, "图像(I)", "扭曲", "Twirl"), "Twirl is enabled on the large picture")
     shown = des.wait(lambda: set(window_ids(des.env)) - before, 10, step=0.02)
     res.check(shown is not None, "the please-wait window shows while the job runs")
     des.screenshot(os.path.join(folder, "job.png"))
