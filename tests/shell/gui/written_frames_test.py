@@ -156,13 +156,34 @@ class HeldReading:
         self.thread = threading.Thread(target=self.watch, daemon=True)
         self.thread.start()
 
+    def decoders(self):
+        """The designer's reader processes, from the kernel's lists of each thread's children
+        (a look every few milliseconds costs next to nothing, where a pgrep started a process)."""
+        found = []
+        try:
+            threads = os.listdir(f"/proc/{self.designer}/task")
+        except OSError:
+            return found
+        for thread in threads:
+            try:
+                with open(f"/proc/{self.designer}/task/{thread}/children") as f:
+                    children = f.read().split()
+            except OSError:
+                continue
+            for child in children:
+                try:
+                    with open(f"/proc/{child}/comm") as f:
+                        if f.read().strip() == "tesvan-decode":
+                            found.append(int(child))
+                except OSError:
+                    pass
+        return found
+
     def watch(self):
         while not self.stop.is_set() and not self.held:
-            out = subprocess.run(["pgrep", "-P", str(self.designer), "-x", "tesvan-decode"],
-                                 capture_output=True, text=True).stdout.split()
-            for pid in out:
-                os.kill(int(pid), signal.SIGSTOP)
-                self.held.append(int(pid))
+            for pid in self.decoders():
+                os.kill(pid, signal.SIGSTOP)
+                self.held.append(pid)
             time.sleep(0.01)
 
     def let_go(self):
