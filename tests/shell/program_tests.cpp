@@ -154,7 +154,8 @@ TEST(DesignerProgram, FirstStartShowsTheFrameAndClosingKeepsTheSettings)
     EXPECT_TRUE(HasAtom(state, "_NET_WM_STATE_MAXIMIZED_VERT") && HasAtom(state, "_NET_WM_STATE_MAXIMIZED_HORZ"));
 
     // The announced release starts the updater, hidden and without an argument, two seconds on.
-    ASSERT_TRUE(WaitForFile(install.UpdaterLog(), 15000)) << server.Log();
+    // The log is there a moment before its line is: the line is waited for.
+    ASSERT_TRUE(WaitForText(install.UpdaterLog(), "\n", 15000)) << server.Log();
     EXPECT_EQ(ReadTextFile(install.UpdaterLog()), "0\n");
     EXPECT_NE(server.Log().find("/ InetURL:/1.0"), std::string::npos) << server.Log();
 
@@ -427,7 +428,7 @@ TEST(DesignerProgram, PendingUpdateStartsTheUpdaterAndEnds)
     auto program = install.Start(display.Name());
     EXPECT_EQ(program->Wait(15000), 0) << ReadTextFile(install.StderrPath());
     EXPECT_FALSE(FileExists(install.Home() + "/updatesuc.txt"));
-    ASSERT_TRUE(WaitForFile(install.UpdaterLog(), 5000));
+    ASSERT_TRUE(WaitForText(install.UpdaterLog(), "|tesvan\n", 5000));
     EXPECT_EQ(ReadTextFile(install.UpdaterLog()), "1\ncopyfile|tesvan\n");
 }
 
