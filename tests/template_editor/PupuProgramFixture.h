@@ -482,6 +482,22 @@ protected:
         }, 30000);
     }
 
+    // Return in an open chooser whose entry holds the name, until the chooser goes: a busy
+    // chooser may take the first press to close its entry's completion list, and a person then
+    // presses it again while the chooser still shows.
+    bool ConfirmOpenChooser(unsigned long chooser)
+    {
+        int polls = 0;
+        editor.Keys(chooser, "key Return");
+        return WaitFor([&] {
+            if (editor.Windows().WaitForTitle("打开", 50) == 0)
+                return true;
+            if (++polls % 30 == 0)
+                editor.Keys(chooser, "key Return");
+            return false;
+        }, 15000);
+    }
+
     // "复制此代码" in the open code dialog, and what it put on the clipboard.
     std::string CopyCode(const PupuLayout::Box& dialog)
     {

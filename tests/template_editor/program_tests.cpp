@@ -1826,7 +1826,7 @@ TEST_F(PupuProgram, OpenFileOpensATemplateAndACancelledOpenKeepsIt)
     ASSERT_NE(open, 0u) << editor.Stderr();
     ASSERT_TRUE(TypeIntoChooser(open, fixture)) << editor.Stderr();
     openedAt = editor.Stderr().size();
-    editor.Keys(open, "key Return");
+    ASSERT_TRUE(ConfirmOpenChooser(open)) << editor.Stderr();
     ASSERT_TRUE(WaitFor([&] { return IsRed(PagePicture()); }, 15000)) << editor.Stderr();
     ASSERT_TRUE(WaitForSettledPage(openedAt)) << editor.Stderr();
 
@@ -1904,7 +1904,7 @@ TEST_F(PupuProgram, OpeningAnotherTemplateEndsTheDialogsOfThePreviousOne)
     ASSERT_NE(open, 0u) << editor.Stderr();
     ASSERT_TRUE(TypeIntoChooser(open, second + "index.htm")) << editor.Stderr();
     openedAt = editor.Stderr().size();
-    editor.Keys(open, "key Return");
+    ASSERT_TRUE(ConfirmOpenChooser(open)) << editor.Stderr();
     ASSERT_TRUE(WaitFor([&] { return IsYellow(PagePicture()); }, 15000)) << editor.Stderr();
 
     for (const std::string& title : {kPictureDialog, kTextDialog})

@@ -150,7 +150,7 @@ TEST_F(DialogRecords, ATemplateSentUnderThePictureChooserWaitsForTheDialog)
     ASSERT_TRUE(editor.Send("open|" + second));
     WaitForArrivalTakenUp(kPictureDialog);
     ASSERT_TRUE(TypeIntoChooser(chooser, source)) << editor.Stderr();
-    editor.Keys(chooser, "key Return");
+    ASSERT_TRUE(ConfirmOpenChooser(chooser)) << editor.Stderr();
     ASSERT_TRUE(WaitFor([&] { return editor.Geometry(dialog).h > kBandTop; }, 10000))
         << "the picture dialog did not take the picture: " << editor.Stderr();
 
