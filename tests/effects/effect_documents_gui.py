@@ -64,8 +64,8 @@ def open_effect(des, res, name):
     dialog = des.wait(lambda: next((w for w in des.dialogs() if w.name == name), None), 10)
     res.check(dialog is not None, f"{name} opens its dialog")
     if dialog is not None and name in MODELESS:
-        # These show centred and then move over the page of effects: a person goes on once
-        # the dialog has come to rest there, over the button that opened it.
+        # These lie over the page of effects, over the button that opened them: a person goes
+        # on once the dialog is there.
         def over_button():
             e = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             return e.x <= x < e.x + e.width and e.y <= y < e.y + e.height

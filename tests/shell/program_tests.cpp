@@ -384,16 +384,17 @@ TEST(DesignerProgram, FilesOfVeryManyFramesOpenBoundedAndSayWhatWasLeftOut)
         unsigned long frame = windows.WaitForTitle(kTitle, kStartTimeoutMs);
         ASSERT_NE(frame, 0u) << ReadTextFile(install.StderrPath());
         auto shown = std::chrono::steady_clock::now();
+        // About 10 s on a machine shared with parallel builds; the bound, stretched by the
+        // machine's load as every wait is, tells a bounded open from one that read every frame.
+        const long long boundMs = std::max<long long>(20000 * kSlowdown, Scaled(20000).count());
         bool said = false;
-        while (!said && std::chrono::steady_clock::now() - shown < std::chrono::seconds(30) * kSlowdown + Scaled(30000)) {
+        while (!said && std::chrono::steady_clock::now() - shown < std::chrono::milliseconds(boundMs * 3 / 2)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             said = ReadTextFile(install.StderrPath()).find(c.said) != std::string::npos;
         }
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shown);
         EXPECT_TRUE(said) << c.file << ": " << ReadTextFile(install.StderrPath());
-        // About 10 s on a machine shared with parallel builds; the bound, stretched by the
-        // machine's load as every wait is, tells a bounded open from one that read every frame.
-        EXPECT_LT(took.count(), std::max<long long>(20000 * kSlowdown, Scaled(20000).count())) << c.file;
+        EXPECT_LT(took.count(), boundMs) << c.file;
         long peak = PeakKilobytes(program->Pid());
         EXPECT_GT(peak, 0);
         EXPECT_LT(peak, 1024 * 1024 + kQuarantineKb) << c.file << ": peak " << peak / 1024 << " MB";
