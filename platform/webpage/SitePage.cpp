@@ -2,6 +2,7 @@
 // an unreachable site.
 #include "SitePage.h"
 
+#include "FailedLoads.h"
 #include "FailureText.h"
 #include "PageCharset.h"
 #include "SiteHosts.h"
@@ -66,6 +67,7 @@ struct PageRead {
     std::string mime;
     WebKitURIRequest* post = nullptr;  // the form's request of the load under way, if it posts
     TakenLoads taken;                  // the engine's loads we read ourselves
+    FailedLoads failed;                // the loads that failed, for the owner's page in their place
     std::deque<std::unique_ptr<KeptPage>> kept;   // the pages read last, the newest at the end
     std::string restoring;             // a history load whose page we show from `kept`
     std::string placing;               // the page whose history place is being made
@@ -174,9 +176,8 @@ void AskBeforeResending(PageRead* read, WebKitPolicyDecision* decision)
 
 // The engine's own (English) error page would load after ours and replace it: a failed load is
 // taken as handled, and the view's owner shows our page in its place.
-// A load stopped because another began is noted too: the owner hears of it as a failure.
-constexpr const char* kStoppedKey = "tesvan-stopped-load";
-
+// Every failure is noted with whether it was a stop (another load began, or we took the
+// answer over): the owner hears of a stop as a failure too.
 gboolean SuppressStockErrorPage(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
 {
     // An answer that we read ourselves (see PageRead) ends the engine's load the same way,
@@ -186,7 +187,8 @@ gboolean SuppressStockErrorPage(WebKitWebView* view, WebKitLoadEvent, gchar* uri
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     const bool stopped = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                          (read && uri && read->taken.EndsTakenLoad(uri, interrupted));
-    g_object_set_data_full(G_OBJECT(view), kStoppedKey, stopped && uri ? g_strdup(uri) : nullptr, g_free);
+    if (read && uri)
+        read->failed.Failed(uri, stopped);
     // Going back or forward to a page we read: its place is made while the engine still
     // stands on the history entry it went to, which it then keeps.
     if (read && uri && read->restoring == uri) {
@@ -339,13 +341,14 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return TRUE;
 }
 
-// A new load ends the reading of a page that is no longer wanted; the history place of a
-// page we read, once shown, gets the page.
+// A new load ends the reading of a page that is no longer wanted and keeps our page for an
+// earlier failure away; the history place of a page we read, once shown, gets the page.
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
     auto* read = static_cast<PageRead*>(data);
     const char* uri = webkit_web_view_get_uri(view);
     if (event == WEBKIT_LOAD_STARTED) {
+        read->failed.Started();
         read->Drop();
         if (!uri || read->placing != uri)
             read->placing.clear();
@@ -484,8 +487,11 @@ void ShowUnreachable(WebKitWebView* view, const std::string& address, const std:
 
 bool Superseded(WebKitWebView* view, const std::string& address)
 {
-    auto* stopped = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), kStoppedKey)) : nullptr;
-    return stopped && address == stopped;
+    PageRead* read = ReadOf(view);
+    if (!read)
+        return false;
+    // A load asked for is under way, though the engine may not have told of its start yet.
+    return webkit_web_view_is_loading(view) || read->failed.Superseded(address);
 }
 
 bool IsRefusedPort(const std::string& address)

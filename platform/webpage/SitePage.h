@@ -42,8 +42,9 @@ bool ReadsPage(WebKitDownload* download);
 // the site began to send and broke off (`reason` says so) gets PartialPage() instead.
 void ShowUnreachable(WebKitWebView* view, const std::string& address, const std::string& reason);
 
-// Whether the load that failed last from `address` was stopped (another load began, or it was
-// stopped) rather than failing for want of the site: our page must not replace the new one.
+// Whether our page must stay away from the load that failed last from `address`: it was
+// stopped (another load began, or it was stopped) rather than failing for want of the site,
+// or a newer load has been asked for since, whatever the engine told of other loads meanwhile.
 bool Superseded(WebKitWebView* view, const std::string& address);
 
 // Whether the web engine refuses to connect to the address's port (the ports of other services,

@@ -22,7 +22,7 @@ inline bool IsUnreachable(const wxWebViewEvent& event)
 }
 
 // Our page in place of the failed one, once the view is done with the failure; not when a newer
-// load stopped it (the engine reports that stop as a failure too).
+// load stopped it (the engine reports that stop as a failure too) nor over a load asked for since.
 inline void ShowUnreachableLater(wxWebView* view, const wxWebViewEvent& event)
 {
     std::string address = event.GetURL().utf8_string();

@@ -1,6 +1,7 @@
 // The browser's rules that need no window: the command line, the window rectangle, the
 // readers of the site's answers and pages, tab labels and the site host setting.
 #include "BrowserTestSupport.h"
+#include "FailedLoads.h"
 #include "FlatTabCtrl.h"
 #include "IEView.h"
 #include "OExploreApp.h"
@@ -228,4 +229,39 @@ TEST(BrowserTakenLoads, TheEngineEndingALoadWeTookIsNoFailureInEitherOrder)
     EXPECT_FALSE(loads.EndsTakenLoad(page, false)) << "a load we took can still fail for want of the site";
     EXPECT_FALSE(loads.EndsTakenLoad("http://127.0.0.1:1/b.htm", true)) << "another page's interruption";
     EXPECT_TRUE(loads.EndsTakenLoad(page, true));
+}
+
+// Our page for a failed load is put in its place a moment after the engine told of the
+// failure; whatever the engine tells meanwhile (the end of the new load that stopped it, taken
+// over by us) must not turn a stopped load into an unreachable site, and a load begun since
+// keeps its page.
+TEST(BrowserFailedLoads, OurPageGoesOnlyWhereTheFailedLoadIsStillTheLastWord)
+{
+    const std::string slow = "http://127.0.0.1:1/slow.htm", asked = "http://127.0.0.1:1/asked.htm";
+    struct Case {
+        const char* what;
+        std::function<void(FailedLoads&)> meanwhile;
+        bool stopped, superseded;
+    };
+    const std::vector<Case> cases = {
+        {"a failure for want of the site, nothing since", [](FailedLoads&) {}, false, false},
+        {"a stop, nothing since", [](FailedLoads&) {}, true, true},
+        {"a stop, then the new load's end", [&](FailedLoads& l) { l.Started(); l.Failed(asked, true); }, true, true},
+        {"a stop, then the new load failing too", [&](FailedLoads& l) { l.Started(); l.Failed(asked, false); }, true,
+         true},
+        {"a failure, then another page asked for", [](FailedLoads& l) { l.Started(); }, false, true},
+    };
+    for (const Case& c : cases) {
+        FailedLoads loads;
+        loads.Started();
+        loads.Failed(slow, c.stopped);
+        c.meanwhile(loads);
+        EXPECT_EQ(loads.Superseded(slow), c.superseded) << c.what;
+    }
+    FailedLoads loads;
+    EXPECT_FALSE(loads.Superseded(slow)) << "no failure told";
+    loads.Failed(slow, true);
+    loads.Started();
+    loads.Failed(slow, false);
+    EXPECT_FALSE(loads.Superseded(slow)) << "the same page tried again fails for want of the site";
 }
