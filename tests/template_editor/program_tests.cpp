@@ -1316,8 +1316,8 @@ TEST_F(PupuProgram, AReplacementThatFailedCanBeMadeAgain)
 // word typed into the page in the design view before then stays. The load is made due at three
 // times what opening the page and typing the word took in a first run on the machine as busy as
 // it is now, and the word counts as typed before it while the editor's note of its decision is
-// still to come once the word shows. Each load of the page asks the stand-in site for a picture
-// of its own.
+// still to come once the line reads the word back. Each load of the page asks the stand-in site
+// for a picture of its own.
 TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
 {
     std::string folder = editor.Root() + "/Shop/";
@@ -1336,7 +1336,7 @@ TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
         OpenTemplate(folder + "index.htm", true);
         EXPECT_TRUE(WaitFor([&] { return loads() > before; }, 15000)) << editor.ServerLog();
         EXPECT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
-        EXPECT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
+        EXPECT_TRUE(TypeAtEndOfFirstLine("Hello", " kept")) << editor.Stderr();
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     };
     const auto took = openAndType();
@@ -1356,7 +1356,7 @@ TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
     ASSERT_NE(save, 0u) << editor.Stderr();
     std::string saved = editor.Root() + "/saved.htm";
     ASSERT_NO_FATAL_FAILURE(SaveThrough(save, saved));
-    EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved);
+    EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved) << editor.Stderr();
     EXPECT_EQ(loads(), typed) << "the page was loaded again over the word";
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
@@ -1851,7 +1851,7 @@ TEST_F(PupuProgram, BrowseAsksBeforeItDropsEdits)
     WriteTextFile(page, "<html><head><meta charset='utf-8'></head><body style='margin:0;background:#2040c0;"
                         "font:16px sans-serif'><div>Hello</div><span>t</span></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(page, true));
-    ASSERT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
+    ASSERT_TRUE(TypeAtEndOfFirstLine("Hello", " kept")) << editor.Stderr();
 
     auto browse = [&] {
         ClickInMain(PupuLayout::ViewButton(2));
@@ -1865,7 +1865,7 @@ TEST_F(PupuProgram, BrowseAsksBeforeItDropsEdits)
     ASSERT_NE(save, 0u) << editor.Stderr();
     std::string saved = editor.Root() + "/saved.htm";
     ASSERT_NO_FATAL_FAILURE(SaveThrough(save, saved));
-    EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved);
+    EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved) << editor.Stderr();
 
     question = browse();
     ASSERT_NE(question, 0u) << editor.Stderr();
