@@ -493,6 +493,16 @@ protected:
         }, 15000);
     }
 
+    // A message box closed as its title bar's close button closes it, which, unlike a key, needs
+    // no focus: asked again until the box has gone.
+    bool CloseMessageBox(unsigned long box, const std::string& title)
+    {
+        return WaitFor([&] {
+            editor.Windows().RequestClose(box);
+            return WaitFor([&] { return editor.Windows().WaitForTitle(title, 50) == 0; }, 3000);
+        }, 10000);
+    }
+
     // "复制此代码" in the open code dialog, and what it put on the clipboard.
     std::string CopyCode(const PupuLayout::Box& dialog)
     {
@@ -603,9 +613,8 @@ protected:
     {
         editor.ClickCentre(editor.Geometry(dialog), InCompactBand(PupuLayout::PicBand::Import()));
         unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
-        if (!chooser || !TypeIntoChooser(chooser, source))
+        if (!chooser || !TypeIntoChooser(chooser, source) || !ConfirmOpenChooser(chooser))
             return false;
-        editor.Keys(chooser, "key Return");
         // The dialog grows and moves to its new place: it is clicked at once it stands still.
         PupuLayout::Box last{};
         return WaitFor([&] {

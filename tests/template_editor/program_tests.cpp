@@ -1230,18 +1230,14 @@ TEST_F(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
         PupuLayout::Box box = editor.Geometry(dialog);
         editor.Click(box.x + Band::Replace().CenterX(), box.y + kBandTop + Band::Replace().CenterY());
     };
-    auto closeMessage = [&](unsigned long message) {
-        editor.Keys(message, "key Return");
-        WaitFor([&] { return editor.Windows().WaitForTitle(kPictureMessage, 50) == 0; }, 5000);
-    };
 
     // The second picture cannot be read: said so, and replacing it does nothing.
     PupuLayout::Box box = editor.Geometry(dialog);
     editor.ClickCentre(box, InCompactBand(Band::Next()));
     unsigned long message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
     ASSERT_NE(message, 0u) << editor.Stderr();
-    closeMessage(message);
-    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
+    ASSERT_TRUE(CloseMessageBox(message, kPictureMessage));
+    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source)) << editor.Stderr();
     box = editor.Geometry(dialog);
     replace();
     // 上一张 after it: once the dialog answers that click with its compact layout it has handled
@@ -1255,12 +1251,13 @@ TEST_F(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
     // The first picture, with no folder to save its replacement in.
     fs::remove_all(folder + "images");
     WriteTextFile(folder + "images", "in the way");
-    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
+    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source)) << editor.Stderr();
     replace();
     message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
     EXPECT_NE(message, 0u) << editor.Stderr();
-    if (message)
-        closeMessage(message);
+    if (message) {
+        EXPECT_TRUE(CloseMessageBox(message, kPictureMessage));
+    }
     EXPECT_EQ(ReadTextFile(folder + "images"), "in the way");
     // The page still shows its own picture.
     editor.ClickCentre(editor.Geometry(dialog), InCompactBand(Band::Close()));
@@ -1290,8 +1287,7 @@ TEST_F(PupuProgram, AReplacementThatFailedCanBeMadeAgain)
     editor.Click(box.x + Band::Replace().CenterX(), box.y + kBandTop + Band::Replace().CenterY());
     unsigned long message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
     ASSERT_NE(message, 0u) << editor.Stderr();
-    editor.Keys(message, "key Return");
-    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kPictureMessage, 50) == 0; }, 5000));
+    ASSERT_TRUE(CloseMessageBox(message, kPictureMessage));
 
     fs::remove(folder + "images");
     fs::create_directories(folder + "images");
