@@ -463,6 +463,35 @@ TEST_F(PupuProgram, TheDialogsRollUpToTheirTitleBarOnADoubleClick)
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
+// A dialog closed while rolled up opens whole again, and the first double click on its bar
+// rolls it up.
+TEST_F(PupuProgram, ADialogClosedRolledUpRollsUpAtOnceWhenOpenedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenShopForTheDialogs());
+
+    for (const RollUpDialog& c : kRollUpDialogs) {
+        SCOPED_TRACE(c.title);
+        auto rollUp = [&](unsigned long dialog) {
+            const PupuLayout::Box full = editor.Geometry(dialog);
+            editor.DoubleClick(full.x + full.w / 2, full.y + PupuLayout::kCaptionHeight / 2);
+            return WaitFor([&] { return editor.Geometry(dialog).h == PupuLayout::kCaptionHeight + 3; }, 10000);
+        };
+        unsigned long dialog = OpenFromStep(c.step, c.title);
+        ASSERT_NE(dialog, 0u) << editor.Stderr();
+        ASSERT_TRUE(rollUp(dialog));
+        editor.Windows().RequestClose(dialog);
+        ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(c.title, 100) == 0; }, 10000));
+
+        dialog = OpenFromStep(c.step, c.title);
+        ASSERT_NE(dialog, 0u) << editor.Stderr();
+        EXPECT_EQ(editor.Geometry(dialog).h, c.height);
+        EXPECT_TRUE(rollUp(dialog)) << "the first double click did not roll the dialog up";
+        editor.Windows().RequestClose(dialog);
+        ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(c.title, 100) == 0; }, 10000));
+    }
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
 namespace {
 
 // The share of a box of the screen (cut to the screen) that shows the colour.
