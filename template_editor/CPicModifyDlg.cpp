@@ -127,8 +127,13 @@ bool CPicModifyDlg::OnInitDialog()
     m_pCrop->SetValue(true);
     ShowCompact();
     Show();
-    // The toolkit may map the window before its size reaches the display: laid out again once shown.
-    CallAfter([this] { m_bFull ? ShowFull() : ShowCompact(); });
+    // The toolkit may map the window before its size reaches the display: laid out again once
+    // shown, unless a double click has rolled it up by then (a busy program may take the click
+    // first), which stands.
+    CallAfter([this] {
+        if (!g_bPicDlgRolledUp)
+            m_bFull ? ShowFull() : ShowCompact();
+    });
     return true;
 }
 
@@ -155,6 +160,9 @@ void CPicModifyDlg::PlaceOnMain(int clientHeight)
 {
     m_bPlacing = true;
     FixedClientSize::Set(this, wxSize(PupuLayout::kPicDlgWidth, clientHeight));
+    // Laid out whole: the next double click rolls it up, also in a dialog opened after one
+    // that went while rolled up.
+    g_bPicDlgRolledUp = false;
     wxRect main = m_pMain->GetScreenRect();
     wxSize size = GetSize();
     Move(main.x + (main.width - size.x) / 2, std::max(0, main.GetBottom() + 1 - size.y));

@@ -218,8 +218,13 @@ bool CTextModifyDlg::OnInitDialog()
     m_showTimer.StartOnce(500);
     Show();
     PlaceOnMain();
-    // The toolkit may map the window before its size reaches the display: placed again once shown.
-    CallAfter([this] { PlaceOnMain(); });
+    // The toolkit may map the window before its size reaches the display: placed again once
+    // shown, unless a double click has rolled it up by then (a busy program may take the click
+    // first), which stands.
+    CallAfter([this] {
+        if (!g_bTextDlgRolledUp)
+            PlaceOnMain();
+    });
     return true;
 }
 
@@ -227,6 +232,9 @@ void CTextModifyDlg::PlaceOnMain()
 {
     m_bPlacing = true;
     FixedClientSize::Set(this, wxSize(PupuLayout::kTextDlgWidth, PupuLayout::kTextDlgHeight));
+    // Whole: the next double click rolls it up, also in a dialog opened after one that went
+    // while rolled up.
+    g_bTextDlgRolledUp = false;
     wxRect main = m_pMain->GetScreenRect();
     wxSize size = GetSize();
     Move(std::max(0, main.GetRight() + 1 - size.x), std::max(0, main.GetBottom() + 1 - size.y));

@@ -87,18 +87,6 @@ inline size_t Occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
-// The rightmost column of a box of the screen with a pixel of another colour than `colour`
-// (the box's left edge when there is none).
-inline int RightmostOtherThan(const Screenshot& shot, const PupuLayout::Box& box, unsigned colour)
-{
-    int right = box.x;
-    for (int y = std::max(box.y, 0); y < std::min(box.y + box.h, shot.Height()); y++)
-        for (int x = std::max(box.x, 0); x < std::min(box.x + box.w, shot.Width()); x++)
-            if (shot.Pixel(x, y) != colour)
-                right = std::max(right, x);
-    return right;
-}
-
 // A user with empty folders, a site whose gallery page is green, and the editor started with
 // the programs beside it in the build.
 class Editor {
@@ -463,12 +451,19 @@ protected:
     {
         return WaitFor([&] {
             editor.Click(x, y);
-            std::string copied = CopiedBy([&] { editor.Keys(editor.Window(), "key Home shift+End ctrl+c"); }, 3000);
-            editor.Keys(editor.Window(), "key Home");
-            while (!copied.empty() && std::isspace(static_cast<unsigned char>(copied.back())))
-                copied.pop_back();
-            return copied == line;
+            return CaretLine() == line;
         }, 30000);
+    }
+
+    // The line the caret stands in on the page in the design view, selected from its start by
+    // the keyboard and copied ("" when nothing came: no caret); the caret is left at its start.
+    std::string CaretLine()
+    {
+        std::string copied = CopiedBy([&] { editor.Keys(editor.Window(), "key Home shift+End ctrl+c"); }, 3000);
+        editor.Keys(editor.Window(), "key Home");
+        while (!copied.empty() && std::isspace(static_cast<unsigned char>(copied.back())))
+            copied.pop_back();
+        return copied;
     }
 
     // A name typed into a chooser's field, given again until the field, selected and copied,
@@ -496,6 +491,16 @@ protected:
                 editor.Keys(chooser, "key Return");
             return false;
         }, 15000);
+    }
+
+    // A message box closed as its title bar's close button closes it, which, unlike a key, needs
+    // no focus: asked again until the box has gone.
+    bool CloseMessageBox(unsigned long box, const std::string& title)
+    {
+        return WaitFor([&] {
+            editor.Windows().RequestClose(box);
+            return WaitFor([&] { return editor.Windows().WaitForTitle(title, 50) == 0; }, 3000);
+        }, 10000);
     }
 
     // "复制此代码" in the open code dialog, and what it put on the clipboard.
@@ -608,9 +613,8 @@ protected:
     {
         editor.ClickCentre(editor.Geometry(dialog), InCompactBand(PupuLayout::PicBand::Import()));
         unsigned long chooser = editor.Windows().WaitForTitle("打开", 10000);
-        if (!chooser || !TypeIntoChooser(chooser, source))
+        if (!chooser || !TypeIntoChooser(chooser, source) || !ConfirmOpenChooser(chooser))
             return false;
-        editor.Keys(chooser, "key Return");
         // The dialog grows and moves to its new place: it is clicked at once it stands still.
         PupuLayout::Box last{};
         return WaitFor([&] {
@@ -633,26 +637,25 @@ protected:
         return save;
     }
 
-    // Words typed at the end of the page's first line in the design view, once the line shows
-    // them. The page takes the clicks and keys in the web engine's own process, where a view
-    // still on its way to the design mode drops them: they are given again until the line
-    // grows. The band read leaves out the page's edges, where a focus ring may come.
-    bool TypeAtEndOfFirstLine(const std::string& words)
+    // Words typed at the end of the page's first line, which reads `line`, in the design view,
+    // once the line reads them back. The page takes the clicks and keys in the web engine's own
+    // process, where a view still on its way to the design mode drops them and a key may
+    // overtake a click (End, sent after the click that puts the caret in the line, would act
+    // first and the words land where the click was): 设计 and the click are given again until
+    // the caret stands in the line, and only keys, which never overtake each other, then take it
+    // to the line's end and type the words.
+    bool TypeAtEndOfFirstLine(const std::string& line, const std::string& words)
     {
-        const PupuLayout::Box line = {main.x + area.x + 3, main.y + area.y + 3, 300, 15};
-        auto right = [&] {
-            return RightmostOtherThan(Screenshot(editor.Display(), editor.Root() + "/line.png"), line, kTemplateColour);
-        };
-        const int before = right();
-        return WaitFor([&] {
+        const int x = main.x + area.x + 18, y = main.y + area.y + 9;
+        const bool inLine = WaitFor([&] {
             ClickInMain(PupuLayout::ViewButton(1));   // 设计
-            std::system(("DISPLAY=" + editor.Display() + " xdotool windowfocus --sync " +
-                         std::to_string(editor.Window()) + " mousemove " + std::to_string(line.x + 15) + " " +
-                         std::to_string(line.y + 6) + " click 1 sleep 0.2 key End sleep 0.1 type '" + words + "'")
-                            .c_str());
-            // A caret beside the line's end adds a pixel or two; a typed word, many.
-            return WaitFor([&] { return right() >= before + 15; }, 3000);
+            editor.Click(x, y);
+            return CaretLine() == line;
         }, 30000);
+        if (!inLine)
+            return false;
+        editor.Keys(editor.Window(), "key End type '" + words + "'");
+        return CaretLine() == line + words;
     }
 
     // The page saved under the name given through the "另存为" chooser shown.

@@ -463,6 +463,35 @@ TEST_F(PupuProgram, TheDialogsRollUpToTheirTitleBarOnADoubleClick)
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
 
+// A dialog closed while rolled up opens whole again, and the first double click on its bar
+// rolls it up.
+TEST_F(PupuProgram, ADialogClosedRolledUpRollsUpAtOnceWhenOpenedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenShopForTheDialogs());
+
+    for (const RollUpDialog& c : kRollUpDialogs) {
+        SCOPED_TRACE(c.title);
+        auto rollUp = [&](unsigned long dialog) {
+            const PupuLayout::Box full = editor.Geometry(dialog);
+            editor.DoubleClick(full.x + full.w / 2, full.y + PupuLayout::kCaptionHeight / 2);
+            return WaitFor([&] { return editor.Geometry(dialog).h == PupuLayout::kCaptionHeight + 3; }, 10000);
+        };
+        unsigned long dialog = OpenFromStep(c.step, c.title);
+        ASSERT_NE(dialog, 0u) << editor.Stderr();
+        ASSERT_TRUE(rollUp(dialog));
+        editor.Windows().RequestClose(dialog);
+        ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(c.title, 100) == 0; }, 10000));
+
+        dialog = OpenFromStep(c.step, c.title);
+        ASSERT_NE(dialog, 0u) << editor.Stderr();
+        EXPECT_EQ(editor.Geometry(dialog).h, c.height);
+        EXPECT_TRUE(rollUp(dialog)) << "the first double click did not roll the dialog up";
+        editor.Windows().RequestClose(dialog);
+        ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(c.title, 100) == 0; }, 10000));
+    }
+    EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
+}
+
 namespace {
 
 // The share of a box of the screen (cut to the screen) that shows the colour.
@@ -1230,18 +1259,14 @@ TEST_F(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
         PupuLayout::Box box = editor.Geometry(dialog);
         editor.Click(box.x + Band::Replace().CenterX(), box.y + kBandTop + Band::Replace().CenterY());
     };
-    auto closeMessage = [&](unsigned long message) {
-        editor.Keys(message, "key Return");
-        WaitFor([&] { return editor.Windows().WaitForTitle(kPictureMessage, 50) == 0; }, 5000);
-    };
 
     // The second picture cannot be read: said so, and replacing it does nothing.
     PupuLayout::Box box = editor.Geometry(dialog);
     editor.ClickCentre(box, InCompactBand(Band::Next()));
     unsigned long message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
     ASSERT_NE(message, 0u) << editor.Stderr();
-    closeMessage(message);
-    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
+    ASSERT_TRUE(CloseMessageBox(message, kPictureMessage));
+    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source)) << editor.Stderr();
     box = editor.Geometry(dialog);
     replace();
     // 上一张 after it: once the dialog answers that click with its compact layout it has handled
@@ -1255,12 +1280,13 @@ TEST_F(PupuProgram, UnreadableAndUnsavedPicturesAreReported)
     // The first picture, with no folder to save its replacement in.
     fs::remove_all(folder + "images");
     WriteTextFile(folder + "images", "in the way");
-    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source));
+    ASSERT_TRUE(ImportIntoPictureDialog(dialog, source)) << editor.Stderr();
     replace();
     message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
     EXPECT_NE(message, 0u) << editor.Stderr();
-    if (message)
-        closeMessage(message);
+    if (message) {
+        EXPECT_TRUE(CloseMessageBox(message, kPictureMessage));
+    }
     EXPECT_EQ(ReadTextFile(folder + "images"), "in the way");
     // The page still shows its own picture.
     editor.ClickCentre(editor.Geometry(dialog), InCompactBand(Band::Close()));
@@ -1290,8 +1316,7 @@ TEST_F(PupuProgram, AReplacementThatFailedCanBeMadeAgain)
     editor.Click(box.x + Band::Replace().CenterX(), box.y + kBandTop + Band::Replace().CenterY());
     unsigned long message = editor.Windows().WaitForTitle(kPictureMessage, 10000);
     ASSERT_NE(message, 0u) << editor.Stderr();
-    editor.Keys(message, "key Return");
-    ASSERT_TRUE(WaitFor([&] { return editor.Windows().WaitForTitle(kPictureMessage, 50) == 0; }, 5000));
+    ASSERT_TRUE(CloseMessageBox(message, kPictureMessage));
 
     fs::remove(folder + "images");
     fs::create_directories(folder + "images");
@@ -1316,8 +1341,8 @@ TEST_F(PupuProgram, AReplacementThatFailedCanBeMadeAgain)
 // word typed into the page in the design view before then stays. The load is made due at three
 // times what opening the page and typing the word took in a first run on the machine as busy as
 // it is now, and the word counts as typed before it while the editor's note of its decision is
-// still to come once the word shows. Each load of the page asks the stand-in site for a picture
-// of its own.
+// still to come once the line reads the word back. Each load of the page asks the stand-in site
+// for a picture of its own.
 TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
 {
     std::string folder = editor.Root() + "/Shop/";
@@ -1336,7 +1361,7 @@ TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
         OpenTemplate(folder + "index.htm", true);
         EXPECT_TRUE(WaitFor([&] { return loads() > before; }, 15000)) << editor.ServerLog();
         EXPECT_EQ(WaitForTemplate(), kTemplateColour) << editor.Stderr();
-        EXPECT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
+        EXPECT_TRUE(TypeAtEndOfFirstLine("Hello", " kept")) << editor.Stderr();
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     };
     const auto took = openAndType();
@@ -1356,7 +1381,7 @@ TEST_F(PupuProgram, TheSecondLoadOfTheFirstTemplateKeepsEdits)
     ASSERT_NE(save, 0u) << editor.Stderr();
     std::string saved = editor.Root() + "/saved.htm";
     ASSERT_NO_FATAL_FAILURE(SaveThrough(save, saved));
-    EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved);
+    EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved) << editor.Stderr();
     EXPECT_EQ(loads(), typed) << "the page was loaded again over the word";
     EXPECT_EQ(editor.Close(), 0) << editor.Stderr();
 }
@@ -1851,7 +1876,7 @@ TEST_F(PupuProgram, BrowseAsksBeforeItDropsEdits)
     WriteTextFile(page, "<html><head><meta charset='utf-8'></head><body style='margin:0;background:#2040c0;"
                         "font:16px sans-serif'><div>Hello</div><span>t</span></body></html>");
     ASSERT_NO_FATAL_FAILURE(OpenTemplateAndSettle(page, true));
-    ASSERT_TRUE(TypeAtEndOfFirstLine(" kept")) << editor.Stderr();
+    ASSERT_TRUE(TypeAtEndOfFirstLine("Hello", " kept")) << editor.Stderr();
 
     auto browse = [&] {
         ClickInMain(PupuLayout::ViewButton(2));
@@ -1865,7 +1890,7 @@ TEST_F(PupuProgram, BrowseAsksBeforeItDropsEdits)
     ASSERT_NE(save, 0u) << editor.Stderr();
     std::string saved = editor.Root() + "/saved.htm";
     ASSERT_NO_FATAL_FAILURE(SaveThrough(save, saved));
-    EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved);
+    EXPECT_NE(ReadTextFile(saved).find("Hello kept"), std::string::npos) << ReadTextFile(saved) << editor.Stderr();
 
     question = browse();
     ASSERT_NE(question, 0u) << editor.Stderr();
