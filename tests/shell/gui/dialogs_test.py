@@ -515,6 +515,44 @@ def within(inner, outer, margin):
             and inner[3] <= outer[3] + margin)
 
 
+EDITOR_GREEN, EDITOR_GROUND = (0, 192, 0), (112, 112, 112)
+
+
+def green_within(shot, box, step=2):
+    """The bounding box of the cut-out editor's green inside the box, or None."""
+    return box_of([(x, y) for y in range(box[1], box[3], step) for x in range(box[0], box[2], step)
+                   if all(abs(shot.pixel(x, y)[k] - EDITOR_GREEN[k]) <= 30 for k in range(3))])
+
+
+def editor_picture(des, editor, size):
+    """The box of the cut-out editor's own picture of a green photo of the size: shown one to one
+    on the editor's grey ground, left of its panel, and the same in two looks. Green anywhere
+    else (the main view's photo, larger and framed, wherever it shows) or a picture still being
+    painted is not it: a click there would land beside the editor's picture. None when it never
+    shows."""
+    e = editor.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    area = (e.x, e.y, e.x + e.width - 260, e.y + e.height)
+    last = []
+
+    def on_ground(shot, box):
+        x0, y0, x1, y1 = box
+        around = [(x0 - 6, (y0 + y1) // 2), (x1 + 6, (y0 + y1) // 2), ((x0 + x1) // 2, y0 - 6),
+                  ((x0 + x1) // 2, y1 + 6)]
+        return all(area[0] <= x < area[2] and area[1] <= y < area[3]
+                   and all(abs(shot.pixel(x, y)[k] - EDITOR_GROUND[k]) <= 8 for k in range(3)) for x, y in around)
+
+    def look():
+        shot = Shot(des)
+        box = green_within(shot, area, 4)
+        fits = (box is not None and abs(box[2] - box[0] - size[0]) <= 8 and abs(box[3] - box[1] - size[1]) <= 8
+                and on_ground(shot, box))
+        settled = fits and last and last[-1] == box
+        last.append(box if fits else None)
+        return box if settled else None
+
+    return des.wait(look, 10, 0.2)
+
+
 def framed_photo_cutout(des, res, folder):
     """An inserted product photo wears the default frame; cut out in the editor, the frame
     follows the cut-out layer (nothing of it strays over the canvas, in the view or in the saved
@@ -551,13 +589,13 @@ def framed_photo_cutout(des, res, folder):
     res.check(editor is not None, "编辑(抠图) opens the editor")
     if not editor:
         return
-    e = editor[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    green = des.wait(lambda: Shot(des).find((0, 192, 0), tolerance=30), 10)
-    res.check(green is not None and green[0] < e.x + e.width - 260, "the editor shows the photo")
+    green = editor_picture(des, editor[0], (300, 200))
+    res.check(green is not None, "the editor shows the photo one to one on its own ground")
     if green is None:
         return
-    des.click_at(green[0] + 4, green[1] + 4)
-    res.check(des.wait(lambda: Shot(des).find((0, 192, 0), tolerance=30) is None, 20) is not None,
+    # On the green left of the blue, away from the picture's edges.
+    des.click_at(green[0] + (green[2] - green[0]) // 6, (green[1] + green[3]) // 2)
+    res.check(des.wait(lambda: green_within(Shot(des), green) is None, 20) is not None,
               "a click on the green ground cuts it away")
     save = [b for b in des.find(editor[0], role="push button") if b.name == "保 存"]
     click_node(des, save[0])
