@@ -59,6 +59,15 @@ def ping(des):
 ANSWER_WITHIN = 2.0
 
 
+def holds(predicate):
+    """Whether the predicate holds; one that raises (it touched a window the designer has just
+    taken away) does not hold yet, as in the waits."""
+    try:
+        return bool(predicate())
+    except Exception:
+        return False
+
+
 def timed_answers(des, phases, ended, timeout=300):
     """Pings until `ended()` holds; for each phase (a predicate), counts the pings after whose
     answer the phase still held (a ping that AT-SPI gave up on counts for nothing: the sanitized
@@ -75,10 +84,10 @@ def timed_answers(des, phases, ended, timeout=300):
         except Exception:
             continue
         longest = max(longest, time.time() - last)
-        if ended():
+        if holds(ended):
             return counts, True, longest
         for i, phase in enumerate(phases):
-            if phase():
+            if holds(phase):
                 counts[i] += 1
         last = time.time()
         time.sleep(0.05)
@@ -111,7 +120,7 @@ def answering_until(des, ended, limit=600):
             ping(des)
         except Exception:
             continue
-        if ended():
+        if holds(ended):
             return longest, True
         longest = max(longest, time.time() - last)
         last = time.time()
@@ -479,10 +488,7 @@ def longest_wait(des, ended, limit=600):
             continue
         now = time.time()
         longest = max(longest, now - last)
-        try:
-            done = ended()
-        except Exception:
-            done = False
+        done = holds(ended)
         last = time.time()
         longest_look = max(longest_look, last - now)
         if done:
