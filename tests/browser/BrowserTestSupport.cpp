@@ -49,20 +49,7 @@ void PumpOnce()
     }
 }
 
-} // namespace
-
-bool WaitUntil(const std::function<bool()>& condition, int ms)
-{
-    int64_t end = NowMs() + ms;
-    while (!condition()) {
-        if (NowMs() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-bool PumpUntil(const std::function<bool()>& condition, int ms)
+bool PumpUntilMs(const std::function<bool()>& condition, int64_t ms)
 {
     int64_t end = NowMs() + ms;
     for (;;) {
@@ -75,9 +62,28 @@ bool PumpUntil(const std::function<bool()>& condition, int ms)
     }
 }
 
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, int ms)
+{
+    int64_t end = NowMs() + Scaled(ms).count();
+    while (!condition()) {
+        if (NowMs() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int ms)
+{
+    return PumpUntilMs(condition, Scaled(ms).count());
+}
+
+// A pause of the events' own: not stretched, it waits for nothing.
 void Pump(int ms)
 {
-    PumpUntil([] { return false; }, ms);
+    PumpUntilMs([] { return false; }, ms);
 }
 
 std::string ReadFile(const std::string& path)

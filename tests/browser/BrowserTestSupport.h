@@ -15,7 +15,8 @@
 
 namespace BrowserTest {
 
-// Runs `condition` until it holds or `ms` pass.
+// Runs `condition` until it holds or `ms` pass, stretched as the programs under test are slowed
+// (support/Slowdown.h): the waits are those of the plain build on a quiet machine.
 bool WaitUntil(const std::function<bool()>& condition, int ms = 30000);
 // Like WaitUntil, serving the GLib and wx events of this process meanwhile.
 bool PumpUntil(const std::function<bool()>& condition, int ms = 30000);
