@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 import pyatspi
 from gi.repository import Gio, GLib
@@ -567,6 +568,14 @@ class Results:
         return 1 if self.failed else 0
 
 
+def where_broken(error):
+    """The last lines of the tests' own code the error passed through: an AT-SPI error names
+    no place of its own."""
+    frames = traceback.extract_tb(error.__traceback__)
+    frames = [f for f in frames if "/tests/" in f.filename] or frames
+    return "".join(f"  at {os.path.basename(f.filename)}:{f.lineno} {f.line}\n" for f in frames[-3:])
+
+
 def run_scenario(scenarios, prefix):
     """Runs the scenario named on the command line (BIN_DIR CASE) on a display of its own, with a
     work folder that goes afterwards; a window that never came is a failed check, not a crash."""
@@ -577,7 +586,7 @@ def run_scenario(scenarios, prefix):
     try:
         scenarios[case](bin_dir, display, work, res)
     except Exception as e:
-        res.check(False, f"{case}: {type(e).__name__}: {e}")
+        res.check(False, f"{case}: {type(e).__name__}: {e}\n{where_broken(e)}")
     finally:
         display.close()
         shutil.rmtree(work, ignore_errors=True)
@@ -600,9 +609,9 @@ def run_designer(bin_dir, steps, argument=None, helper=None):
     except StepFailed:
         if des:
             print(des.stderr_text())
-    except Exception as e:  # a broken step is a failed check, with what was seen
+    except Exception as e:  # a broken step is a failed check, with what was seen and where
         try:
-            res.check(False, f"{type(e).__name__}: {e}")
+            res.check(False, f"{type(e).__name__}: {e}\n{where_broken(e)}")
         except StepFailed:
             pass
         if des:
