@@ -9,6 +9,7 @@
 #include "CSaveJpgDialog.h"
 #include "ButtonArt.h"
 #include "CBufferDC.h"
+#include "CaptionBar.h"
 #include "CShadedButton.h"
 #include "FileSizeText.h"
 #include "LayeredPreview.h"
@@ -310,6 +311,37 @@ TEST(ShadedButton, PushedFaceGoesWhenThePointerLeaves)
     MoveTo(push, 120, 60);
     Xdo("mouseup 1", 250ms);
     EXPECT_EQ(pixels(push->GetBitmapPressed()), pushed) << "released: ready for the next press";
+}
+
+// A drag of the drawn title bar moves its window as far as the pointer went, whether the
+// program takes each step as it comes or takes the press only once the pointer is already at
+// the end (a busy program: press, moves and release all wait in its queue).
+TEST(CaptionBar, ADragMovesTheWindowAsFarAsThePointerWent)
+{
+    if (!g_ready)
+        FAIL() << "the display or the toolkit did not start";
+    for (const bool late : { false, true }) {
+        SCOPED_TRACE(late ? "handled late" : "handled as it comes");
+        wxFrame frame(nullptr, wxID_ANY, "bar", wxPoint(100, 200), wxSize(300, 120), wxBORDER_NONE);
+        auto* bar = new CaptionBar(&frame, "caption", wxPoint(0, 0), wxSize(300, 24));
+        frame.Show();
+        ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }, 5s));
+        Pump(300ms);
+        const wxPoint start = frame.GetPosition();
+        const wxPoint press = bar->ClientToScreen(wxPoint(150, 12));
+        const auto at = [](const wxPoint& p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+        const std::string steps[] = { "mousemove " + at(press) + " mousedown 1",
+                                      "mousemove " + at(press + wxPoint(30, -20)),
+                                      "mousemove " + at(press + wxPoint(60, -40)) + " mouseup 1" };
+        for (const std::string& step : steps) {
+            if (late)
+                ASSERT_TRUE(codectest::Shell("xdotool " + step)) << step;
+            else
+                Xdo(step, 200ms);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return frame.GetPosition() == start + wxPoint(60, -40); }, 5s))
+            << frame.GetPosition().x << "," << frame.GetPosition().y << " from " << start.x << "," << start.y;
+    }
 }
 
 // An icon placed right of the text: its coloured pixels lie in the face's right half.

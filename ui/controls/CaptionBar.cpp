@@ -47,13 +47,15 @@ void CaptionBar::OnPaint(wxPaintEvent&)
     dc.DrawText(shown, 6, (size.y - dc.GetTextExtent(shown).y) / 2);
 }
 
-// The toolkit keeps sending the pointer's moves to the bar while the button is held.
+// The toolkit keeps sending the pointer's moves to the bar while the button is held. The grab
+// is taken where the button went down, not where the pointer is now: a busy program handles
+// the press after the pointer has gone on, and would move the window by less, or not at all.
 void CaptionBar::OnLeftDown(wxMouseEvent& event)
 {
     wxWindow* window = wxGetTopLevelParent(this);
     if (!window)
         return;
-    m_ptGrab = wxGetMousePosition() - window->GetPosition();
+    m_ptGrab = ClientToScreen(event.GetPosition()) - window->GetPosition();
     m_bDragging = true;
     event.Skip();
 }
