@@ -1,4 +1,4 @@
-// The shell's windows inside the test's own program on the test display: the main frame with
+// The shell's windows inside the test's own program on a display of its own: the main frame with
 // its panes and mask, the splash, the please-wait window, the step progress window and the
 // scrolling strip.
 #include "AppGlobals.h"
@@ -26,6 +26,7 @@
 #include "ShellTestSupport.h"
 #include "support/Slowdown.h"
 #include "support/TestPaths.h"
+#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -702,17 +703,6 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
     ADD_FAILURE_AT(file.utf8_str().data(), line) << func << ": " << cond << " " << msg;
 }
 
-bool WaitForDisplay(int timeoutMs)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (XWindows(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "").Ok())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -722,11 +712,15 @@ int main(int argc, char** argv)
     wxSetAssertHandler(FailOnAssert);
     setenv("TESVAN_MESSAGE_TIMEOUT_MS", "100", 1);
     setenv("GDK_BACKEND", "x11", 1);
-    // A display shared by many test programs may refuse a connection for a moment.
-    if (!WaitForDisplay(5000)) {
-        std::fprintf(stderr, "no display to open\n");
+    // The cases click the frame and read its windows' places: on a display shared with the
+    // tests running beside them, another program's frame mapped later lies over ours and takes
+    // the click.
+    VirtualDisplay display(1600, 1000);
+    if (!display.Ok()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
+    setenv("DISPLAY", display.Name().c_str(), 1);
     wxApp::SetInstance(new CTesvanApp);
     delete wxLog::SetActiveTarget(new wxLogStderr);
     if (!wxEntryStart(argc, argv)) {
