@@ -192,6 +192,19 @@ def settled_log(log):
     return seen[0]
 
 
+# The program's own copies of the site's home files, fetched by its downloader once two minutes
+# after an online start, whatever is being done then: on a slow run they come in during a later
+# step. A page shown asks through the browser, under the browser's name, and still counts.
+HOME_FILE_COPY = re.compile(r"/qsqs/record/(index\.htm|tesvanindex\.jpg|adsbg\.JPG|ads\.htm) Tesvan$")
+
+
+def asked_since(before, log):
+    """What the site was asked after the log read `before`, the timed home-file copies left out."""
+    with open(log, encoding="utf-8") as f:
+        text = f.read()
+    return [line for line in text[len(before):].splitlines() if not HOME_FILE_COPY.match(line)]
+
+
 def asked_for(log, path):
     with open(log, encoding="utf-8") as f:
         return any(line.startswith(path + " ") for line in f)
@@ -264,10 +277,9 @@ def wizard_choices_scenario(bin_dir, display, res):
         des.click_at(*centre(wizard_button(des, wizard, "toggle button", "专家模式")))
         res.check(des.wait(lambda: not des.dialogs(), 5) is not None, "专家模式 closes the wizard and the backdrop")
         pause(2)
-        with open(log, encoding="utf-8") as f:
-            still = f.read()
+        since = asked_since(asked, log)
         res.check(not des.dialogs() and not browser_children(des), "专家模式 opens no window and no page")
-        res.check(still == asked, "专家模式 asks the site nothing: " + still[len(asked):])
+        res.check(not since, f"专家模式 asks the site nothing: {since}")
         res.check(des.tabs() == tabs, f"专家模式 opens no picture: {tabs} then {des.tabs()}")
 
         # The tutorial links: the site's threads in the desktop's browser, the wizard open.
