@@ -39,7 +39,7 @@ import zlib
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from designer_session import Shot, centre, deadline, run_designer, scaled  # noqa: E402
+from designer_session import Shot, centre, deadline, holds, run_designer, scaled  # noqa: E402
 from dialogs_test import file_chooser, type_file_name  # noqa: E402
 from designer_session import activate_menu, focus_dialog_and_type, window_ids  # noqa: E402
 
@@ -57,15 +57,6 @@ def ping(des):
 # a moment, where the work lasts many. The answering benchmark's figures are read against it, and
 # the tests hold the designer to it, stretched as every wait is (slowdown and load).
 ANSWER_WITHIN = 2.0
-
-
-def holds(predicate):
-    """Whether the predicate holds; one that raises (it touched a window the designer has just
-    taken away) does not hold yet, as in the waits."""
-    try:
-        return bool(predicate())
-    except Exception:
-        return False
 
 
 def timed_answers(des, phases, ended, timeout=300):

@@ -122,15 +122,21 @@ def deadline(seconds):
     return time.time() + scaled(seconds)
 
 
+def holds(predicate):
+    """What the predicate gives; one that raises (it touched a window the program has just
+    taken away) gives None: not yet."""
+    try:
+        return predicate()
+    except Exception:
+        return None
+
+
 def wait_for(predicate, timeout=10, step=0.1):
     """Polls the predicate until it gives something true (returned) or the scaled timeout
     passes (None). A predicate that raises counts as not yet."""
     end = deadline(timeout)
     while True:
-        try:
-            value = predicate()
-        except Exception:
-            value = None
+        value = holds(predicate)
         if value:
             return value
         if time.time() >= end:
